@@ -231,8 +231,11 @@ enum class App { Console, Widgets };
 
 inline int runCommand(int argc, char **argv, const char *usage, const Filler &fill, const FigureOf &figure,
                       App kind = App::Console) {
-    memory::restartWithLargePages(argv);  // as the program does
+    // The heap as the program keeps it, unless BENCH_SMALL_PAGES is set (to
+    // time the same figures without large pages).
     memory::keepFreedMemory();
+    if (qEnvironmentVariableIsEmpty("BENCH_SMALL_PAGES"))
+        memory::backHeapWithLargePages();
     std::unique_ptr<QCoreApplication> app;
     if (kind == App::Widgets) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -243,6 +246,7 @@ inline int runCommand(int argc, char **argv, const char *usage, const Filler &fi
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
+    memory::adviseHeapGrowthWhenIdle();
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 3) {
         std::fprintf(stderr, "usage: %s\n", usage);

@@ -50,6 +50,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScreen>
+#include <sys/resource.h>
 #include <memory>
 
 namespace {
@@ -114,6 +115,8 @@ QString rowsShown() {
 // painted at once instead; a display has drawn what it was sent once it
 // answers a request, which the grab of one pixel waits for.
 void timed(const char *name, const std::function<void()> &action) {
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
     QElapsedTimer t;
     t.start();
     action();
@@ -121,7 +124,10 @@ void timed(const char *name, const std::function<void()> &action) {
     mainWindow()->repaint();
     if (QScreen *screen = QGuiApplication::primaryScreen())
         screen->grabWindow(0, 0, 0, 1, 1);
-    std::fprintf(stderr, "%s: %.1f ms\n", name, double(t.nsecsElapsed()) / 1e6);
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    getrusage(RUSAGE_SELF, &after);
+    // The page faults beside the time: what fresh memory cost the figure.
+    std::fprintf(stderr, "%s: %.1f ms, %ld page faults\n", name, ms, after.ru_minflt - before.ru_minflt);
 }
 
 std::function<void()> figure(const db::Db &, const QString &name) {

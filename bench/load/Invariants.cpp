@@ -371,7 +371,7 @@ Invariant everyFormEnded(const db::Db &db, int forms) {
     const Ends e = formEnds(db);
     return {QStringLiteral("every form of the run ended (paid, returned, rejected or voided)"),
             QStringLiteral("%1 made for %2; %3 ended, %4 still open").arg(made).arg(forms).arg(e.total()).arg(made - e.total()),
-            made >= forms && e.total() == made};
+            made >= forms && e.total() == made, true};
 }
 
 Invariant noErrorReachedUser(const Journals &j) {

@@ -26,6 +26,9 @@ struct Invariant {
     QString name;
     QString found;  // what was counted, for the table
     bool holds = false;
+    // Holds only when the run had time enough: broken by a run whose time was
+    // up, with nothing wrong in the data.
+    bool needsTime = false;
 };
 
 // `forms`: the run's number of forms, each of which must have ended.

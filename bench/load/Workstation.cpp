@@ -425,11 +425,11 @@ public:
                 if (db_.isOpen())
                     throw;
                 if (!reconnect(clock))
-                    return 4;
+                    return kTimeUpExit;
                 continue;
             }
             if (clock.elapsed() > qint64(run_.maxSeconds) * 1000)
-                return 4;
+                return kTimeUpExit;
             // The run ends (another workstation failed): between two
             // operations, so that each one done is in the journal.
             if (!run_.stopFlag.isEmpty() && QFileInfo::exists(run_.stopFlag))
@@ -460,7 +460,7 @@ public:
             if (o.word != kIdle.word)
                 journalNow(lastOp_, o);
             if (!db_.isOpen() && !reconnect(clock))
-                return 4;
+                return kTimeUpExit;
             if (run_.pauseMs > 0)
                 QThread::msleep(unsigned(pick(run_.pauseMs + 1)));
         }

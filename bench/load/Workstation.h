@@ -16,6 +16,9 @@
 // operation it was in.
 namespace load {
 
+// The exit code of a workstation, and of the whole run, whose time was up.
+inline constexpr int kTimeUpExit = 4;
+
 // How the journal's detail of an operation begins when it was lost with the
 // connection: the server closed it (a restart) in the middle. The
 // workstation counts it as an error of the run, connects again after a
@@ -28,7 +31,7 @@ struct WorkstationRun {
     QString journal;        // file the outcomes are appended to
     QString numberLocks;    // file the waits for and holds of numbers' locks are appended to (PostgreSQL)
     int pauseMs = 5;        // the longest random pause between operations
-    int maxSeconds = 600;   // gives up (exit code 4) when the run takes longer
+    int maxSeconds = 600;   // gives up (kTimeUpExit) when the run takes longer
     unsigned seed = 1;
     int formsToCreate = 0;  // this workstation's share of the run's new forms
     int forms = 0;          // the run's forms

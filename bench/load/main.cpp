@@ -28,7 +28,10 @@
 // process samples the server's lock waits ten times a second, and the run
 // reports the most sessions that waited on one lock at once. The harness
 // waits for the server (up to a minute) wherever it connects. The exit code
-// is 0 only when every invariant holds.
+// is 0 when every invariant holds; 4 when the run's time (--max-seconds) was
+// up before its forms were through and everything else holds, which it
+// ends with "TIME UP"; 1 when the data or the run broke anything else,
+// which it ends with "INVARIANTS BROKEN".
 #include "load/Invariants.h"
 #include "load/LoadWorld.h"
 #include "load/Workstation.h"
@@ -380,8 +383,8 @@ public:
     // One that is stopped is no failure: it is told as it stops and as it
     // goes on, and the others carry on; once they are through it is waited
     // for up to the run's time, then ended. The failures, and what was told
-    // of the stopped ones, in `stops`.
-    QStringList waitForAll(QStringList *stops, QMap<QString, int> &kills) {
+    // of the stopped ones, in `stops`; those of the run's time, in `timeUp`.
+    QStringList waitForAll(QStringList *stops, QMap<QString, int> &kills, QStringList *timeUp) {
         QStringList out;
         for (;;) {
             bool running = false, othersRunning = false;
@@ -391,20 +394,20 @@ public:
                     running = true;
                     othersRunning = othersRunning || !stoppedSince_.count(i);
                 } else if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0) {
-                    out << QStringLiteral("workstation %1 ended with %2").arg(i).arg(p->exitCode());
+                    failedWith(i, *p, &out, timeUp);
                 }
             }
             watchStops(stops);
-            if (!running || !out.isEmpty())
+            if (!running || !out.isEmpty() || !timeUp->isEmpty())
                 break;
             if (!othersRunning) {
                 if (clock_.elapsed() > qint64(o_.maxSeconds) * 1000) {
                     for (const auto &[i, since] : stoppedSince_)
-                        out << QStringLiteral("workstation %1 (%2) still stopped when the run's time was up, %3 s after it "
-                                              "stopped: ended")
-                                   .arg(i)
-                                   .arg(load::workstation(i).userId)
-                                   .arg((clock_.elapsed() - since) / 1000.0, 0, 'f', 1);
+                        *timeUp << QStringLiteral("workstation %1 (%2) still stopped when the run's time was up, %3 s "
+                                                  "after it stopped: ended")
+                                       .arg(i)
+                                       .arg(load::workstation(i).userId)
+                                       .arg((clock_.elapsed() - since) / 1000.0, 0, 'f', 1);
                     break;
                 }
                 QThread::msleep(50);
@@ -423,15 +426,23 @@ public:
                 p->waitForFinished(-1);
                 ++kills[load::workstation(i).userId];
             } else if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0) {
-                const QString failed = QStringLiteral("workstation %1 ended with %2").arg(i).arg(p->exitCode());
-                if (!out.contains(failed))
-                    out << failed;
+                failedWith(i, *p, &out, timeUp);
             }
         }
         return out;
     }
 
 private:
+    // A workstation that ended with a failure, told once: the run's time up
+    // (its exit code 4) in `timeUp`, anything else in `out`.
+    static void failedWith(int i, const QProcess &p, QStringList *out, QStringList *timeUp) {
+        const bool ranOutOfTime = p.exitStatus() == QProcess::NormalExit && p.exitCode() == load::kTimeUpExit;
+        QStringList *list = ranOutOfTime ? timeUp : out;
+        const QString failed = QStringLiteral("workstation %1 ended with %2").arg(i).arg(p.exitCode());
+        if (!list->contains(failed))
+            *list << failed;
+    }
+
     // Tells the workstations that stopped or went on again since the last
     // look, at once on the run's output and in `stops`.
     void watchStops(QStringList *stops) {
@@ -552,6 +563,24 @@ double restartServerHalfway(const Options &o, const db::ConnectionSettings &data
     return took.elapsed() / 1000.0;
 }
 
+// The run's last line and exit code. Forms still open after a run whose
+// time was up are the time's doing, not the data's; open forms without it
+// (every workstation ended as if through) are a fault like any other.
+int verdict(bool broken, bool formsOpen, bool timeUp, int maxSeconds) {
+    if (broken || (formsOpen && !timeUp)) {
+        if (timeUp)
+            std::printf("(the run's time of %d s was up as well)\n", maxSeconds);
+        std::printf("INVARIANTS BROKEN\n");
+        return 1;
+    }
+    if (timeUp) {
+        std::printf("TIME UP after %d s: the forms were not all through; every other invariant holds\n", maxSeconds);
+        return load::kTimeUpExit;
+    }
+    std::printf("ALL INVARIANTS HOLD\n");
+    return 0;
+}
+
 int runLoad(const Options &o) {
     QTemporaryDir dir;
     dir.setAutoRemove(!o.keep);
@@ -610,8 +639,8 @@ int runLoad(const Options &o) {
     double restartSeconds = -1;
     if (!o.restartCommand.isEmpty())
         restartSeconds = restartServerHalfway(o, database, w);
-    QStringList stops;
-    QStringList failures = w.waitForAll(&stops, kills);
+    QStringList stops, timeUp;
+    QStringList failures = w.waitForAll(&stops, kills, &timeUp);
     if (freeze && !freeze->index)
         failures << QStringLiteral("no workstation could be stopped between two operations");
     else if (freeze && freeze->othersFinished == 0)
@@ -627,7 +656,10 @@ int runLoad(const Options &o) {
     QStringList users;
     for (int i = 1; i <= o.workstations; ++i)
         users << load::workstation(i).userId;
-    bool allHold = failures.isEmpty();
+    // Broken data, or a run that broke down, apart from a run whose time
+    // was up before its forms were through: the data may be sound then.
+    bool broken = !failures.isEmpty();
+    bool formsOpen = false;
     {
         const db::Db db = openWhenUp(database);
         const auto invariants = load::checkInvariants(db, journals, users, 1000, o.forms);
@@ -636,8 +668,14 @@ int runLoad(const Options &o) {
         std::printf("forms through: %lld (%lld paid, %lld returned, %lld rejected, %lld voided) in %.1f s: %.1f forms/s\n",
                     ends.total(), ends.paid, ends.returned, ends.rejected, ends.voided, seconds,
                     seconds > 0 ? ends.total() / seconds : 0.0);
-        for (const auto &i : invariants)
-            allHold = allHold && i.holds;
+        for (const auto &i : invariants) {
+            if (i.holds)
+                continue;
+            if (i.needsTime)
+                formsOpen = true;
+            else
+                broken = true;
+        }
         db::Db::close();
     }
     if (!database.isSqlite()) {
@@ -677,14 +715,13 @@ int runLoad(const Options &o) {
         std::printf("workstations killed: %d (during: %s)\n", int(std::accumulate(kills.begin(), kills.end(), 0)),
                     qPrintable(during.join(QStringLiteral(", "))));
     }
-    for (const QString &f : failures)
+    for (const QString &f : timeUp + failures)
         std::printf("%s\n", qPrintable(f));
     if (!o.keep)
         load::dropDatabase(database);
     else
         std::printf("kept: %s\n", qPrintable(database.database));
-    std::printf("%s\n", allHold ? "ALL INVARIANTS HOLD" : "INVARIANTS BROKEN");
-    return allHold ? 0 : 1;
+    return verdict(broken, formsOpen, !timeUp.isEmpty(), o.maxSeconds);
 }
 
 }  // namespace

@@ -9,10 +9,11 @@
 #include <QApplication>
 
 int main(int argc, char **argv) {
-    memory::restartWithLargePages(argv);  // first: it may start the program again
     ui::nameChineseWhereTheEnvironmentNamesNoLanguage();  // before anything reads the locale
     memory::keepFreedMemory();
+    memory::backHeapWithLargePages();  // while the program has one thread
     QApplication app(argc, argv);
+    memory::adviseHeapGrowthWhenIdle();
     QApplication::setApplicationName(QStringLiteral("Tessaly"));
     QApplication::setQuitOnLastWindowClosed(false);
     ui::setUpChineseDesktop(app);

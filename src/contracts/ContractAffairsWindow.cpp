@@ -175,8 +175,11 @@ void frm合同事务处理::Form_Load() {
         return;
     for (int i = 0; i < 6; ++i)
         count(AffairsCategory(i));
+    // The grid opens on the contracts in performance, and a row of it leads
+    // to what a row of that list leads to once its 查看 is clicked: the user
+    // sees no difference between the two lists, so neither do the buttons.
     list(AffairsCategory::InPerformance);
-    listed_.reset();
+    listed_ = AffairsCategory::InPerformance;
 }
 
 void frm合同事务处理::Form_Activate() { funds::frameAsMaximizedChild(this); }

@@ -35,7 +35,7 @@ public:
     QPushButton *Command1, *Command2, *Command3, *Command4, *Command5, *Command6, *Command7;
     StatusBar *StatusBar1;
 
-    // The category the grid lists (none after loading).
+    // The category the grid lists (none while nothing could be listed).
     std::optional<contracts::AffairsCategory> listed() const { return listed_; }
     const std::vector<contracts::AffairsRow> &rows() const { return rows_; }
 

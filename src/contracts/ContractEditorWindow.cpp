@@ -5,6 +5,7 @@
 #include "contracts/ContractRegisterWindow.h"
 #include "contracts/PerformancePlanWindow.h"
 #include "contracts/ContractsWindows.h"
+#include "contracts/CountersignSubmissionWindow.h"
 #include "core/ActingUser.h"
 #include "core/Connection.h"
 #include "core/ErrorMessages.h"
@@ -780,6 +781,14 @@ void Frm合同信息::Command9_Click() {
         return;
     }
     try {
+        // ... and as this page shows it: a contract another workstation
+        // changed since it was read (its amount, its counterpart) is told as
+        // every other write of the editor tells it, and shown as stored,
+        // before a path is put together for it.
+        if (!circulationAsRead_ || !circulationAsRead_->stillAsRead(db::Db::shared())) {
+            tellWrite(db::WriteResult::changedMeanwhile());
+            return;
+        }
         const std::optional<ContractType> type = storedType();
         if (!type)
             return;
@@ -836,6 +845,9 @@ void Frm合同信息::openSubmission(const QString &typeName) {
          masterdata::LoadDepartmentTree(db::Db::shared(), masterdata::DepartmentOrder::Code))
         nodes << n.key + QLatin1Char('\t') + n.parentKey + QLatin1Char('\t') + n.text;
     w->setProperty("TreeView1", nodes);
+    // The submission holds the contract as this page read and shows it.
+    if (auto *submission = dynamic_cast<frm合同会签提交处理 *>(w); submission && circulationAsRead_)
+        submission->takeContract(*circulationAsRead_);
     const QString number = Text1[1]->text();
     w->Show(vbModal);
     const std::optional<Contract> c = loadContract(db::Db::shared(), contractId_);

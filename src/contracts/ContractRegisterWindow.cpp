@@ -36,33 +36,36 @@ enum Column {
     cSubject, cId, kColumns
 };
 
-QStringList cellsOf(int index, const ListRow &r) {
+// The text of grid column `col` of list row `r`, the row's number `index`.
+QString cellText(int index, const ListRow &r, int col) {
     const ListedContract &c = r.c;
-    return {QString::number(index),
-            c.number,
-            c.name,
-            r.typeName,
-            r.category,
-            c.amount ? c.amount->toPlain() : QString(),
-            c.counterparty,
-            c.bank,
-            c.account,
-            dates::show(c.signing),
-            dates::show(c.effective),
-            c.term,
-            dates::show(c.end),
-            dates::show(c.terminated),
-            c.state,
-            c.ownSignatory,
-            c.otherSignatory,
-            c.renewedBy,
-            dates::showRegional(c.submitted),
-            dates::showRegional(c.circulationEnded),
-            c.passed ? (*c.passed ? QStringLiteral("True") : QStringLiteral("False")) : QString(),
-            r.subject,
-            QString::number(c.id)};
+    switch (col) {
+    case 0: return QString::number(index);
+    case cNumber: return c.number;
+    case cName: return c.name;
+    case cTypeName: return r.typeName;
+    case cCategory: return r.category;
+    case cAmount: return c.amount ? c.amount->toPlain() : QString();
+    case cCounterparty: return c.counterparty;
+    case cBank: return c.bank;
+    case cAccount: return c.account;
+    case cSigning: return dates::show(c.signing);
+    case cEffective: return dates::show(c.effective);
+    case cTerm: return c.term;
+    case cEnd: return dates::show(c.end);
+    case cTerminated: return dates::show(c.terminated);
+    case cState: return c.state;
+    case cOwnSignatory: return c.ownSignatory;
+    case cOtherSignatory: return c.otherSignatory;
+    case cRenewedBy: return c.renewedBy;
+    case cSubmitted: return dates::showRegional(c.submitted);
+    case cCirculationEnd: return dates::showRegional(c.circulationEnded);
+    case cPassed: return c.passed ? (*c.passed ? QStringLiteral("True") : QStringLiteral("False")) : QString();
+    case cSubject: return r.subject;
+    case cId: return QString::number(c.id);
+    default: return {};
+    }
 }
-
 
 }  // namespace
 
@@ -259,6 +262,7 @@ void frm合同管理::合同列表() {
 void frm合同管理::fillGrid() {
     FlexGrid::RedrawOff quiet(MSFlexGrid1);
     MSFlexGrid1->setRows(1 + int(rows_.size()));
+    widenToRows();
     // A row's texts are made when it is first painted or read (printing and
     // export read every row), from the rows kept.
     MSFlexGrid1->fillRowsOnDemand(1, int(rows_.size()), [this](int first, int last) { fillRows(first, last); });
@@ -267,19 +271,33 @@ void frm合同管理::fillGrid() {
     Label1[2]->setText(QStringLiteral("共有 %1 份合同").arg(rows_.size()));
 }
 
-// Grid rows first..last from the rows kept, each text put into its cell and
-// measured for its column's width at once: the columns widen to the rows
-// shown so far.
-void frm合同管理::fillRows(int first, int last) {
+// Each shown column as wide as its widest text over every row of the list,
+// once, while the list is built: the rows' texts are made only as they are
+// painted, and columns that widened then would move under the user's eyes
+// as he scrolls (and a scroll bar that appeared meanwhile would hide the
+// row he went to).
+void frm合同管理::widenToRows() {
     GridTextWidths widths(MSFlexGrid1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17});
-    for (int row = first; row <= last && row <= int(rows_.size()); ++row) {
-        const QStringList cells = cellsOf(row, rows_[size_t(row - 1)]);
-        for (int c = 0; c < cells.size(); ++c) {
-            MSFlexGrid1->setTextMatrix(row, c, cells[c]);
-            widths.add(c, cells[c]);
+    for (int c = 0; c < cSubmitted; ++c) {
+        // A text that repeats in the next row is mostly the same string
+        // (the reading shares them): measured once. The last one is held,
+        // so that no new text can take its place in memory.
+        QString last;
+        for (size_t i = 0; i < rows_.size(); ++i) {
+            QString text = cellText(int(i) + 1, rows_[i], c);
+            if (text.constData() != last.constData())
+                widths.add(c, text);
+            last = std::move(text);
         }
     }
     widths.widen();
+}
+
+// Grid rows first..last from the rows kept.
+void frm合同管理::fillRows(int first, int last) {
+    for (int row = first; row <= last && row <= int(rows_.size()); ++row)
+        for (int c = 0; c < kColumns; ++c)
+            MSFlexGrid1->setTextMatrix(row, c, cellText(row, rows_[size_t(row - 1)], c));
 }
 
 void frm合同管理::emptyGrid() {

@@ -68,6 +68,7 @@ private:
     void buildGrid();
     contracts::reg::ListQuery query() const;
     void fillGrid();
+    void widenToRows();
     void fillRows(int first, int last);
     const contracts::reg::ListRow *currentRow() const;
     void emptyGrid();

@@ -95,18 +95,7 @@ void frm合同会签提交处理::Form_Activate() {
         return;
     activated_ = true;
     takeParameters();
-    readContract();
     loadDefaultPath();
-}
-
-void frm合同会签提交处理::readContract() {
-    contract_.reset();
-    try {
-        if (const std::optional<cc::ContractHead> head = cc::contractHead(db::Db::shared(), Text1[0]->text().trimmed()))
-            contract_ = head->image;
-    } catch (const db::DbError &e) {
-        tellError(e);
-    }
 }
 
 void frm合同会签提交处理::takeParameters() {
@@ -281,9 +270,12 @@ void frm合同会签提交处理::Command3_Click() {
         if (!r.isDone()) {
             const bool stillOpen = !cc::submissionRefusal(db, number);
             if (r.kind == db::WriteResult::Kind::ChangedMeanwhile && stillOpen) {
-                // Changed but still to be submitted: read again, the path stays.
-                kit::tellChangedMeanwhile(QStringLiteral("合同“%1”").arg(number));
-                readContract();
+                // Changed since the opener read it (its amount, its
+                // counterpart): not submitted. This window shows nothing of
+                // the contract, so it closes and the opener shows it as
+                // stored; a submission starts from there again.
+                kit::tellResult(r, QStringLiteral("合同%1").arg(number));
+                Unload();
                 return;
             }
             dlg::MsgBox(r.kind == db::WriteResult::Kind::Refused ? r.reason : u("该合同已不存在"));

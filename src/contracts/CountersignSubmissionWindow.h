@@ -14,9 +14,12 @@
 
 // The opener sets the properties "Text1(0)" (number), "Text1(1)" (name),
 // "Text1(2)" (the type's name) and "TreeView1" (the department tree, one
-// "key\tparent key\ttext" line per node) before showing it. The path starts
-// as the type's default path; steps are added, changed, deleted and moved,
-// and 提交确定 stores the path and the first pending records at once.
+// "key\tparent key\ttext" line per node), and hands over the contract as it
+// read and shows it (takeContract), before showing it. The path starts as the
+// type's default path; steps are added, changed, deleted and moved, and
+// 提交确定 stores the path and the first pending records at once, for the
+// contract as its opener showed it: one changed since is refused, and the
+// window closes for the opener to show what is stored.
 class frm合同会签提交处理 : public Form {
 public:
     frm合同会签提交处理();
@@ -42,14 +45,17 @@ public:
     // The steps in grid order, as they would be submitted.
     std::vector<contracts::circulation::Step> steps() const;
 
+    // The contract as the opener read it with the values it shows; the
+    // window reads no image of its own, since it shows nothing of the
+    // contract to compare (its amount, its counterpart).
+    void takeContract(const db::Image<contracts::circulation::CirculatedContract> &asShown) { contract_ = asShown; }
+
 protected:
     void Form_Load() override;
     void Form_Activate() override;
 
 private:
-    void readContract();
-    // The contract as the window read it when it opened; none when it is not
-    // there.
+    // The contract as its opener showed it; none when none was handed over.
     std::optional<db::Image<contracts::circulation::CirculatedContract>> contract_;
     void takeParameters();
     void loadDefaultPath();

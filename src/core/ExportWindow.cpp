@@ -193,13 +193,20 @@ void frmToExcel::Grid1_DblClick() {
 // An existing workbook is chosen without a question: the export replaces
 // only its own sheet and keeps the others.
 void frmToExcel::Command1_Click() {
-    QString file = dlg::GetSaveFileName(QString(), dlg::DocumentsFolder(), QStringLiteral("Excel 文件 (*.xlsx);;所有文件 (*)"),
-                                        dlg::ReplacePrompt::DontAsk);
+    const QString file = dlg::GetSaveFileName(QString(), dlg::DocumentsFolder(),
+                                              QStringLiteral("Excel 文件 (*.xlsx);;所有文件 (*)"), dlg::ReplacePrompt::DontAsk);
     if (file.isEmpty())
         return;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".xlsx");
-    Text1[0]->setText(file);
+    if (const std::optional<QString> path = workbookPath(file))
+        Text1[0]->setText(*path);
+}
+
+// The workbook a path names: typed without its ending, the name with
+// ".xlsx", asked about first when that workbook is there (its other sheets
+// stay, a sheet of the export's name is replaced).
+std::optional<QString> frmToExcel::workbookPath(const QString &typed) {
+    return core::withEnding(typed, QStringLiteral(".xlsx"),
+                            QStringLiteral("文件“%1”已存在，是否将工作表写入其中（同名的工作表将被替换）？"));
 }
 
 bool frmToExcel::To_Execl(const print::GridContent &grid, const QString &Caption, const QString &ExName) {
@@ -223,6 +230,10 @@ void frmToExcel::Command2_Click() {
         dlg::MsgBox(QStringLiteral("请输入标题内容"), dlg::vbOKOnly);
         return;
     }
+    const std::optional<QString> path = workbookPath(Text1[0]->text());
+    if (!path)
+        return;
+    Text1[0]->setText(*path);
     const print::GridContent grid = Grid ? Grid() : print::GridContent();
     if (!To_Execl(grid, Text1[1]->text(), Text1[2]->text())) {
         dlg::MsgBox(QStringLiteral("输出到Execl失败: ") + lastError_, dlg::vbInformation);
@@ -231,6 +242,22 @@ void frmToExcel::Command2_Click() {
     if (Check1->isChecked())
         core::openWrittenFile(Text1[0]->text());
     Unload();
+}
+
+bool core::mayWriteOver(const QString &path, const QString &question) {
+    if (!QFileInfo::exists(path))
+        return true;
+    const QString asked = question.isEmpty() ? QStringLiteral("文件“%1”已存在，是否替换？") : question;
+    return dlg::MsgBox(asked.arg(QDir::toNativeSeparators(path)), dlg::vbYesNo | dlg::vbQuestion) == dlg::vbYes;
+}
+
+std::optional<QString> core::withEnding(const QString &typed, const QString &ending, const QString &question) {
+    if (typed.isEmpty() || !QFileInfo(typed).suffix().isEmpty())
+        return typed;
+    const QString path = typed + ending;
+    if (!mayWriteOver(path, question))
+        return std::nullopt;
+    return path;
 }
 
 void core::openWrittenFile(const QString &path) {

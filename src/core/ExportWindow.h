@@ -11,11 +11,24 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <functional>
+#include <optional>
 
 namespace core {
 // Opens a file the program has just written with the desktop's program for
 // it; when none opens it, tells the user where the file was written.
 void openWrittenFile(const QString &path);
+
+// Whether a file may be written at `path`: yes when none is there, else when
+// the user answers yes to `question` ("文件“…”已存在，是否替换？" when
+// none is given; its %1 is the path).
+bool mayWriteOver(const QString &path, const QString &question = QString());
+
+// The name a file the user named is written under: a name typed without an
+// ending gets `ending` (".pdf"), so that the desktop knows what opens it.
+// A save dialog asked only about the name as typed, so the file of the
+// completed name, when there, is asked about first (mayWriteOver). Nothing
+// when the user says no; an empty name or one with an ending as it is.
+std::optional<QString> withEnding(const QString &typed, const QString &ending, const QString &question = QString());
 }  // namespace core
 
 // The dialog through which windows export a result grid to a sheet of a
@@ -71,6 +84,7 @@ private:
     void setHeader(int c, const QString &text, int alignment);
     void setMark(int c, bool on);
     void fitChooserColumns();
+    static std::optional<QString> workbookPath(const QString &typed);
 
     QString lastError_;
     std::vector<int> headerAlignment_;  // the caller's heading alignment per column

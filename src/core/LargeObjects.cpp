@@ -1,5 +1,6 @@
 #include "core/LargeObjects.h"
 
+#include "platform/db/DatabaseFiles.h"
 #include "platform/db/Db.h"
 #include "platform/db/Held.h"
 #include "platform/db/LargeValues.h"
@@ -134,9 +135,12 @@ QString fileTooLargeText(const QString &path, qint64 size) {
 
 namespace {
 
-// Why the file cannot be stored, measured before it is opened: too large,
-// or not a file. Nothing when it may be opened.
+// Why the file cannot be stored, measured before it is opened: a file of
+// the open database (which only SQLite may open), too large, or not a file.
+// Nothing when it may be opened.
 std::optional<QString> sizeRefusal(const QString &path) {
+    if (auto refusal = db::databaseFileRefusal(path))
+        return refusal;
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
         return QStringLiteral("不是文件，不能上传：%1").arg(path);

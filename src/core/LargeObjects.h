@@ -33,8 +33,9 @@ inline constexpr qint64 kLargeObjectLimit = 200 * 1024 * 1024;
 // "文件“name”有 N MB，超过了 200 MB 的上限，不能存入数据库。"
 QString fileTooLargeText(const QString &path, qint64 size);
 // Why the file at `path` cannot be stored as an attachment, told before a
-// byte of it is read: it cannot be opened, it is empty, or it is larger than
-// kLargeObjectLimit. Nothing when it can.
+// byte of it is read: it is a file of the open database (db::databaseFileRefusal,
+// told before it is opened), it cannot be opened, it is empty, or it is larger
+// than kLargeObjectLimit. Nothing when it can.
 std::optional<QString> attachmentFileRefusal(const QString &path);
 
 // True for the large-object columns that the system keeps: 照片 of 员工照片,
@@ -66,11 +67,11 @@ struct FileProgress {
 // its transaction, without a message. Only the write holding that record may
 // call it: a hold of another table, or one that no longer stands, throws
 // DbError before the file or the database is touched, and a row that is not
-// under the held record throws DbError before a byte is written. A file
-// larger than kLargeObjectLimit is refused before it is opened. Returns why
-// nothing was written: the file cannot be opened or read to its end, or is
-// too large; the row is not there; the column is not in the list. A database
-// failure is thrown as DbError.
+// under the held record throws DbError before a byte is written. A file of
+// the open database, or one larger than kLargeObjectLimit, is refused before
+// it is opened. Returns why nothing was written: the file is refused, cannot
+// be opened or read to its end, or is too large; the row is not there; the
+// column is not in the list. A database failure is thrown as DbError.
 std::optional<QString> appendFileToField(const db::Db &db, const db::Held &parent, const LargeObjectField &field,
                                          const QString &path, const FileProgress &progress = {});
 

@@ -13,7 +13,6 @@ namespace plan::budgetsystem {
 
 namespace {
 
-const QString kSystems = QStringLiteral("预算体系索引");
 const QString kNumberMissing = QStringLiteral("请输入审批路径编号");
 const QString kNameMissing = QStringLiteral("请输入审批路径名称");
 const QString kCategoryMissing = QStringLiteral("请输入调整科目类别");
@@ -54,7 +53,7 @@ QString refusedPath(const db::Db &db, const AdjustmentPathInput &in) {
 // right, the system held exclusively and as read, and the path as given
 // checked (when there is one). The result that ends the write, or nothing.
 std::optional<db::WriteResult> openPathWrite(const db::Db &db, const core::ActingUser &user,
-                                             const db::Image<AdjustmentPathSystem> &system,
+                                             const SystemImage &system,
                                              const AdjustmentPathInput *in = nullptr) {
     if (const core::Acting acting = core::actAs(db, user, budgetSystemRight()); !acting)
         return acting.refusal;
@@ -67,7 +66,7 @@ std::optional<db::WriteResult> openPathWrite(const db::Db &db, const core::Actin
 }
 
 // Holds the path as read, which must be under the system as read.
-std::optional<db::WriteResult> holdPath(const db::Db &db, const db::Image<AdjustmentPathSystem> &system,
+std::optional<db::WriteResult> holdPath(const db::Db &db, const SystemImage &system,
                                         const db::Image<AdjustmentApprovalPath> &path) {
     if (const db::HoldOutcome held = db::holdUnder(db, system, path, db::Lock::Update, pathWhat(path)); !held)
         return held.refusal;
@@ -81,11 +80,6 @@ bool categoryNameTaken(const db::Db &db, const QString &name, qint64 ownId) {
 
 }  // namespace
 
-const db::RecordShape &AdjustmentPathSystem::shape() {
-    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("预算体系索引"), QStringLiteral("ID"));
-    return shape;
-}
-
 const db::RecordShape &AdjustmentApprovalPath::shape() {
     static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("预算调整审批路径设置"), QStringLiteral("ID"));
     return shape;
@@ -98,11 +92,11 @@ const db::RecordShape &AdjustmentSubjectCategory::shape() {
 
 std::optional<AdjustmentPaths> loadAdjustmentPaths(const db::Db &db, qint64 systemId) {
     const auto system = db.rows(
-        QStringLiteral("SELECT ID, 体系编号, %1 FROM 预算体系索引 WHERE ID = ?").arg(AdjustmentPathSystem::shape().selectList()),
+        QStringLiteral("SELECT ID, 体系编号, %1 FROM 预算体系索引 WHERE ID = ?").arg(SystemHeader::shape().selectList()),
         {systemId});
     if (system.empty())
         return std::nullopt;
-    AdjustmentPaths out{AdjustmentPathSystem::imageOf(system.front()), {}};
+    AdjustmentPaths out{SystemHeader::imageOf(system.front()), {}};
     for (const QSqlRecord &r : db.rows(
              QStringLiteral("SELECT p.ID, p.审批路径编号, p.审批路径名称, p.说明, p.科目类别, p.上限, p.下限, p.设置日期, p.终止日期, "
                             "p.体系编号 FROM 预算调整审批路径设置 p WHERE p.体系编号 = ? ORDER BY p.ID"),
@@ -115,7 +109,7 @@ std::optional<AdjustmentPaths> loadAdjustmentPaths(const db::Db &db, qint64 syst
 }
 
 db::WriteResult addAdjustmentPath(const db::Db &db, const core::ActingUser &user,
-                                  const db::Image<AdjustmentPathSystem> &system, const AdjustmentPathInput &given) {
+                                  const SystemImage &system, const AdjustmentPathInput &given) {
     db::GuardedWrite guard;
     const AdjustmentPathInput in = pathAtTheDoor(given);
     if (in.number.isEmpty())
@@ -142,7 +136,7 @@ db::WriteResult addAdjustmentPath(const db::Db &db, const core::ActingUser &user
 }
 
 db::WriteResult updateAdjustmentPath(const db::Db &db, const core::ActingUser &user,
-                                     const db::Image<AdjustmentPathSystem> &system,
+                                     const SystemImage &system,
                                      const db::Image<AdjustmentApprovalPath> &path, const AdjustmentPathInput &given) {
     db::GuardedWrite guard;
     const AdjustmentPathInput in = pathAtTheDoor(given);
@@ -158,7 +152,7 @@ db::WriteResult updateAdjustmentPath(const db::Db &db, const core::ActingUser &u
 }
 
 db::WriteResult endAdjustmentPath(const db::Db &db, const core::ActingUser &user,
-                                  const db::Image<AdjustmentPathSystem> &system,
+                                  const SystemImage &system,
                                   const db::Image<AdjustmentApprovalPath> &path, const QDate &end) {
     db::GuardedWrite guard;
     db::Transaction tx(db);
@@ -172,7 +166,7 @@ db::WriteResult endAdjustmentPath(const db::Db &db, const core::ActingUser &user
 }
 
 db::WriteResult deleteAdjustmentPath(const db::Db &db, const core::ActingUser &user,
-                                     const db::Image<AdjustmentPathSystem> &system,
+                                     const SystemImage &system,
                                      const db::Image<AdjustmentApprovalPath> &path) {
     db::GuardedWrite guard;
     db::Transaction tx(db);

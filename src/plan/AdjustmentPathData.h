@@ -30,20 +30,9 @@ struct AdjustmentPaths;
 // system as the page read it; nothing when the system is no more.
 std::optional<AdjustmentPaths> loadAdjustmentPaths(const db::Db &db, qint64 systemId);
 
-// A budget system as its adjustment paths page reads it (by its number, which
-// its paths name): the parent of the paths, compared by every write of them.
-class AdjustmentPathSystem {
-public:
-    static const db::RecordShape &shape();
-
-private:
-    TESSALY_IMAGE_READERS(AdjustmentPathSystem)
-    friend std::optional<AdjustmentPaths> loadAdjustmentPaths(const db::Db &, qint64);
-};
-
 // A path as the page lists it, a row under its system: what every change of
 // it, and of the steps under it, compares.
-class AdjustmentApprovalPath : public db::RowUnderValue<AdjustmentPathSystem, u"体系编号"> {
+class AdjustmentApprovalPath : public db::RowUnderValue<SystemHeader, u"体系编号"> {
 public:
     static const db::RecordShape &shape();
 
@@ -61,7 +50,7 @@ struct AdjustmentPath {
 };
 
 struct AdjustmentPaths {
-    db::Image<AdjustmentPathSystem> system;
+    SystemImage system;  // the system as read with its paths
     std::vector<AdjustmentPath> paths;
 };
 
@@ -78,20 +67,20 @@ struct AdjustmentPathInput {
 // when another workstation takes it at the same moment). Done with the new
 // ID. ChangedMeanwhile when the system's number changed since it was read.
 db::WriteResult addAdjustmentPath(const db::Db &db, const core::ActingUser &user,
-                                  const db::Image<AdjustmentPathSystem> &system, const AdjustmentPathInput &in);
+                                  const SystemImage &system, const AdjustmentPathInput &in);
 // Name, band, remark and category of the path as read (its number stays).
 // Gone when the path is no more, ChangedMeanwhile when it reads otherwise
 // now, Refused for a path of another system; refused as addAdjustmentPath.
 db::WriteResult updateAdjustmentPath(const db::Db &db, const core::ActingUser &user,
-                                     const db::Image<AdjustmentPathSystem> &system,
+                                     const SystemImage &system,
                                      const db::Image<AdjustmentApprovalPath> &path, const AdjustmentPathInput &in);
 // Ends the path as read (again: the date is overwritten).
 db::WriteResult endAdjustmentPath(const db::Db &db, const core::ActingUser &user,
-                                  const db::Image<AdjustmentPathSystem> &system,
+                                  const SystemImage &system,
                                   const db::Image<AdjustmentApprovalPath> &path, const QDate &end);
 // Deletes the path as read with its steps.
 db::WriteResult deleteAdjustmentPath(const db::Db &db, const core::ActingUser &user,
-                                     const db::Image<AdjustmentPathSystem> &system,
+                                     const SystemImage &system,
                                      const db::Image<AdjustmentApprovalPath> &path);
 
 // The steps of a budget-adjustment path (预算调整审批路径), under the

@@ -79,12 +79,8 @@ void Frm预算计划体系设置::FillGrid6() {
     std::optional<AdjustmentPaths> read =
         CurrentSystemID != 0 ? loadAdjustmentPaths(db::Db::shared(), CurrentSystemID) : std::nullopt;
     setPathControls(read.has_value());
-    adjustingSystem_.reset();
-    paths_.clear();
-    if (read) {
-        adjustingSystem_ = read->system;
-        paths_ = std::move(read->paths);
-    }
+    // The paths alone: the system is the header's, shown with its image.
+    paths_ = read ? std::move(read->paths) : std::vector<AdjustmentPath>{};
     MSFlexGrid6->setRedraw(false);
     MSFlexGrid6->setRows(int(paths_.size()) + 1);
     for (int r = 1; r <= int(paths_.size()); ++r) {
@@ -226,14 +222,16 @@ void Frm预算计划体系设置::Command19_Click() {
     }
 }
 
-// A refusal is told as it stands; a path or step that another workstation
-// changed or removed: told, and the paths as stored are shown.
+// A refusal is told as it stands; a path, step or system that another
+// workstation changed or removed: told, and the system on every page and
+// its paths as stored are shown.
 void Frm预算计划体系设置::tellPathResult(const db::WriteResult &r) {
     if (r.kind == db::WriteResult::Kind::Refused) {
         tell(r.reason);
         return;
     }
     kit::tellChangedMeanwhile(QStringLiteral("预算体系“") + Text2[14]->text() + QStringLiteral("”的预算调整审批路径"));
+    takeStoredSystem();
     FillGrid6();
 }
 
@@ -277,7 +275,8 @@ std::optional<AdjustmentPathInput> Frm预算计划体系设置::pathEditorInput(
 }
 
 void Frm预算计划体系设置::Command20_Click(int index) {
-    if (CurrentSystemID == 0 || !adjustingSystem_)
+    const SystemImage *system = chosenSystem();
+    if (CurrentSystemID == 0 || !system)
         return;
     const bool adding = Command20[0]->text() == kCancel;
     try {
@@ -304,8 +303,8 @@ void Frm预算计划体系设置::Command20_Click(int index) {
             if (!adding && !picked)
                 return;
             const db::WriteResult r =
-                adding ? addAdjustmentPath(db::Db::shared(), core::actingUser(), *adjustingSystem_, *in)
-                       : updateAdjustmentPath(db::Db::shared(), core::actingUser(), *adjustingSystem_, *picked, *in);
+                adding ? addAdjustmentPath(db::Db::shared(), core::actingUser(), *system, *in)
+                       : updateAdjustmentPath(db::Db::shared(), core::actingUser(), *system, *picked, *in);
             if (!r.isDone()) {
                 tellPathResult(r);
                 if (r.reason.contains(QStringLiteral("编号"))) {
@@ -328,9 +327,9 @@ void Frm预算计划体系设置::Command20_Click(int index) {
                 return;
             const qint64 id = editedPathId_;
             const db::WriteResult r =
-                ending ? endAdjustmentPath(db::Db::shared(), core::actingUser(), *adjustingSystem_, *picked,
+                ending ? endAdjustmentPath(db::Db::shared(), core::actingUser(), *system, *picked,
                                            QDate::currentDate())
-                       : deleteAdjustmentPath(db::Db::shared(), core::actingUser(), *adjustingSystem_, *picked);
+                       : deleteAdjustmentPath(db::Db::shared(), core::actingUser(), *system, *picked);
             if (!r.isDone()) {
                 tellPathResult(r);
                 return;

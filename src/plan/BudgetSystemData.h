@@ -32,13 +32,17 @@ inline const QString kChooseSourceMessage = QStringLiteral("请选择预算类�
 
 struct SystemSummary;
 struct SystemRow;
+struct PlanPath;
+struct AdjustmentPaths;
 
 // What a window keeps of a record it shows, and every update or delete of
 // the record, or write of a row under it, compares in its transaction: a
-// header as the list and its editor show it (SystemHeader); a subject row as
+// header as the list, its editor and the other pages show it (SystemHeader:
+// one image of the system, whichever page writes, so that a page's write is
+// never compared with an image another page took later); a subject row as
 // the row list, its editor and the formula page show it, its formula
-// included (SubjectRow, a row under its system). Only the readers below make
-// their images.
+// included (SubjectRow, a row under its system). Only the readers below (and
+// the readers of the approval paths under a system) make their images.
 class SystemHeader {
 public:
     static const db::RecordShape &shape();
@@ -47,6 +51,8 @@ private:
     TESSALY_IMAGE_READERS(SystemHeader)
     friend std::vector<SystemSummary> listSystems(const db::Db &db, bool showAll);
     friend std::optional<SystemSummary> systemById(const db::Db &db, qint64 id);
+    friend std::optional<PlanPath> loadPlanPath(const db::Db &db, qint64 systemId);
+    friend std::optional<AdjustmentPaths> loadAdjustmentPaths(const db::Db &db, qint64 systemId);
 };
 
 class SubjectRow : public db::RowUnderKey<SystemHeader, u"体系ID"> {

@@ -288,13 +288,11 @@ void Frm预算计划体系设置::Command43_Click(int index) {
             reloadChosenSystem();
             return;
         }
-        const QString expansion = result.value.toString();
-        Text10->setProperty("Tag", expansion);
-        // The system as stored now, image with values: the next write compares it.
-        if (const int listRow = listRowOf(CurrentSystemID); listRow > 0)
-            if (const auto stored = systemById(db::Db::shared(), CurrentSystemID))
-                showSystemRow(listRow, *stored);
-        Text4->setPlainText(expansion);
+        // The system as stored now on every page, the expansion with it:
+        // the next write of any page compares it.
+        if (!takeStoredSystem())
+            return;
+        Text4->setPlainText(result.value.toString());
         Command31->setEnabled(false);
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);

@@ -49,14 +49,9 @@ void Frm预算计划体系设置::connectPage4() {
 
 void Frm预算计划体系设置::FillGrid4() {
     kit::Hourglass busy;
+    // The steps alone: the mode is the header's, shown with its image.
     std::optional<PlanPath> path = loadPlanPath(db::Db::shared(), CurrentSystemID);
-    pathSystem_.reset();
-    steps_.clear();
-    if (path) {
-        pathSystem_ = path->system;
-        steps_ = std::move(path->steps);
-        Check2->setValue(path->parallel ? vbChecked : vbUnchecked);  // the mode as stored
-    }
+    steps_ = path ? std::move(path->steps) : std::vector<PlanStep>{};
     MSFlexGrid4->setRedraw(false);
     MSFlexGrid4->setRows(int(steps_.size()) + 1);
     for (int r = 1; r <= int(steps_.size()); ++r) {
@@ -160,13 +155,15 @@ void Frm预算计划体系设置::Command33_Click() {
     Text11->setFocus();
 }
 
-// After a write that met another workstation's change: the steps as stored.
+// After a write that met another workstation's change (in a step or in the
+// system's header): the system on every page and its steps, as stored.
 void Frm预算计划体系设置::tellStepResult(const db::WriteResult &r) {
     if (r.kind == db::WriteResult::Kind::Refused) {
         tell(r.reason);
         return;
     }
     kit::tellChangedMeanwhile(QStringLiteral("预算体系“") + Text2[13]->text() + QStringLiteral("”的审批环节"));
+    takeStoredSystem();
     FillGrid4();
     clearStepEditor();
     editedStepId_ = 0;
@@ -192,12 +189,13 @@ void Frm预算计划体系设置::Command35_Click() {
     }
     const StepInput in{Text11->property("Tag").toString(), codeOf(Combo11->Text()), Text6->toPlainText()};
     const auto edited = std::find_if(steps_.begin(), steps_.end(), [this](const PlanStep &s) { return s.id == editedStepId_; });
-    if ((!adding && edited == steps_.end()) || !pathSystem_)
+    const SystemImage *system = chosenSystem();
+    if ((!adding && edited == steps_.end()) || !system)
         return;
     try {
         const db::WriteResult r =
-            adding ? addPlanStep(db::Db::shared(), core::actingUser(), *pathSystem_, in)
-                   : updatePlanStep(db::Db::shared(), core::actingUser(), *pathSystem_, *edited->image, in);
+            adding ? addPlanStep(db::Db::shared(), core::actingUser(), *system, in)
+                   : updatePlanStep(db::Db::shared(), core::actingUser(), *system, *edited->image, in);
         if (!r.isDone()) {
             tellStepResult(r);
             return;
@@ -220,13 +218,14 @@ void Frm预算计划体系设置::Command35_Click() {
 
 void Frm预算计划体系设置::Command34_Click() {
     const auto it = std::find_if(steps_.begin(), steps_.end(), [this](const PlanStep &s) { return s.id == editedStepId_; });
-    if (it == steps_.end() || !pathSystem_)
+    const SystemImage *system = chosenSystem();
+    if (it == steps_.end() || !system)
         return;
     if (dlg::MsgBox(QStringLiteral("是否要删除 %1 %2的设置？").arg(it->number).arg(shownDepartment(*it)), dlg::vbYesNo) !=
         dlg::vbYes)
         return;
     try {
-        const db::WriteResult r = deletePlanStep(db::Db::shared(), core::actingUser(), *pathSystem_, *it->image);
+        const db::WriteResult r = deletePlanStep(db::Db::shared(), core::actingUser(), *system, *it->image);
         if (!r.isDone()) {
             tellStepResult(r);
             return;
@@ -241,7 +240,8 @@ void Frm预算计划体系设置::Command34_Click() {
 
 void Frm预算计划体系设置::Command32_Click(int index) {
     const auto it = std::find_if(steps_.begin(), steps_.end(), [this](const PlanStep &s) { return s.id == editedStepId_; });
-    if (Text5->text().isEmpty() || it == steps_.end() || !pathSystem_)
+    const SystemImage *system = chosenSystem();
+    if (Text5->text().isEmpty() || it == steps_.end() || !system)
         return;
     kit::Hourglass busy;
     const int d = int(it - steps_.begin()) + 1;
@@ -253,7 +253,7 @@ void Frm预算计划体系设置::Command32_Click(int index) {
     }
     const PlanStep &a = steps_[std::size_t(d) - 1], &b = steps_[std::size_t(other) - 1];
     try {
-        const db::WriteResult r = swapPlanSteps(db::Db::shared(), core::actingUser(), *pathSystem_, *a.image, *b.image);
+        const db::WriteResult r = swapPlanSteps(db::Db::shared(), core::actingUser(), *system, *a.image, *b.image);
         if (!r.isDone()) {
             tellStepResult(r);
             return;
@@ -281,21 +281,22 @@ void Frm预算计划体系设置::Command36_Click() {
 
 void Frm预算计划体系设置::Check2_Click() {
     const bool parallel = Check2->Value() == vbChecked;
-    if (CurrentSystemID == 0 || !pathSystem_) {
+    const SystemImage *system = chosenSystem();
+    if (CurrentSystemID == 0 || !system) {
         Check2->setValue(parallel ? vbUnchecked : vbChecked);
         tell(QStringLiteral("你还没有选择预算体系"));
         return;
     }
     try {
-        const db::WriteResult r = setParallelApproval(db::Db::shared(), core::actingUser(), *pathSystem_, parallel);
+        const db::WriteResult r = setParallelApproval(db::Db::shared(), core::actingUser(), *system, parallel);
         if (!r.isDone()) {
             Check2->setValue(parallel ? vbUnchecked : vbChecked);
             tellStepResult(r);
             return;
         }
-        FillGrid4();  // the mode as now stored, for the next write
-        if (const int row = listRowOf(CurrentSystemID); row > 0)
-            MSFlexGrid1->setTextMatrix(row, sysParallel, parallel ? QStringLiteral("1") : QStringLiteral("0"));
+        // The system as the write left it, on every page: the next write of
+        // any page compares the mode it stored.
+        takeStoredSystem();
     } catch (const db::DbError &e) {
         Check2->setValue(parallel ? vbUnchecked : vbChecked);
         core::showDescriptionError(e);

@@ -470,13 +470,11 @@ std::vector<OrderEntry> Frm预算计划体系设置::listOrder() const {
 
 void Frm预算计划体系设置::reloadRows(qint64 currentId) {
     FillGrid2(CurrentSystemID);
-    // A numbering renumbers the stored profit formula too: show the system as
-    // stored, its image with it, which the next write compares.
-    if (const auto stored = systemById(db::Db::shared(), CurrentSystemID)) {
-        Text10->setProperty("Tag", stored->profitFormula);
-        if (const int listRow = listRowOf(CurrentSystemID); listRow > 0)
-            showSystemRow(listRow, *stored);
-    }
+    // A numbering renumbers the stored profit formula too, and a write that
+    // met another workstation's change may have met it in the header: the
+    // system as stored now, on every page.
+    if (!takeStoredSystem())
+        return;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         if (rows_[i].row.id == currentId) {
             MSFlexGrid2->setRow(int(i) + 1);

@@ -12,6 +12,8 @@
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
 
+#include <set>
+
 using namespace plan::budgetsystem;
 using namespace plan::layout;
 
@@ -239,30 +241,42 @@ void Frm预算计划体系设置::TabStrip1_Click() {
 
 // ------------------------------------------------------------------ the list
 
-void Frm预算计划体系设置::showSystemRow(int r, const SystemSummary &s) {
+void Frm预算计划体系设置::paintSystemRow(int r, const SystemSummary &s) {
     const QString cells[] = {QString::number(r), s.number, s.name, s.planWord, s.categoryName, s.budgetType,
                              s.control, dates::show(s.start), dates::show(s.end), s.remark, s.profitFormula,
                              s.profitSubject, s.parallel ? QStringLiteral("1") : QStringLiteral("0"),
                              QString::number(s.id)};
     for (int c = 0; c < sysCols; ++c)
         MSFlexGrid1->setTextMatrix(r, c, cells[c]);
-    systemImages_.insert_or_assign(s.id, *s.image);
+}
+
+void Frm预算计划体系设置::takeSystem(int r, const SystemSummary &read) {
+    std::optional<SystemSummary> before;
+    if (const auto it = listed_.find(read.id); it != listed_.end())
+        before = it->second;
+    if (r > 0)
+        paintSystemRow(r, read);
+    listed_.insert_or_assign(read.id, read);
+    if (read.id != 0 && read.id == CurrentSystemID)
+        fillPages(read, before ? &*before : nullptr);
 }
 
 const SystemImage *Frm预算计划体系设置::chosenSystem() const {
-    const auto it = systemImages_.find(CurrentSystemID);
-    return it == systemImages_.end() ? nullptr : &it->second;
+    const auto it = listed_.find(CurrentSystemID);
+    return it == listed_.end() || !it->second.image ? nullptr : &*it->second.image;
 }
 
-void Frm预算计划体系设置::showStoredSystem() {
+bool Frm预算计划体系设置::takeStoredSystem() {
+    if (CurrentSystemID == 0)
+        return false;
     const auto stored = systemById(db::Db::shared(), CurrentSystemID);
-    if (!stored)
-        return;
-    if (const int row = listRowOf(CurrentSystemID)) {
-        showSystemRow(row, *stored);
-        widenSystemColumns(sysRemark);
+    if (!stored) {
+        reloadChosenSystem();
+        return false;
     }
-    fillHeaders(*stored);
+    takeSystem(listRowOf(CurrentSystemID), *stored);
+    widenSystemColumns(sysRemark);
+    return true;
 }
 
 void Frm预算计划体系设置::widenSystemColumns(int lastCol) {
@@ -275,11 +289,14 @@ void Frm预算计划体系设置::FillGrid1(bool showAll) {
     kit::Hourglass busy;
     MSFlexGrid1->setRows(1);
     const std::vector<SystemSummary> systems = listSystems(db::Db::shared(), showAll);
-    systemImages_.clear();
     MSFlexGrid1->setRedraw(false);
     MSFlexGrid1->setRows(int(systems.size()) + 1);
-    for (std::size_t i = 0; i < systems.size(); ++i)
-        showSystemRow(int(i) + 1, systems[i]);
+    std::set<qint64> read;
+    for (std::size_t i = 0; i < systems.size(); ++i) {
+        takeSystem(int(i) + 1, systems[i]);
+        read.insert(systems[i].id);
+    }
+    std::erase_if(listed_, [&read](const auto &entry) { return !read.contains(entry.first); });
     MSFlexGrid1->setRedraw(true);
     widenSystemColumns(sysRemark);
     showChosenSystemRow();
@@ -334,22 +351,70 @@ void Frm预算计划体系设置::reloadChosenSystem() {
         chooseSystem(row);
 }
 
-void Frm预算计划体系设置::DataToText1() {
-    clearEditor();
-    const int r = MSFlexGrid1->Row();
-    Text1[0]->setText(MSFlexGrid1->TextMatrix(r, sysNumber));
-    Text1[1]->setText(MSFlexGrid1->TextMatrix(r, sysName));
-    Text1[2]->setText(MSFlexGrid1->TextMatrix(r, sysStart));
-    Text1[3]->setText(MSFlexGrid1->TextMatrix(r, sysRemark));
-    Text1[4]->setText(MSFlexGrid1->TextMatrix(r, sysPlanWord));
-    Text1[10]->setText(MSFlexGrid1->TextMatrix(r, sysEnd));
-    Combo1->setListIndex(cmdlYSTX::SetComboValue(entries(Combo1), MSFlexGrid1->TextMatrix(r, sysCategory)));
-    Combo12->setListIndex(cmdlYSTX::SetComboValue(entries(Combo12), MSFlexGrid1->TextMatrix(r, sysControl)));
-    const QString type = MSFlexGrid1->TextMatrix(r, sysType);
-    Combo2->setListIndex(type == kMainTable ? 0 : type == kAnnexTable ? 1 : -1);
+// ------------------------------------------------------------ choosing a system
+
+Frm预算计划体系设置::HeaderBoxes Frm预算计划体系设置::boxesOf(const SystemSummary &s) {
+    HeaderBoxes b;
+    b.header.number = s.number;
+    b.header.name = s.name;
+    b.header.startText = dates::show(s.start);
+    b.header.remark = s.remark;
+    b.header.planWord = s.planWord;
+    b.header.categoryName = s.categoryName;
+    b.header.budgetType = s.budgetType;
+    b.header.control = s.control;
+    b.end = dates::show(s.end);
+    b.profitSubject = s.profitSubject;
+    return b;
 }
 
-// ------------------------------------------------------------ choosing a system
+Frm预算计划体系设置::HeaderBoxes Frm预算计划体系设置::shownBoxes() const {
+    return {editorInput(), Text1[10]->text().trimmed(), Text10->text()};
+}
+
+void Frm预算计划体系设置::showBoxes(const HeaderBoxes &b) {
+    Text1[0]->setText(b.header.number);
+    Text1[1]->setText(b.header.name);
+    Text1[2]->setText(b.header.startText);
+    Text1[3]->setText(b.header.remark);
+    Text1[4]->setText(b.header.planWord);
+    Text1[10]->setText(b.end);
+    const struct { ComboBox *combo; const QString &text; } combos[] = {
+        {Combo1, b.header.categoryName}, {Combo2, b.header.budgetType}, {Combo12, b.header.control}};
+    for (const auto &c : combos) {
+        c.combo->setListIndex(int(entries(c.combo).indexOf(c.text)));
+        if (c.combo->ListIndex() < 0 && c.combo->isEditable())
+            c.combo->setEditText(c.text);
+    }
+    Text10->setText(b.profitSubject);
+}
+
+void Frm预算计划体系设置::fillPages(const SystemSummary &read, const SystemSummary *shownBefore) {
+    HeaderBoxes show = boxesOf(read);
+    if (shownBefore) {
+        // What the user typed stays while nobody stored another value in
+        // that box meanwhile; every other box shows the stored value, so
+        // that the next write sends no value older than its image.
+        const HeaderBoxes before = boxesOf(*shownBefore), typed = shownBoxes();
+        const auto keepTyped = [](QString &shown, const QString &was, const QString &typedText) {
+            if (typedText != was && shown == was)
+                shown = typedText;
+        };
+        for (QString HeaderInput::*field : {&HeaderInput::number, &HeaderInput::name, &HeaderInput::startText,
+                                            &HeaderInput::remark, &HeaderInput::planWord, &HeaderInput::categoryName,
+                                            &HeaderInput::budgetType, &HeaderInput::control})
+            keepTyped(show.header.*field, before.header.*field, typed.header.*field);
+        keepTyped(show.end, before.end, typed.end);
+        keepTyped(show.profitSubject, before.profitSubject, typed.profitSubject);
+    }
+    showBoxes(show);
+    fillHeaders(read);
+    Text10->setProperty("Tag", read.profitFormula);
+    Check2->setValue(read.parallel ? vbChecked : vbUnchecked);
+    // The adjustment paths name their system by its number.
+    if (shownBefore && shownBefore->number != read.number)
+        FillGrid6();
+}
 
 void Frm预算计划体系设置::fillHeaders(const SystemSummary &s) {
     const QString values[] = {s.number, s.name, s.categoryName, s.budgetType};
@@ -371,21 +436,15 @@ void Frm预算计划体系设置::MSFlexGrid1_Click() {
 }
 
 void Frm预算计划体系设置::chooseSystem(int r) {
-    CurrentSystemID = MSFlexGrid1->TextMatrix(r, sysId).toLongLong();
-    DataToText1();
+    const auto chosen = listed_.find(MSFlexGrid1->TextMatrix(r, sysId).toLongLong());
+    if (chosen == listed_.end())
+        return;
+    CurrentSystemID = chosen->first;
+    clearEditor();
+    fillPages(chosen->second, nullptr);
     MSFlexGrid1->setRow(r);
     MSFlexGrid1->setCol(0);
     MSFlexGrid1->setColSel(sysCols - 1);
-    SystemSummary s;
-    s.number = MSFlexGrid1->TextMatrix(r, sysNumber);
-    s.name = MSFlexGrid1->TextMatrix(r, sysName);
-    s.categoryName = MSFlexGrid1->TextMatrix(r, sysCategory);
-    s.budgetType = MSFlexGrid1->TextMatrix(r, sysType);
-    fillHeaders(s);
-    Combo12->setEditText(MSFlexGrid1->TextMatrix(r, sysControl));
-    Text10->setText(MSFlexGrid1->TextMatrix(r, sysProfitSubject));
-    Text10->setProperty("Tag", MSFlexGrid1->TextMatrix(r, sysProfitFormula));
-    Check2->setValue(MSFlexGrid1->TextMatrix(r, sysParallel) == QLatin1String("1") ? vbChecked : vbUnchecked);
     clearFormulaPage();
     clearStepEditor();
     setNewStepMode(false);
@@ -415,6 +474,7 @@ void Frm预算计划体系设置::endChoice() {
     clearFormulaPage();
     Check2->setValue(vbUnchecked);
     Text10->clear();
+    Text10->setProperty("Tag", QString());
     steps_.clear();
     MSFlexGrid4->setRows(1);
     clearStepEditor();
@@ -503,7 +563,7 @@ void Frm预算计划体系设置::Command3_Click() {
         if (stored) {
             const int row = MSFlexGrid1->Rows();
             MSFlexGrid1->setRows(row + 1);
-            showSystemRow(row, *stored);
+            takeSystem(row, *stored);
             // Listed, not chosen: a click on it chooses it.
             if (!MSFlexGrid1->RowIsVisible(row))
                 MSFlexGrid1->setTopRow(row);
@@ -523,7 +583,6 @@ void Frm预算计划体系设置::Command2_Click() {
     try {
         if (!CheckInput())
             return;
-        const QString number = system->value(QStringLiteral("体系编号")).toString();
         const db::WriteResult r = modifySystem(db::Db::shared(), *system, editorInput(), core::actingUser());
         if (!kit::tellResult(r, QStringLiteral("预算体系“") + Text1[0]->text().trimmed() + QStringLiteral("”"),
                              dlg::vbInformation, kTitle)) {
@@ -531,11 +590,7 @@ void Frm预算计划体系设置::Command2_Click() {
                 reloadChosenSystem();
             return;
         }
-        showStoredSystem();
-        // The adjustment paths name the system by its number, which they follow.
-        if (const SystemImage *stored = chosenSystem();
-            stored && stored->value(QStringLiteral("体系编号")).toString() != number)
-            FillGrid6();
+        takeStoredSystem();
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
     }
@@ -560,7 +615,7 @@ void Frm预算计划体系设置::Command4_Click() {
             reloadChosenSystem();
             return;
         }
-        showStoredSystem();
+        takeStoredSystem();
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
     }

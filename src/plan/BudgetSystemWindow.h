@@ -108,7 +108,6 @@ public:
 
     void FillGrid1(bool showAll);
     void DataToCombo1();
-    void DataToText1();
     bool CheckInput();
     void FillGrid2(qint64 systemId);
     void TabStrip1_Click();
@@ -203,12 +202,35 @@ private:
     void selectTab(int index);
 
     // Page 1.
-    void showSystemRow(int row, const plan::budgetsystem::SystemSummary &s);
-    // The chosen system's header as the list read it; none while no system
+    // What the header's boxes show of a system: the editor's (as editorInput
+    // reads them back), its end date, and the profit subject of page 3.
+    struct HeaderBoxes {
+        plan::budgetsystem::HeaderInput header;
+        QString end, profitSubject;
+    };
+    static HeaderBoxes boxesOf(const plan::budgetsystem::SystemSummary &s);
+    HeaderBoxes shownBoxes() const;
+    void showBoxes(const HeaderBoxes &b);
+    void paintSystemRow(int row, const plan::budgetsystem::SystemSummary &s);
+    // Takes a system as just read, values and image together: its list row
+    // (`row`; 0 when the list does not show it) and, for the chosen system,
+    // every page (fillPages). Every image of a system the window keeps comes
+    // in here.
+    void takeSystem(int row, const plan::budgetsystem::SystemSummary &read);
+    // Every page's values of the chosen system from `read`: the header
+    // editor, the headers of pages 2 to 5, the profit subject and formula,
+    // the approval mode, and the adjustment paths when its number changed.
+    // A box the user changed since it showed `shownBefore` keeps his typing
+    // while that value is still stored as it showed it.
+    void fillPages(const plan::budgetsystem::SystemSummary &read,
+                   const plan::budgetsystem::SystemSummary *shownBefore);
+    // Reads the chosen system as stored now and takes it, after a write of
+    // it or a write that met another workstation's change; false, and
+    // nothing chosen any more, when it is gone.
+    bool takeStoredSystem();
+    // The chosen system's image, as the pages show it; none while no system
     // is chosen.
     const plan::budgetsystem::SystemImage *chosenSystem() const;
-    // Shows the system as stored now in its list row (after a write of it).
-    void showStoredSystem();
     void reloadChosenSystem();
     int listRowOf(qint64 id) const;
     void showChosenSystemRow();
@@ -253,7 +275,6 @@ private:
     void tellStepResult(const db::WriteResult &r);
     void pickDepartment(Node *node, QLineEdit *box, ComboBox *posts);
     std::vector<plan::budgetsystem::PlanStep> steps_;
-    std::optional<db::Image<plan::budgetsystem::PlanPathSystem>> pathSystem_;  // the chosen system as page 4 read it
     qint64 editedStepId_ = 0;  // the step the editor was filled from
 
     // Page 5.
@@ -268,12 +289,13 @@ private:
     void showAdjustmentStep(qint64 id);
     std::optional<plan::budgetsystem::AdjustmentPathInput> pathEditorInput();
     std::vector<plan::budgetsystem::AdjustmentPath> paths_;
-    std::optional<db::Image<plan::budgetsystem::AdjustmentPathSystem>> adjustingSystem_;  // as page 5 read it
     std::vector<plan::budgetsystem::AdjustmentStep> adjustmentSteps_;
     qint64 editedPathId_ = 0;            // the stored path picked; 0 while none is
     qint64 editedAdjustmentStepId_ = 0;  // the step its editor was filled from
 
-    std::map<qint64, plan::budgetsystem::SystemImage> systemImages_;  // the listed headers as read, by ID
+    // The listed systems as read, values with their image, by ID: the chosen
+    // one's is the one image of it that every page shows and writes.
+    std::map<qint64, plan::budgetsystem::SystemSummary> listed_;
     std::vector<ListedRow> rows_;
     bool insertMode_ = false;
     qint64 editedRowId_ = 0;     // the row page 3 holds; 0 while none

@@ -59,7 +59,7 @@ QString planInApproval(const db::Db &db, qint64 systemId) {
 // transaction (for a plan path: openPlanPathWrite). The result that ends the
 // write, or nothing.
 std::optional<db::WriteResult> openSteps(const db::Db &db, const core::ActingUser &user,
-                                         const db::Image<PlanPathSystem> &system, const StepInput *choice) {
+                                         const SystemImage &system, const StepInput *choice) {
     return openPlanPathWrite(db, user, system, choice).refusal;
 }
 
@@ -211,11 +211,6 @@ db::WriteResult swapSteps(const db::Db &db, const core::ActingUser &user, const 
 
 }  // namespace
 
-const db::RecordShape &PlanPathSystem::shape() {
-    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("预算体系索引"), QStringLiteral("ID"));
-    return shape;
-}
-
 const db::RecordShape &PlanApprovalStep::shape() {
     static const db::RecordShape shape = db::RecordShape::wholeRow(kPlanSteps.table, QStringLiteral("ID"));
     return shape;
@@ -234,11 +229,11 @@ StepInput stepAtTheDoor(StepInput in) {
 
 std::optional<PlanPath> loadPlanPath(const db::Db &db, qint64 systemId) {
     const auto system = db.rows(
-        QStringLiteral("SELECT ID, 平行审批, %1 FROM 预算体系索引 WHERE ID = ?").arg(PlanPathSystem::shape().selectList()),
+        QStringLiteral("SELECT ID, 平行审批, %1 FROM 预算体系索引 WHERE ID = ?").arg(SystemHeader::shape().selectList()),
         {systemId});
     if (system.empty())
         return std::nullopt;
-    PlanPath path{PlanPathSystem::imageOf(system.front()), system.front().value(1).toInt() != 0, {}};
+    PlanPath path{SystemHeader::imageOf(system.front()), system.front().value(1).toInt() != 0, {}};
     for (const QSqlRecord &r : stepRows<PlanApprovalStep>(db, systemId)) {
         PlanStep s{pathStepOf(r), PlanApprovalStep::imageOf(r)};
         path.steps.push_back(std::move(s));
@@ -263,7 +258,7 @@ std::vector<PostChoice> postsInForce(const db::Db &db, const QString &department
     return out;
 }
 
-core::Acting openPlanPathWrite(const db::Db &db, const core::ActingUser &user, const db::Image<PlanPathSystem> &system,
+core::Acting openPlanPathWrite(const db::Db &db, const core::ActingUser &user, const SystemImage &system,
                                const StepInput *choice) {
     core::Acting acting = core::actAs(db, user, budgetSystemRight());
     if (!acting)
@@ -282,32 +277,32 @@ core::Acting openPlanPathWrite(const db::Db &db, const core::ActingUser &user, c
     return acting;
 }
 
-db::WriteResult addPlanStep(const db::Db &db, const core::ActingUser &user, const db::Image<PlanPathSystem> &system,
+db::WriteResult addPlanStep(const db::Db &db, const core::ActingUser &user, const SystemImage &system,
                             const StepInput &in) {
     db::GuardedWrite guard;
     return addStep<PlanApprovalStep>(db, user, system, in);
 }
 
-db::WriteResult updatePlanStep(const db::Db &db, const core::ActingUser &user, const db::Image<PlanPathSystem> &system,
+db::WriteResult updatePlanStep(const db::Db &db, const core::ActingUser &user, const SystemImage &system,
                                const db::Image<PlanApprovalStep> &step, const StepInput &in) {
     db::GuardedWrite guard;
     return updateStep(db, user, system, step, in);
 }
 
-db::WriteResult deletePlanStep(const db::Db &db, const core::ActingUser &user, const db::Image<PlanPathSystem> &system,
+db::WriteResult deletePlanStep(const db::Db &db, const core::ActingUser &user, const SystemImage &system,
                                const db::Image<PlanApprovalStep> &step) {
     db::GuardedWrite guard;
     return deleteStep(db, user, system, step);
 }
 
-db::WriteResult swapPlanSteps(const db::Db &db, const core::ActingUser &user, const db::Image<PlanPathSystem> &system,
+db::WriteResult swapPlanSteps(const db::Db &db, const core::ActingUser &user, const SystemImage &system,
                               const db::Image<PlanApprovalStep> &step, const db::Image<PlanApprovalStep> &other) {
     db::GuardedWrite guard;
     return swapSteps(db, user, system, step, other);
 }
 
 db::WriteResult setParallelApproval(const db::Db &db, const core::ActingUser &user,
-                                    const db::Image<PlanPathSystem> &system, bool parallel) {
+                                    const SystemImage &system, bool parallel) {
     db::GuardedWrite guard;
     db::Transaction tx(db);
     if (const auto refusal = openSteps(db, user, system, nullptr))

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/ActingUser.h"
+#include "plan/BudgetSystemData.h"
 #include "platform/db/Db.h"
 #include "platform/db/Image.h"
 #include "platform/db/WriteResult.h"
@@ -37,20 +38,8 @@ struct PlanPath;
 // its steps by number. Nothing when the system is no more.
 std::optional<PlanPath> loadPlanPath(const db::Db &db, qint64 systemId);
 
-// A budget system as its plan approval page reads it (whether its plans are
-// approved side by side): the parent of the plan approval steps, compared by
-// every write of them and of the mode.
-class PlanPathSystem {
-public:
-    static const db::RecordShape &shape();
-
-private:
-    TESSALY_IMAGE_READERS(PlanPathSystem)
-    friend std::optional<PlanPath> loadPlanPath(const db::Db &, qint64);
-};
-
 // A step of a system's plan approval path, a row under the system.
-class PlanApprovalStep : public db::RowUnderKey<PlanPathSystem, u"体系ID"> {
+class PlanApprovalStep : public db::RowUnderKey<SystemHeader, u"体系ID"> {
 public:
     static const db::RecordShape &shape();
 
@@ -64,7 +53,7 @@ struct PlanStep : PathStep {
 };
 
 struct PlanPath {
-    db::Image<PlanPathSystem> system;
+    SystemImage system;  // the system as read with its steps
     bool parallel = false;  // 平行审批; NULL is step by step
     std::vector<PlanStep> steps;
 };
@@ -94,28 +83,28 @@ StepInput stepAtTheDoor(StepInput in);
 // a step. Every write of the plan steps and of 平行审批, whoever makes it,
 // starts here. The actor when the write may go on; Gone without the system,
 // ChangedMeanwhile when it is no longer as read.
-core::Acting openPlanPathWrite(const db::Db &db, const core::ActingUser &user, const db::Image<PlanPathSystem> &system,
+core::Acting openPlanPathWrite(const db::Db &db, const core::ActingUser &user, const SystemImage &system,
                                const StepInput *choice = nullptr);
 
 // A new step after the last one stored (its number max + 1), under the
 // system as read. Done with its ID. Refused as openPlanPathWrite says;
 // ChangedMeanwhile when the system's mode changed since it was read.
-db::WriteResult addPlanStep(const db::Db &db, const core::ActingUser &user, const db::Image<PlanPathSystem> &system,
+db::WriteResult addPlanStep(const db::Db &db, const core::ActingUser &user, const SystemImage &system,
                             const StepInput &in);
 // Changes the department, post and remark of the step as read. Gone when
 // the step is no more, ChangedMeanwhile when it reads otherwise now; Refused
 // for a step of another system; refused as addPlanStep.
-db::WriteResult updatePlanStep(const db::Db &db, const core::ActingUser &user, const db::Image<PlanPathSystem> &system,
+db::WriteResult updatePlanStep(const db::Db &db, const core::ActingUser &user, const SystemImage &system,
                                const db::Image<PlanApprovalStep> &step, const StepInput &in);
 // Deletes the step as read and moves the later ones up.
-db::WriteResult deletePlanStep(const db::Db &db, const core::ActingUser &user, const db::Image<PlanPathSystem> &system,
+db::WriteResult deletePlanStep(const db::Db &db, const core::ActingUser &user, const SystemImage &system,
                                const db::Image<PlanApprovalStep> &step);
 // Swaps the numbers of two steps as read.
-db::WriteResult swapPlanSteps(const db::Db &db, const core::ActingUser &user, const db::Image<PlanPathSystem> &system,
+db::WriteResult swapPlanSteps(const db::Db &db, const core::ActingUser &user, const SystemImage &system,
                               const db::Image<PlanApprovalStep> &step, const db::Image<PlanApprovalStep> &other);
 // Sets 平行审批 of the system as read; refused while a plan of it is in
 // approval, ChangedMeanwhile when the mode changed since it was read.
 db::WriteResult setParallelApproval(const db::Db &db, const core::ActingUser &user,
-                                    const db::Image<PlanPathSystem> &system, bool parallel);
+                                    const SystemImage &system, bool parallel);
 
 }  // namespace plan::budgetsystem

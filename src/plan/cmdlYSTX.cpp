@@ -345,7 +345,7 @@ QString cmdlYSTX::stepNumberRefusal(qint64 systemId, const QString &strNum, qint
     return QString();
 }
 
-db::WriteResult cmdlYSTX::DeleteYSSH(const db::Image<plan::budgetsystem::PlanPathSystem> &system,
+db::WriteResult cmdlYSTX::DeleteYSSH(const plan::budgetsystem::SystemImage &system,
                                      const db::Image<plan::budgetsystem::PlanApprovalStep> &asRead,
                                      const core::ActingUser &user) const {
     db::GuardedWrite guard;
@@ -367,7 +367,7 @@ bool cmdlYSTX::IsExistSHXH(const QString &strNum, qint64 intYSID) const {
                       {*number, intYSID}).toInt() > 0;
 }
 
-db::WriteResult cmdlYSTX::InsertYSSH(const db::Image<plan::budgetsystem::PlanPathSystem> &system, const QString &strNum,
+db::WriteResult cmdlYSTX::InsertYSSH(const plan::budgetsystem::SystemImage &system, const QString &strNum,
                                      const QString &strDepName, const QString &strWorkName, const QString &strRemark,
                                      const core::ActingUser &user) const {
     db::GuardedWrite guard;
@@ -389,7 +389,7 @@ db::WriteResult cmdlYSTX::InsertYSSH(const db::Image<plan::budgetsystem::PlanPat
     return db::WriteResult::done(id);
 }
 
-db::WriteResult cmdlYSTX::UpdateYSSH(const db::Image<plan::budgetsystem::PlanPathSystem> &system,
+db::WriteResult cmdlYSTX::UpdateYSSH(const plan::budgetsystem::SystemImage &system,
                                      const db::Image<plan::budgetsystem::PlanApprovalStep> &asRead, const QString &strNum,
                                      const QString &strDepName, const QString &strWorkName, const QString &strRemark,
                                      const core::ActingUser &user) const {
@@ -426,7 +426,7 @@ cmdlYSTX::Rows cmdlYSTX::GetFormulaByID(qint64 intID) const {
     return db_.rows(QStringLiteral("SELECT * FROM 公式表 ORDER BY ID"));
 }
 
-db::WriteResult cmdlYSTX::UpdateHJXH(const db::Image<plan::budgetsystem::PlanPathSystem> &system,
+db::WriteResult cmdlYSTX::UpdateHJXH(const plan::budgetsystem::SystemImage &system,
                                      const db::Image<plan::budgetsystem::PlanApprovalStep> &step,
                                      const db::Image<plan::budgetsystem::PlanApprovalStep> &next, bool blnUp,
                                      const core::ActingUser &user) const {

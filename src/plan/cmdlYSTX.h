@@ -137,7 +137,7 @@ public:
     // someone holds now. Gone when the step or the system is gone. The step
     // as read (one of the system's) is deleted alone: the later steps keep
     // their numbers, which the walk passes in order.
-    db::WriteResult DeleteYSSH(const db::Image<plan::budgetsystem::PlanPathSystem> &system,
+    db::WriteResult DeleteYSSH(const plan::budgetsystem::SystemImage &system,
                                const db::Image<plan::budgetsystem::PlanApprovalStep> &asRead,
                                const core::ActingUser &user) const;
     // Whether a step other than intYSID carries the step number, in any system.
@@ -146,11 +146,11 @@ public:
     // The step number is a whole number from 1, given as digits, that no
     // other step of the system carries: the walk passes the steps by number,
     // and two of one number, or "abc" taken for 0, would skip an approver.
-    db::WriteResult InsertYSSH(const db::Image<plan::budgetsystem::PlanPathSystem> &system, const QString &strNum,
+    db::WriteResult InsertYSSH(const plan::budgetsystem::SystemImage &system, const QString &strNum,
                                const QString &strDepName, const QString &strWorkName, const QString &strRemark,
                                const core::ActingUser &user) const;
     // The step as read, checked as the insert.
-    db::WriteResult UpdateYSSH(const db::Image<plan::budgetsystem::PlanPathSystem> &system,
+    db::WriteResult UpdateYSSH(const plan::budgetsystem::SystemImage &system,
                                const db::Image<plan::budgetsystem::PlanApprovalStep> &asRead, const QString &strNum,
                                const QString &strDepName, const QString &strWorkName, const QString &strRemark,
                                const core::ActingUser &user) const;
@@ -164,7 +164,7 @@ public:
     // with nothing written, unless both are steps of the system that still
     // carry the numbers read, one after the other; refused as the other
     // writes of the steps.
-    db::WriteResult UpdateHJXH(const db::Image<plan::budgetsystem::PlanPathSystem> &system,
+    db::WriteResult UpdateHJXH(const plan::budgetsystem::SystemImage &system,
                                const db::Image<plan::budgetsystem::PlanApprovalStep> &step,
                                const db::Image<plan::budgetsystem::PlanApprovalStep> &next, bool blnUp,
                                const core::ActingUser &user) const;

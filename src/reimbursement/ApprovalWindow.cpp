@@ -253,7 +253,7 @@ void Frm报销审批处理::Form_Load() {
     // window shows them; the in-tray still holds the steps of every post he
     // holds now.
     core::showLogonInStatusBar(StatusBar2);
-    加载待审报销单();
+    showInTray(0);
     try {
         loadPhrases();
     } catch (const db::DbError &e) {
@@ -288,9 +288,13 @@ void Frm报销审批处理::layoutWindow() {
 
 // ------------------------------------------------------------------ in-tray
 
-void Frm报销审批处理::加载待审报销单() {
+void Frm报销审批处理::加载待审报销单() { showInTray(pickedForm_); }
+
+void Frm报销审批处理::showInTray(qint64 pickedForm) {
     Command1->setEnabled(false);
+    Command10->setEnabled(false);
     Picture11->hide();
+    shown_.reset();
     FlexGrid *g = MSFlexGrid2;
     g->setRows(1);
     inTray_.clear();
@@ -312,10 +316,21 @@ void Frm报销审批处理::加载待审报销单() {
             g->setTextMatrix(r, c, cells[c]);
         g->setRowData(r, it.step);
     }
-    if (g->Rows() > 1)
-        g->setRow(g->Rows() - 1);
+    const auto picked = std::find_if(inTray_.begin(), inTray_.end(),
+                                     [pickedForm](const rb::InTrayItem &it) { return it.formId == pickedForm; });
+    pickedForm_ = pickedForm != 0 && picked != inTray_.end() ? pickedForm : 0;
+    if (pickedForm_ != 0) {
+        g->setRow(int(picked - inTray_.begin()) + 1);
+        g->setCol(1);
+        g->setColSel(g->Cols() - 1);
+    } else {
+        g->setRow(pickedForm == 0 && g->Rows() > 1 ? g->Rows() - 1 : 0);
+    }
     g->setRedraw(true);
     Label1_3->setText(u("共有 %1 张").arg(inTray_.size()));
+    // The form the user picked, still his to decide, opens again with 审批.
+    Command1->setEnabled(pickedForm_ != 0);
+    Command10->setEnabled(pickedForm_ != 0);
 }
 
 const rb::InTrayItem *Frm报销审批处理::currentItem() const {
@@ -330,7 +345,10 @@ void Frm报销审批处理::MSFlexGrid2_Click() {
     Command10->setEnabled(false);
     Picture11->hide();
     Picture5->hide();
-    if (!currentItem())
+    shown_.reset();
+    const rb::InTrayItem *item = currentItem();
+    pickedForm_ = item ? item->formId : 0;
+    if (!item)
         return;
     Command1->setEnabled(true);
     Command10->setEnabled(true);
@@ -369,7 +387,7 @@ void Frm报销审批处理::showForm(const rb::InTrayItem &item) {
         return;
     const std::vector<rb::FormLine> lines = rb::readFormLines(db, item.formId);
     const qint64 receipts = rb::readReceiptCount(db, item.formId).value_or(0);
-    shownFormId_ = item.formId;
+    shown_ = item;
     Text16[0]->setText(h->number);
     Text16[1]->setText(dates::show(h->date.date()));
     Label1_66->setText(u("报销人：") + h->reimburserName);
@@ -451,7 +469,7 @@ void Frm报销审批处理::Command28_Click() {
         return;
     w->Tag = u("审批");  // read-only
     w->setProperty("lineId", lines_[size_t(chosenLine_)].id);
-    w->setProperty("formId", shownFormId_);
+    w->setProperty("formId", currentFormId());
     w->Show(vbModal);
 }
 
@@ -464,7 +482,7 @@ void Frm报销审批处理::Command8_Click() {
             5300, 3750);
     try {
         const db::Db db = db::Db::shared();
-        const std::optional<rb::FormHeader> form = rb::readFormHeader(db, shownFormId_);
+        const std::optional<rb::FormHeader> form = rb::readFormHeader(db, currentFormId());
         if (!form)
             return;
         const rb::FundBalances b = rb::fundBalances(db, *form, form->date.date().year());
@@ -578,8 +596,7 @@ void Frm报销审批处理::Label3_Click() {
 }
 
 void Frm报销审批处理::Command2_Click() {
-    const rb::InTrayItem *item = currentItem();
-    if (!item)
+    if (!shown_)
         return;
     if (Text5->toPlainText().trimmed().isEmpty()) {
         MsgBox(rb::kOpinionMissingMessage);
@@ -587,7 +604,7 @@ void Frm报销审批处理::Command2_Click() {
         return;
     }
     try {
-        const db::WriteResult r = rb::saveOpinion(db::Db::shared(), core::actingUser(), *item->handle, Text5->toPlainText());
+        const db::WriteResult r = rb::saveOpinion(db::Db::shared(), core::actingUser(), *shown_->handle, Text5->toPlainText());
         if (r.isDone())
             MsgBox(u("审批意见已保存！"), dlg::vbInformation, kSystemTitle);
         else if (rb::isStepNotHeld(r))
@@ -609,8 +626,7 @@ void Frm报销审批处理::Command5_Click() {
 // ------------------------------------------------------------------ decisions
 
 void Frm报销审批处理::Command3_Click() {
-    const rb::InTrayItem *item = currentItem();
-    if (!item || item->formId != shownFormId_)
+    if (!shown_)
         return;
     if (MsgBox(u("确定通过审批吗？"), dlg::vbYesNo | dlg::vbExclamation, kSystemTitle) != dlg::vbYes)
         return;
@@ -620,9 +636,9 @@ void Frm报销审批处理::Command3_Click() {
     try {
         rb::FirstReviewCheck check;
         const db::WriteResult r =
-            rb::approveStep(db::Db::shared(), core::actingUser(), {*item->handle, Text5->toPlainText()}, &check);
+            rb::approveStep(db::Db::shared(), core::actingUser(), {*shown_->handle, Text5->toPlainText()}, &check);
         if (r.isDone()) {
-            takeDecidedLineOut();
+            afterDecision();
         } else if (rb::isStepNotHeld(r)) {
             stepNoLongerHeld(r);
         } else if (r.kind == db::WriteResult::Kind::Refused) {
@@ -638,8 +654,7 @@ void Frm报销审批处理::Command3_Click() {
 }
 
 void Frm报销审批处理::Command4_Click() {
-    const rb::InTrayItem *item = currentItem();
-    if (!item || item->formId != shownFormId_)
+    if (!shown_)
         return;
     if (MsgBox(u("确定不通过审批吗？"), dlg::vbYesNo | dlg::vbExclamation, kSystemTitle) != dlg::vbYes)
         return;
@@ -650,9 +665,9 @@ void Frm报销审批处理::Command4_Click() {
     }
     try {
         const db::WriteResult r =
-            rb::rejectStep(db::Db::shared(), core::actingUser(), {*item->handle, Text5->toPlainText()});
+            rb::rejectStep(db::Db::shared(), core::actingUser(), {*shown_->handle, Text5->toPlainText()});
         if (r.isDone())
-            takeDecidedLineOut();
+            afterDecision();
         else if (rb::isStepNotHeld(r))
             stepNoLongerHeld(r);
         else if (r.kind == db::WriteResult::Kind::Refused)
@@ -664,19 +679,10 @@ void Frm报销审批处理::Command4_Click() {
     }
 }
 
-void Frm报销审批处理::takeDecidedLineOut() {
-    FlexGrid *g = MSFlexGrid2;
-    const int r = g->Row();
-    inTray_.erase(inTray_.begin() + (r - 1));
-    if (g->Rows() <= 2) {
-        g->setRows(1);
-    } else {
-        g->RemoveItem(r);
-        for (int i = r; i < g->Rows(); ++i)
-            g->setTextMatrix(i, colNo, QString::number(i));
-    }
-    Label1_3->setText(u("共有 %1 张").arg(inTray_.size()));
+void Frm报销审批处理::afterDecision() {
+    const qint64 decided = shown_ ? shown_->formId : 0;
     hidePanelsAfterDecision();
+    showInTray(decided);
 }
 
 void Frm报销审批处理::hidePanelsAfterDecision() {
@@ -688,14 +694,11 @@ void Frm报销审批处理::hidePanelsAfterDecision() {
 }
 
 void Frm报销审批处理::stepChangedMeanwhile() {
-    const rb::InTrayItem *item = currentItem();
-    kit::tellChangedMeanwhile(u("报销单“%1”的审批").arg(item ? item->number : QString()));
-    hidePanelsAfterDecision();
-    加载待审报销单();
+    kit::tellChangedMeanwhile(u("报销单“%1”的审批").arg(shown_ ? shown_->number : QString()));
+    afterDecision();
 }
 
 void Frm报销审批处理::stepNoLongerHeld(const db::WriteResult &refusal) {
     MsgBox(refusal.reason, dlg::vbInformation, kSystemTitle);
-    hidePanelsAfterDecision();
-    加载待审报销单();
+    afterDecision();
 }

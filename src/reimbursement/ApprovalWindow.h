@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <optional>
 #include <vector>
 
 // The approver's window: the pending steps of every post the user holds
@@ -76,7 +77,8 @@ public:
     FlexGrid *MSFlexGrid3;
     QPushButton *Command9;
 
-    // Handlers, as the user meets them.
+    // Handlers, as the user meets them. 刷新 reads the in-tray again, the
+    // selection staying on the form the user picked (showInTray).
     void 加载待审报销单();
     void MSFlexGrid2_Click();
     void Command1_Click();
@@ -94,7 +96,7 @@ public:
 
     // What is on screen, for the other handlers and for tests.
     const std::vector<reimbursement::InTrayItem> &inTray() const { return inTray_; }
-    qint64 currentFormId() const { return shownFormId_; }
+    qint64 currentFormId() const { return shown_ ? shown_->formId : 0; }
     int chosenLine() const { return chosenLine_; }
 
 protected:
@@ -111,13 +113,21 @@ private:
     void layoutWindow();
 
     const reimbursement::InTrayItem *currentItem() const;
+    // Reads the in-tray and shows it, the selection on the pending step of
+    // `pickedForm` (the form the user picked; after a decision its next step
+    // when that is his too), or on none when the in-tray no longer holds it:
+    // never on a form the user did not pick. With no form picked, on the
+    // last row, which 审批 does not open until it is clicked.
+    void showInTray(qint64 pickedForm);
     void showForm(const reimbursement::InTrayItem &item);
     void showLines(const std::vector<reimbursement::FormLine> &lines);
     void showPayment(const reimbursement::FormHeader &h);
     void loadHistory();
     void loadPhrases();
     void showBalances(const reimbursement::FundBalances &b);
-    void takeDecidedLineOut();
+    // After the shown step was decided: the in-tray as stored now, the
+    // selection on the decided form or on none.
+    void afterDecision();
     void hidePanelsAfterDecision();
     // After another workstation decided the step: tell the user, refill.
     void stepChangedMeanwhile();
@@ -125,7 +135,10 @@ private:
     void stepNoLongerHeld(const db::WriteResult &refusal);
 
     std::vector<reimbursement::InTrayItem> inTray_;
-    qint64 shownFormId_ = 0;
+    // The step whose form the voucher shows: the opinion and the decision
+    // are taken on it, whatever row the in-tray's selection is on.
+    std::optional<reimbursement::InTrayItem> shown_;
+    qint64 pickedForm_ = 0;  // the form of the row the user picked; 0 for none
     std::vector<reimbursement::FormLine> lines_;
     int chosenLine_ = 0;
 };

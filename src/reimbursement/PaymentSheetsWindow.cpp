@@ -56,9 +56,7 @@ void writeAndOpenBankList(const QString &sheetNumber) {
         const QString folder = settings::bankListFolder();
         QDir().mkpath(folder);
         const QString path = QDir(folder).filePath(bankListFileName(s->method, s->paidAt.date(), sheetNumber));
-        if (QFileInfo::exists(path) &&
-            dlg::MsgBox(QStringLiteral("文件“%1”已存在，是否替换？").arg(QDir::toNativeSeparators(path)),
-                        dlg::vbYesNo | dlg::vbQuestion) != dlg::vbYes)
+        if (!core::mayWriteOver(path))
             return;
         QString error;
         if (!files::writeOwnerOnly(path, list->bytes, &error)) {

@@ -1,6 +1,7 @@
 #include "reimbursement/VoucherWindow.h"
 
 #include "core/Connection.h"
+#include "core/ExportWindow.h"
 #include "core/FixedFrame.h"
 #include "core/FormKit.h"
 #include "platform/print/ImageSurface.h"
@@ -265,20 +266,14 @@ void frm财务凭证打印::Command1_Click() {
 void frm财务凭证打印::Command5_Click() {
     if (CertificateIds.empty())
         return;
-    QString path = dlg::GetSaveFileName(QStringLiteral("输出PDF"), dlg::DocumentsFolder(), QStringLiteral("PDF (*.pdf)"));
+    const QString path = dlg::GetSaveFileName(QStringLiteral("输出PDF"), dlg::DocumentsFolder(), QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
         return;
-    // A name typed without its ending is a PDF all the same. The dialog
-    // asked about the name as typed: a file of the name with its ending is
-    // asked about here before it is replaced.
-    if (QFileInfo(path).suffix().isEmpty()) {
-        path += QStringLiteral(".pdf");
-        if (QFileInfo::exists(path) &&
-            dlg::MsgBox(QStringLiteral("文件“%1”已存在，是否替换？").arg(QDir::toNativeSeparators(path)),
-                        dlg::vbYesNo | dlg::vbQuestion) != dlg::vbYes)
-            return;
-    }
-    printToPdf(path);
+    // A name typed without its ending is a PDF all the same.
+    const std::optional<QString> pdf = core::withEnding(path, QStringLiteral(".pdf"));
+    if (!pdf)
+        return;
+    printToPdf(*pdf);
 }
 
 void frm财务凭证打印::printToPdf(const QString &path) {

@@ -1,4 +1,5 @@
 #include "CirculationFixture.h"
+#include "contracts/ContractEditorWindow.h"
 #include "contracts/ContractReceiptWindow.h"
 #include "contracts/ContractsWindows.h"
 #include "contracts/CountersignInTrayWindow.h"
@@ -8,7 +9,9 @@
 #include "platform/ui/dialogs/Dialogs.h"
 #include "support/FailingWrite.h"
 
+#include <QApplication>
 #include <QTimer>
+#include <functional>
 
 namespace circ {
 namespace {
@@ -22,6 +25,7 @@ protected:
         db().exec(s("INSERT INTO 合同类型流转路径设置 (合同类型编号, 部门编号, 岗位编号, 决策权, 环节序号, 单级流转) VALUES"
                     " ('T2', 'D2', 'P3', 0, 3, 0), ('T2', 'D1', 'P2', 1, 1, 0), ('T2', 'D1', 'PX', 0, 2, 0)"));
     }
+    // Opened as the editor opens it, with the contract as the editor read it.
     static frm合同会签提交处理 *open(const char *typeName) {
         auto *w = form<frm合同会签提交处理>();
         w->Tag = s("合同信息");
@@ -29,6 +33,7 @@ protected:
         w->setProperty("Text1(1)", s("HT1名称"));
         w->setProperty("Text1(2)", s(typeName));
         w->setProperty("TreeView1", QStringList{s("$D1\t\tD1 合同处"), s("$D2\t\tD2 财务处")});
+        w->takeContract(asRead("HT1"));
         w->Show(vbModeless);
         w->fireActivate();  // as the editor's modal show activates it
         return w;
@@ -152,19 +157,97 @@ TEST_F(SubmissionWindowTest, SubmittedMeanwhileIsToldAndNothingDoubles) {
     EXPECT_EQ(cc::path(db(), s("HT1")).size(), 1u);
 }
 
-// Another workstation renamed the contract after the window read it: told,
-// read again, and the path the user put together stays for the next press.
-TEST_F(SubmissionWindowTest, AContractChangedMeanwhileIsReadAgainAndThePathKept) {
+// Another workstation changed the contract's amount and counterpart after
+// the editor read it: the submission is refused with the editor's message,
+// nothing is submitted, and the window closes for the editor to show the
+// contract as stored (the window itself shows no amount to compare).
+TEST_F(SubmissionWindowTest, AContractChangedSinceTheEditorReadItIsRefusedAndTheWindowCloses) {
     dlg::DialogScript script;
     frm合同会签提交处理 *w = open("服务");
-    database()->openSecond(s("submission-rename")).exec(s("UPDATE 合同信息 SET 合同名称 = '改名' WHERE 合同编号 = 'HT1'"));
+    database()->openSecond(s("submission-changed"))
+        .exec(s("UPDATE 合同信息 SET 合同金额 = 999999, 对方单位 = '另一单位' WHERE 合同编号 = 'HT1'"));
     drive::click(w->Command3);
-    EXPECT_EQ(script.lastText(), s("合同“HT1”已被其他用户修改或删除，数据将重新读取。"));
-    ASSERT_TRUE(isFormLoaded<frm合同会签提交处理>());
+    EXPECT_EQ(script.lastText(), s("合同HT1已被其他用户修改或删除，数据将重新读取。"));
+    EXPECT_FALSE(isFormLoaded<frm合同会签提交处理>());
     EXPECT_EQ(records("HT1"), 0);
-    EXPECT_EQ(w->MSFlexGrid1->Rows(), 3);
-    drive::click(w->Command3);
+    EXPECT_TRUE(cc::path(db(), s("HT1")).empty());
+    EXPECT_EQ(cc::state(db(), s("HT1")), cc::State::NotSubmitted);
+}
+
+// 提交 from the contract editor: the submission takes the contract as the
+// editor read and shows it. Changed by another workstation before 提交, it
+// is refused before a path is put together; changed while the submission
+// window is open, 提交确定 is refused. Either way the editor then shows the
+// contract as stored, and that contract is what the next 提交 submits.
+class EditorSubmissionTest : public SubmissionWindowTest {
+protected:
+    void SetUp() override {
+        SubmissionWindowTest::SetUp();
+        contracts::registerContractsWindows();
+        db().exec(s("UPDATE 合同信息 SET 合同金额 = 85000 WHERE 合同编号 = 'HT1'"));
+    }
+    static void changeElsewhere(const db::Db &other) {
+        other.exec(s("UPDATE 合同信息 SET 合同金额 = 999999, 对方单位 = '另一单位' WHERE 合同编号 = 'HT1'"));
+    }
+    static Money shownAmount(Frm合同信息 *editor) { return Money::parseTyped(editor->Text1[4]->text()).value_or(Money()); }
+    // 提交, then what `inWindow` does in the submission window once it is up.
+    // Whether the window opened, and whether it stayed open after that (it
+    // is then closed, as its 退出 does).
+    struct Submission {
+        bool opened = false, stayedOpen = false;
+    };
+    static Submission submitFrom(Frm合同信息 *editor, const std::function<void(frm合同会签提交处理 *)> &inWindow) {
+        Submission seen;
+        QTimer::singleShot(0, [&] {
+            if (auto *w = dynamic_cast<frm合同会签提交处理 *>(QApplication::activeModalWidget())) {
+                seen.opened = true;
+                inWindow(w);
+                seen.stayedOpen = isFormLoaded<frm合同会签提交处理>();
+                if (seen.stayedOpen)
+                    drive::click(w->Command4);
+            }
+        });
+        drive::click(editor->Command9);
+        QApplication::processEvents();
+        return seen;
+    }
+};
+
+TEST_F(EditorSubmissionTest, AContractChangedBeforeSubmissionIsRefusedAndShownAsStored) {
+    dlg::DialogScript script;
+    Frm合同信息 *editor = contracts::openContractEditor(s("D1 合同处"), s("D1"), s("HT1"));
+    ASSERT_EQ(shownAmount(editor), Money::fromInt(85000));
+    ASSERT_EQ(editor->Command9->text(), s("提交"));
+    const db::Db other = database()->openSecond(s("editor-submission-before"));
+    changeElsewhere(other);
+    EXPECT_FALSE(submitFrom(editor, [](frm合同会签提交处理 *w) { drive::click(w->Command3); }).opened);
+    EXPECT_EQ(script.lastText(), s("合同HT1已被其他用户修改或删除，数据将重新读取。"));
+    EXPECT_EQ(records("HT1"), 0);
+    EXPECT_EQ(cc::state(db(), s("HT1")), cc::State::NotSubmitted);
+    EXPECT_EQ(shownAmount(editor), Money::fromInt(999999));
+    EXPECT_EQ(editor->Text1[2]->text(), s("另一单位"));
+    // What the editor shows now is what goes to countersign.
+    const Submission again = submitFrom(editor, [](frm合同会签提交处理 *w) { drive::click(w->Command3); });
+    EXPECT_TRUE(again.opened && !again.stayedOpen);
     EXPECT_EQ(cc::state(db(), s("HT1")), cc::State::InCirculation);
+    EXPECT_EQ(editor->Command9->text(), s("流转情况"));
+}
+
+TEST_F(EditorSubmissionTest, AContractChangedWhileThePathIsPutTogetherIsRefusedAndShownAsStored) {
+    dlg::DialogScript script;
+    Frm合同信息 *editor = contracts::openContractEditor(s("D1 合同处"), s("D1"), s("HT1"));
+    const db::Db other = database()->openSecond(s("editor-submission-while"));
+    const Submission refused = submitFrom(editor, [&other](frm合同会签提交处理 *w) {
+        changeElsewhere(other);
+        drive::click(w->Command3);
+    });
+    EXPECT_TRUE(refused.opened);
+    EXPECT_FALSE(refused.stayedOpen);
+    EXPECT_EQ(script.texts().value(0), s("合同HT1已被其他用户修改或删除，数据将重新读取。"));
+    EXPECT_EQ(records("HT1"), 0);
+    EXPECT_EQ(cc::state(db(), s("HT1")), cc::State::NotSubmitted);
+    EXPECT_EQ(shownAmount(editor), Money::fromInt(999999));
+    EXPECT_EQ(editor->Text1[2]->text(), s("另一单位"));
 }
 
 class InTrayWindowTest : public CirculationTest {

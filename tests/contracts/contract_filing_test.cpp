@@ -9,6 +9,7 @@
 #include "support/BytesRead.h"
 #include "support/ChildProcesses.h"
 #include "support/FailingWrite.h"
+#include "support/FileDialogDriving.h"
 
 #include <QDir>
 #include <QFile>
@@ -1018,6 +1019,54 @@ TEST_F(FilingTest, DocumentsAreStoredOnceWithTheContract) {
     drive::unloadAll();
     frm合同建档处理 *again = contracts::openContractFiling(s("AT"));
     EXPECT_EQ(again->ListView1->ListItems().Count(), 2);
+}
+
+// Another workstation: tells whether it reads the contract of the number
+// under the name, and closes the database as its program ends.
+const bool kContractNamedTask = test::registerChildTask(
+    s("filing-contract-named"), [](const db::Db &conn, const QStringList &args) {
+        std::fprintf(stderr, "named: %d\n",
+                     conn.scalar(s("SELECT COUNT(*) FROM 合同信息 WHERE 合同编号 = ? AND 合同名称 = ?"),
+                                 {args.value(0), args.value(1)})
+                         .toInt());
+        return 0;
+    });
+
+bool namedElsewhere(const db::ConnectionSettings &database, const char *number, const char *name) {
+    const std::vector<test::ChildOutcome> out =
+        test::runTogether(s("filing-contract-named"), database, {{s(number), s(name)}});
+    return out.at(0).exitCode == 0 && out.at(0).output.contains(s("named: 1"));
+}
+
+// A document added from the folder that holds the database file, whose
+// dialog lists that file; then another workstation opens and closes the
+// database. The rename saved afterwards is what the other workstation reads,
+// and it is there once this program has ended.
+TEST_F(FilingTest, ADocumentAddedFromTheDatabasesFolderLosesNoLaterSave) {
+    if (test::usingPostgres())
+        GTEST_SKIP() << "a PostgreSQL database has no file on the workstation";
+    const QString folder = QFileInfo(database()->settings().database).absolutePath();
+    writeFile(folder + s("/terms.txt"), "条款");
+    frm合同建档处理 *w = newFiling();
+    fillValid(w, "DF-1");
+    dlg::DialogScript script;
+    script.showDialog();
+    test::answerFileDialogIn(folder, s("terms.txt"));
+    drive::click(w->Command4);
+    ASSERT_EQ(w->ListView1->ListItems().Count(), 1);
+    drive::click(w->Command8);
+    ASSERT_NE(w->contractId(), 0) << script.lastText().toStdString();
+    EXPECT_TRUE(namedElsewhere(database()->settings(), "DF-1", "采购合同"));
+
+    drive::type(w->Text1[1], s("改名"));
+    drive::click(w->Command8);
+    EXPECT_EQ(script.last()->kind.toStdString(), "Open") << script.lastText().toStdString();
+    EXPECT_TRUE(namedElsewhere(database()->settings(), "DF-1", "改名"));
+    drive::unloadAll();
+    db::Db::close();  // the program ends
+    EXPECT_TRUE(namedElsewhere(database()->settings(), "DF-1", "改名"));
+    db::Db::open(database()->settings());
+    QFile::remove(folder + s("/terms.txt"));
 }
 
 TEST_F(FilingTest, AFileThatCannotBeReadStoresNothing) {

@@ -290,10 +290,16 @@ TEST_F(AffairsDashboard, CountsAndListsTheContractsOfEveryPostTheUserHolds) {
 TEST_F(AffairsDashboard, RowButtonsFollowTheCategoryAndTheContractsDirection) {
     frm合同事务处理 *w = open();
     FlexGrid *g = w->MSFlexGrid1;
-    // Right after loading only the filing view is offered.
+    // Right after loading the grid lists the contracts in performance, and a
+    // row of it offers what it offers after that list's 查看: K1 pays.
+    ASSERT_EQ(g->TextMatrix(1, 1), s("K1"));
     drive::clickCell(g, 1, 2);
     EXPECT_TRUE(w->Command7->isEnabled());
-    EXPECT_FALSE(w->Command2->isEnabled());
+    EXPECT_EQ(w->Command2->text(), s("付款处理"));
+    EXPECT_TRUE(w->Command2->isEnabled());
+    QTest::mouseClick(w->Label3[0], Qt::LeftButton);
+    drive::clickCell(g, 1, 2);
+    EXPECT_TRUE(w->Command2->isEnabled());
 
     QTest::mouseClick(w->Label3[2], Qt::LeftButton);  // receipts due: K4
     drive::clickCell(g, 1, 2);

@@ -18,6 +18,8 @@
 #include <QFontMetrics>
 #include <QApplication>
 #include <QDateTimeEdit>
+#include <QScrollBar>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -53,6 +55,15 @@ protected:
         RegisterTest::SetUp();
         contracts::registerContractsWindows();
         registerWindow<SubmissionStandIn>(s("frm合同会签提交处理"));
+    }
+
+    // `count` contracts in force, C-0001 on, and after them `last`.
+    static void addContractsInForce(int count, const char *last) {
+        db::Transaction t(db());
+        for (int i = 1; i <= count; ++i)
+            addContract(qPrintable(QStringLiteral("C-%1").arg(i, 4, 10, QLatin1Char('0'))), {"履行中"});
+        addContract(last, {"履行中"});
+        t.commit();
     }
 
     static frm合同管理 *openList() {
@@ -122,13 +133,7 @@ TEST_F(RegisterWindowTest, TheListShowsTheDepartmentsContractsAndRefusesOtherBra
 // a row read (as printing and export read every row) is made then, with
 // its column widened to show it whole.
 TEST_F(RegisterWindowTest, AListOfThousandsMakesTheRowsInView) {
-    {
-        db::Transaction t(db());
-        for (int i = 1; i <= 2000; ++i)
-            addContract(qPrintable(QStringLiteral("C-%1").arg(i, 4, 10, QLatin1Char('0'))), {"履行中"});
-        addContract("C-9999-A-CONTRACT-NUMBER-FAR-WIDER-THAN-THE-OTHERS", {"履行中"});
-        t.commit();
-    }
+    addContractsInForce(2000, "C-9999-A-CONTRACT-NUMBER-FAR-WIDER-THAN-THE-OTHERS");
     frm合同管理 *list = openList();
     FlexGrid *g = list->MSFlexGrid1;
     list->Option2->click();
@@ -154,6 +159,43 @@ TEST_F(RegisterWindowTest, AListOfThousandsMakesTheRowsInView) {
     ASSERT_GT(wide, 0);
     EXPECT_EQ(g->ShownText(wide, 1), g->TextMatrix(wide, 1));
     EXPECT_LE(QFontMetrics(g->font()).horizontalAdvance(g->TextMatrix(wide, 1)) + 6, g->ColWidth(1) / 15);
+}
+
+// The columns take their widths from every row of the list when it is
+// built, not from the rows painted so far: Ctrl+End to a far wider last row
+// moves no column, and no scroll bar appears under the row the user went to.
+TEST_F(RegisterWindowTest, ColumnsAreWideForEveryRowBeforeTheRowsArePainted) {
+    addContractsInForce(300, "C-999-WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+    frm合同管理 *list = openList();
+    FlexGrid *g = list->MSFlexGrid1;
+    // Wide enough for the other rows' columns, not for the last row's.
+    list->resize(1560, 700);
+    QApplication::processEvents();
+    list->Option2->click();
+    drive::click(list->Command1);
+    QApplication::processEvents();
+    ASSERT_EQ(g->Rows(), 302);
+    const int last = g->Rows() - 1;
+    const auto widths = [g] {
+        std::vector<int> w;
+        for (int c = 0; c < g->Cols(); ++c)
+            w.push_back(g->ColWidth(c));
+        return w;
+    };
+    const std::vector<int> built = widths();
+    const QString wide = s("C-999-WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+    EXPECT_LE(QFontMetrics(g->font()).horizontalAdvance(wide) + 6, built[1] / 15) << "wide before its row is made";
+
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier);
+    QApplication::processEvents();
+    g->viewport()->repaint();
+    QApplication::processEvents();
+    ASSERT_EQ(g->Row(), last);
+    EXPECT_EQ(g->TextMatrix(last, 1), wide);
+    EXPECT_EQ(widths(), built) << "no column moved as the rows were painted";
+    EXPECT_TRUE(g->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(g->RowIsVisible(last)) << "the last row whole above the scroll bar";
 }
 
 TEST_F(RegisterWindowTest, TheListHandsTheRowsContractToTheWindowsItOpensByName) {

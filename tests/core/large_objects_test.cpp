@@ -3,7 +3,10 @@
 #include "platform/db/Image.h"
 #include "platform/db/LargeValues.h"
 
+#include "platform/db/DatabaseFiles.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "support/ChildProcesses.h"
+#include "support/FileDialogDriving.h"
 #include "support/TestDb.h"
 
 #include <QFile>
@@ -136,6 +139,38 @@ TEST_F(LargeObjectsTest, AFileBeyondTheLimitIsRefusedUnread) {
     EXPECT_EQ(*refused, core::fileTooLargeText(big, core::kLargeObjectLimit + 1));
     EXPECT_TRUE(refused->contains(QStringLiteral("200 MB")));
     EXPECT_TRUE(stored(id).isNull());
+}
+
+// Another workstation: opens the database, reads, and closes it as its
+// program ends.
+const bool kOtherWorkstationTask = test::registerChildTask(
+    QStringLiteral("large-objects-other-workstation"), [](const db::Db &conn, const QStringList &) {
+        conn.scalar(QStringLiteral("SELECT COUNT(*) FROM 员工照片"));
+        return 0;
+    });
+
+// The database file, a log beside it or a link to it taken for a photo or
+// an attachment is refused before it is opened: opening and closing it would
+// drop the locks SQLite holds on it, and another workstation closing its
+// connection would then delete this one's log.
+TEST_F(LargeObjectsTest, AFileOfTheOpenDatabaseIsRefusedUnopened) {
+    if (test::usingPostgres())
+        GTEST_SKIP() << "a PostgreSQL database has no file on the workstation";
+    const QString file = database()->settings().database, link = path(QStringLiteral("photo.jpg"));
+    ASSERT_TRUE(QFile::link(file, link));
+    const qint64 id = insertRow(QStringLiteral("E1"), QVariant());
+    for (const QString &chosen : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm"), link}) {
+        SCOPED_TRACE(chosen.toStdString());
+        const std::optional<QString> refusal = db::databaseFileRefusal(chosen);
+        ASSERT_TRUE(refusal.has_value());
+        EXPECT_EQ(core::attachmentFileRefusal(chosen), refusal);
+        EXPECT_EQ(appendFileToField(photo(id), chosen), refusal);
+    }
+    EXPECT_TRUE(stored(id).isNull());
+    for (const test::ChildOutcome &o : test::runTogether(QStringLiteral("large-objects-other-workstation"),
+                                                         database()->settings(), {QStringList()}))
+        EXPECT_EQ(o.exitCode, 0) << o.output.toStdString();
+    EXPECT_EQ(test::unlinkedLogHeld(file).toStdString(), "");
 }
 
 TEST_F(LargeObjectsTest, EmptyFileLeavesTheValueAsItWas) {

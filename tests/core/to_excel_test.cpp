@@ -5,6 +5,7 @@
 #include "platform/ui/dialogs/Dialogs.h"
 #include "support/XlsxRead.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QStyle>
@@ -239,6 +240,51 @@ TEST_F(ToExcelDialog, ChoosingAnExistingWorkbookKeepsItsOtherSheets) {
     EXPECT_EQ(book.sheetNames, (QStringList{QStringLiteral("早先"), QStringLiteral("今天")}));
     EXPECT_EQ(book.sheet(QStringLiteral("早先")).text("A4"), QStringLiteral("甲"));
     EXPECT_EQ(book.sheet(QStringLiteral("今天")).text("A4"), QStringLiteral("乙"));
+}
+
+// A path typed without its ending names a workbook all the same, which the
+// desktop then opens; when that workbook is already there, the user was
+// asked about no file of that name, so he is asked before the sheet goes in.
+TEST_F(ToExcelDialog, APathTypedWithoutItsEndingWritesAWorkbookAskingBeforeOneThere) {
+    const QString typed = dir.filePath(QStringLiteral("typed"));
+    const QString path = typed + QStringLiteral(".xlsx");
+    dlg->Config(GridContent::fromRows({{"甲"}, {"1"}}), QStringLiteral("早先"), QStringLiteral("T"));
+    dlg->Text1[0]->setText(typed);
+    {
+        dlg::DialogScript script;
+        pressOK();
+        EXPECT_FALSE(QFileInfo::exists(typed));
+        ASSERT_TRUE(QFileInfo::exists(path)) << script.texts().join(" | ").toStdString();
+        ASSERT_EQ(script.asked().size(), 1u) << script.texts().join(" | ").toStdString();
+        EXPECT_EQ(script.last()->kind, QStringLiteral("OpenWith"));
+        EXPECT_EQ(script.last()->text, QFileInfo(path).absoluteFilePath());
+    }
+    const QString question =
+        QStringLiteral("文件“%1”已存在，是否将工作表写入其中（同名的工作表将被替换）？").arg(QDir::toNativeSeparators(path));
+    for (const int answer : {int(dlg::vbNo), int(dlg::vbYes)}) {
+        SCOPED_TRACE(answer);
+        dlg = form<frmToExcel>();
+        dlg->Show(vbModeless);
+        dlg->Config(GridContent::fromRows({{"乙"}, {"2"}}), QStringLiteral("今天"), QStringLiteral("T"));
+        dlg->Check1->setChecked(false);
+        dlg->Text1[0]->setText(typed);
+        dlg::DialogScript script;
+        script.answer(answer);
+        pressOK();
+        ASSERT_EQ(script.texts(), QStringList{question});
+        EXPECT_EQ(script.last()->buttons, dlg::vbYesNo | dlg::vbQuestion);
+        const QStringList sheets = test::readXlsx(path).sheetNames;
+        if (answer == dlg::vbNo) {
+            EXPECT_TRUE(isFormLoaded<frmToExcel>()) << "stays open with what the user typed";
+            EXPECT_EQ(dlg->Text1[0]->text(), typed);
+            EXPECT_EQ(sheets, QStringList{QStringLiteral("早先")});
+            dlg->Unload();
+        } else {
+            EXPECT_FALSE(isFormLoaded<frmToExcel>());
+            EXPECT_EQ(sheets, (QStringList{QStringLiteral("早先"), QStringLiteral("今天")}));
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(typed));
 }
 
 // A long heading shows whole in the chooser, whatever its alignment.

@@ -3,10 +3,8 @@
 # each planted bad include fails the check, which names the offending line.
 set -uo pipefail
 check=${1:?path of check-layering.sh}
-tree=$(mktemp -d)
-trap 'rm -rf "$tree"' EXIT
+source "$(dirname "$0")/planted_lines.sh"
 
-plant() { mkdir -p "$(dirname "$tree/$1")"; printf '%s\n' "${@:2}" >"$tree/$1"; }
 reset_tree() {
     rm -rf "${tree:?}"/*
     plant platform/db/Db.h '#pragma once' '#include <QString>'
@@ -17,24 +15,9 @@ reset_tree() {
     plant plan/ReportWindow.cpp '#include "masterdata/SubjectsWindow.h"' '#include "plan/ReportData.h"'
     plant app/main.cpp '#include "budget/BudgetWindows.h"'
 }
+run_check() { bash "$check" "$tree"; }
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-reset_tree
-out=$(bash "$check" "$tree" 2>&1) || fail "clean tree refused: $out"
-
-# file | planted line | why it is wrong
-while IFS='|' read -r file line why; do
-    reset_tree
-    mkdir -p "$(dirname "$tree/$file")"
-    echo "$line" >>"$tree/$file"
-    if out=$(bash "$check" "$tree" 2>&1); then
-        fail "$why: passed"
-    elif ! grep -qF "$file:" <<<"$out" || ! grep -qF "$line" <<<"$out"; then
-        fail "$why: the offending line is not named: $out"
-    fi
-done <<'CASES'
+check_planted_lines <<'CASES'
 platform/db/Db.h|#include "core/FormKit.h"|platform includes an area
 core/FormKit.h|#include "masterdata/SubjectData.h"|core includes a later area
 ledger/Sums.cpp|  #  include "plan/ReportData.h"|ledger includes a later area, spaced out
@@ -42,9 +25,3 @@ plan/ReportData.cpp|#include "masterdata/SubjectsWindow.h"|a data file includes 
 plan/ReportData.h|#include "plan/ReportWindow.h"|a data header includes its own area's window
 masterdata/SubjectData.cpp|#include "masterdata/PickerDialog.h"|a data file includes a dialog header
 CASES
-
-if ((failures)); then
-    echo "$failures case(s) failed"
-    exit 1
-fi
-echo "all cases passed"

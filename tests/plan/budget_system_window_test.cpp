@@ -1493,3 +1493,166 @@ TEST_F(TwoWorkstations, EveryOtherEditingWindowMeetsTheSaveMeanwhile) {
     EXPECT_EQ(column("SELECT 科目类别 || ' ' || COALESCE(说明, '') FROM 预算调整科目类别"), QStringList{s("另一工作站的类别 ")});
     EXPECT_EQ(d->MSFlexGrid1->TextMatrix(1, 1), s("另一工作站的类别"));
 }
+
+// A write of page 2 or 3 that meets another workstation's change of the
+// system's header shows the header as stored on every page, from the read
+// that gave the window its new image: page 1's next 修改 writes what the user
+// changes there and keeps every value the other workstation stored, never
+// the values page 1 showed before.
+TEST_F(TwoWorkstations, AConflictOnTheRowsOrFormulaPageFillsPageOneFromTheSameRead) {
+    using F = Frm预算计划体系设置;
+    const struct Case {
+        const char *what;
+        std::function<void(F *, dlg::DialogScript &)> write;  // on page 2, the system chosen
+    } cases[] = {
+        {"确定 of a row",
+         [](F *f, dlg::DialogScript &) {
+             clickRow(f, 2);
+             type(f->Text3[2], s("只改备注"));
+             click(f->Command10);
+         }},
+        {"保存序号",
+         [](F *f, dlg::DialogScript &) {
+             clickRow(f, 2);
+             click(f->Command27[0]);
+             click(f->Command28);
+         }},
+        {"新增 of a row",
+         [](F *f, dlg::DialogScript &) {
+             click(f->Command12);
+             enterRow(f, "501020301", "国内差旅费");
+         }},
+        {"删除项目",
+         [](F *f, dlg::DialogScript &script) {
+             clickRow(f, 1);
+             script.answer(dlg::vbYes);
+             click(f->Command8);
+         }},
+        {"保存公式",
+         [](F *f, dlg::DialogScript &) {
+             clickRow(f, 3);
+             f->TabStrip1->setSelectedIndex(3);
+             QApplication::processEvents();
+             clickCell(f->MSFlexGrid3, 1, 1);
+             click(f->Command31);
+         }},
+    };
+    const db::Db other = database()->openSecond(s("budget-pages-header"));
+    int i = 0;
+    for (const Case &c : cases) {
+        ++i;
+        dlg::DialogScript script;
+        auto *f = openWindow();
+        chooseRow(f, 1);
+        f->TabStrip1->setSelectedIndex(2);
+        QApplication::processEvents();
+        // The other workstation stores new values in every box of the header
+        // but the plan word.
+        const QString name = s("行政支出%1").arg(i), remark = s("另一工作站的备注%1").arg(i);
+        const QString control = i % 2 ? s("月度控制") : s("年度控制"), category = i % 2 ? s("02") : s("01");
+        const QDate start(2026, i + 1, 1);
+        other.exec(s("UPDATE 预算体系索引 SET 体系名称 = ?, 备注 = ?, 预算控制 = ?, 部门类别代号 = ?, 起始日期 = ? WHERE ID = ?"),
+                   {name, remark, control, category, start, sys});
+        c.write(f, script);
+        expectToldChangedMeanwhile(script, c.what);
+        EXPECT_EQ(f->Text2[1]->text(), name) << c.what;
+        // Page 1 shows what is stored; the user changes the plan word alone.
+        f->TabStrip1->setSelectedIndex(1);
+        EXPECT_EQ(f->Text1[3]->text(), remark) << c.what;
+        type(f->Text1[4], s("JH%1").arg(i));
+        script.clear();
+        click(f->Command2);
+        EXPECT_TRUE(script.asked().empty()) << c.what << ": " << script.lastText().toStdString();
+        const plan::budgetsystem::SystemSummary stored = *plan::budgetsystem::systemById(db(), sys);
+        EXPECT_EQ((QStringList{stored.name, stored.remark, stored.control, stored.categoryCode, dates::show(stored.start),
+                               stored.planWord}),
+                  (QStringList{name, remark, control, category, dates::show(start), s("JH%1").arg(i)}))
+            << c.what;
+        unloadAll();
+    }
+}
+
+// A write of one page that changes the system's header (its mode, its
+// remark, its profit formula, a numbering that renumbers the profit
+// formula) leaves every page with the header as that write left it: the
+// next write of any other page is never told that another user changed the
+// system, and stores what the user typed.
+TEST_F(TwoWorkstations, OneWriteOfTheHeaderIsNeverToldAsAnothersOnTheNextPage) {
+    using F = Frm预算计划体系设置;
+    using Write = std::function<void(F *)>;
+    const auto onPage = [](F *f, int page) {
+        f->TabStrip1->setSelectedIndex(page);
+        QApplication::processEvents();
+    };
+    const Write mode = [&](F *f) {
+        onPage(f, 4);
+        click(f->Check2);
+    };
+    const Write header = [&](F *f) {
+        onPage(f, 1);
+        type(f->Text1[3], s("本站的体系备注"));
+        click(f->Command2);
+    };
+    const Write profit = [&](F *f) {
+        onPage(f, 3);
+        type(f->Text10, s("5010203"));
+        click(f->Command43[0]);
+    };
+    const Write numbering = [&](F *f) {
+        onPage(f, 2);
+        clickRow(f, 1);
+        click(f->Command27[1]);
+        click(f->Command28);
+    };
+    const Write row = [&](F *f) {
+        onPage(f, 2);
+        click(f->Command10);  // what was typed into the row before
+    };
+    const Write step = [&](F *f) {
+        onPage(f, 4);
+        clickCell(f->MSFlexGrid4, 1, 1);
+        f->Combo11->setListIndex(f->Combo11->findText(s("P12 科员")));
+        click(f->Command35);
+    };
+    const Write path = [&](F *f) {
+        onPage(f, 5);
+        clickCell(f->MSFlexGrid6, 1, 1);
+        type(f->Text7[1], s("本站的路径"));
+        click(f->Command20[1]);
+    };
+    const struct Case {
+        const char *what;
+        Write first, then;
+        const char *query, *stored;  // what `then` wrote
+    } cases[] = {
+        {"mode, then a row typed before", mode, row, "SELECT 备注 FROM 预算体系明细表 WHERE 明细科目代号 = '5010202'",
+         "本站的科目备注"},
+        {"mode, then the header", mode, header, "SELECT 备注 FROM 预算体系索引", "本站的体系备注"},
+        {"mode, then a path", mode, path, "SELECT 审批路径名称 FROM 预算调整审批路径设置", "本站的路径"},
+        {"header, then the mode", header, mode, "SELECT 平行审批 FROM 预算体系索引", "1"},
+        {"header, then a path", header, path, "SELECT 审批路径名称 FROM 预算调整审批路径设置", "本站的路径"},
+        {"profit formula, then a step", profit, step, "SELECT 岗位编号 FROM 预算审核路径设置", "P12"},
+        {"profit formula, then the mode", profit, mode, "SELECT 平行审批 FROM 预算体系索引", "1"},
+        {"numbering, then a path", numbering, path, "SELECT 审批路径名称 FROM 预算调整审批路径设置", "本站的路径"},
+        {"numbering, then the mode", numbering, mode, "SELECT 平行审批 FROM 预算体系索引", "1"},
+    };
+    for (const Case &c : cases) {
+        db().exec(s("UPDATE 预算体系索引 SET 平行审批 = 0, 备注 = NULL, 利润计算公式 = 'R1E', 利润计算对应科目 = NULL"));
+        db().exec(s("UPDATE 预算体系明细表 SET 备注 = NULL, 公式 = CASE WHEN 明细科目代号 = '5010203' THEN 'R1E+R2E' END"));
+        db().exec(s("UPDATE 预算审核路径设置 SET 岗位编号 = 'P11'"));
+        db().exec(s("UPDATE 预算调整审批路径设置 SET 审批路径名称 = '小额调整'"));
+        dlg::DialogScript script;
+        auto *f = openWindow();
+        chooseRow(f, 1);
+        // A row edited on page 2 and not yet saved.
+        onPage(f, 2);
+        clickRow(f, 2);
+        type(f->Text3[2], s("本站的科目备注"));
+        c.first(f);
+        c.then(f);
+        for (const QString &text : script.texts())
+            EXPECT_FALSE(text.contains(s("已被其他用户修改"))) << c.what << ": " << text.toStdString();
+        EXPECT_EQ(column(c.query), QStringList{s(c.stored)}) << c.what;
+        unloadAll();
+    }
+}

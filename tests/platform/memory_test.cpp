@@ -1,15 +1,12 @@
-// The program's heap in the system's large pages: it starts itself again,
-// once, with the C library told so, and a list's fresh memory then costs a
-// fraction of the page faults.
+// The program's heap in the system's large pages, asked for from inside the
+// process: a list's fresh memory then costs a fraction of the page faults,
+// also in the pieces the heap grows by later.
 #include "platform/util/Memory.h"
 
 #include <sys/resource.h>
 
-#include <QCoreApplication>
-#include <QFile>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "support/ChildProcesses.h"
@@ -17,87 +14,74 @@
 
 namespace {
 
-QString s(const char *text) {
-    return QString::fromUtf8(text);
+QString s(const char *text) { return QString::fromUtf8(text); }
+
+long faultsSoFar() {
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return r.ru_minflt;
 }
 
-// The faults of touching 64 MB the process never used, as a list's first
-// reading does.
-long faultsOfFreshMemory() {
-    constexpr size_t kSize = 64u << 20;
-    rusage before{}, after{};
-    getrusage(RUSAGE_SELF, &before);
-    char *block = static_cast<char *>(std::malloc(kSize));
-    for (size_t i = 0; i < kSize; i += 4096) block[i] = char(i);
-    getrusage(RUSAGE_SELF, &after);
-    std::free(block);
-    return after.ru_minflt - before.ru_minflt;
+// Fresh memory as a list's reading takes it: many small blocks (of 128
+// bytes in the heap), each written, kept in `blocks` from `at` on. The
+// faults it cost.
+long faultsOfSmallBlocks(std::size_t megabytes, std::vector<char *> &blocks, std::size_t &at) {
+    constexpr std::size_t kBlock = 120;
+    const long before = faultsSoFar();
+    for (std::size_t n = (megabytes << 20) / 128; n > 0; --n) {
+        char *b = static_cast<char *>(std::malloc(kBlock));
+        b[0] = b[kBlock - 1] = 1;
+        blocks[at++] = b;
+    }
+    return faultsSoFar() - before;
 }
 
-// Started as the program starts: restarts itself with the process's own
-// arguments, then says what it runs with and what fresh memory cost it.
-const bool registered = test::registerChildTask(s("large-pages"), [](const db::Db &, const QStringList &) {
-    std::vector<QByteArray> args;
-    for (const QString &a : QCoreApplication::arguments()) args.push_back(a.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    memory::restartWithLargePages(argv.data());
-    const char *tunables = std::getenv("GLIBC_TUNABLES");
-    std::fprintf(stderr, "%s\n%ld\n", tunables ? tunables : "", faultsOfFreshMemory());
+// A process that keeps its heap as the program does, with large pages
+// ("large") or without: the faults of 32 MB taken first; then of 16 MB taken
+// in a piece the heap grew by after them, once that piece was advised.
+const bool registered = test::registerChildTask(s("fresh-memory"), [](const db::Db &, const QStringList &args) {
+    memory::keepFreedMemory();
+    std::vector<char *> blocks((96u << 20) / 128);  // written now: its pages are not counted
+    std::size_t at = 0;
+    if (args.value(0) == s("large"))
+        memory::backHeapWithLargePages();
+    const long first = faultsOfSmallBlocks(32, blocks, at);
+    faultsOfSmallBlocks(48, blocks, at);  // beyond the first piece: the heap grows
+    memory::adviseHeapGrowth();            // as the program's event loop does when it waits
+    const long grown = faultsOfSmallBlocks(16, blocks, at);
+    std::fprintf(stderr, "%ld %ld\n", first, grown);
+    for (std::size_t i = 0; i < at; ++i)
+        std::free(blocks[i]);
     return 0;
 });
 
-struct Started {
-    QString tunables;
-    long faults = 0;
+struct Faults {
+    long first = -1, grown = -1;
 };
 
-// The task in a process started with GLIBC_TUNABLES as given (unset when
-// empty).
-Started startedWith(const db::ConnectionSettings &database, const QByteArray &given) {
-    const QByteArray kept = qgetenv("GLIBC_TUNABLES");
-    const bool wasSet = qEnvironmentVariableIsSet("GLIBC_TUNABLES");
-    if (given.isEmpty())
-        qunsetenv("GLIBC_TUNABLES");
-    else
-        qputenv("GLIBC_TUNABLES", given);
-    const std::unique_ptr<QProcess> p = test::startChildTask(s("large-pages"), database, {});
-    p->waitForFinished(60000);
-    if (wasSet)
-        qputenv("GLIBC_TUNABLES", kept);
-    else
-        qunsetenv("GLIBC_TUNABLES");
-    const QStringList lines = QString::fromLocal8Bit(p->readAllStandardError()).split(QLatin1Char('\n'));
+Faults faultsIn(const db::ConnectionSettings &database, const char *pages) {
+    const std::unique_ptr<QProcess> p = test::startChildTask(s("fresh-memory"), database, {s(pages)});
+    p->waitForFinished(120000);
+    const QStringList lines = QString::fromLocal8Bit(p->readAllStandardError()).trimmed().split(QLatin1Char('\n'));
     EXPECT_EQ(p->exitCode(), 0) << lines.join(QLatin1Char('\n')).toStdString();
-    // Only the task's own two lines, after whatever the process said first.
-    const qsizetype n = lines.size();
-    return n >= 3 ? Started{lines[n - 3], lines[n - 2].toLong()} : Started{};
-}
-
-bool largePagesOffered() {
-    QFile f(s("/sys/kernel/mm/transparent_hugepage/enabled"));
-    return f.open(QIODevice::ReadOnly) && !f.readAll().contains("[never]");
+    const QStringList last = lines.last().split(QLatin1Char(' '));  // after whatever the process said first
+    return last.size() == 2 ? Faults{last[0].toLong(), last[1].toLong()} : Faults{};
 }
 
 class Memory : public test::DbTest {};
 
-TEST_F(Memory, TheProgramRunsWithItsHeapInLargePagesUnlessStartedOtherwise) {
-    const Started plain = startedWith(database()->settings(), {});
-    EXPECT_EQ(plain.tunables, s("glibc.malloc.hugetlb=1"));
-    // Another tunable the user set is kept beside it.
-    EXPECT_EQ(startedWith(database()->settings(), "glibc.malloc.check=0").tunables,
-              s("glibc.malloc.check=0:glibc.malloc.hugetlb=1"));
-    // Whoever started it with the tunable chose: it runs as it is.
-    const Started smallPages = startedWith(database()->settings(), "glibc.malloc.hugetlb=0");
-    EXPECT_EQ(smallPages.tunables, s("glibc.malloc.hugetlb=0"));
-
-    // 64 MB in pages of 4 KiB is 16,384 faults; in large pages a few dozen.
-    EXPECT_GE(smallPages.faults, 16000);
-    if (!largePagesOffered())
+TEST_F(Memory, FreshHeapMemoryTakesAFractionOfThePageFaultsInLargePages) {
+    const Faults small = faultsIn(database()->settings(), "small");
+    // 32 MB in pages of 4 KiB is 8,192 faults, 16 MB 4,096; in large pages
+    // of 2 MB a few dozen, and small pages where a large one could not lie
+    // whole.
+    EXPECT_GE(small.first, 8192 * 9 / 10);
+    EXPECT_GE(small.grown, 4096 * 9 / 10);
+    if (memory::largePageSize() == 0)
         GTEST_SKIP() << "the system offers no large pages";
-    EXPECT_LT(plain.faults, smallPages.faults / 4)
-        << "faults in large pages " << plain.faults << ", in small " << smallPages.faults;
+    const Faults large = faultsIn(database()->settings(), "large");
+    EXPECT_LT(large.first, small.first / 4) << "in large pages " << large.first << ", in small " << small.first;
+    EXPECT_LT(large.grown, small.grown / 4) << "in large pages " << large.grown << ", in small " << small.grown;
 }
 
 }  // namespace

@@ -335,6 +335,47 @@ TEST_F(ApprovalWindow, ARouteOfThreeStepsIsApprovedByTheHoldersOfItsPosts) {
     EXPECT_EQ(formEnd(form), s("approved"));
 }
 
+// After a decision the in-tray is read again and its selection stays on the
+// form the user decided: on its next step when that is his too (张一 holds
+// P1 and P4), which 审批 opens; on no row when the form has left his
+// in-tray. The next form never slides under the selection.
+TEST_F(ApprovalWindow, AfterADecisionTheSelectionStaysOnThePickedFormOrOnNone) {
+    const qint64 staysMine = submitted({{0, "P1"}, {1, "P4"}});
+    const qint64 next = submitted({{0, "P1"}, {1, "P2"}}, {{"S1", "100.00"}}, QDate(kYear, 1, 11));
+    const qint64 last = submitted({{0, "P1"}, {1, "P2"}}, {{"S1", "100.00"}}, QDate(kYear, 1, 12));
+    dlg::DialogScript script;
+    W *w = openWindow("1001", "张一");
+    ASSERT_EQ(inTrayNumbers(w), (QStringList{s("1:") + number(staysMine), s("2:") + number(next), s("3:") + number(last)}));
+    const auto selected = [w] {
+        const int r = w->MSFlexGrid2->Row();
+        return r >= 1 && r < w->MSFlexGrid2->Rows() ? w->MSFlexGrid2->TextMatrix(r, W::colNumber) : QString();
+    };
+    open(w, 1);
+    click(w->Command3);
+    EXPECT_EQ(steps(staysMine), (QStringList{s("0 1 张一 同意"), s("1 pending  ")}));
+    // Its next step, P4's, is listed at once and selected.
+    EXPECT_EQ(w->inTray().size(), 3u);
+    EXPECT_EQ(selected(), number(staysMine));
+    EXPECT_FALSE(w->Picture11->isVisible());
+    ASSERT_TRUE(w->Command1->isEnabled());
+    click(w->Command1);
+    EXPECT_EQ(w->Text16[0]->text(), number(staysMine));
+    click(w->Command3);
+    EXPECT_EQ(steps(staysMine), (QStringList{s("0 1 张一 同意"), s("1 1 张一 同意")}));
+    // Through: nothing is selected, and 审批 opens no other form.
+    EXPECT_EQ(inTrayNumbers(w), (QStringList{s("1:") + number(next), s("2:") + number(last)}));
+    EXPECT_EQ(selected(), QString());
+    EXPECT_FALSE(w->Command1->isEnabled());
+
+    // A form whose next step is another's leaves the in-tray and the selection.
+    open(w, 1);
+    click(w->Command3);
+    EXPECT_EQ(inTrayNumbers(w), QStringList{s("1:") + number(last)});
+    EXPECT_EQ(selected(), QString());
+    EXPECT_FALSE(w->Command1->isEnabled());
+    EXPECT_EQ(steps(last), QStringList{s("0 pending  ")});
+}
+
 TEST_F(ApprovalWindow, RejectingAtTheMiddleStepEndsTheRouteAndGivesContractPaymentsBack) {
     const qint64 form = submitted({{0, "P1"}, {1, "P2"}, {2, "P3"}}, {{"S1", "60.00"}}, QDate(kYear, 1, 10), s("合同付款"));
     const qint64 plan = d().insertReturningId(s("INSERT INTO 合同付款计划表 (合同编号, 付款金额, 余额) VALUES ('HT1', 100, 40)"));

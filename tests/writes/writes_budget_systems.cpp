@@ -826,7 +826,7 @@ struct PlanStepCase {
     Actor post;    // the post the step stores
     bs::StepInput in;
     QString number = s("3");
-    std::optional<db::Image<bs::PlanPathSystem>> system;  // as page 4 read it
+    std::optional<bs::SystemImage> system;  // as page 4 read it
     std::optional<db::Image<bs::PlanApprovalStep>> step, otherStep;
 };
 
@@ -1229,7 +1229,7 @@ const bool kAdjustmentSteps = [] {
 struct PathCase {
     qint64 sys = 0, id = 0;
     Actor keeper;
-    std::optional<db::Image<bs::AdjustmentPathSystem>> system;  // as page 5 read it
+    std::optional<bs::SystemImage> system;  // as page 5 read it
     std::optional<db::Image<bs::AdjustmentApprovalPath>> asRead;
     bs::AdjustmentPathInput in;
 };

@@ -1,6 +1,7 @@
 #include "platform/db/Db.h"
 #include "platform/db/GuardedWrite.h"
 #include "platform/db/HeldRows.h"
+#include "platform/db/OrphanedLog.h"
 
 #include "platform/db/DriverHandles.h"
 #include "platform/db/Schema.h"
@@ -894,6 +895,7 @@ void Db::begin() const {
         return;
     }
     requireOpen(*this);
+    refuseWritesIntoOrphanedLog(*this);  // throws before anything here is set
     static std::atomic<quint64> transactions{0};
     st.depth = 1;
     st.serial = ++transactions;

@@ -1,5 +1,6 @@
 #include "platform/print/PrinterSurface.h"
 
+#include "platform/db/DatabaseFiles.h"
 #include "platform/print/ImageSurface.h"
 #include "platform/print/PdfText.h"
 #include "platform/util/OwnFiles.h"
@@ -22,8 +23,14 @@ PrinterSurface::PrinterSurface(const QString &pdfPath)
     // A voucher carries the payee's account and bank: its file is the
     // user's alone, as bank lists and workbooks are. (Where it cannot be
     // made, the printer fails to begin and says so.)
-    files::emptyOwnerOnly(pdfPath);
     printer_->setOutputFormat(QPrinter::PdfFormat);
+    // A file of the open database is SQLite's alone: nothing is printed into it.
+    if (const auto refusal = db::databaseFileRefusal(pdfPath)) {
+        error_ = *refusal;
+        failed_ = true;
+        return;
+    }
+    files::emptyOwnerOnly(pdfPath);
     printer_->setOutputFileName(pdfPath);
     printer_->setPageSize(QPageSize(QPageSize::A4));
     printer_->setPageOrientation(QPageLayout::Portrait);

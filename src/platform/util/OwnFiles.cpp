@@ -1,4 +1,5 @@
 #include "platform/util/OwnFiles.h"
+#include "platform/db/DatabaseFiles.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -16,6 +17,11 @@ bool writeOwnerOnly(const QString &path, const QByteArray &bytes, QString *error
 }
 
 bool writeOwnerOnly(const QString &path, const std::function<void(QIODevice &file)> &write, QString *error) {
+    if (const auto refusal = db::databaseFileRefusal(path)) {
+        if (error)
+            *error = *refusal;
+        return false;
+    }
     QSaveFile f(path);
     bool written = f.open(QIODevice::WriteOnly) && f.setPermissions(kOwnerOnly);
     if (written) {
@@ -28,6 +34,8 @@ bool writeOwnerOnly(const QString &path, const std::function<void(QIODevice &fil
 }
 
 bool emptyOwnerOnly(const QString &path) {
+    if (db::isOpenDatabaseFile(path))
+        return false;
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate, kOwnerOnly) && f.setPermissions(kOwnerOnly);
 }

@@ -6,7 +6,8 @@
 
 // Files the program writes for the user (bank lists, exports, attachments
 // taken out of the database): they may hold card numbers and accounts, so
-// they are created readable by their owner only.
+// they are created readable by their owner only. A file of the open database
+// (db::isOpenDatabaseFile) is never written over: both refuse it.
 namespace files {
 
 // Writes the bytes through a temporary file that then replaces `path`; a

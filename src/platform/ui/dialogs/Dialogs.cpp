@@ -1,4 +1,6 @@
 #include "platform/ui/dialogs/Dialogs.h"
+#include "platform/db/DatabaseFiles.h"
+#include "platform/ui/dialogs/FileLists.h"
 #include "platform/ui/dialogs/TitleRoom.h"
 
 #include <QApplication>
@@ -126,11 +128,38 @@ QString InputBox(const QString &prompt, const QString &title, const QString &def
     return box.exec() == QDialog::Accepted ? box.textValue() : QString();
 }
 
+namespace {
+
+// The toolkit's own file dialog, never the desktop's, listing files by name
+// (FileLists.h): what the user browses is never opened.
+QString chooseFile(QFileDialog::AcceptMode mode, const QString &title, const QString &dir, const QString &filter,
+                   QFileDialog::Options options) {
+    keepFileListsToNames();
+    QFileDialog d(parentWindow(), title, dir, filter);
+    d.setOptions(options | QFileDialog::DontUseNativeDialog);
+    d.setIconProvider(nameOnlyIcons());
+    d.setAcceptMode(mode);
+    d.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    return d.exec() == QDialog::Accepted ? d.selectedFiles().value(0) : QString();
+}
+
+// A file the user chose, unless it is a file of the open database: that
+// one is refused with a message, as if the dialog had been cancelled.
+QString unlessDatabaseFile(const QString &chosen) {
+    if (const auto refusal = db::databaseFileRefusal(chosen)) {
+        MsgBox(*refusal, vbExclamation);
+        return QString();
+    }
+    return chosen;
+}
+
+}  // namespace
+
 QString GetOpenFileName(const QString &title, const QString &dir, const QString &filter) {
     const Asked a{QStringLiteral("Open"), dir, titleOr(title), 0};
     if (auto v = scripted(a))
-        return v->toString();
-    return QFileDialog::getOpenFileName(parentWindow(), a.title, dir, filter);
+        return unlessDatabaseFile(v->toString());
+    return unlessDatabaseFile(chooseFile(QFileDialog::AcceptOpen, a.title, dir, filter, {}));
 }
 
 QString DocumentsFolder() {
@@ -142,18 +171,22 @@ QString GetSaveFileName(const QString &title, const QString &dir, const QString 
     const bool ask = replace == ReplacePrompt::Ask;
     const Asked a{QStringLiteral("Save"), dir, titleOr(title), 0, ask};
     if (auto v = scripted(a))
-        return v->toString();
-    return QFileDialog::getSaveFileName(parentWindow(), a.title, dir, filter, nullptr,
-                                        ask ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
+        return unlessDatabaseFile(v->toString());
+    return unlessDatabaseFile(chooseFile(QFileDialog::AcceptSave, a.title, dir, filter,
+                                         ask ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite));
 }
 
 bool ShowPrinterDialog() {
     const Asked a{QStringLiteral("Printer"), QString(), kDefaultTitle, 0};
     if (auto v = scripted(a))
         return v->isValid() ? v->toBool() : true;
+    keepFileListsToNames();
     QPrinter printer;
     QPrintDialog d(&printer, parentWindow());
-    return d.exec() == QDialog::Accepted;
+    listFilesByName(&d);  // its file box lists the folder of the file it names
+    if (d.exec() != QDialog::Accepted)
+        return false;
+    return printer.outputFileName().isEmpty() || !unlessDatabaseFile(printer.outputFileName()).isEmpty();
 }
 
 bool ShowPageSetupDialog(QPageLayout &layout) {
@@ -165,9 +198,11 @@ bool ShowPageSetupDialog(QPageLayout &layout) {
         }
         return v->isValid() ? v->toBool() : true;
     }
+    keepFileListsToNames();
     QPrinter printer;
     printer.setPageLayout(layout);
     QPageSetupDialog d(&printer, parentWindow());
+    listFilesByName(&d);
     if (d.exec() != QDialog::Accepted)
         return false;
     layout = printer.pageLayout();
@@ -175,6 +210,8 @@ bool ShowPageSetupDialog(QPageLayout &layout) {
 }
 
 bool OpenWithAssociatedProgram(const QString &pathOrUrl) {
+    if (unlessDatabaseFile(pathOrUrl).isEmpty() && !pathOrUrl.isEmpty())
+        return false;
     const Asked a{QStringLiteral("OpenWith"), pathOrUrl, kDefaultTitle, 0};
     if (auto v = scripted(a))
         return v->isValid() ? v->toBool() : true;
@@ -193,17 +230,22 @@ DialogScript *DialogScript::active() { return g_script; }
 void setBoxCheck(BoxCheck check) { g_boxCheck = std::move(check); }
 
 DialogScript &DialogScript::answer(int msgBoxResult) {
-    answers_.push_back([msgBoxResult](const Asked &) { return QVariant(msgBoxResult); });
+    answers_.push_back({[msgBoxResult](const Asked &) { return QVariant(msgBoxResult); }});
     return *this;
 }
 
 DialogScript &DialogScript::answerText(const QString &text) {
-    answers_.push_back([text](const Asked &) { return QVariant(text); });
+    answers_.push_back({[text](const Asked &) { return QVariant(text); }});
     return *this;
 }
 
 DialogScript &DialogScript::answerWith(std::function<QVariant(const Asked &)> fn) {
-    answers_.push_back(std::move(fn));
+    answers_.push_back({std::move(fn)});
+    return *this;
+}
+
+DialogScript &DialogScript::showDialog() {
+    answers_.push_back({});
     return *this;
 }
 
@@ -211,9 +253,11 @@ std::optional<QVariant> DialogScript::take(const Asked &a) {
     asked_.push_back(a);
     if (answers_.empty())
         return QVariant();  // the default answer of each dialog
-    auto fn = std::move(answers_.front());
+    const Answer next = std::move(answers_.front());
     answers_.erase(answers_.begin());
-    return fn(a);
+    if (!next.fn)
+        return std::nullopt;
+    return next.fn(a);
 }
 
 QStringList DialogScript::texts() const {

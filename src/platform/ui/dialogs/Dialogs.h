@@ -53,6 +53,11 @@ enum class ReplacePrompt { Ask, DontAsk };
 QString DocumentsFolder();
 
 // File dialogs; an empty text when cancelled. `filter` in Qt's form ("Excel (*.xlsx)").
+// They are the toolkit's own, listing files by name without opening one
+// (FileLists.h), whatever folder the user browses. A file of the open
+// database (DatabaseFiles.h), answered by the user or by a script, is
+// refused with a message and gives an empty text; so is a printer dialog's
+// output file, and opening one with its associated program.
 QString GetOpenFileName(const QString &title, const QString &dir = QString(), const QString &filter = QString());
 QString GetSaveFileName(const QString &title, const QString &dir = QString(), const QString &filter = QString(),
                         ReplacePrompt replace = ReplacePrompt::Ask);
@@ -96,6 +101,9 @@ public:
     // An answer computed when the dialog comes; for answers that depend on
     // what was asked, or to act on windows while a modal box is up.
     DialogScript &answerWith(std::function<QVariant(const Asked &)> fn);
+    // The next dialog is the program's real one, recorded all the same, for
+    // a test that drives it as a user does (a file dialog browsing a folder).
+    DialogScript &showDialog();
 
     const std::vector<Asked> &asked() const { return asked_; }
     QStringList texts() const;     // every prompt in order
@@ -105,10 +113,15 @@ public:
     void clear() { asked_.clear(); }
 
     static DialogScript *active();
+    // The queued answer to `a`, or the dialog's default answer; nothing when
+    // the real dialog is to be shown.
     std::optional<QVariant> take(const Asked &a);
 
 private:
-    std::vector<std::function<QVariant(const Asked &)>> answers_;
+    struct Answer {
+        std::function<QVariant(const Asked &)> fn;  // none: the real dialog is shown
+    };
+    std::vector<Answer> answers_;
     std::vector<Asked> asked_;
     DialogScript *previous_ = nullptr;
 };

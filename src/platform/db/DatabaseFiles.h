@@ -1,0 +1,32 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <vector>
+
+// The files of a SQLite database this process has open (the database file
+// and the -wal, -shm and -journal beside it) are SQLite's alone. The locks
+// SQLite holds on a file belong to the process, and a close() of any other
+// descriptor of that file drops them all: another workstation then finds
+// the file unused, writes its log into it and deletes the log under this
+// one, which goes on saving into a file no one will read again. So nothing
+// else in the process opens those files: code that opens a file the user
+// named asks here first, without opening anything to tell.
+namespace db {
+
+// The connections of this process that are open on a SQLite file, each with
+// the file's full path as SQLite opened it.
+struct SqliteConnection {
+    QString name;
+    QByteArray file;
+};
+std::vector<SqliteConnection> openSqliteConnections();
+
+// Whether `path` (followed through links, compared by device and inode) is
+// the file of an open SQLite connection or its -wal, -shm or -journal.
+bool isOpenDatabaseFile(const QString &path);
+
+// What a user who chose such a file is told; nothing for any other file.
+std::optional<QString> databaseFileRefusal(const QString &path);
+
+}  // namespace db

@@ -1,0 +1,107 @@
+#include "support/FileDialogDriving.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QTest>
+#include <QAbstractItemView>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace test {
+
+namespace {
+
+// Whether `list` shows `path` with its kind and icon, as its view asks for
+// them when it paints the row.
+bool shows(QFileSystemModel *list, const QString &path) {
+    const QModelIndex entry = list->index(path);
+    if (!entry.isValid())
+        return false;
+    (void)entry.data(Qt::DecorationRole);
+    return !list->index(entry.row(), 2, entry.parent()).data().toString().isEmpty();
+}
+
+}  // namespace
+
+bool waitForListing(QObject *dialog, const QString &folder) {
+    const QDir dir(folder);
+    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return QTest::qWaitFor(
+        [&] {
+            for (QFileSystemModel *list : dialog->findChildren<QFileSystemModel *>()) {
+                if (std::all_of(entries.begin(), entries.end(),
+                                [&](const QString &e) { return shows(list, dir.absoluteFilePath(e)); }))
+                    return true;
+            }
+            return false;
+        },
+        10000);
+}
+
+void answerFileDialogIn(const QString &folder, const QString &name) {
+    QTimer::singleShot(0, [folder, name] {
+        QFileDialog *dialog = waitForModal<QFileDialog>();
+        if (!dialog) {
+            ADD_FAILURE() << "no file dialog came";
+            return;
+        }
+        dialog->setViewMode(QFileDialog::Detail);
+        auto *box = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!box) {
+            ADD_FAILURE() << "the file dialog has no name box";
+            dialog->reject();
+            return;
+        }
+        // Pasted into the name box, as a path is, then Enter.
+        const auto enter = [box](const QString &text) {
+            box->setText(text);
+            QTest::keyClick(box, Qt::Key_Return);
+        };
+        enter(QDir::toNativeSeparators(folder));
+        EXPECT_EQ(dialog->directory(), QDir(folder));
+        EXPECT_TRUE(waitForListing(dialog, folder)) << "the dialog did not list " << folder.toStdString();
+        if (name.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        // A file that is there is clicked in the list and opened; a new
+        // one's name is typed.
+        const QString path = QDir(folder).absoluteFilePath(name);
+        auto *list = dialog->findChild<QAbstractItemView *>(QStringLiteral("treeView"));
+        auto *files = dialog->findChild<QFileSystemModel *>();
+        const QModelIndex row = files && QFileInfo::exists(path) ? files->index(path) : QModelIndex();
+        if (list && row.isValid()) {
+            list->scrollTo(row);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+            QTest::keyClick(list, Qt::Key_Return);
+        } else {
+            enter(name);
+        }
+        // A box the dialog raised instead of taking the name is closed, so
+        // that the test goes on to fail.
+        if (QWidget *box = QApplication::activeModalWidget(); box && box != dialog) {
+            ADD_FAILURE() << "the dialog did not take " << name.toStdString();
+            box->close();
+        }
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+}
+
+QString unlinkedLogHeld(const QString &database) {
+    const QString file = QFileInfo(database).canonicalFilePath();
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        for (const QString &log : {file + QStringLiteral("-wal"), file + QStringLiteral("-shm")})
+            if (target == log + QStringLiteral(" (deleted)"))
+                return log;
+    }
+    return QString();
+}
+
+}  // namespace test
