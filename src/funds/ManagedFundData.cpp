@@ -9,6 +9,7 @@
 #include "platform/db/GuardedWrite.h"
 #include "platform/db/Numbering.h"
 #include "platform/db/RowLock.h"
+#include "platform/db/TextLengths.h"
 #include "platform/util/Dates.h"
 #include "platform/util/DoorChecks.h"
 
@@ -194,7 +195,9 @@ db::WriteResult insertFund(const db::Db &db, const core::ActingUser &user, const
     db::GuardedWrite guard;
     if (const auto refusal = amountAtDoor(f.amount, QStringLiteral("代管经费")))
         return *refusal;
-    return db::writeWithNewNumber(db, fundNumbering(), [&](db::NumberTaker &n) { return insertOnce(db, user, f, n); });
+    return db::refuseTooLongText([&] {
+        return db::writeWithNewNumber(db, fundNumbering(), [&](db::NumberTaker &n) { return insertOnce(db, user, f, n); });
+    });
 }
 
 db::WriteResult updateFund(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
@@ -202,15 +205,17 @@ db::WriteResult updateFund(const db::Db &db, const core::ActingUser &user, const
     db::GuardedWrite guard;
     if (const auto refusal = amountAtDoor(f.amount, QStringLiteral("代管经费")))
         return *refusal;
-    return core::writeActing(db, user, fundRight(), [&](const core::Actor &) {
-        if (const auto refusal = unstartedFundAsRead(db, kFunds, fund))
-            return *refusal;
-        QVariantList values = headerValues(f);
-        values << fund.key();
-        db.exec(QStringLiteral("UPDATE DG代管经费信息 SET 代管名称 = ?, 经费来源 = ?, 开始日期 = ?, 终止日期 = ?, 说明 = ?, "
-                               "代管经费 = ? WHERE ID = ?"),
-                values);
-        return db::WriteResult::done();
+    return db::refuseTooLongText([&] {
+        return core::writeActing(db, user, fundRight(), [&](const core::Actor &) {
+            if (const auto refusal = unstartedFundAsRead(db, kFunds, fund))
+                return *refusal;
+            QVariantList values = headerValues(f);
+            values << fund.key();
+            db.exec(QStringLiteral("UPDATE DG代管经费信息 SET 代管名称 = ?, 经费来源 = ?, 开始日期 = ?, 终止日期 = ?, 说明 = ?, "
+                                   "代管经费 = ? WHERE ID = ?"),
+                    values);
+            return db::WriteResult::done();
+        });
     });
 }
 

@@ -6,7 +6,6 @@
 #include "platform/db/GuardedWrite.h"
 #include "platform/script/Formula.h"
 #include "platform/script/RowReferences.h"
-#include "platform/util/ColumnKinds.h"
 #include "platform/util/Dates.h"
 #include "platform/util/DoorChecks.h"
 
@@ -19,22 +18,6 @@ namespace bs = plan::budgetsystem;
 namespace plan::budgetsystem {
 
 namespace {
-
-// The kinds of value of the columns this code writes: checked by the database
-// layer in every statement that writes them, whichever function wrote it.
-[[maybe_unused]] const bool kColumnKind0 = db::declareColumnKind(
-    QStringLiteral("预算体系索引"), QStringLiteral("体系编号"), door::codeColumn(QStringLiteral("体系编号")));
-[[maybe_unused]] const bool kColumnKind1 = db::declareColumnKind(
-    QStringLiteral("预算体系索引"), QStringLiteral("预算计划字"), door::codeColumn(QStringLiteral("预算计划字"), true));
-[[maybe_unused]] const bool kColumnKind2 =
-    db::declareColumnKind(QStringLiteral("预算体系索引"), QStringLiteral("预算类型"),
-                          door::closedListColumn(kBudgetTypes, QStringLiteral("预算类别")));
-[[maybe_unused]] const bool kColumnKind3 =
-    db::declareColumnKind(QStringLiteral("预算体系索引"), QStringLiteral("预算控制"),
-                          door::closedListColumn(kBudgetControls, QStringLiteral("预算控制类型")));
-[[maybe_unused]] const bool kColumnKind4 =
-    db::declareColumnKind(QStringLiteral("预算体系明细表"), QStringLiteral("数据来源"),
-                          door::closedListColumn(kRowSources, QStringLiteral("预算类型")));
 
 const QString kSystems = QStringLiteral("预算体系索引");
 const QString kNumberMissing = QStringLiteral("请输入体系编号！");

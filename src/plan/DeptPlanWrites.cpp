@@ -29,8 +29,6 @@ void setCounter(const db::Db &db, int year, const QString &dept, const QString &
             {running, year, word, dept});
 }
 
-bool isFourDigitYear(int year) { return year >= 1000 && year <= 9999; }
-
 // The department held for the caller's transaction while it is in force.
 bool departmentInForce(const db::Db &db, const QString &dept) {
     return db::lockRow(db, QStringLiteral("职能部门new"), QStringLiteral("职能部门编号"), dept, db::Lock::Share) &&

@@ -8,6 +8,7 @@
 #include "plan/PlanApprovalPathData.h"
 #include "plan/cmdlYSTX.h"
 #include "platform/db/RowLock.h"
+#include "platform/db/SchemaModel.h"
 #include "support/FailingWrite.h"
 #include "support/LogIn.h"
 #include "support/TestDb.h"
@@ -145,6 +146,15 @@ protected:
     static SystemImage sysImage(qint64 id) { return *systemById(db(), id)->image; }
     static RowImage rowImage(qint64 id) { return *rowById(db(), id)->image; }
 };
+
+// The boxes offer what the columns take: the schema declares each closed
+// list beside its column, and the windows' lists are the same values.
+TEST(BudgetSystemLists, AreTheValuesTheirColumnsTake) {
+    const db::SchemaModel &schema = db::SchemaModel::compiled();
+    EXPECT_EQ(schema.table(QStringLiteral("预算体系索引"))->kindOf(QStringLiteral("预算类型"))->allowed, kBudgetTypes);
+    EXPECT_EQ(schema.table(QStringLiteral("预算体系索引"))->kindOf(QStringLiteral("预算控制"))->allowed, kBudgetControls);
+    EXPECT_EQ(schema.table(QStringLiteral("预算体系明细表"))->kindOf(QStringLiteral("数据来源"))->allowed, kRowSources);
+}
 
 TEST_F(BudgetSystemData, HeaderSavesAsATable) {
     const qint64 first = system("TX01", "行政支出");

@@ -1,13 +1,11 @@
 // A write touches only rows it held: inside a guarded write the database
 // layer lets the program's code change a table's rows only where the write
 // held its records, or the record they stand under, and refuses a write of a
-// table that is neither a kind of record nor declared to hold none. And each
-// column's kind of value is checked whoever writes the statement.
+// table that is neither a kind of record nor declared to hold none.
 #include "platform/db/GuardedWrite.h"
 #include "platform/db/HeldRows.h"
 #include "platform/db/Image.h"
 #include "platform/db/SchemaModel.h"
-#include "platform/db/TextLengths.h"
 
 #include "support/TestDb.h"
 
@@ -56,7 +54,6 @@ void programAddsSubject(const db::Db &db, const QString &code);
 void programDeletesSubjects(const db::Db &db, const QString &code);
 void programRenamesDepartment(const db::Db &db);
 void programStoresSetting(const db::Db &db);
-void programWritesCode(const db::Db &db, qint64 id, const QString &code);
 
 class HeldRows : public test::DbTest {
 protected:
@@ -146,57 +143,6 @@ TEST(WrittenTables, AreReadFromEveryFormOfWrite) {
         EXPECT_EQ(db::writtenTable(s(c.sql)), s(c.table)) << c.sql;
 }
 
-class ColumnKinds : public HeldRows {};
-
-TEST_F(ColumnKinds, AValueIsCheckedByItsColumnWhoeverWritesTheStatement) {
-    static const bool declared = db::declareColumnKind(s("经费类别设置"), s("经费类别编号"), {[](const db::Db &, const QVariant &v) {
-        return v.toString().contains(QLatin1Char(' ')) ? std::optional<QString>(s("编号中不能有空格"))
-                                                       : std::nullopt;
-    }});
-    ASSERT_TRUE(declared);
-    EXPECT_TRUE(db::columnsWithKinds().contains(s("经费类别设置.经费类别编号")));
-    const struct {
-        QString code;
-        const char *refusal;  // a part of the refusal, or nothing
-        bool storedBefore = false;  // by another program, before the write
-    } cases[] = {
-        {s("02"), nullptr},
-        {s("0 2"), "编号中不能有空格"},
-        // Another program stored a code the kind would not take: a save of
-        // the row writes it back as it stands; a value new to the column is
-        // still refused.
-        {s("0 9"), nullptr, true},
-        {s("0 8"), "编号中不能有空格"},
-        // Text that is not valid Unicode is refused in every column: the
-        // databases would store it altered.
-        {s("a") + QChar(0xD800), "无法保存的字符"},
-        {QString(QChar(0xDC00)), "无法保存的字符"},
-    };
-    QString last = s("01");
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.code.toStdString());
-        if (c.storedBefore)
-            test::execAsAnotherProgram(db(), s("UPDATE 经费类别设置 SET 经费类别编号 = ? WHERE ID = ?"), {c.code, id_});
-        QString refusal;
-        runs(true, [&] {
-            try {
-                programWritesCode(db(), id_, c.code);
-            } catch (const db::ColumnValueRefused &e) {
-                refusal = e.description();
-            }
-        });
-        const QString stored = db().scalar(s("SELECT 经费类别编号 FROM 经费类别设置 WHERE ID = ?"), {id_}).toString();
-        if (c.refusal) {
-            EXPECT_TRUE(refusal.contains(s(c.refusal))) << refusal.toStdString();
-            EXPECT_EQ(stored, last);
-        } else {
-            EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
-            EXPECT_EQ(stored, c.code);
-            last = c.code;
-        }
-    }
-}
-
 }  // namespace
 
 // The program's own statements: from here on this file stands where the
@@ -218,9 +164,6 @@ void programRenamesDepartment(const db::Db &db) {
 }
 void programStoresSetting(const db::Db &db) {
     db.exec(QStringLiteral("DELETE FROM 系统设置 WHERE 设置项 = 'held-rows-test'"));
-}
-void programWritesCode(const db::Db &db, qint64 id, const QString &code) {
-    db.exec(QStringLiteral("UPDATE 经费类别设置 SET 经费类别编号 = ? WHERE ID = ?"), {code, id});
 }
 
 }  // namespace

@@ -360,7 +360,7 @@ void beforeRunning(const Db &db, const QString &sql, const QVariantList &params,
     checkWriteIsGuarded(sql, where);
     checkWriteIsHeld(sql, where);
     requireOpen(db);
-    checkTextLengths(db, sql, params);
+    checkWrittenValues(db, sql, params);
     if (observer())
         observer()(sql, params);
 }

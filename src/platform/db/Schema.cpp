@@ -584,12 +584,38 @@ UpgradeReport upgradeSystemDatabase(const Db &db, const SchemaFolders &folders) 
     return *report;
 }
 
+namespace {
+
+// The line without a comment at its end ("-- kind: …" beside a column,
+// which the schema model reads): the database never keeps it, so that a
+// table's stored definition holds only what defines it.
+QString withoutTrailingComment(const QString &line) {
+    QChar quote;
+    for (qsizetype i = 0; i + 1 < line.size(); ++i) {
+        const QChar c = line[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('-') && line[i + 1] == QLatin1Char('-')) {
+            return line.left(i);
+        }
+    }
+    return line;
+}
+
+}  // namespace
+
 QStringList splitStatements(const QString &ddl) {
     QStringList out;
     QString current;
     bool inDollarBody = false;   // a PostgreSQL function body between $$ marks
     bool inTriggerBody = false;  // a SQLite trigger body, BEGIN to END;
-    for (const QString &line : ddl.split(QLatin1Char('\n'))) {
+    for (const QString &given : ddl.split(QLatin1Char('\n'))) {
+        // A body keeps its text as written: the database compares it whole.
+        const bool inBody = inDollarBody || inTriggerBody || given.contains(QLatin1String("$$"));
+        const QString line = inBody ? given : withoutTrailingComment(given);
         const QString t = line.trimmed();
         if (t.startsWith(QLatin1String("--")) || (t.isEmpty() && current.isEmpty()))
             continue;
