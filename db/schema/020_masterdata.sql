@@ -8,7 +8,7 @@
 -- yes; 支出项 = 1 makes income booked on the subject count negative in the
 -- budget balance of contract payments. Soft end: 终止日期.
 CREATE TABLE 财务科目 (
-    科目代号 VARCHAR(30) NOT NULL,
+    科目代号 VARCHAR(30) NOT NULL, -- kind: code, box 经费代号
     科目名称 VARCHAR(200) NOT NULL,
     备注 {TEXT},
     终止日期 {DATETIME},
@@ -33,7 +33,7 @@ CREATE INDEX ix_财务科目_上级科目代号 ON 财务科目 (上级科目代
 -- rows are changed and deleted by their ID.
 CREATE TABLE 票据科目转换 (
     ID {ID},
-    发票科目代号 VARCHAR(50) NOT NULL,
+    发票科目代号 VARCHAR(50) NOT NULL, -- kind: code or empty
     发票科目名称 VARCHAR(200),
     会计科目代号 VARCHAR(30),
     会计科目名称 VARCHAR(200),
@@ -48,7 +48,7 @@ CREATE INDEX ix_票据科目转换_发票科目代号 ON 票据科目转换 (发
 -- 底色 is a colour value 00BBGGRR (0 = no colour). Soft end: 终止日期.
 CREATE TABLE 经费类别设置 (
     ID {ID},
-    经费类别编号 VARCHAR(20) NOT NULL,
+    经费类别编号 VARCHAR(20) NOT NULL, -- kind: code, box 类别编号
     经费类别名称 VARCHAR(100) NOT NULL,
     经费审批部门 VARCHAR(20),
     经费审批岗位 VARCHAR(20),

@@ -91,12 +91,12 @@ CREATE UNIQUE INDEX ux_预算详细_年度计划行 ON 预算详细 (计划编�
 -- (预算计划.预算体系编号 = 体系编号). Soft end: 终止日期.
 CREATE TABLE 预算体系索引 (
     ID {ID},
-    体系编号 VARCHAR(30) NOT NULL,
+    体系编号 VARCHAR(30) NOT NULL, -- kind: code
     体系名称 VARCHAR(100),
-    预算计划字 VARCHAR(10),
+    预算计划字 VARCHAR(10), -- kind: code or empty
     部门类别代号 VARCHAR(20),
-    预算类型 VARCHAR(20),
-    预算控制 VARCHAR(20),
+    预算类型 VARCHAR(20), -- kind: one of 预算主表|预算附表, box 预算类别
+    预算控制 VARCHAR(20), -- kind: one of 月度控制|年度控制, box 预算控制类型
     备注 VARCHAR(1000),
     起始日期 {DATETIME},
     终止日期 {DATETIME},
@@ -121,7 +121,7 @@ CREATE TABLE 预算体系明细表 (
     明细科目代号 VARCHAR(30),
     科目名称 VARCHAR(200),
     是否有公式 INTEGER DEFAULT 0,
-    数据来源 VARCHAR(20),
+    数据来源 VARCHAR(20), -- kind: one of 支出预算|收入预算|代收代付, box 预算类型
     对应数据名称 VARCHAR(100),
     对应数据代号 VARCHAR(20),
     是否结转 INTEGER DEFAULT 0,

@@ -12,15 +12,15 @@
 -- for booking and frozen. Soft end: 终止日期, set outside the system.
 CREATE TABLE KT课题信息 (
     ID {ID},
-    课题编号 VARCHAR(30) NOT NULL,
-    课题名称 VARCHAR(200) NOT NULL,
+    课题编号 VARCHAR(30) NOT NULL, -- kind: code
+    课题名称 VARCHAR(200) NOT NULL, -- kind: required
     类别 VARCHAR(100),
     级别 VARCHAR(100),
     课题简介 {TEXT},
     负责人 VARCHAR(50),
     经费 {MONEY},
     来源 VARCHAR(200),
-    开始时间 {DATETIME},
+    开始时间 {DATETIME}, -- kind: required date, box 立项日期
     周期 VARCHAR(50),
     课题完成形式 VARCHAR(100),
     锁定 INTEGER,
@@ -94,12 +94,12 @@ CREATE TABLE KT课题级别信息 (
 -- more). Not started while 执行日期 is NULL. Soft end: 终止日期.
 CREATE TABLE ZX专项信息 (
     ID {ID},
-    专项编号 VARCHAR(30) NOT NULL,
-    专项名称 VARCHAR(200) NOT NULL,
+    专项编号 VARCHAR(30) NOT NULL, -- kind: code
+    专项名称 VARCHAR(200) NOT NULL, -- kind: required, box 专项经费名称
     经费来源 VARCHAR(200),
     专项经费 {MONEY},
     说明 VARCHAR(500),
-    开始日期 {DATETIME},
+    开始日期 {DATETIME}, -- kind: required date
     终止日期 {DATETIME},
     执行日期 {DATETIME},
     负责部门 VARCHAR(20),
@@ -158,12 +158,12 @@ CREATE INDEX ix_ZX专项经费报销审批路径_专项 ON ZX专项经费报销�
 -- Soft end: 终止日期.
 CREATE TABLE DG代管经费信息 (
     ID {ID},
-    代管编号 VARCHAR(30) NOT NULL,
-    代管名称 VARCHAR(200) NOT NULL,
+    代管编号 VARCHAR(30) NOT NULL, -- kind: code
+    代管名称 VARCHAR(200) NOT NULL, -- kind: required, box 代管经费名称
     经费来源 VARCHAR(200),
     代管经费 {MONEY},
     说明 VARCHAR(500),
-    开始日期 {DATETIME},
+    开始日期 {DATETIME}, -- kind: required date
     终止日期 {DATETIME},
     执行 INTEGER,
     流水号 INTEGER,

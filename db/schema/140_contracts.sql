@@ -20,17 +20,17 @@
 CREATE TABLE 合同信息 (
     ID {ID},
     合同编号 VARCHAR(50) NOT NULL,
-    合同名称 VARCHAR(200),
+    合同名称 VARCHAR(200), -- kind: required
     合同类型 VARCHAR(30),
     对方单位 VARCHAR(200),
-    合同起始日期 {DATETIME},
-    合同终止日期 {DATETIME},
-    合同签订日期 {DATETIME},
-    合同生效日期 {DATETIME},
+    合同起始日期 {DATETIME}, -- kind: required date, box 合同开始日期
+    合同终止日期 {DATETIME}, -- kind: date
+    合同签订日期 {DATETIME}, -- kind: date
+    合同生效日期 {DATETIME}, -- kind: date
     合同中止日期 {DATETIME},
     中止原因 {TEXT},
     主要条款 {TEXT},
-    合同金额 {MONEY},
+    合同金额 {MONEY}, -- kind: amount
     签约人 VARCHAR(100),
     对方签约人 VARCHAR(100),
     对应经费类别 VARCHAR(20),
@@ -83,8 +83,8 @@ CREATE TABLE 合同收付款计划表 (
     ID {ID},
     收款 INTEGER NOT NULL DEFAULT 0,
     合同编号 VARCHAR(50) NOT NULL,
-    日期 {DATETIME},
-    金额 {MONEY},
+    日期 {DATETIME}, -- kind: required date
+    金额 {MONEY}, -- kind: required amount not zero
     余额 {MONEY},
     条件 {TEXT},
     科目编号 VARCHAR(30),
@@ -101,11 +101,11 @@ CREATE INDEX ix_合同收付款计划表_合同编号 ON 合同收付款计划�
 CREATE TABLE 合同履行计划表 (
     ID {ID},
     合同编号 VARCHAR(50) NOT NULL,
-    时间节点 {DATETIME},
+    时间节点 {DATETIME}, -- kind: required date
     阶段 VARCHAR(500),
     要求 {TEXT},
-    完成情况 {TEXT},
-    检查人 VARCHAR(50),
-    检查日期 {DATETIME}
+    完成情况 {TEXT}, -- kind: required, box 检查情况
+    检查人 VARCHAR(50), -- kind: required
+    检查日期 {DATETIME} -- kind: required date
 );
 CREATE INDEX ix_合同履行计划表_合同编号 ON 合同履行计划表 (合同编号);

@@ -6,7 +6,7 @@
 -- type's countersign path at once, 0 along the steps one after another.
 CREATE TABLE 合同类型 (
     ID {ID},
-    合同类型编号 VARCHAR(30) NOT NULL,
+    合同类型编号 VARCHAR(30) NOT NULL, -- kind: code
     合同类型 VARCHAR(100) NOT NULL,
     合同类别 VARCHAR(20) NOT NULL,
     对应科目 VARCHAR(30) NOT NULL DEFAULT '',

@@ -1,15 +1,17 @@
 #include "admin/AdminCommands.h"
 
 #include "admin/Demo.h"
+#include "admin/WorkstationRole.h"
+#include "core/DatabaseAdvice.h"
 #include "platform/db/GuardedWrite.h"
 #include "platform/db/Schema.h"
-#include "platform/security/Password.h"
 #include "platform/settings/AppSettings.h"
 #include "platform/settings/SharedSettings.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlRecord>
 #include <optional>
 
 namespace admin {
@@ -21,16 +23,28 @@ struct Target {
     QString organisation = QStringLiteral("Tessaly 示范学院");
     std::optional<QString> adminPassword;  // stored in the database only when given
     std::optional<bool> allowHandOver;     // stored in the database only when given
+    // The superuser's password as it stands, which either of the two above needs.
+    std::optional<QString> currentAdminPassword;
+    QString role;   // workstation-role: the workstations' PostgreSQL role
+    QDate since;    // hand-overs: none before this day
 };
 
 // Environment variables that hand passwords over without a command line,
 // which other users of the machine can read.
 const char *const kDbPasswordVar = "TESSALY_DB_PASSWORD";
 const char *const kAdminPasswordVar = "TESSALY_ADMIN_PASSWORD";
+const char *const kCurrentAdminPasswordVar = "TESSALY_CURRENT_ADMIN_PASSWORD";
 
 class UsageError : public std::runtime_error {
 public:
     explicit UsageError(const QString &m) : std::runtime_error(m.toStdString()) {}
+};
+
+// The command was understood and is not done, for the reason it says (with
+// what to do); nothing was changed.
+class Refused : public std::runtime_error {
+public:
+    explicit Refused(const QString &m) : std::runtime_error(m.toStdString()) {}
 };
 
 std::optional<QString> fromEnvironment(const char *name) {
@@ -50,12 +64,12 @@ Target parseTarget(const QStringList &args, QTextStream &in) {
     Target t;
     bool sqlite = false;
     bool pg = false;
-    bool stdinTaken = false;
     std::optional<QString> dbPassword;
+    // Each option that reads standard input takes its next line, in the
+    // order the options stand.
     auto readStdin = [&](const QString &option) {
-        if (stdinTaken)
-            throw UsageError(QStringLiteral("标准输入只能提供一个密码：") + option);
-        stdinTaken = true;
+        if (in.atEnd())
+            throw UsageError(QStringLiteral("标准输入中没有给 %1 的一行").arg(option));
         return firstLine(in);
     };
     for (int i = 0; i < args.size(); ++i) {
@@ -85,6 +99,18 @@ Target parseTarget(const QStringList &args, QTextStream &in) {
             t.adminPassword = value();
         } else if (a == QLatin1String("--admin-password-stdin")) {
             t.adminPassword = readStdin(a);
+        } else if (a == QLatin1String("--current-admin-password")) {
+            t.currentAdminPassword = value();
+        } else if (a == QLatin1String("--current-admin-password-stdin")) {
+            t.currentAdminPassword = readStdin(a);
+        } else if (a == QLatin1String("--role")) {
+            t.role = value();
+        } else if (a == QLatin1String("--since")) {
+            const QString day = value();
+            const std::optional<QDate> d = dates::parse(day);
+            if (!d)
+                throw UsageError(QStringLiteral("--since 需要一个日期（YYYY-MM-DD）：") + day);
+            t.since = *d;
         } else if (a == QLatin1String("--allow-hand-over")) {
             t.allowHandOver = true;
         } else if (a == QLatin1String("--deny-hand-over")) {
@@ -96,6 +122,8 @@ Target parseTarget(const QStringList &args, QTextStream &in) {
     t.conn.password = dbPassword ? *dbPassword : fromEnvironment(kDbPasswordVar).value_or(QString());
     if (!t.adminPassword)
         t.adminPassword = fromEnvironment(kAdminPasswordVar);
+    if (!t.currentAdminPassword)
+        t.currentAdminPassword = fromEnvironment(kCurrentAdminPasswordVar);
     if (t.adminPassword && t.adminPassword->isEmpty())
         throw UsageError(QStringLiteral("超级用户密码不能为空"));
     if (sqlite == pg)
@@ -107,12 +135,40 @@ Target parseTarget(const QStringList &args, QTextStream &in) {
     return t;
 }
 
-// PostgreSQL database names cannot be bound as parameters: only plain names pass.
-void requirePlainName(const QString &name) {
+// PostgreSQL names of databases and roles cannot be bound as parameters:
+// only plain names pass.
+void requirePlainName(const QString &name, const QString &what = QStringLiteral("数据库名")) {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
     if (!re.match(name).hasMatch())
-        throw UsageError(QStringLiteral("数据库名只能由字母、数字和下划线组成：") + name);
+        throw UsageError(what + QStringLiteral("只能由字母、数字和下划线组成：") + name);
 }
+
+const QString kAdminConnection = QStringLiteral("admin");
+
+// The database of the command, open under kAdminConnection: one that cannot
+// be opened is told with what to do where there is advice.
+db::Db openTarget(const Target &t) {
+    try {
+        return db::Db::open(t.conn, kAdminConnection);
+    } catch (const db::DbError &e) {
+        if (const auto refusal = core::whyNotOpened(t.conn, e, core::Reader::AdminTool))
+            throw Refused(*refusal);
+        throw;
+    }
+}
+
+// Closes the command's connection however the command ends.
+class Opened {
+public:
+    explicit Opened(const Target &t) : db_(openTarget(t)) {}
+    ~Opened() { db::Db::close(kAdminConnection); }
+    Opened(const Opened &) = delete;
+    Opened &operator=(const Opened &) = delete;
+    const db::Db &db() const { return db_; }
+
+private:
+    db::Db db_;
+};
 
 int init(const Target &t, QTextStream &out) {
     const db::MaintenanceScope guard(db::Maintenance::AdminInit);
@@ -147,76 +203,93 @@ int init(const Target &t, QTextStream &out) {
     return 0;
 }
 
-// Why the upgrade did not go through, with the error's own words: not tried
-// (the role or the user may not), or tried and rolled back.
-QString upgradeFailure(const QString &database, const db::DbError &e) {
-    const auto *notAllowed = dynamic_cast<const db::UpgradeNotAllowedError *>(&e);
-    if (!notAllowed)
-        return QStringLiteral("数据库 %1 的结构升级失败，数据库保持原样：").arg(database) + e.description();
-    if (notAllowed->couldNotTell())
-        return QStringLiteral("无法检查数据库 %1 的结构是否最新（没有读取它的权限），数据库未作改动：").arg(database) +
-               e.description();
-    return QStringLiteral("数据库 %1 需要升级，但没有升级它的权限，数据库未作改动：").arg(database) + e.description();
+// Earlier builds kept the hand-over switch in this machine's settings files,
+// where it counts for nothing now: the administrator is told where it is
+// kept instead, and how to set it there.
+void tellOfTheOldHandOverSwitch(const Target &t, const db::Db &d, QTextStream &out) {
+    const QStringList files = settings::shared::filesWithTheOldHandOverSwitch();
+    if (files.isEmpty())
+        return;
+    out << "本机 " << files.join(QStringLiteral("、")) << " 中有较早版本的命令行登录开关（打开），它已不再生效：开关现在存于数据库 "
+        << t.conn.database << "，对连接它的每个工作站都有效，现在"
+        << (settings::shared::handOverAllowed(d) ? "接受" : "不接受") << "命令行传入的登录。"
+        << "要接受，请运行 tessaly-admin settings（指明本数据库）--allow-hand-over --current-admin-password-stdin，"
+           "并从每个工作站的这些文件中删去 "
+        << settings::kAllowHandOverKey << "\n";
 }
 
 int upgrade(const Target &t, QTextStream &out, QTextStream &err) {
     const db::MaintenanceScope guard(db::Maintenance::AdminUpgrade);
-    const auto failed = [&](const db::DbError &e) {
-        db::Db::close(QStringLiteral("admin"));
-        err << upgradeFailure(t.conn.database, e) << "\n";
-        return 1;
-    };
-    std::optional<db::Db> d;
-    try {
-        d = db::Db::open(t.conn, QStringLiteral("admin"));
-    } catch (const db::DbError &e) {
-        // A SQLite file in write-ahead logging is read by writing beside it:
-        // one this user may not write fails as the connection opens.
-        const auto readOnly = t.conn.isSqlite() ? db::fileNotWritable(t.conn.database, e, true) : std::nullopt;
-        if (!readOnly)
-            throw;
-        return failed(*readOnly);
-    }
+    const Opened opened(t);
+    const db::Db &d = opened.db();
     db::UpgradeReport report;
     try {
-        report = db::upgradeSystemDatabase(*d);
+        report = db::upgradeSystemDatabase(d);
     } catch (const db::DbError &e) {
-        return failed(e);
+        err << core::whyNotUpgraded(d, e, core::Reader::AdminTool) << "\n";
+        return 1;
     }
-    db::Db::close(QStringLiteral("admin"));
     if (report.isEmpty())
         out << "数据库 " << t.conn.database << " 的结构已是最新\n";
     for (const QString &line : report.describe())
         out << "数据库 " << t.conn.database << " " << line << "\n";
+    // What the upgrade made or made again is the workstations' role's to use
+    // as before, and the security settings stay out of its reach.
+    if (const QString role = recordedWorkstationRole(d); !role.isEmpty() && !report.isEmpty()) {
+        db::Transaction tx(d);
+        if (const auto unfit = grantWorkstationRole(d, role)) {
+            err << "工作站的角色 " << role << " 未能重新授权：" << *unfit << "\n";
+            return 1;
+        }
+        tx.commit();
+        out << "数据库 " << t.conn.database << " 重新给工作站的角色 " << role << " 授权\n";
+    }
+    tellOfTheOldHandOverSwitch(t, d, out);
     return 0;
 }
 
 int loadDemo(const Target &t, QTextStream &out) {
-    const db::Db d = db::Db::open(t.conn, QStringLiteral("admin"));
-    demo::fill(d, out);
-    db::Db::close(QStringLiteral("admin"));
+    const Opened opened(t);
+    demo::fill(opened.db(), out);
     out << "演示数据已装入 " << t.conn.database << "\n";
     return 0;
 }
 
+// The security settings, changed only with the superuser's current
+// password, both or neither.
+void writeSecuritySettings(const Target &t, QTextStream &out) {
+    if (!t.currentAdminPassword)
+        throw UsageError(QStringLiteral("修改超级用户密码或命令行登录开关需要超级用户现在的密码（尚未设置过时为内置密码）："
+                                        "--current-admin-password-stdin、--current-admin-password 或环境变量 ") +
+                         QString::fromLatin1(kCurrentAdminPasswordVar));
+    const Opened opened(t);
+    const db::Db &d = opened.db();
+    db::Transaction tx(d);
+    bool allowed = false;
+    try {
+        allowed =
+            (!t.allowHandOver || settings::shared::setHandOverAllowed(d, *t.currentAdminPassword, *t.allowHandOver)) &&
+            (!t.adminPassword || settings::shared::setSuperuserPassword(d, *t.currentAdminPassword, *t.adminPassword));
+    } catch (const db::DbError &e) {
+        if (e.code() != QLatin1String("42501"))  // PostgreSQL's insufficient privilege
+            throw;
+        throw Refused(QStringLiteral("连接所用的角色无权修改数据库 %1 的安全设置（%2），数据库未作改动：请以数据库的所有者运行")
+                          .arg(t.conn.database, e.description().simplified()));
+    }
+    if (!allowed)
+        throw Refused(QStringLiteral("超级用户现在的密码不正确，数据库 %1 未作改动").arg(t.conn.database));
+    tx.commit();
+    if (t.adminPassword)
+        out << "已在数据库 " << t.conn.database << " 中设置超级用户密码\n";
+    if (t.allowHandOver)
+        out << "已在数据库 " << t.conn.database << " 中设置："
+            << (*t.allowHandOver ? "接受命令行传入的登录" : "不接受命令行传入的登录") << "\n";
+}
+
 int writeSettings(const Target &t, QTextStream &out) {
     const db::MaintenanceScope guard(db::Maintenance::AdminSettings);
-    if (t.adminPassword || t.allowHandOver) {
-        // In the shared database, where no workstation's user (nor his
-        // environment) can reset or turn on either.
-        const db::Db d = db::Db::open(t.conn, QStringLiteral("admin"));
-        if (t.adminPassword)
-            settings::shared::setValue(d, settings::shared::kSuperuserPasswordHash,
-                                       security::hashPassword(*t.adminPassword));
-        if (t.allowHandOver)
-            settings::shared::setHandOverAllowed(d, *t.allowHandOver);
-        db::Db::close(QStringLiteral("admin"));
-        if (t.adminPassword)
-            out << "已在数据库 " << t.conn.database << " 中设置超级用户密码\n";
-        if (t.allowHandOver)
-            out << "已在数据库 " << t.conn.database << " 中设置："
-                << (*t.allowHandOver ? "接受命令行传入的登录" : "不接受命令行传入的登录") << "\n";
-    }
+    if (t.adminPassword || t.allowHandOver)
+        writeSecuritySettings(t, out);
     settings::DbConfig c;
     c.svr = t.conn.server;
     c.uid = t.conn.user;
@@ -224,6 +297,46 @@ int writeSettings(const Target &t, QTextStream &out) {
     c.dbname = t.conn.database;
     settings::write(c, t.organisation);
     out << "已写入设置 " << settings::filePath() << "（只有本用户可读）\n";
+    return 0;
+}
+
+int workstationRole(const Target &t, QTextStream &out) {
+    if (t.conn.isSqlite())
+        throw UsageError(QStringLiteral("SQLite 数据库没有角色：能写入数据库文件的用户能改动其中的一切，系统设置也不例外"));
+    if (t.role.isEmpty())
+        throw UsageError(QStringLiteral("请用 --role 角色名 指明工作站登录 PostgreSQL 所用的角色"));
+    requirePlainName(t.role, QStringLiteral("角色名"));
+    const db::MaintenanceScope guard(db::Maintenance::AdminWorkstationRole);
+    const Opened opened(t);
+    db::Transaction tx(opened.db());
+    if (const auto unfit = grantWorkstationRole(opened.db(), t.role))
+        throw Refused(*unfit);
+    tx.commit();
+    out << "角色 " << t.role << " 现在能读写数据库 " << t.conn.database
+        << " 中系统的表，但不能修改系统设置（超级用户密码、命令行登录开关）和结构变更的记录，命令行登录记录只能添加不能读取；"
+           "工作站的设置请用此角色（tessaly-admin settings --user "
+        << t.role << "）\n";
+    return 0;
+}
+
+// The hand-overs the workstations recorded, oldest first.
+int listHandOvers(const Target &t, QTextStream &out) {
+    const Opened opened(t);
+    const auto rows = opened.db().rows(
+        QStringLiteral("SELECT 登录时间, 员工代号, 姓名, 职能部门代号, 职能部门名称, 岗位代号, 岗位名称, 机器名, 系统帐户, "
+                       "客户端地址, 数据库角色 FROM 命令行登录记录 WHERE 登录时间 >= ? ORDER BY 登录时间, ID"),
+        {t.since.isValid() ? t.since : QDate(1900, 1, 1)});
+    if (rows.empty()) {
+        out << "数据库 " << t.conn.database << " 中没有命令行传入的登录记录\n";
+        return 0;
+    }
+    out << "时间\t员工\t部门\t岗位\t机器\t系统帐户\t地址\t数据库角色\n";
+    for (const QSqlRecord &r : rows) {
+        const auto text = [&r](int i) { return r.value(i).toString().trimmed(); };
+        out << dates::fromDb(r.value(0)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << '\t' << text(1) << ' '
+            << text(2) << '\t' << text(4) << '(' << text(3) << ")\t" << text(6) << '(' << text(5) << ")\t" << text(7)
+            << '\t' << text(8) << '\t' << text(9) << '\t' << text(10) << '\n';
+    }
     return 0;
 }
 
@@ -236,14 +349,19 @@ QString usage() {
         "        upgrade   把较早版本建立的数据库升级到本版本的结构（补上表、列、索引、触发器，应用结构变更）；\n"
         "                  先备份数据库、停下每个工作站；PostgreSQL 上以数据库的所有者（或超级用户）运行\n"
         "        demo      向新建的数据库装入演示数据\n"
-        "        settings  为本用户写入连接设置（Calvett）\n"
+        "        settings  为本用户写入连接设置（Calvett）；也可凭超级用户的密码修改数据库中的安全设置\n"
+        "        workstation-role --role 角色   PostgreSQL：让工作站以这个角色登录，它能读写系统的表，\n"
+        "                  但不能修改安全设置（以数据库的所有者运行；角色先用 createuser --pwprompt 建立）\n"
+        "        hand-overs [--since YYYY-MM-DD]   列出工作站接受的命令行传入的登录\n"
         "  数据库：--sqlite 文件  或  --pg 主机[:端口] --db 名称 [--user 用户] [--password 密码 | --password-stdin]\n"
         "  settings 的选项：--org 单位名称\n"
-        "        --admin-password 密码 | --admin-password-stdin   在数据库中设置超级用户密码（不给则不变）\n"
+        "        --admin-password 密码 | --admin-password-stdin   在数据库中设置超级用户的新密码（不给则不变）\n"
         "        --allow-hand-over | --deny-hand-over            是否接受命令行传入的登录（默认不接受；\n"
         "                                                        写入数据库的系统设置，对连接该数据库的每个工作站都有效）\n"
-        "  密码也可由环境变量 TESSALY_DB_PASSWORD、TESSALY_ADMIN_PASSWORD 给出；--password-stdin 和\n"
-        "  --admin-password-stdin 从标准输入读一行，一次只能用其中一个。\n");
+        "        --current-admin-password 密码 | --current-admin-password-stdin\n"
+        "                  超级用户现在的密码（尚未设置过时为内置密码）：上面三项都要凭它才能修改\n"
+        "  密码也可由环境变量 TESSALY_DB_PASSWORD、TESSALY_ADMIN_PASSWORD、TESSALY_CURRENT_ADMIN_PASSWORD 给出；\n"
+        "  每个 …-stdin 选项按它们在命令行上的次序各从标准输入读一行。\n");
 }
 
 int run(const QStringList &args, QTextStream &out, QTextStream &err, QTextStream &in) {
@@ -262,11 +380,18 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err, QTextStream
             return loadDemo(t, out);
         if (cmd == QLatin1String("settings"))
             return writeSettings(t, out);
+        if (cmd == QLatin1String("workstation-role"))
+            return workstationRole(t, out);
+        if (cmd == QLatin1String("hand-overs"))
+            return listHandOvers(t, out);
         err << "不认识的命令：" << cmd << "\n" << usage();
         return 2;
     } catch (const UsageError &e) {
         err << QString::fromStdString(e.what()) << "\n" << usage();
         return 2;
+    } catch (const Refused &e) {
+        err << QString::fromStdString(e.what()) << "\n";
+        return 1;
     } catch (const db::DbError &e) {
         err << "数据库错误 " << e.number() << "：" << e.description() << "\n";
         return 1;

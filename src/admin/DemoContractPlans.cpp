@@ -94,11 +94,15 @@ void fillContractPlans(const db::Db &db, QTextStream &out) {
         for (const auto &[stage, months] : c.milestones) {
             const bool checked = k++ < c.checked;
             const QDate deadline = thisMonth.addMonths(months).addDays(9);
-            db.exec(u("INSERT INTO 合同履行计划表 (合同编号, 阶段, 要求, 时间节点, 完成情况, 检查人, 检查日期)"
-                      " VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                    {number, u(stage), u("按合同约定完成") + u(stage), deadline,
-                     checked ? QVariant(u("已按期完成")) : QVariant(), checked ? QVariant(u("王芳")) : QVariant(),
-                     checked ? QVariant(deadline.addDays(2)) : QVariant()});
+            // A milestone not checked yet has no completion record at all.
+            if (checked)
+                db.exec(u("INSERT INTO 合同履行计划表 (合同编号, 阶段, 要求, 时间节点, 完成情况, 检查人, 检查日期)"
+                          " VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                        {number, u(stage), u("按合同约定完成") + u(stage), deadline, u("已按期完成"), u("王芳"),
+                         deadline.addDays(2)});
+            else
+                db.exec(u("INSERT INTO 合同履行计划表 (合同编号, 阶段, 要求, 时间节点) VALUES (?, ?, ?, ?)"),
+                        {number, u(stage), u("按合同约定完成") + u(stage), deadline});
         }
     }
     tx.commit();

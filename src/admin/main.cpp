@@ -1,5 +1,7 @@
 // tessaly-admin: creates a database, upgrades one an earlier build made,
-// loads the demonstration data and writes the per-user connection settings.
+// loads the demonstration data, writes the per-user connection settings and,
+// with the superuser's password, the installation's security settings, gives
+// the workstations a PostgreSQL role of their own and lists the hand-overs.
 #include "admin/AdminCommands.h"
 
 #include <QCoreApplication>

@@ -9,9 +9,11 @@ core::Acting actWithAnyOf(const db::Db &db, const core::ActingUser &user, std::i
         if (acting)
             return acting;
         if (!first)
-            first = std::move(acting);
+            first.emplace(std::move(acting));
     }
-    return first ? *first : core::Acting{db::WriteResult::refused(QStringLiteral("没有可以办理的权限")), {}};
+    if (!first)
+        throw db::DbError(-1, QStringLiteral("办理没有指明所需的权限"));
+    return *first;
 }
 
 core::Acting actOnRegisterContract(const db::Db &db, const core::ActingUser &user, const HeldContract &held) {
@@ -20,7 +22,7 @@ core::Acting actOnRegisterContract(const db::Db &db, const core::ActingUser &use
         return acting;
     if (auto refusal = core::reachRefusal(db, acting.actor, held.stored.value(QStringLiteral("对应部门")).toString(),
                                           kEveryDepartmentRight))
-        return {std::move(refusal), {}};
+        acting.refusal = std::move(refusal);
     return acting;
 }
 

@@ -26,25 +26,25 @@ QString heldByUser(const db::Db &db, const QString &r) {
 
 // Why the user cannot answer the record now: answered meanwhile, or its post
 // is no longer his (the refusal names the contract and the step, and why:
-// the post ended or has not started, he has left, it is another's); nothing
-// when he can.
-std::optional<db::WriteResult> unanswerable(const db::Db &db, qint64 recordId, const QString &userId) {
-    const auto r = db.rows(QStringLiteral("SELECT r.日期, CASE WHEN %1 THEN 1 ELSE 0 END, r.合同编号, r.部门编号, r.岗位编号 "
-                                          "FROM 合同流转信息表 r WHERE r.ID = ?")
-                               .arg(heldByUser(db, QStringLiteral("r"))),
-                           {userId, recordId});
+// the post or its department ended or has not started, he has left, it is
+// another's); nothing when he can, the record's post then held with its
+// department and his assignment to it until the answer commits (it may be a
+// post other than the one he logged in at).
+std::optional<db::WriteResult> unanswerable(const db::Db &db, qint64 recordId, const core::Actor &actor) {
+    const auto r = db.rows(QStringLiteral("SELECT 日期, 合同编号, 部门编号, 岗位编号 FROM 合同流转信息表 WHERE ID = ?"),
+                           {recordId});
     if (r.empty())
         return db::WriteResult::gone();
     if (!r[0].isNull(0))
         return db::WriteResult::changedMeanwhile();
-    if (r[0].value(1).toInt() == 1)
+    const QString dept = r[0].value(2).toString(), post = r[0].value(3).toString();
+    if (core::holdStandingAt(db, actor, dept, post))
         return std::nullopt;
-    const QString dept = r[0].value(3).toString(), post = r[0].value(4).toString();
-    const QString why = core::standingRefusal(db, userId, post, dept)
+    const QString why = core::standingRefusal(db, actor.employeeId, post, dept)
                             .value_or(QStringLiteral("您现在已不担任岗位“%1”").arg(core::deptAndPostNames(db, dept, post)));
     return db::WriteResult::refused(
         QStringLiteral("合同“%1”的会签环节（%2）的岗位现在不由您担任（%3），不能会签。\n流转合同信息将重新读取。")
-            .arg(r[0].value(2).toString(), core::deptAndPostNames(db, dept, post), why));
+            .arg(r[0].value(1).toString(), core::deptAndPostNames(db, dept, post), why));
 }
 
 void addRecord(const db::Db &db, const QString &number, int step, const Step &s) {
@@ -348,7 +348,7 @@ db::WriteResult answer(const db::Db &db, const core::ActingUser &user, const db:
                 return db::WriteResult::changedMeanwhile();
             return *held.refusal;
         }
-        if (auto refusal = unanswerable(db, recordId, userId))
+        if (auto refusal = unanswerable(db, recordId, acting.actor))
             return *refusal;
 
         const bool parallel = held.parallel;
@@ -360,6 +360,13 @@ db::WriteResult answer(const db::Db &db, const core::ActingUser &user, const db:
             where += QStringLiteral(" AND 环节序号 = ?");
             values << current;
         }
+        // The answer stands for every pending record of his posts: each
+        // other post is held as the record's own, or its record is left
+        // pending (its post ended just now).
+        for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT DISTINCT 部门编号, 岗位编号 FROM 合同流转信息表 WHERE ") +
+                                               where + QStringLiteral(" ORDER BY 部门编号, 岗位编号"),
+                                           values))
+            core::holdStandingAt(db, acting.actor, r.value(0).toString(), r.value(1).toString());
         const int answered = db.execAffected(
             QStringLiteral("UPDATE 合同流转信息表 SET 意见 = ?, 同意 = ?, 日期 = %1 WHERE ").arg(db.dialect().now()) + where,
             QVariantList{opinion, ans == Answer::Agree ? 1 : 0} + values);

@@ -294,6 +294,17 @@ ContractRecord atTheDoor(ContractRecord c) {
 std::optional<QString> refuseValues(const ContractRecord &c, const std::vector<NewDocument> &documents) {
     if (const auto refusal = door::amountRefusal(c.amount, QStringLiteral("合同金额")))
         return refusal;
+    // What the filing requires beside what its columns require of every
+    // contract (a name, its start): the register leaves these empty until
+    // the contract is signed, or for good.
+    if (c.counterparty.trimmed().isEmpty())
+        return QStringLiteral("请输入对方单位名称");
+    if (!c.signing.isValid())
+        return QStringLiteral("请输入合同签订日期");
+    if (c.ownSignatory.trimmed().isEmpty())
+        return QStringLiteral("请输入本方签字人");
+    if (c.otherSignatory.trimmed().isEmpty())
+        return QStringLiteral("请输入对方签字人");
     return refuseDocuments(documents);
 }
 

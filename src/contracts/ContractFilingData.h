@@ -126,7 +126,9 @@ struct SavedContract {
 // Files a new contract with its documents in one transaction: its number
 // must be free (a taken one is refused with kNumberTaken, also when another
 // workstation took it a moment ago); the filer stored is the acting user.
-// The amount carries at most two decimals; the fund (one the pickers offer:
+// What the window requires is given (a name, the counterparty, the start and
+// signing dates, both signatories); the amount carries at most two decimals;
+// the fund (one the pickers offer:
 // in use, not ended), the department and the post are taken without blanks
 // around their codes and must exist. Every file is checked before anything
 // is written (one that is gone, unreadable, empty or larger than the limit

@@ -268,7 +268,14 @@ std::optional<db::WriteResult> refuseSupplier(const db::Db &db, const ContractEd
     return db::WriteResult::refused(supplierGoneMessage(code));
 }
 
-std::optional<db::WriteResult> refuseAmount(const ContractEdit &e) {
+// What the editor requires before a save, in its words: a name and the
+// contract's period (the amount may be left empty; it carries at most two
+// decimals).
+std::optional<db::WriteResult> refuseValues(const ContractEdit &e) {
+    if (e.name.trimmed().isEmpty())
+        return db::WriteResult::refused(QStringLiteral("合同名称不能为空，请填写合同名称!"));
+    if (!e.start.isValid() || !e.end.isValid())
+        return db::WriteResult::refused(QStringLiteral("请输入正确合同的起止日期"));
     if (!e.amount)
         return std::nullopt;
     if (const auto refusal = door::amountRefusal(*e.amount, QStringLiteral("合同金额")))
@@ -324,7 +331,7 @@ db::WriteResult insertContractAsTyped(const db::Db &db, const core::ActingUser &
                                       const QString &typeName, const QString &typedNumber,
                                       const QString &givenDepartment, const db::Image<RegisteredContract> *renewed,
                                       QString &number) {
-    if (const auto refusal = refuseAmount(e))
+    if (const auto refusal = refuseValues(e))
         return *refusal;
     const QString department = door::code(givenDepartment);
     const auto refuseCodes = [&]() -> std::optional<db::WriteResult> {
@@ -426,7 +433,7 @@ QString categoryFixedMessage(const QString &storedCategory) {
 db::WriteResult updateContract(const db::Db &db, const core::ActingUser &user,
                                const db::Image<RegisteredContract> &asRead, const ContractEdit &e) {
     db::GuardedWrite guard;
-    if (const auto refusal = refuseAmount(e))
+    if (const auto refusal = refuseValues(e))
         return *refusal;
     return onHeld(db, user, asRead, ContractAction::EditRegister, [&](const HeldContract &held) {
         const auto category = heldTypeCategory(db, e.typeCode);

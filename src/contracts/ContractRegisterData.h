@@ -160,8 +160,10 @@ QString typeGoneMessage(const QString &typeCode);
 // (`typeName` finds it), otherwise the typed one, which must be free and
 // without blanks around it; the type and the department (taken without
 // blanks around its code) must exist and be within the user's reach, the
-// amount carry at most two decimals, a qualified counterpart name a current
-// supplier. Done carries the new ID; `number` receives the number stored.
+// contract have a name and its start and end dates (as the editor requires),
+// the amount carry at most two decimals, a qualified counterpart name a
+// current supplier. Done carries the new ID; `number` receives the number
+// stored.
 db::WriteResult insertContract(const db::Db &db, const core::ActingUser &user, const ContractEdit &e,
                                const QString &typeName, const QString &typedNumber, const QString &department,
                                QString &number);
@@ -175,7 +177,7 @@ QString departmentGoneMessage(const QString &department);
 // The refusal of a qualified counterpart whose supplier is not a current one.
 QString supplierGoneMessage(const QString &supplierCode);
 // Updates the contract the editor read as `asRead` while it is not
-// submitted (and still as read). Its type keeps its category (付款合同 or
+// submitted (and still as read), its values checked as the insert's. Its type keeps its category (付款合同 or
 // 收款合同) while the contract has plan instalments: they would vanish from
 // the plan window of the other category.
 db::WriteResult updateContract(const db::Db &db, const core::ActingUser &user,

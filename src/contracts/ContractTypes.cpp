@@ -3,7 +3,6 @@
 #include "contracts/ContractActing.h"
 #include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
-#include "platform/util/ColumnKinds.h"
 #include "platform/util/DoorChecks.h"
 
 #include <QSqlRecord>
@@ -12,11 +11,6 @@
 namespace contracts::types {
 
 namespace {
-
-// The kinds of value of the columns this code writes: checked by the database
-// layer in every statement that writes them, whichever function wrote it.
-[[maybe_unused]] const bool kColumnKind0 = db::declareColumnKind(
-    QStringLiteral("合同类型"), QStringLiteral("合同类型编号"), door::codeColumn(QStringLiteral("合同类型编号")));
 
 const QString kTypeTable = QStringLiteral("合同类型");
 const QString kStepTable = QStringLiteral("合同类型流转路径设置");

@@ -38,6 +38,14 @@ namespace {
 
 const QString kWhichMilestone = QStringLiteral("履行节点");
 
+// A milestone of the performance plan names its stage (the filing's own
+// milestones may leave it empty); its date the column requires.
+std::optional<db::WriteResult> stageMissing(const PerformanceNode &n) {
+    if (n.stage.trimmed().isEmpty())
+        return db::WriteResult::refused(QStringLiteral("请输入阶段！"));
+    return std::nullopt;
+}
+
 // Hands the caller the milestone `id` as the write left it, with its image,
 // read inside the write's transaction.
 void keepSaved(const db::Db &db, const db::Image<reg::RegisteredContract> &contract, qint64 id, PerformanceNode *saved) {
@@ -73,6 +81,8 @@ db::WriteResult insertPerformanceNode(const db::Db &db, const core::ActingUser &
                                       const db::Image<reg::RegisteredContract> &contract, const PerformanceNode &n,
                                       PerformanceNode *saved) {
     db::GuardedWrite guard;
+    if (const auto refusal = stageMissing(n))
+        return *refusal;
     return onRegisterContract(db, user, contract, ContractAction::EditRegister, db::Lock::Share, [&](const HeldContract &) {
         const qint64 id = db.insertReturningId(
             QStringLiteral("INSERT INTO 合同履行计划表 (合同编号, 阶段, 要求, 时间节点) VALUES (?, ?, ?, ?)"),
@@ -87,6 +97,8 @@ db::WriteResult updatePerformanceNode(const db::Db &db, const core::ActingUser &
                                       const db::Image<PerformanceMilestone> &milestone, const PerformanceNode &n,
                                       PerformanceNode *saved) {
     db::GuardedWrite guard;
+    if (const auto refusal = stageMissing(n))
+        return *refusal;
     return onRegisterContract(db, user, contract, ContractAction::EditRegister, db::Lock::Share, [&](const HeldContract &) {
         return onMilestone(db, contract, milestone, saved, [&] {
             db.exec(QStringLiteral("UPDATE 合同履行计划表 SET 阶段 = ?, 要求 = ?, 时间节点 = ? WHERE ID = ?"),

@@ -45,6 +45,8 @@ struct PerformanceNode {
 // user's reach. Done carries the new row's ID. A write of a milestone hands
 // it as it left it, read with its image inside the write's transaction, to
 // `saved` when one is given: what the window shows and holds from then on.
+// A milestone names its stage and its deadline (refused otherwise, as the
+// window refuses them); a completion record its text, who checked and when.
 db::WriteResult insertPerformanceNode(const db::Db &db, const core::ActingUser &user,
                                       const db::Image<reg::RegisteredContract> &contract, const PerformanceNode &n,
                                       PerformanceNode *saved = nullptr);

@@ -1,6 +1,7 @@
 #include "core/ActingUser.h"
 
 #include "core/LogonContext.h"
+#include "core/MenuPrivileges.h"
 #include "core/PostHolders.h"
 #include "platform/db/RowLock.h"
 
@@ -19,15 +20,6 @@ QString departmentName(const db::Db &db, const QString &dept) {
     const QString name =
         db.scalar(QStringLiteral("SELECT 职能部门名称 FROM 职能部门new WHERE 职能部门编号 = ?"), {dept}).toString();
     return name.isEmpty() ? dept : name;
-}
-
-// Why an employee who may not act at the post now may not: the standing's
-// own words, or, where he stands, the assignment he lacks.
-QString standingWhy(const db::Db &db, const ActingUser &user) {
-    if (const auto why = standingRefusal(db, user.employeeId(), user.post(), user.dept()))
-        return *why;
-    return QStringLiteral("您现在不在岗位“%1”任职，不能以该岗位办理")
-        .arg(deptAndPostNames(db, user.dept(), user.post()));
 }
 
 }  // namespace
@@ -55,6 +47,8 @@ const ActingUser &actingUser() {
     return *session();
 }
 
+bool sessionIsSuperuser() { return session() && session()->isSuperuser(); }
+
 Acting actAs(const db::Db &db, const ActingUser &user, const Right &right) {
     if (db.transactionDepth() == 0)
         throw db::DbError(-1, QStringLiteral("核对办理人须在事务中进行"));
@@ -62,61 +56,82 @@ Acting actAs(const db::Db &db, const ActingUser &user, const Right &right) {
         throw db::DbError(-1, QStringLiteral("办理“%1”没有指明所需的权限").arg(right.caption));
     if (user.isSuperuser()) {
         if (!right.superuser)
-            return {refused(QStringLiteral("超级用户不能办理“%1”").arg(right.caption)), {}};
-        return {std::nullopt, {kSuperuserId, kSuperuserId, {}, {}, true}};
+            return {refused(QStringLiteral("超级用户不能办理“%1”").arg(right.caption)), Actor()};
+        return {std::nullopt, Actor(kSuperuserId, kSuperuserId, {}, {}, true)};
     }
-    // Every row the answer reads is held until the write ends (on
-    // PostgreSQL; SQLite lets one writer in at a time), in one statement:
-    // the employee, his post, his assignment to it, and a grant with its
-    // group's item. An end, a withdrawal or a departure committed meanwhile
-    // then waits for this write, or this check waits for it and sees it. The
-    // reason is looked for only when he may not act.
-    const QString standing = QStringLiteral(
-        "SELECT y.姓名, p.职能部门代号 FROM 岗位信息new p "
-        "JOIN 员工档案 y ON y.工号 = p.工号 AND y.离职日期 IS NULL "
-        "JOIN 岗位员工new a ON a.员工代号 = p.工号 AND a.岗位代号 = p.岗位代号 AND %1 %3"
-        "WHERE p.岗位代号 = ? AND p.工号 = ? AND %2")
-        .arg(assignmentInForce(db, QStringLiteral("a")), postInForce(db, QStringLiteral("p")));
-    const auto rows = db.rows(standing.arg(QStringLiteral(
-                                  "JOIN 岗位权限设置 g ON g.岗位代号 = p.岗位代号 AND g.授权 = 1 "
-                                  "JOIN GroupPrivilege r ON r.GroupID = g.组代号 AND r.Popedom <> 0 AND r.FormName = ? ")) +
-                                  QStringLiteral(" LIMIT 1") + db::lockClause(db, db::Lock::Share),
-                              {right.control, user.post(), user.employeeId()});
-    if (rows.empty()) {
-        const auto stands = db.rows(standing.arg(QString()), {user.post(), user.employeeId()});
-        if (!stands.empty() && stands.front().value(1).toString() == user.dept())
-            return {refused(QStringLiteral("您现在的岗位没有“%1”的权限，不能办理").arg(right.caption)), {}};
-    }
-    if (rows.empty() || rows.front().value(1).toString() != user.dept())
-        return {refused(standingWhy(db, user)), {}};
-    return {std::nullopt, {user.employeeId(), rows.front().value(0).toString(), user.dept(), user.post(), false}};
+    // The reason is looked for only when he may not act.
+    const std::optional<HeldStanding> held =
+        holdStanding(db, {user.employeeId(), user.post(), user.dept(), right.control});
+    if (!held)
+        return {refused(privileges::rightRefusal(db, user.employeeId(), user.post(), right.control, right.caption,
+                                                 user.dept())
+                            .value_or(QStringLiteral("您现在不在岗位“%1”任职，不能以该岗位办理。%2")
+                                          .arg(deptAndPostNames(db, user.dept(), user.post()), whatToDoAtAPost()))),
+                Actor()};
+    return {std::nullopt, Actor(user.employeeId(), held->name, user.dept(), user.post(), false)};
 }
 
-std::optional<db::WriteResult> reachRefusal(const db::Db &db, const Actor &actor, const QString &dept,
-                                            const QString &wideRight) {
-    if (actor.superuser || dept == actor.dept)
+bool holdStandingAt(const db::Db &db, const Actor &actor, const QString &dept, const QString &post) {
+    if (actor.superuser)
+        return false;
+    if (dept == actor.dept && post == actor.post)
+        return true;
+    return holdStanding(db, {actor.employeeId, post, dept, {}}).has_value();
+}
+
+namespace {
+
+std::optional<db::WriteResult> reach(const db::Db &db, bool superuser, const QString &ownDept, const QString &ownPost,
+                                     const QString &dept, const QString &wideRight) {
+    if (superuser || dept == ownDept)
         return std::nullopt;
     if (!wideRight.isEmpty() &&
         db.scalar(QStringLiteral("SELECT 1 FROM 专项审核权限表 WHERE 类型 = ? AND 部门代号 = ? "
                                  "AND (岗位代号 IS NULL OR 岗位代号 = ?) LIMIT 1"),
-                  {wideRight, actor.dept, actor.post})
+                  {wideRight, ownDept, ownPost})
             .isValid())
         return std::nullopt;
-    return refused(QStringLiteral("部门“%1”的业务不在您的岗位的办理范围内，不能办理").arg(departmentName(db, dept)));
+    return refused(QStringLiteral("部门“%1”的业务不在您的岗位的办理范围内，不能办理。"
+                                  "请以该部门的岗位重新登录，或请系统管理员设置您的岗位的办理范围")
+                       .arg(departmentName(db, dept)));
+}
+
+}  // namespace
+
+std::optional<db::WriteResult> reachRefusal(const db::Db &db, const Actor &actor, const QString &dept,
+                                            const QString &wideRight) {
+    return reach(db, actor.superuser, actor.dept, actor.post, dept, wideRight);
+}
+
+std::optional<db::WriteResult> reachRefusal(const db::Db &db, const ActingUser &user, const QString &dept,
+                                            const QString &wideRight) {
+    return reach(db, user.isSuperuser(), user.dept(), user.post(), dept, wideRight);
 }
 
 Named namedEmployee(const db::Db &db, const QString &employeeId, const QString &dept) {
-    const std::optional<ArchivedEmployee> e = archivedEmployee(db, employeeId);
-    if (!e)
-        return {refused(QStringLiteral("员工“%1”不存在").arg(employeeId)), {}};
-    if (e->left)
-        return {refused(QStringLiteral("员工“%1”（%2）已离职").arg(e->name, employeeId)), {}};
-    if (!dept.isEmpty())
-        if (const auto why = departmentStandingRefusal(db, employeeId, dept))
-            return {refused(QStringLiteral("员工“%1”（%2）现在在部门“%3”没有在任的岗位")
-                                .arg(e->name, employeeId, departmentName(db, dept))),
-                    {}};
-    return {std::nullopt, e->name};
+    if (db.transactionDepth() == 0)
+        throw db::DbError(-1, QStringLiteral("核对所选人员须在事务中进行"));
+    if (dept.isEmpty()) {
+        const auto rows = db.rows(QStringLiteral("SELECT 姓名 FROM 员工档案 WHERE 工号 = ? AND 离职日期 IS NULL") +
+                                      db::lockClause(db, db::Lock::Share),
+                                  {employeeId});
+        if (!rows.empty())
+            return {std::nullopt, rows.front().value(0).toString(), {}};
+    } else if (const std::optional<HeldStanding> held = holdStanding(db, {employeeId, {}, dept, {}})) {
+        return {std::nullopt, held->name, {}};
+    }
+    // Why not, and what the one choosing him does: choose another, or have
+    // the administrator set the archive or the posts right.
+    QString why, check = QStringLiteral("员工档案");
+    if (const std::optional<ArchivedEmployee> e = archivedEmployee(db, employeeId); !e) {
+        why = QStringLiteral("员工“%1”不存在").arg(employeeId);
+    } else if (e->left) {
+        why = QStringLiteral("员工“%1”（%2）已离职").arg(e->name, employeeId);
+    } else {
+        why = QStringLiteral("员工“%1”（%2）现在在部门“%3”没有在任的岗位").arg(e->name, employeeId, departmentName(db, dept));
+        check = QStringLiteral("岗位设置");
+    }
+    return {refused(QStringLiteral("%1。请从列表中另选一人，或请系统管理员核对%2").arg(why, check)), {}, why};
 }
 
 }  // namespace core

@@ -11,10 +11,11 @@
 // it is; nothing else makes one, so a data function that takes it knows it
 // was logged in. Every write that acts, or stores who acted, takes it and
 // checks inside its own transaction that the user may act now (actAs): the
-// employee has not left, the post is in force and started, his assignment to
-// it started, the post grants the right the write's window needs, and the
-// record's department is within its reach (reachRefusal). The names stored
-// for the act come from the archive through that check, never from a caller.
+// employee has not left, the post is in force and started in a department
+// that has not ended, his assignment to it started, the post grants the
+// right the write's window needs, and the record's department is within its
+// reach (reachRefusal). The names stored for the act come from the archive
+// through that check (the Actor it alone makes), never from a caller.
 namespace core {
 
 namespace login {
@@ -66,6 +67,11 @@ void endSession();
 bool inSession();
 // Throws db::DbError when nobody is logged in.
 const ActingUser &actingUser();
+// Whether the session's acting user is the superuser, as his own log-in
+// made him (ActingUser::isSuperuser): the windows then open every menu item
+// and every department's list to him. Never an employee's number, which
+// an employee's 工号 could equal.
+bool sessionIsSuperuser();
 
 // What a write needs of whoever acts.
 struct Right {
@@ -79,10 +85,23 @@ struct Right {
     bool superuser = false;
 };
 
-// The one who acts, as the archive keeps him at the moment of the act.
-struct Actor {
-    QString employeeId, name, dept, post;
-    bool superuser = false;
+struct Acting;
+Acting actAs(const db::Db &db, const ActingUser &user, const Right &right);
+
+// The one who acts, as the archive keeps him at the moment of the act. Only
+// the acting check (actAs) makes one, so a helper that takes an actor takes
+// one that check let act: nobody fills one in with a number and a name.
+class Actor {
+public:
+    const QString employeeId, name, dept, post;
+    const bool superuser = false;
+
+private:
+    Actor() = default;
+    Actor(QString employeeId, QString name, QString dept, QString post, bool superuser)
+        : employeeId(std::move(employeeId)), name(std::move(name)), dept(std::move(dept)), post(std::move(post)),
+          superuser(superuser) {}
+    friend Acting actAs(const db::Db &db, const ActingUser &user, const Right &right);
 };
 
 struct Acting {
@@ -92,15 +111,24 @@ struct Acting {
 };
 
 // Inside the write's transaction (throws db::DbError outside one, or for a
-// right that names no control): refused, naming why, when the user may not
-// act now (not in the archive or left; the post gone, not started or ended,
-// another's; his assignment to it ended or starting later; no group of the
-// post enabling the right's control; the superuser where the right is not
-// his), otherwise the actor with his archived name. Every row the answer
-// reads (employee, post, assignment, grant and its group's item) is held
-// until the transaction ends, so that none can be ended, withdrawn or
+// right that names no control): refused, naming why and what to do, when
+// the user may not act now (not in the archive or left; the post gone, not
+// started or ended, its department ended, another's; his assignment to it
+// ended or starting later; no group of the post enabling the right's
+// control; the superuser where the right is not his), otherwise the actor
+// with his archived name. Every row the answer reads (employee, post,
+// assignment, department, grant and its group's item) is held until the
+// transaction ends (holdStanding), so that none can be ended, withdrawn or
 // given away between the check and the write's commit.
 Acting actAs(const db::Db &db, const ActingUser &user, const Right &right);
+
+// A decision at a step whose post is not the one he logged in at (a post he
+// also holds): inside the write's transaction, after actAs, whether the
+// actor stands at the post `post` of department `dept` now, that post, his
+// assignment to it, his archive row and its department held as actAs holds
+// his own (holdStanding), until the transaction ends. At his own post, what
+// actAs held answers. The superuser stands at no post.
+bool holdStandingAt(const db::Db &db, const Actor &actor, const QString &dept, const QString &post);
 
 // The frame of a write that acts: runs `write(actor)` in one transaction
 // once the user may act with `right` (actAs, inside it), committing only
@@ -121,18 +149,27 @@ db::WriteResult writeActing(const db::Db &db, const ActingUser &user, const Righ
 // department, or any department when his post holds `wideRight` (a 类型 of
 // 专项审核权限表 granted to his department and post, or to every post of his
 // department). The superuser, where a right is his, reaches every
-// department. Nothing when he does; the refusal naming the department
-// otherwise.
+// department. Nothing when he does; the refusal naming the department and
+// what to do otherwise.
 std::optional<db::WriteResult> reachRefusal(const db::Db &db, const Actor &actor, const QString &dept,
+                                            const QString &wideRight = {});
+// The same for a reader (a list that shows only what its writes would
+// reach), on the post the user logged in at.
+std::optional<db::WriteResult> reachRefusal(const db::Db &db, const ActingUser &user, const QString &dept,
                                             const QString &wideRight = {});
 
 // Whether someone chosen from a list to be named on a record (a handler, a
 // member) may be named now: in the archive, not left, and (with `dept`)
-// holding a post in force in that department. His archived name, or the
-// refusal.
+// standing at a post in that department. Inside the write's transaction
+// (throws db::DbError outside one), the rows that say so (his archive row,
+// and with `dept` the post, his assignment to it and the department:
+// holdStanding) are held until it ends, so that his departure or the end of
+// his post waits for the write that names him, or refuses it. His archived
+// name, or the refusal: why, then what to do.
 struct Named {
     std::optional<db::WriteResult> refusal;
     QString name;
+    QString why;  // the refusal's reason alone, for a caller that says in its own words what to do
     explicit operator bool() const { return !refusal; }
 };
 Named namedEmployee(const db::Db &db, const QString &employeeId, const QString &dept = {});

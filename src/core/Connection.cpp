@@ -1,5 +1,6 @@
 #include "core/Connection.h"
 
+#include "core/DatabaseAdvice.h"
 #include "core/ErrorMessages.h"
 #include "platform/db/Db.h"
 #include "platform/db/GuardedWrite.h"
@@ -39,10 +40,11 @@ bool upgradeDatabase() {
         dlg::MsgBox(e.description(), dlg::vbExclamation, QStringLiteral("连接提示"));
         return false;
     } catch (const db::DbError &e) {
+        // Told as the admin tool tells it: a role or a user that may not
+        // read the database is not sent to an upgrade that finds nothing to do.
+        const QString why = whyNotUpgraded(db::Db::shared(), e, Reader::LogIn);
         db::Db::close();
-        dlg::MsgBox(QStringLiteral("数据库结构升级失败，数据库保持原样：") + e.description() +
-                        QStringLiteral("\n请由管理员运行 tessaly-admin upgrade。"),
-                    dlg::vbInformation, QStringLiteral("连接提示"));
+        dlg::MsgBox(why, dlg::vbInformation, QStringLiteral("连接提示"));
         return false;
     }
 }
@@ -59,11 +61,13 @@ bool ConnectDatabase() {
 }
 
 bool OpenConnection(const QString &uid, const QString &pwd, const QString &dbName, const QString &server) {
+    const db::ConnectionSettings settings{server, uid, pwd, dbName};
     try {
-        db::Db::open({server, uid, pwd, dbName});
+        db::Db::open(settings);
         return true;
     } catch (const db::DbError &e) {
-        dlg::MsgBox(QStringLiteral("错误信息：") + e.description(), dlg::vbInformation, QStringLiteral("信息文本"));
+        const QString why = whyNotOpened(settings, e, Reader::LogIn).value_or(e.description());
+        dlg::MsgBox(QStringLiteral("错误信息：") + why, dlg::vbInformation, QStringLiteral("信息文本"));
         return false;
     }
 }

@@ -11,7 +11,8 @@ namespace core {
 // "连接提示") and returns false.
 bool ConnectDatabase();
 // Opens the shared connection with these values; on failure shows
-// "错误信息：" + description and returns false.
+// "错误信息：" + the reason (with what to do, where there is advice:
+// DatabaseAdvice.h) and returns false.
 bool OpenConnection(const QString &uid, const QString &pwd, const QString &dbName, const QString &server);
 
 // The database server's current date. When it cannot be read the numbered

@@ -36,7 +36,7 @@ QPlainTextEdit *notesBox(QWidget *parent, int left, int top, int width, int heig
 
 // A box that takes no more characters than its column holds (the length the
 // database declares), with its caption for the refusal that the data layer
-// gives a longer text in any case (db::checkTextLengths). Nothing changes
+// gives a longer text in any case (db::checkWrittenValues). Nothing changes
 // for a column without a limit.
 void limitToColumn(QLineEdit *box, const QString &table, const QString &column, const QString &caption);
 void limitToColumn(QPlainTextEdit *box, const QString &table, const QString &column, const QString &caption);

@@ -1,11 +1,15 @@
 #include "core/LoginData.h"
 
 #include "core/PostHolders.h"
-#include "platform/db/RecordText.h"
 #include "platform/db/Db.h"
+#include "platform/db/GuardedWrite.h"
+#include "platform/db/RecordText.h"
 #include "platform/security/Password.h"
-#include "platform/settings/AppSettings.h"
 #include "platform/settings/SharedSettings.h"
+
+#include <QSysInfo>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace core::login {
 
@@ -79,18 +83,18 @@ std::vector<PostRecord> currentPosts(const db::Db &db, const QString &employeeNo
     return out;
 }
 
-bool isSuperuserPassword(const db::Db &db, const QString &typed) {
-    const QString hash = settings::shared::value(db, settings::shared::kSuperuserPasswordHash);
-    if (hash.isEmpty())
-        return typed == settings::kDefaultAdminPassword;
-    return security::isHash(hash) && security::verifyPassword(typed, hash);
-}
-
 }  // namespace core::login
 
 namespace core {
 
 namespace {
+
+// The account the program runs under on this machine.
+QString systemAccount() {
+    if (const passwd *pw = getpwuid(geteuid()))
+        return QString::fromLocal8Bit(pw->pw_name);
+    return qEnvironmentVariable("USER");
+}
 
 // The post the employee holds now in the department, as the log-in lists it.
 std::optional<login::PostRecord> postHeld(const db::Db &db, const QString &employeeNo, const QString &dept,
@@ -99,6 +103,20 @@ std::optional<login::PostRecord> postHeld(const db::Db &db, const QString &emplo
         if (p.values[2] == dept.trimmed() && p.values[4] == post.trimmed())
             return std::move(p);
     return std::nullopt;
+}
+
+// Every hand-over accepted leaves a row that the administrator reads
+// (tessaly-admin hand-overs): who, at which post, when by the server's
+// clock, from which machine and account; on PostgreSQL also the address and
+// the role the server saw, which the workstation does not tell.
+void recordHandOver(const db::Db &db, const QStringList &held) {
+    const QString seenByServer = db.dialect().isPostgres() ? QStringLiteral("host(inet_client_addr()), session_user")
+                                                           : QStringLiteral("NULL, NULL");
+    db.exec(QStringLiteral("INSERT INTO 命令行登录记录 (登录时间, 员工代号, 姓名, 职能部门代号, 职能部门名称, 岗位代号, 岗位名称, "
+                           "机器名, 系统帐户, 客户端地址, 数据库角色) VALUES (") +
+                db.dialect().now() + QStringLiteral(", ?, ?, ?, ?, ?, ?, ?, ?, ") + seenByServer + QLatin1Char(')'),
+            {held[0], held[1], held[2], held[3], held[4], held[5], QSysInfo::machineHostName().left(100),
+             systemAccount().left(100)});
 }
 
 }  // namespace
@@ -112,25 +130,29 @@ std::optional<ActingUser> logInAt(const db::Db &db, const login::Account &accoun
 }
 
 std::optional<ActingUser> logInSuperuser(const db::Db &db, const QString &typedPassword) {
-    if (!login::isSuperuserPassword(db, typedPassword))
+    if (!settings::shared::isSuperuserPassword(db, typedPassword))
         return std::nullopt;
     return ActingUser({kSuperuserId}, true);
 }
 
 std::optional<ActingUser> handOver(const db::Db &db, const QStringList &f) {
+    if (f.size() < LogonContext::kFieldCount)
+        return std::nullopt;
+    if (f[0] == kSuperuserId || f[0].trimmed().isEmpty() || f[0] == kSuperuserName)
+        return std::nullopt;
+    const db::GuardedWrite recording;  // of the hand-over's record
+    db::Transaction tx(db);
     // Whoever can start the program could otherwise be anyone: only an
     // installation whose administrator turned it on in the database accepts
     // one, whatever a caller or a user's environment says.
     if (!settings::shared::handOverAllowed(db))
         return std::nullopt;
-    if (f.size() < LogonContext::kFieldCount)
-        return std::nullopt;
-    if (f[0] == kSuperuserId || f[0].trimmed().isEmpty() || f[0] == kSuperuserName)
-        return std::nullopt;
     // The names come from the tables, not from the command line.
     const std::optional<login::PostRecord> held = postHeld(db, f[0], f[2], f[4]);
     if (!held)
         return std::nullopt;
+    recordHandOver(db, held->values);
+    tx.commit();
     return ActingUser(held->values, false);
 }
 

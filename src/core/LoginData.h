@@ -41,8 +41,4 @@ std::optional<Account> checkAccount(const db::Db &db, const QString &typedName, 
 // with department, post and both categories.
 std::vector<PostRecord> currentPosts(const db::Db &db, const QString &employeeNo);
 
-// The superuser's password check: the hash stored in the shared database, or
-// the built-in word while none is stored.
-bool isSuperuserPassword(const db::Db &db, const QString &typed);
-
 }  // namespace core::login

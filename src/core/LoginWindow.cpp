@@ -46,6 +46,19 @@ QPixmap loginBackground(QSize size) {
     return pm;
 }
 
+// The switch is the database's, whichever workstation asks: a switch that
+// earlier builds kept in this machine's files is named as counting for
+// nothing, so that nobody looks for the fault there.
+QString handOverOffMessage(const QString &database) {
+    QString text = QStringLiteral("数据库 %1 的设置不接受命令行传入的登录信息（此开关在数据库中，由管理员以 tessaly-admin "
+                                  "settings --allow-hand-over 打开），请输入用户名和密码登录。")
+                       .arg(database);
+    const QStringList oldSwitches = settings::shared::filesWithTheOldHandOverSwitch();
+    if (!oldSwitches.isEmpty())
+        text += QStringLiteral("\n本机 %1 中较早版本的开关已不再生效。").arg(oldSwitches.join(QStringLiteral("、")));
+    return text;
+}
+
 }  // namespace
 
 frmLogin::frmLogin() {
@@ -125,7 +138,7 @@ bool frmLogin::tryHandOver() {
     try {
         if (!settings::shared::handOverAllowed(db::Db::shared())) {
             // Told apart for the user; handOver refuses it on its own too.
-            dlg::MsgBox(QStringLiteral("本工作站不接受命令行传入的登录信息，请输入用户名和密码登录。"), dlg::vbInformation);
+            dlg::MsgBox(handOverOffMessage(db::Db::shared().database().databaseName()), dlg::vbInformation);
             return false;
         }
         user = core::handOver(db::Db::shared(), line.split(QLatin1Char(',')));

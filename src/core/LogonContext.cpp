@@ -37,8 +37,6 @@ QStringList LogonContext::fields() const {
 
 void LogonContext::clear() { *this = LogonContext(); }
 
-bool LogonContext::isSuperuser() const { return LogonUserId == kSuperuserId; }
-
 LogonContext &logon() {
     static LogonContext ctx;
     return ctx;

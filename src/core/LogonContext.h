@@ -26,10 +26,12 @@ struct LogonContext {
     void setFields(const QStringList &values);  // missing values become empty
     QStringList fields() const;
     void clear();
-    bool isSuperuser() const;
 };
 
-// The value of LogonUserId for the built-in superuser.
+// The value of LogonUserId for the built-in superuser, as his log-in fills
+// it in (and stamps what he writes). Whether a session is his is his
+// log-in's own flag (sessionIsSuperuser), never this number, which an
+// employee's 工号 could equal.
 inline const QString kSuperuserId = QStringLiteral("超级用户");
 // The user name that the superuser types.
 inline const QString kSuperuserName = QStringLiteral("admin");

@@ -1,5 +1,6 @@
 #include "core/MainWindow.h"
 
+#include "core/ActingUser.h"
 #include "core/ErrorMessages.h"
 #include "core/FormKit.h"
 #include "core/LogonContext.h"
@@ -173,7 +174,7 @@ void MDIForm1::buildMenus() {
 QAction *MDIForm1::menuControl(const QString &name) const { return controls_.value(name); }
 
 void MDIForm1::Form_Load() {
-    if (!core::logon().isSuperuser())
+    if (!core::sessionIsSuperuser())
         权限设置();
     Form::setMdiArea(mdiArea);
     if (Form *login = Form::instanceOf(typeid(frmLogin)))

@@ -10,7 +10,7 @@ namespace core::privileges {
 std::vector<MenuGrant> readMenuGrants(const QString &userId, const QString &postCode) {
     const db::Db db = db::Db::shared();
     // A post he no longer stands at enables nothing, whatever its groups say.
-    if (userId != kSuperuserId && !standsAt(db, userId, postCode))
+    if (!standsAt(db, userId, postCode))
         return {};
     const auto rows = db.rows(QStringLiteral(
         "SELECT DISTINCT 岗位权限设置.ID, 岗位权限设置.组代号, 岗位权限设置.岗位代号, 岗位权限设置.授权, "
@@ -43,17 +43,16 @@ bool mayUse(const db::Db &db, const LogonContext &who, const QString &controlNam
 }
 
 std::optional<QString> rightRefusal(const db::Db &db, const QString &userId, const QString &postCode,
-                                    const QString &controlName, const QString &caption) {
+                                    const QString &controlName, const QString &caption, const QString &deptCode) {
+    if (const auto refusal = standingRefusal(db, userId, postCode, deptCode))
+        return refusal;
     LogonContext who;
     who.LogonUserId = userId;
     who.LogonPostCode = postCode;
-    // One statement when he may (the usual case); the reason is looked for
-    // only when he may not.
     if (mayUse(db, who, controlName))
         return std::nullopt;
-    if (const auto refusal = standingRefusal(db, userId, postCode))
-        return refusal;
-    return QStringLiteral("您现在的岗位没有“%1”的权限，不能办理").arg(caption);
+    return QStringLiteral("您现在的岗位没有“%1”的权限，不能办理。请以有该权限的岗位重新登录，或请系统管理员为您的岗位授权")
+        .arg(caption);
 }
 
 bool isAlwaysEnabled(const QString &controlName) {

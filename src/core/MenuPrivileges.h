@@ -26,7 +26,8 @@ struct MenuGrant {
 // The rows of every group granted (授权 = 1) to the post, false before true,
 // so that applying them in order leaves enabled what any group enables;
 // none while the user does not stand at the post now (he has left, the post
-// has ended or gone to another). Throws db::DbError when the statement fails
+// or its department has ended, it has gone to another). The superuser's
+// menus are not read here: his log-in's own flag opens them all. Throws db::DbError when the statement fails
 // or a row has no FormName or Popedom; then nothing has been returned to
 // apply.
 std::vector<MenuGrant> readMenuGrants(const QString &userId, const QString &postCode);
@@ -37,12 +38,13 @@ std::vector<MenuGrant> readMenuGrants(const QString &userId, const QString &post
 // granted to that post enables the control. A context naming the superuser
 // is no one's here (he holds no post); his writes check his ActingUser.
 bool mayUse(const db::Db &db, const LogonContext &who, const QString &controlName);
-// The same for a user acting at a post, with the reason when he may not:
-// he does not stand at the post now (he left, it ended or is another's), or
-// no group granted to it enables the control (`caption`, the menu item's
-// text, names it).
+// The same for a user acting at a post (in `deptCode`, when given), with
+// the reason and what to do when he may not: he does not stand at the post
+// now (he left, it or its department ended, it is another's), or no group
+// granted to it enables the control (`caption`, the menu item's text, names
+// it).
 std::optional<QString> rightRefusal(const db::Db &db, const QString &userId, const QString &postCode,
-                                    const QString &controlName, const QString &caption);
+                                    const QString &controlName, const QString &caption, const QString &deptCode = {});
 
 // Controls that stay enabled whatever the groups say: the 关于 menu with the
 // about and contact items (and the names of the log-out and exit items that

@@ -1,14 +1,32 @@
 #include "core/PostHolders.h"
 
 #include "core/Connection.h"
+#include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 
 namespace core {
 
-QString postInForce(const db::Db &db, const QString &post) {
+namespace {
+
+// The post's own dates: started and not ended today.
+QString postDatesInForce(const db::Db &db, const QString &post) {
     const db::Dialect &d = db.dialect();
     return QStringLiteral("(%1.终止日期 IS NULL OR %2 > %4) AND (%1.起始日期 IS NULL OR %3 <= %4)")
         .arg(post, d.dateOf(post + QStringLiteral(".终止日期")), d.dateOf(post + QStringLiteral(".起始日期")), d.today());
+}
+
+}  // namespace
+
+QString departmentInForce(const db::Db &db, const QString &dept) {
+    const db::Dialect &d = db.dialect();
+    return QStringLiteral("(%1.终止日期 IS NULL OR %2 > %3)")
+        .arg(dept, d.dateOf(dept + QStringLiteral(".终止日期")), d.today());
+}
+
+QString postInForce(const db::Db &db, const QString &post) {
+    return postDatesInForce(db, post) +
+           QStringLiteral(" AND EXISTS (SELECT 1 FROM 职能部门new pd WHERE pd.职能部门编号 = %1.职能部门代号 AND %2)")
+               .arg(post, departmentInForce(db, QStringLiteral("pd")));
 }
 
 QString hasNotLeft(const QString &employeeColumn) {
@@ -39,17 +57,20 @@ QString heldByUser(const db::Db &db, const QString &postColumn, const QString &d
 
 std::optional<PostStanding> postStanding(const db::Db &db, const QString &dept, const QString &post) {
     const auto r = db.rows(QStringLiteral("SELECT d.职能部门名称, p.岗位名称, CASE WHEN %1 THEN 1 ELSE 0 END, p.终止日期, "
-                                          "CASE WHEN %2 THEN y.工号 END "
-                                          "FROM 岗位信息new p LEFT JOIN 职能部门new d ON d.职能部门编号 = p.职能部门代号 "
+                                          "CASE WHEN %2 THEN y.工号 END, CASE WHEN %3 THEN 1 ELSE 0 END, d.终止日期 "
+                                          "FROM 岗位信息new p JOIN 职能部门new d ON d.职能部门编号 = p.职能部门代号 "
                                           "LEFT JOIN 员工档案 y ON y.工号 = p.工号 "
                                           "WHERE p.岗位代号 = ? AND p.职能部门代号 = ?")
-                               .arg(postInForce(db, QStringLiteral("p")), holderStands(db, QStringLiteral("p"))),
+                               .arg(postInForce(db, QStringLiteral("p")), holderStands(db, QStringLiteral("p")),
+                                    departmentInForce(db, QStringLiteral("d"))),
                            {post, dept});
     if (r.empty())
         return std::nullopt;
-    PostStanding s{r[0].value(0).toString(), r[0].value(1).toString(), {}, {}};
+    PostStanding s{r[0].value(0).toString(), r[0].value(1).toString(), {}, {}, {}};
     if (r[0].value(2).toInt() == 1)
         s.holderId = r[0].value(4).toString().trimmed();
+    else if (r[0].value(5).toInt() != 1)
+        s.deptEnded = dates::dateFromDb(r[0].value(6));
     else if (const QDate ended = dates::dateFromDb(r[0].value(3)); ended.isValid() && ended <= serverDate(db))
         s.ended = ended;
     // A post that has not started yet has nobody answering it today.
@@ -75,10 +96,6 @@ QStringList postsHeldBy(const db::Db &db, const QString &userId) {
 
 namespace {
 
-// What a user refused at his post does: log in again at a post he holds now,
-// or have the administrator set his posts right.
-const QString kWhatToDo = QStringLiteral("请以您现在担任的岗位重新登录，或请系统管理员核对岗位设置");
-
 // The refusal of a user the archive does not have, or who has left.
 std::optional<QString> employeeRefusal(const db::Db &db, const QString &userId) {
     const std::optional<ArchivedEmployee> employee = archivedEmployee(db, userId);
@@ -92,6 +109,8 @@ std::optional<QString> employeeRefusal(const db::Db &db, const QString &userId) 
 
 }  // namespace
 
+QString whatToDoAtAPost() { return QStringLiteral("请以您现在担任的岗位重新登录，或请系统管理员核对岗位设置"); }
+
 bool standsAt(const db::Db &db, const QString &userId, const QString &post, const QString &dept) {
     return !standingRefusal(db, userId, post, dept);
 }
@@ -101,33 +120,74 @@ std::optional<QString> standingRefusal(const db::Db &db, const QString &userId, 
     if (const auto refusal = employeeRefusal(db, userId))
         return refusal;
     const db::Dialect &d = db.dialect();
-    const auto p = db.rows(QStringLiteral("SELECT 职能部门代号, 工号, CASE WHEN %1 THEN 1 ELSE 0 END, 终止日期, 起始日期, "
+    const auto p = db.rows(QStringLiteral("SELECT p.职能部门代号, p.工号, CASE WHEN %1 THEN 1 ELSE 0 END, p.终止日期, p.起始日期, "
                                           "(SELECT COUNT(*) FROM 岗位员工new a WHERE a.员工代号 = ? "
                                           "AND a.岗位代号 = p.岗位代号 AND %2), "
                                           "(SELECT MIN(a.入岗日期) FROM 岗位员工new a WHERE a.员工代号 = ? "
-                                          "AND a.岗位代号 = p.岗位代号 AND a.离岗日期 IS NULL AND %3 > %4) "
-                                          "FROM 岗位信息new p WHERE 岗位代号 = ?")
-                               .arg(postInForce(db, QStringLiteral("p")), assignmentInForce(db, QStringLiteral("a")),
-                                    d.dateOf(QStringLiteral("a.入岗日期")), d.today()),
+                                          "AND a.岗位代号 = p.岗位代号 AND a.离岗日期 IS NULL AND %3 > %4), "
+                                          "CASE WHEN %5 THEN 1 ELSE 0 END, d.职能部门名称, d.终止日期 "
+                                          "FROM 岗位信息new p JOIN 职能部门new d ON d.职能部门编号 = p.职能部门代号 "
+                                          "WHERE p.岗位代号 = ?")
+                               .arg(postDatesInForce(db, QStringLiteral("p")), assignmentInForce(db, QStringLiteral("a")),
+                                    d.dateOf(QStringLiteral("a.入岗日期")), d.today(),
+                                    departmentInForce(db, QStringLiteral("d"))),
                            {userId, userId, post});
     const QString names = deptAndPostNames(db, dept.isEmpty() && !p.empty() ? p[0].value(0).toString() : dept, post);
     if (p.empty() || (!dept.isEmpty() && p[0].value(0).toString() != dept))
-        return QStringLiteral("岗位“%1”已不存在或不在该部门，不能以该岗位办理。%2").arg(names, kWhatToDo);
+        return QStringLiteral("岗位“%1”已不存在或不在该部门，不能以该岗位办理。%2").arg(names, whatToDoAtAPost());
     const auto day = [](const QVariant &v) { return dates::dateFromDb(v).toString(QStringLiteral("yyyy-MM-dd")); };
+    if (p[0].value(7).toInt() != 1)
+        return QStringLiteral("部门“%1”已于 %2 终止，不能以岗位“%3”办理。%4")
+            .arg(p[0].value(8).toString(), day(p[0].value(9)), names, whatToDoAtAPost());
     if (p[0].value(2).toInt() != 1) {
         const QDate starts = dates::dateFromDb(p[0].value(4));
         if (starts.isValid() && starts > serverDate(db))
-            return QStringLiteral("岗位“%1”自 %2 起才设立，不能以该岗位办理。%3").arg(names, day(p[0].value(4)), kWhatToDo);
-        return QStringLiteral("岗位“%1”已于 %2 终止，不能以该岗位办理。%3").arg(names, day(p[0].value(3)), kWhatToDo);
+            return QStringLiteral("岗位“%1”自 %2 起才设立，不能以该岗位办理。%3").arg(names, day(p[0].value(4)), whatToDoAtAPost());
+        return QStringLiteral("岗位“%1”已于 %2 终止，不能以该岗位办理。%3").arg(names, day(p[0].value(3)), whatToDoAtAPost());
     }
     if (p[0].value(1).toString().trimmed() != userId.trimmed())
-        return QStringLiteral("您现在已不担任岗位“%1”，不能以该岗位办理。%2").arg(names, kWhatToDo);
+        return QStringLiteral("您现在已不担任岗位“%1”，不能以该岗位办理。%2").arg(names, whatToDoAtAPost());
     if (p[0].value(5).toInt() == 0) {
         if (!p[0].value(6).isNull())
-            return QStringLiteral("您自 %2 起才到岗位“%1”任职，不能以该岗位办理。%3").arg(names, day(p[0].value(6)), kWhatToDo);
-        return QStringLiteral("您现在不在岗位“%1”任职，不能以该岗位办理。%2").arg(names, kWhatToDo);
+            return QStringLiteral("您自 %2 起才到岗位“%1”任职，不能以该岗位办理。%3").arg(names, day(p[0].value(6)), whatToDoAtAPost());
+        return QStringLiteral("您现在不在岗位“%1”任职，不能以该岗位办理。%2").arg(names, whatToDoAtAPost());
     }
     return std::nullopt;
+}
+
+std::optional<HeldStanding> holdStanding(const db::Db &db, const StandingKey &key) {
+    if (db.transactionDepth() == 0)
+        throw db::DbError(-1, QStringLiteral("核对任职须在事务中进行"));
+    // Every condition stands on a row the statement reads and holds, none in
+    // a subquery: a row that another transaction changed meanwhile is then
+    // checked again as it was committed.
+    QString sql = QStringLiteral("SELECT y.姓名, p.职能部门代号, p.岗位代号 FROM 岗位信息new p "
+                                 "JOIN 员工档案 y ON y.工号 = p.工号 AND y.离职日期 IS NULL "
+                                 "JOIN 岗位员工new a ON a.员工代号 = p.工号 AND a.岗位代号 = p.岗位代号 AND %1 "
+                                 "JOIN 职能部门new d ON d.职能部门编号 = p.职能部门代号 AND %2 ")
+                      .arg(assignmentInForce(db, QStringLiteral("a")), departmentInForce(db, QStringLiteral("d")));
+    QVariantList values;
+    if (!key.control.isEmpty()) {
+        sql += QStringLiteral("JOIN 岗位权限设置 g ON g.岗位代号 = p.岗位代号 AND g.授权 = 1 "
+                              "JOIN GroupPrivilege r ON r.GroupID = g.组代号 AND r.Popedom <> 0 AND r.FormName = ? ");
+        values << key.control;
+    }
+    sql += QStringLiteral("WHERE p.工号 = ? AND ") + postDatesInForce(db, QStringLiteral("p"));
+    values << key.employeeId;
+    if (!key.post.isEmpty()) {
+        sql += QStringLiteral(" AND p.岗位代号 = ?");
+        values << key.post;
+    }
+    if (!key.dept.isEmpty()) {
+        sql += QStringLiteral(" AND p.职能部门代号 = ?");
+        values << key.dept;
+    }
+    const auto rows =
+        db.rows(sql + QStringLiteral(" ORDER BY p.岗位代号 LIMIT 1") + db::lockClause(db, db::Lock::Share), values);
+    if (rows.empty())
+        return std::nullopt;
+    return HeldStanding{rows.front().value(0).toString(), rows.front().value(1).toString(),
+                        rows.front().value(2).toString()};
 }
 
 std::optional<QString> departmentStandingRefusal(const db::Db &db, const QString &userId, const QString &dept) {
@@ -140,7 +200,7 @@ std::optional<QString> departmentStandingRefusal(const db::Db &db, const QString
     if (held.toInt() == 0) {
         const QString name =
             db.scalar(QStringLiteral("SELECT 职能部门名称 FROM 职能部门new WHERE 职能部门编号 = ?"), {dept}).toString();
-        return QStringLiteral("您现在在部门“%1”没有在任的岗位，不能以该部门办理。%2").arg(name.isEmpty() ? dept : name, kWhatToDo);
+        return QStringLiteral("您现在在部门“%1”没有在任的岗位，不能以该部门办理。%2").arg(name.isEmpty() ? dept : name, whatToDoAtAPost());
     }
     return std::nullopt;
 }
@@ -159,6 +219,8 @@ std::optional<ArchivedEmployee> archivedEmployee(const db::Db &db, const QString
 QString UnansweredPost::text() const {
     switch (why) {
     case Why::Missing: return QStringLiteral("（部门 %1 岗位 %2）的岗位已不存在或不在该部门").arg(dept, post);
+    case Why::DepartmentEnded:
+        return QStringLiteral("（%1）的部门已于 %2 终止").arg(deptName, ended.toString(QStringLiteral("yyyy-MM-dd")));
     case Why::Ended:
         return QStringLiteral("（%1 %2）的岗位已于 %3 终止").arg(deptName, postName, ended.toString(QStringLiteral("yyyy-MM-dd")));
     case Why::Vacant: return QStringLiteral("（%1 %2）现在没有在岗人员").arg(deptName, postName);
@@ -173,6 +235,8 @@ std::optional<UnansweredPost> unansweredPost(const db::Db &db, const QString &de
     const std::optional<PostStanding> p = postStanding(db, inDept, post);
     if (!p)
         return UnansweredPost{UnansweredPost::Why::Missing, dept, post, dept, post, {}};
+    if (p->deptEnded.isValid())
+        return UnansweredPost{UnansweredPost::Why::DepartmentEnded, inDept, post, p->deptName, p->postName, p->deptEnded};
     if (p->ended.isValid())
         return UnansweredPost{UnansweredPost::Why::Ended, inDept, post, p->deptName, p->postName, p->ended};
     if (p->holderId.isEmpty())

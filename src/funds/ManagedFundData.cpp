@@ -9,6 +9,7 @@
 #include "platform/db/GuardedWrite.h"
 #include "platform/db/Numbering.h"
 #include "platform/db/RowLock.h"
+#include "platform/db/TextLengths.h"
 #include "platform/util/Dates.h"
 #include "platform/util/DoorChecks.h"
 
@@ -119,7 +120,7 @@ std::optional<db::WriteResult> checkApprovers(const db::Db &db, const QString &n
             return db::WriteResult::refused(a.employeeId + QLatin1Char(' ') + a.name +
                                             QStringLiteral(" 不在小组成员内，不能作为审批人"));
         if (const core::Named named = core::namedEmployee(db, a.employeeId); !named)
-            return db::WriteResult::refused(named.refusal->reason + QStringLiteral("，不能作为审批人"));
+            return db::WriteResult::refused(named.why + QStringLiteral("，不能作为审批人"));
         a.name = members.value(a.employeeId);
     }
     return std::nullopt;
@@ -194,7 +195,9 @@ db::WriteResult insertFund(const db::Db &db, const core::ActingUser &user, const
     db::GuardedWrite guard;
     if (const auto refusal = amountAtDoor(f.amount, QStringLiteral("代管经费")))
         return *refusal;
-    return db::writeWithNewNumber(db, fundNumbering(), [&](db::NumberTaker &n) { return insertOnce(db, user, f, n); });
+    return db::refuseTooLongText([&] {
+        return db::writeWithNewNumber(db, fundNumbering(), [&](db::NumberTaker &n) { return insertOnce(db, user, f, n); });
+    });
 }
 
 db::WriteResult updateFund(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
@@ -202,15 +205,17 @@ db::WriteResult updateFund(const db::Db &db, const core::ActingUser &user, const
     db::GuardedWrite guard;
     if (const auto refusal = amountAtDoor(f.amount, QStringLiteral("代管经费")))
         return *refusal;
-    return core::writeActing(db, user, fundRight(), [&](const core::Actor &) {
-        if (const auto refusal = unstartedFundAsRead(db, kFunds, fund))
-            return *refusal;
-        QVariantList values = headerValues(f);
-        values << fund.key();
-        db.exec(QStringLiteral("UPDATE DG代管经费信息 SET 代管名称 = ?, 经费来源 = ?, 开始日期 = ?, 终止日期 = ?, 说明 = ?, "
-                               "代管经费 = ? WHERE ID = ?"),
-                values);
-        return db::WriteResult::done();
+    return db::refuseTooLongText([&] {
+        return core::writeActing(db, user, fundRight(), [&](const core::Actor &) {
+            if (const auto refusal = unstartedFundAsRead(db, kFunds, fund))
+                return *refusal;
+            QVariantList values = headerValues(f);
+            values << fund.key();
+            db.exec(QStringLiteral("UPDATE DG代管经费信息 SET 代管名称 = ?, 经费来源 = ?, 开始日期 = ?, 终止日期 = ?, 说明 = ?, "
+                                   "代管经费 = ? WHERE ID = ?"),
+                    values);
+            return db::WriteResult::done();
+        });
     });
 }
 
@@ -330,7 +335,7 @@ db::WriteResult saveMember(const db::Db &db, const core::ActingUser &user, const
         if (!m.image || m.image->value(QStringLiteral("工号")).toString() != m.employeeId) {
             const core::Named named = core::namedEmployee(db, m.employeeId);
             if (!named)
-                return db::WriteResult::refused(named.refusal->reason + QStringLiteral("，请重新选择组员"));
+                return db::WriteResult::refused(named.why + QStringLiteral("，请重新选择组员"));
             m.name = named.name;
         } else if (const auto employee = core::archivedEmployee(db, m.employeeId)) {
             m.name = employee->name;

@@ -135,7 +135,7 @@ std::optional<db::WriteResult> checkAllowances(const db::Db &db, std::vector<All
         if (namedNow) {
             const core::Named named = core::namedEmployee(db, a.employeeId);
             if (!named)
-                return db::WriteResult::refused(named.refusal->reason + QStringLiteral("，不能列入额度计划"));
+                return db::WriteResult::refused(named.why + QStringLiteral("，不能列入额度计划"));
             a.name = named.name;
         } else if (const auto employee = core::archivedEmployee(db, a.employeeId)) {
             a.name = employee->name;

@@ -4,6 +4,7 @@
 #include "funds/DepartmentPosts.h"
 #include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
+#include "platform/db/TextLengths.h"
 #include "platform/util/Dates.h"
 #include "platform/util/DoorChecks.h"
 
@@ -59,14 +60,16 @@ std::optional<db::WriteResult> closedProjectRefusal(const QSqlRecord &stored, co
 template <class Write>
 db::WriteResult writeOnProject(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
                                db::Lock lock, Write write) {
-    return core::writeActing(db, user, projectRight(), [&](const core::Actor &actor) {
-        const QString number = project.key().toString();
-        const db::HoldOutcome held = db::holdAsRead(db, project, lock, whichProject(number));
-        if (!held)
-            return *held.refusal;
-        if (const auto refusal = closedProjectRefusal(held.stored, actor))
-            return *refusal;
-        return write(number);
+    return db::refuseTooLongText([&] {
+        return core::writeActing(db, user, projectRight(), [&](const core::Actor &actor) {
+            const QString number = project.key().toString();
+            const db::HoldOutcome held = db::holdAsRead(db, project, lock, whichProject(number));
+            if (!held)
+                return *held.refusal;
+            if (const auto refusal = closedProjectRefusal(held.stored, actor))
+                return *refusal;
+            return write(number);
+        });
     });
 }
 
@@ -197,16 +200,18 @@ db::WriteResult insertProject(const db::Db &db, const core::ActingUser &user, co
     Project p = given;
     p.number = checked.number;
     try {
-        return core::writeActing(db, user, projectRight(), [&](const core::Actor &actor) {
-            // The unique index on the number decides, also between two
-            // workstations saving one number at the same moment.
-            QVariantList values{p.number};
-            values += headerValues(p);
-            values << actor.employeeId << serverNow(db);
-            return db::WriteResult::done(db.insertReturningId(
-                u("INSERT INTO KT课题信息 (课题编号, 课题名称, 类别, 级别, 课题简介, 负责人, 经费, 来源, 开始时间, 周期, "
-                  "课题完成形式, CZYDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                values));
+        return db::refuseTooLongText([&] {
+            return core::writeActing(db, user, projectRight(), [&](const core::Actor &actor) {
+                // The unique index on the number decides, also between two
+                // workstations saving one number at the same moment.
+                QVariantList values{p.number};
+                values += headerValues(p);
+                values << actor.employeeId << serverNow(db);
+                return db::WriteResult::done(db.insertReturningId(
+                    u("INSERT INTO KT课题信息 (课题编号, 课题名称, 类别, 级别, 课题简介, 负责人, 经费, 来源, 开始时间, 周期, "
+                      "课题完成形式, CZYDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    values));
+            });
         });
     } catch (const db::DbError &e) {
         if (db::isUniqueViolation(e))
@@ -521,7 +526,7 @@ db::WriteResult saveMember(const db::Db &db, const core::ActingUser &user, const
             if (chosenNow) {
                 const core::Named named = core::namedEmployee(db, m.employeeId);
                 if (!named)
-                    return db::WriteResult::refused(named.refusal->reason + u("，请从单位岗位中重新选择"));
+                    return db::WriteResult::refused(named.why + u("，请从单位岗位中重新选择"));
                 m.name = named.name;
             } else if (const auto employee = core::archivedEmployee(db, m.employeeId)) {
                 m.name = employee->name;

@@ -7,6 +7,7 @@
 #include "platform/db/Numbering.h"
 #include "platform/util/DoorChecks.h"
 #include "platform/db/RowLock.h"
+#include "platform/db/TextLengths.h"
 #include "platform/util/Dates.h"
 
 #include <QSet>
@@ -379,9 +380,11 @@ db::WriteResult saveFund(const db::Db &db, const core::ActingUser &user, const F
             return r.result;
         }
     };
-    if (edit.header.image)
-        return attempt(nullptr);
-    return db::writeWithNewNumber(db, fundNumbering(), [&](db::NumberTaker &n) { return attempt(&n); });
+    return db::refuseTooLongText([&] {
+        if (edit.header.image)
+            return attempt(nullptr);
+        return db::writeWithNewNumber(db, fundNumbering(), [&](db::NumberTaker &n) { return attempt(&n); });
+    });
 }
 
 }  // namespace funds::special

@@ -5,18 +5,12 @@
 #include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
 #include "platform/db/TextLengths.h"
-#include "platform/util/ColumnKinds.h"
 #include "platform/util/Dates.h"
 #include "platform/util/DoorChecks.h"
 
 namespace masterdata::categories {
 
 namespace {
-
-// The kinds of value of the columns this code writes: checked by the database
-// layer in every statement that writes them, whichever function wrote it.
-[[maybe_unused]] const bool kColumnKind0 = db::declareColumnKind(
-    QStringLiteral("经费类别设置"), QStringLiteral("经费类别编号"), door::codeColumn(QStringLiteral("类别编号")));
 
 // What the list shows of a category (categoryFrom reads them by place), then
 // its whole row for its image.

@@ -3,7 +3,6 @@
 #include "masterdata/TableReferences.h"
 #include "core/Connection.h"
 #include "core/SubjectTree.h"
-#include "platform/util/ColumnKinds.h"
 #include "platform/util/DoorChecks.h"
 #include "platform/db/Db.h"
 #include "platform/db/GuardedWrite.h"
@@ -11,15 +10,6 @@
 #include "platform/db/TextLengths.h"
 
 namespace masterdata {
-
-namespace {
-
-// The kinds of value of the columns this code writes: checked by the database
-// layer in every statement that writes them, whichever function wrote it.
-[[maybe_unused]] const bool kColumnKind0 = db::declareColumnKind(QStringLiteral("财务科目"), QStringLiteral("科目代号"),
-                                                                 door::codeColumn(QStringLiteral("经费代号")));
-
-}  // namespace
 
 bool isValidSubjectCode(const QString &code) {
     if (code.isEmpty())

@@ -4,18 +4,11 @@
 #include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
 #include "platform/db/TextLengths.h"
-#include "platform/util/ColumnKinds.h"
 #include "platform/util/DoorChecks.h"
 
 namespace masterdata {
 
 namespace {
-
-// The kinds of value of the columns this code writes: checked by the database
-// layer in every statement that writes them, whichever function wrote it.
-[[maybe_unused]] const bool kColumnKind0 =
-    db::declareColumnKind(QStringLiteral("票据科目转换"), QStringLiteral("发票科目代号"),
-                          door::codeColumn(QStringLiteral("发票科目代号"), true));
 
 const QString kColumns = QStringLiteral("ID, 发票科目代号, 发票科目名称, 会计科目代号, 会计科目名称, 备注");
 

@@ -1,6 +1,7 @@
 #include "plan/AnnualPlanData.h"
 
 #include "masterdata/CategoryColour.h"
+#include "plan/PlanYears.h"
 #include "plan/RowsUnderPlan.h"
 #include "platform/db/GuardedWrite.h"
 #include "platform/db/RowLock.h"
@@ -31,18 +32,31 @@ QString rowName(const AnnualPlanRow &r) {
 
 QString planName(const QString &number) { return QStringLiteral("计划") + number; }
 
-// The annual plan as read, held for a write on it or on its rows: Gone when
-// it is not there, Refused when it has started and the write is not offered
-// then (even when it also changed meanwhile: reloading would not allow it),
-// ChangedMeanwhile when it is no longer as read.
+// What an action is told in a state that does not offer it.
+QString stateRefusal(AnnualPlanState state, AnnualPlanAction action) {
+    if (state == AnnualPlanState::OtherYear)
+        return QStringLiteral("不是本年度的计划，只能查看，不能修改！");
+    switch (action) {
+    case AnnualPlanAction::Start: return QStringLiteral("已开始执行，不能再次开始执行！");
+    case AnnualPlanAction::DeleteRow: return QStringLiteral("已开始执行，不能删除经费项目！");
+    default: return QStringLiteral("已开始执行，不能删除！");
+    }
+}
+
+// The annual plan as read, held for an action on it or on its rows: Gone
+// when it is not there, Refused when its state (on the server's date) does
+// not offer the action (even when it also changed meanwhile: reloading would
+// not allow it), ChangedMeanwhile when it is no longer as read.
 std::optional<db::WriteResult> holdAnnualPlan(const db::Db &db, const db::Image<AnnualPlan> &plan, db::Lock lock,
-                                              const QString &refusalWhenStarted) {
+                                              AnnualPlanAction action, const QDateTime &now) {
     const QString which = planName(plan.key().toString());
     const db::HoldOutcome held = db::holdAsRead(db, plan, lock, which);
     if (held.refusal && held.refusal->kind == db::WriteResult::Kind::Gone)
         return held.refusal;
-    if (!held.stored.isNull(QStringLiteral("审核完成日期")) && !refusalWhenStarted.isEmpty())
-        return db::WriteResult::refused(which + refusalWhenStarted);
+    const AnnualPlanState state = annualPlanState(held.stored.value(QStringLiteral("年度")).toInt(),
+                                                  !held.stored.isNull(QStringLiteral("审核完成日期")), now.date().year());
+    if (!annualPlanStates().allows(state, action))
+        return db::WriteResult::refused(which + stateRefusal(state, action));
     return held.refusal;
 }
 
@@ -153,30 +167,60 @@ std::optional<db::WriteResult> lockReferencedRows(const db::Db &db, const std::v
     return std::nullopt;
 }
 
-// A new row names a category and a subject the plan's year still offers
-// (as its pickers list them): refused, naming the first that ended in an
-// earlier year. Rows already saved stay as they are.
-std::optional<db::WriteResult> endedBeforeTheYear(const db::Db &db, const std::vector<AnnualPlanRow> &rows, int year) {
-    QHash<QString, QDate> categoryEnds, itemEnds;
-    const auto endOf = [&db](QHash<QString, QDate> &known, const QString &sql, const QString &code) {
-        const auto it = known.constFind(code);
-        return it != known.constEnd() ? *it : *known.insert(code, dates::dateFromDb(db.scalar(sql, {code})));
+// When a category or subject is in force: its start (none for a subject,
+// which is in force from the first) and its end, each when set.
+struct InForce {
+    QDate start, end;
+    bool startKnown = true;  // a category without a start is offered in no year
+};
+
+// A new row names a category and a subject that the plan's year offers (as
+// its pickers list them: begun by the year's end, not ended before it):
+// refused, naming the first that is not in force then. Rows already saved
+// stay as they are.
+std::optional<db::WriteResult> notInForceInTheYear(const db::Db &db, const std::vector<AnnualPlanRow> &rows, int year) {
+    QHash<QString, InForce> categories, items;
+    const auto categoryOf = [&](const QString &code) {
+        const auto it = categories.constFind(code);
+        if (it != categories.constEnd())
+            return *it;
+        const auto found =
+            db.rows(QStringLiteral("SELECT 开始日期, 终止日期 FROM 经费类别设置 WHERE 经费类别编号 = ?"), {code});
+        InForce f;
+        if (!found.empty()) {
+            f = {dates::dateFromDb(found.front().value(0)), dates::dateFromDb(found.front().value(1))};
+            f.startKnown = f.start.isValid();
+        }
+        return *categories.insert(code, f);
     };
-    const auto refusal = [year](const QString &what, const QDate &ended) {
-        return db::WriteResult::refused(QStringLiteral("%1已于 %2 终止，不能列入%3年度的预算计划。")
-                                            .arg(what, ended.toString(QStringLiteral("yyyy-MM-dd")))
-                                            .arg(year));
+    const auto itemOf = [&](const QString &code) {
+        const auto it = items.constFind(code);
+        if (it != items.constEnd())
+            return *it;
+        const QDate end =
+            dates::dateFromDb(db.scalar(QStringLiteral("SELECT 终止日期 FROM 财务科目 WHERE 科目代号 = ?"), {code}));
+        return *items.insert(code, InForce{QDate(), end});
+    };
+    const auto refusal = [year](const QString &what, const QString &why) {
+        return db::WriteResult::refused(
+            QStringLiteral("%1%2，不能列入%3年度的预算计划。").arg(what, why, QString::number(year)));
+    };
+    const auto whyNot = [year](const InForce &f) -> std::optional<QString> {
+        if (!f.startKnown)
+            return QStringLiteral("没有开始日期");
+        if (f.start.isValid() && f.start.year() > year)
+            return QStringLiteral("自 %1 起才开始").arg(f.start.toString(QStringLiteral("yyyy-MM-dd")));
+        if (f.end.isValid() && f.end.year() < year)
+            return QStringLiteral("已于 %1 终止").arg(f.end.toString(QStringLiteral("yyyy-MM-dd")));
+        return std::nullopt;
     };
     for (const AnnualPlanRow &r : rows) {
         if (r.image)
             continue;
-        const QDate category =
-            endOf(categoryEnds, QStringLiteral("SELECT 终止日期 FROM 经费类别设置 WHERE 经费类别编号 = ?"), r.categoryCode);
-        if (category.isValid() && category.year() < year)
-            return refusal(QStringLiteral("经费类别“%1 %2”").arg(r.categoryCode, r.categoryName), category);
-        const QDate item = endOf(itemEnds, QStringLiteral("SELECT 终止日期 FROM 财务科目 WHERE 科目代号 = ?"), r.itemCode);
-        if (item.isValid() && item.year() < year)
-            return refusal(QStringLiteral("经费科目“%1 %2”").arg(r.itemCode, r.itemName), item);
+        if (const auto why = whyNot(categoryOf(r.categoryCode)))
+            return refusal(QStringLiteral("经费类别“%1 %2”").arg(r.categoryCode, r.categoryName), *why);
+        if (const auto why = whyNot(itemOf(r.itemCode)))
+            return refusal(QStringLiteral("经费科目“%1 %2”").arg(r.itemCode, r.itemName), *why);
     }
     return std::nullopt;
 }
@@ -188,8 +232,8 @@ db::WriteResult writeRows(const db::Db &db, const std::optional<db::Image<Annual
                           const QDateTime &now) {
     if (std::optional<db::WriteResult> missing = lockReferencedRows(db, rows))
         return *missing;
-    if (std::optional<db::WriteResult> ended = endedBeforeTheYear(db, rows, year))
-        return *ended;
+    if (std::optional<db::WriteResult> notInForce = notInForceInTheYear(db, rows, year))
+        return *notInForce;
     for (const AnnualPlanRow &r : rows) {
         if (r.image) {
             if (!plan)  // a plan the window found none of holds no saved row
@@ -212,7 +256,7 @@ db::WriteResult writePlan(const db::Db &db, const core::ActingUser &user, const 
     if (!acting)
         return *acting.refusal;
     const QDateTime now = serverNow(db);
-    if (std::optional<db::WriteResult> held = holdAnnualPlan(db, plan, db::Lock::Share, {}))
+    if (std::optional<db::WriteResult> held = holdAnnualPlan(db, plan, db::Lock::Share, AnnualPlanAction::SaveRows, now))
         return *held;
     const int year = db.scalar(QStringLiteral("SELECT 年度 FROM 预算计划 WHERE 计划编号 = ?"), {plan.key()}).toInt();
     const db::WriteResult r = writeRows(db, plan, plan.key(), year, rows, acting.actor.employeeId, now);
@@ -231,6 +275,9 @@ db::WriteResult writeNewPlan(const db::Db &db, const core::ActingUser &user, int
     if (!acting)
         return *acting.refusal;
     const QDateTime now = serverNow(db);
+    const AnnualPlanState state = annualPlanState(year, false, now.date().year());
+    if (!annualPlanStates().allows(state, AnnualPlanAction::SaveRows))
+        return db::WriteResult::refused(planName(number) + stateRefusal(state, AnnualPlanAction::SaveRows));
     // The plan, and every category and subject the rows name, are held until
     // the commit: a delete of any of them waits, and a delete that came first
     // leaves the plan to be created anew and the rows refused.
@@ -262,6 +309,22 @@ std::variant<std::vector<AnnualPlanRow>, db::WriteResult> rowsAtTheDoor(const st
 }  // namespace
 
 QString annualPlanNumber(int year) { return QStringLiteral("JH-") + QString::number(year); }
+
+const db::StateTable<AnnualPlanState, AnnualPlanAction> &annualPlanStates() {
+    using enum AnnualPlanAction;
+    static const db::StateTable<AnnualPlanState, AnnualPlanAction> table{
+        {AnnualPlanState::Drawing, {SaveRows, Start, DeleteRow, DeletePlan}},
+        {AnnualPlanState::Started, {SaveRows}},
+        {AnnualPlanState::OtherYear, {}},
+    };
+    return table;
+}
+
+AnnualPlanState annualPlanState(int planYear, bool started, int currentYear) {
+    if (planYear != currentYear)
+        return AnnualPlanState::OtherYear;
+    return started ? AnnualPlanState::Started : AnnualPlanState::Drawing;
+}
 
 std::vector<FundCategory> loadFundCategories(const db::Db &db, int year) {
     const db::Dialect &d = db.dialect();
@@ -369,6 +432,8 @@ db::WriteResult saveAnnualPlan(const db::Db &db, const core::ActingUser &user, c
 db::WriteResult createAnnualPlan(const db::Db &db, const core::ActingUser &user, int year,
                                  const std::vector<AnnualPlanRow> &givenRows) {
     db::GuardedWrite guard;
+    if (!isFourDigitYear(year))
+        return db::WriteResult::refused(kYearNotFourDigits);
     const auto checked = rowsAtTheDoor(givenRows);
     if (const auto *refused = std::get_if<db::WriteResult>(&checked))
         return *refused;
@@ -404,8 +469,7 @@ db::WriteResult startAnnualPlan(const db::Db &db, const core::ActingUser &user, 
     if (!acting)
         return *acting.refusal;
     const QDateTime now = serverNow(db);
-    if (const auto refusal =
-            holdAnnualPlan(db, plan, db::Lock::Update, QStringLiteral("已开始执行，不能再次开始执行！")))
+    if (const auto refusal = holdAnnualPlan(db, plan, db::Lock::Update, AnnualPlanAction::Start, now))
         return *refusal;
     if (const auto refusal = rowsUnchanged(db, plan, rowsAsRead, db::Lock::Share))
         return *refusal;
@@ -422,8 +486,7 @@ db::WriteResult deleteAnnualPlanRow(const db::Db &db, const core::ActingUser &us
     const core::Acting acting = core::actAs(db, user, annualPlanRight());
     if (!acting)
         return *acting.refusal;
-    if (const auto refusal =
-            holdAnnualPlan(db, plan, db::Lock::Share, QStringLiteral("已开始执行，不能删除经费项目！")))
+    if (const auto refusal = holdAnnualPlan(db, plan, db::Lock::Share, AnnualPlanAction::DeleteRow, serverNow(db)))
         return *refusal;
     if (const db::HoldOutcome held =
             db::holdUnder(db, plan, row, db::Lock::Update, QStringLiteral("计划行%1").arg(row.key().toString()));
@@ -443,7 +506,7 @@ db::WriteResult deleteAnnualPlan(const db::Db &db, const core::ActingUser &user,
         return *acting.refusal;
     // A save of the plan's rows holds the plan until it commits; the delete
     // then finds the rows it saved, which the user has not seen.
-    if (const auto refusal = holdAnnualPlan(db, plan, db::Lock::Update, QStringLiteral("已开始执行，不能删除！")))
+    if (const auto refusal = holdAnnualPlan(db, plan, db::Lock::Update, AnnualPlanAction::DeletePlan, serverNow(db)))
         return *refusal;
     if (const auto refusal = rowsUnchanged(db, plan, rowsAsRead, db::Lock::Update))
         return *refusal;

@@ -2,6 +2,7 @@
 #include "core/ActingUser.h"
 #include "platform/db/Db.h"
 #include "platform/db/Image.h"
+#include "platform/db/StateTable.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/ColourValue.h"
 #include "platform/util/Money.h"
@@ -55,6 +56,17 @@ private:
 // What the writes of the annual plan need of whoever acts: the menu item of
 // its window (the superuser, who has every item, too).
 const core::Right &annualPlanRight();
+
+// The states of an annual plan and what each allows, written once: only the
+// plan of the current year (the server's) is drawn up, and it takes rows
+// before and after its start; the plan of any other year is shown for
+// reading. Every write of the plan and of its rows holds the plan for its
+// action through this table (one not made yet: the year it is made for),
+// and the window offers its buttons by it.
+enum class AnnualPlanState { OtherYear, Drawing, Started };
+enum class AnnualPlanAction { SaveRows, Start, DeleteRow, DeletePlan };
+const db::StateTable<AnnualPlanState, AnnualPlanAction> &annualPlanStates();
+AnnualPlanState annualPlanState(int planYear, bool started, int currentYear);
 
 // A fund category valid in a year; colour is its 底色, none when NULL or 0.
 struct FundCategory {
@@ -112,8 +124,8 @@ std::vector<FundingItem> loadFundingItems(const db::Db &db, int year);
 // again, into fresh memory each time, and took as long as the query.
 qsizetype planRowCount(const db::Db &db, const QString &planNumber);
 
-// Writes the rows into the plan as read in one transaction; Done with the
-// plan's number as value. Saved rows (with an image) are updated only while
+// Writes the rows into the plan as read in one transaction, while its state
+// offers it (the current year's plan); Done with the plan's number as value. Saved rows (with an image) are updated only while
 // they are as their image says and under the plan; rows without one are
 // inserted (their category and item must not be in the plan yet), with the
 // category's and the subject's names as their tables hold them; otherwise
@@ -121,18 +133,19 @@ qsizetype planRowCount(const db::Db &db, const QString &planNumber);
 // meanwhile too (the window shows whether it started); a started plan still
 // takes rows. Codes are taken without blanks around them. Refused when a
 // row's amount cannot be read, has a third decimal or goes beyond what a box
-// takes, a category and item come twice, a new row's category or subject
-// ended in a year before the plan's (its pickers no longer offer it), or a
-// saved row is of another plan.
+// takes, a category and item come twice, a new row's category or subject is
+// not in force in the plan's year (begun by its end, not ended before it: as
+// its pickers offer them), or a saved row is of another plan.
 // Every written row is stamped with the acting user's number and the
 // server's time. Nothing is written unless the result is Done; database
 // failures throw db::DbError.
 db::WriteResult saveAnnualPlan(const db::Db &db, const core::ActingUser &user, const db::Image<AnnualPlan> &plan,
                                const std::vector<AnnualPlanRow> &rows);
 // The same for a year whose plan the window found none of: the plan is
-// created with the rows (none of which may be saved already). When another
-// workstation created it meanwhile, that plan is used and the rows it holds
-// stay.
+// created with the rows (none of which may be saved already), for the
+// current year only (refused for any other, and for a year not of four
+// digits). When another workstation created it meanwhile, that plan is used
+// and the rows it holds stay.
 db::WriteResult createAnnualPlan(const db::Db &db, const core::ActingUser &user, int year,
                                  const std::vector<AnnualPlanRow> &rows);
 
@@ -140,7 +153,8 @@ db::WriteResult createAnnualPlan(const db::Db &db, const core::ActingUser &user,
 // with (`rowsAsRead`; rows not saved yet are passed over): stamps
 // 审核完成日期 with the server's date. Gone when the plan no longer exists,
 // ChangedMeanwhile when it, or the set of its rows or one of them, changed
-// since it was read, Refused when it had started already.
+// since it was read, Refused when it had started already or is not the
+// current year's.
 db::WriteResult startAnnualPlan(const db::Db &db, const core::ActingUser &user, const db::Image<AnnualPlan> &plan,
                                 const std::vector<AnnualPlanRow> &rowsAsRead);
 // Deletes one saved row as read, only while its plan has not started

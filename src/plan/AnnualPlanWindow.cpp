@@ -285,14 +285,21 @@ void frm预算计划::加载计划(int year) {
             planNumber_ = header->number;
             locked_ = header->isStarted();
             showCaption();
-            Command4->setEnabled(!locked_);
-            Command16->setEnabled(!locked_);
+            Command4->setEnabled(offers(AnnualPlanAction::Start));
+            Command16->setEnabled(offers(AnnualPlanAction::DeletePlan));
             showPlanRows(loadAnnualPlanRows(db::Db::shared(), planNumber_));
         }
-        Command2->setEnabled(year == currentYear_);
+        // Only the current year's plan is drawn up: another year's is shown
+        // for reading.
+        Command2->setEnabled(offers(AnnualPlanAction::SaveRows));
+        Command1->setEnabled(offers(AnnualPlanAction::SaveRows));
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
     }
+}
+
+bool frm预算计划::offers(AnnualPlanAction action) const {
+    return annualPlanStates().allows(annualPlanState(yearShown_, locked_, currentYear_), action);
 }
 
 void frm预算计划::showCaption() {
@@ -376,10 +383,8 @@ void frm预算计划::MS1_Click() {
     Picture3->hide();
     if (MS1->Rows() <= 1 || MS1->Row() < 1)
         return;
-    if (yearShown_ == currentYear_) {
-        Command8->setEnabled(!locked_);
-        Command7->setEnabled(true);
-    }
+    Command8->setEnabled(offers(AnnualPlanAction::DeleteRow));
+    Command7->setEnabled(offers(AnnualPlanAction::SaveRows));
     selectRow();
 }
 

@@ -123,6 +123,9 @@ private:
     void emptyGrid();
     void renumberFrom(int row);
     void showCaption();
+    // Whether the plan shown (the year shown's, started or not) offers the
+    // action, as the data functions decide it.
+    bool offers(plan::AnnualPlanAction action) const;
     // Runs a change of the stored plan. False, after the user has been told
     // and the plan reloaded, when it failed or another workstation got there
     // first; a row or plan already gone counts as done when goneIsDone.

@@ -6,7 +6,6 @@
 #include "platform/db/GuardedWrite.h"
 #include "platform/script/Formula.h"
 #include "platform/script/RowReferences.h"
-#include "platform/util/ColumnKinds.h"
 #include "platform/util/Dates.h"
 #include "platform/util/DoorChecks.h"
 
@@ -19,22 +18,6 @@ namespace bs = plan::budgetsystem;
 namespace plan::budgetsystem {
 
 namespace {
-
-// The kinds of value of the columns this code writes: checked by the database
-// layer in every statement that writes them, whichever function wrote it.
-[[maybe_unused]] const bool kColumnKind0 = db::declareColumnKind(
-    QStringLiteral("预算体系索引"), QStringLiteral("体系编号"), door::codeColumn(QStringLiteral("体系编号")));
-[[maybe_unused]] const bool kColumnKind1 = db::declareColumnKind(
-    QStringLiteral("预算体系索引"), QStringLiteral("预算计划字"), door::codeColumn(QStringLiteral("预算计划字"), true));
-[[maybe_unused]] const bool kColumnKind2 =
-    db::declareColumnKind(QStringLiteral("预算体系索引"), QStringLiteral("预算类型"),
-                          door::closedListColumn(kBudgetTypes, QStringLiteral("预算类别")));
-[[maybe_unused]] const bool kColumnKind3 =
-    db::declareColumnKind(QStringLiteral("预算体系索引"), QStringLiteral("预算控制"),
-                          door::closedListColumn(kBudgetControls, QStringLiteral("预算控制类型")));
-[[maybe_unused]] const bool kColumnKind4 =
-    db::declareColumnKind(QStringLiteral("预算体系明细表"), QStringLiteral("数据来源"),
-                          door::closedListColumn(kRowSources, QStringLiteral("预算类型")));
 
 const QString kSystems = QStringLiteral("预算体系索引");
 const QString kNumberMissing = QStringLiteral("请输入体系编号！");
@@ -344,19 +327,6 @@ db::WriteResult deleteSystem(const db::Db &db, const SystemImage &asRead, const 
 
 namespace {
 
-// "（计算机系）的部门已于 2026-01-01 终止" for a department ended by today;
-// nothing for one in force (or one the post check finds gone).
-std::optional<QString> endedDepartment(const db::Db &db, const QString &dept) {
-    const auto r = db.rows(QStringLiteral("SELECT 职能部门名称, 终止日期 FROM 职能部门new WHERE 职能部门编号 = ?"), {dept});
-    if (r.empty())
-        return std::nullopt;
-    const QDate ended = dates::dateFromDb(r.front().value(1));
-    if (!ended.isValid() || ended > core::serverDate(db))
-        return std::nullopt;
-    return QStringLiteral("（%1）的部门已于 %2 终止")
-        .arg(r.front().value(0).toString(), ended.toString(QStringLiteral("yyyy-MM-dd")));
-}
-
 // Why the source's approval steps cannot be copied: a step in a department
 // that has ended, or at a post nobody could answer now (gone, ended, or held
 // by nobody who has not left). A copy leaving the step out would pass its
@@ -366,13 +336,9 @@ QString unanswerableStep(const db::Db &db, qint64 sourceId) {
     for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT 环节序号, 部门编号, 岗位编号 FROM 预算审核路径设置 "
                                                       "WHERE 体系ID = ? ORDER BY 环节序号"),
                                        {sourceId})) {
-        std::optional<QString> why = endedDepartment(db, r.value(1).toString());
-        if (!why)
-            if (const auto unanswered = core::unansweredPost(db, r.value(1).toString(), r.value(2).toString()))
-                why = unanswered->text();
-        if (why)
+        if (const auto unanswered = core::unansweredPost(db, r.value(1).toString(), r.value(2).toString()))
             return QStringLiteral("源体系第%1审批环节%2，不能复制体系，请先修改源体系的计划审批路径")
-                .arg(r.value(0).toString(), *why);
+                .arg(r.value(0).toString(), unanswered->text());
     }
     return QString();
 }

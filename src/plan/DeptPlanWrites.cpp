@@ -29,8 +29,6 @@ void setCounter(const db::Db &db, int year, const QString &dept, const QString &
             {running, year, word, dept});
 }
 
-bool isFourDigitYear(int year) { return year >= 1000 && year <= 9999; }
-
 // The department held for the caller's transaction while it is in force.
 bool departmentInForce(const db::Db &db, const QString &dept) {
     return db::lockRow(db, QStringLiteral("职能部门new"), QStringLiteral("职能部门编号"), dept, db::Lock::Share) &&
@@ -188,8 +186,7 @@ bool mayKeepPlansOf(const db::Db &db, const core::Actor &actor, const QString &d
 }
 
 bool mayKeepPlansOf(const db::Db &db, const core::ActingUser &user, const QString &dept) {
-    return mayKeepPlansOf(db, core::Actor{user.employeeId(), user.name(), user.dept(), user.post(), user.isSuperuser()},
-                          dept);
+    return !core::reachRefusal(db, user, dept, kPlanKeepingRight);
 }
 
 QString deptPlanNumber(int year, const QString &dept, const QString &word, qint64 running) {

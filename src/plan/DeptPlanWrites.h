@@ -1,6 +1,7 @@
 #pragma once
 #include "core/ActingUser.h"
 #include "plan/DeptPlanData.h"
+#include "plan/PlanYears.h"
 #include "platform/db/Db.h"
 #include "platform/db/WriteResult.h"
 #include "platform/util/Money.h"
@@ -22,8 +23,6 @@ namespace plan {
 // a "0" in front otherwise (01, 10, 99, 0100). It never begins with "JH-",
 // the annual plan's form.
 QString deptPlanNumber(int year, const QString &dept, const QString &word, qint64 running);
-
-inline const QString kYearNotFourDigits = QStringLiteral("年度必须是四位数字！");
 
 // The kind of right (专项审核权限表.类型) that lets the posts of a department
 // (all of them, or the one the row names) keep every department's plans.

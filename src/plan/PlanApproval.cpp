@@ -100,21 +100,20 @@ db::WriteResult postNotHeld(const db::Db &db, const QString &plan, const QString
     return db::WriteResult::refused(text);
 }
 
-// The acting user, and whether he holds the step's post now. The step's post
-// is said first (the in-tray's words, then why), as the window always said
-// it; then the right of the post he acts at.
-struct Approver {
-    std::optional<db::WriteResult> refusal;
-    core::Actor actor;
-};
-Approver approverAt(const db::Db &db, const core::ActingUser &user, const QString &plan, const ApproverPost &at,
-                    const QString &what) {
-    const core::Acting acting = core::actAs(db, user, planApprovalRight());
-    if (!core::standsAt(db, user.employeeId(), at.post, at.dept))
-        return {postNotHeld(db, plan, user.employeeId(), at, what), {}};
-    if (!acting)
-        return {acting.refusal, {}};
-    return {std::nullopt, acting.actor};
+// The acting user, and whether he holds the step's post now: held, with
+// its department and his assignment to it, until the decision commits
+// (core::holdStandingAt), since the step may be at a post other than the
+// one he logged in at. The step's post is said first (the in-tray's words,
+// then why), as the window always said it; then the right of the post he
+// acts at.
+core::Acting approverAt(const db::Db &db, const core::ActingUser &user, const QString &plan, const ApproverPost &at,
+                        const QString &what) {
+    core::Acting acting = core::actAs(db, user, planApprovalRight());
+    const bool holds = acting ? core::holdStandingAt(db, acting.actor, at.dept, at.post)
+                              : core::standsAt(db, user.employeeId(), at.post, at.dept);
+    if (!holds)
+        acting.refusal = postNotHeld(db, plan, user.employeeId(), at, what);
+    return acting;
 }
 
 // Ends the approval of a plan still under way.
@@ -212,7 +211,7 @@ db::WriteResult decidePlan(const db::Db &db, const core::ActingUser &user, const
     const ApproverPost at = trimmed(givenAt);
     const QString number = plan.key().toString();
     db::Transaction tx(db);
-    const Approver who = approverAt(db, user, number, at, QStringLiteral("审批"));
+    const core::Acting who = approverAt(db, user, number, at, QStringLiteral("审批"));
     if (who.refusal)
         return *who.refusal;
     const HeldPlan held = holdPlanFor(db, plan, PlanAction::Decide, db::Lock::Update);
@@ -251,7 +250,7 @@ db::WriteResult savePlanOpinion(const db::Db &db, const core::ActingUser &user,
     const ApproverPost at = trimmed(givenAt);
     const QString number = plan.key().toString();
     db::Transaction tx(db);
-    const Approver who = approverAt(db, user, number, at, QStringLiteral("保存审批意见"));
+    const core::Acting who = approverAt(db, user, number, at, QStringLiteral("保存审批意见"));
     if (who.refusal)
         return *who.refusal;
     const HeldPlan held = holdPlanFor(db, plan, PlanAction::SaveOpinion, db::Lock::Share);

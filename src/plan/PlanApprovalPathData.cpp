@@ -263,17 +263,22 @@ core::Acting openPlanPathWrite(const db::Db &db, const core::ActingUser &user, c
     core::Acting acting = core::actAs(db, user, budgetSystemRight());
     if (!acting)
         return acting;
+    // Refused after all: the actor the check made, with why not.
+    const auto refuse = [&acting](const db::WriteResult &why) {
+        acting.refusal = why;
+        return acting;
+    };
     const db::HoldOutcome held = db::holdAsRead(db, system, db::Lock::Update, QStringLiteral("预算体系的审批路径"));
     if (held.refusal && held.refusal->kind == db::WriteResult::Kind::Gone)
-        return {held.refusal, {}};
+        return refuse(*held.refusal);
     // A plan in approval refuses whatever else changed: reloading would not
     // let the write through.
     if (const QString why = planInApproval(db, system.key().toLongLong()); !why.isEmpty())
-        return {db::WriteResult::refused(why), {}};
+        return refuse(db::WriteResult::refused(why));
     if (held.refusal)
-        return {held.refusal, {}};
+        return refuse(*held.refusal);
     if (const QString why = choice ? refusedChoice(db, stepAtTheDoor(*choice)) : QString(); !why.isEmpty())
-        return {db::WriteResult::refused(why), {}};
+        return refuse(db::WriteResult::refused(why));
     return acting;
 }
 

@@ -89,16 +89,21 @@ db::WriteResult saveOpinion(const db::Db &db, const core::ActingUser &user, cons
     const core::Acting acting = core::actAs(db, user, kApprovalRight);
     if (!acting)
         return *acting.refusal;
-    const auto row = db.rows(u("SELECT ID, 报销单ID FROM 报销单审批 WHERE ID = ?"), {step.key()});
+    const auto row = db.rows(u("SELECT ID, 报销单ID, 部门代号, 岗位代号 FROM 报销单审批 WHERE ID = ?"), {step.key()});
     if (row.empty())
         return db::WriteResult::gone();
     if (const HeldForm held = holdFormOfRow(db, row.front(), FormAction::Decide); !held)
         return *held.refusal;
     const QString userId = acting.actor.employeeId;
-    const int changed = db.execAffected(u("UPDATE 报销单审批 SET 审批意见 = ?, updatedate = %1, CzyDH = ? "
-                                          "WHERE ID = ? AND 审批日期 IS NULL AND %2")
-                                            .arg(db.dialect().now(), stepHeldByUser(db, u("报销单审批"))),
-                                        {trimmed, userId, step.key(), userId});
+    // The step may be at another post he holds: that post is held with its
+    // department and his assignment to it until the opinion commits.
+    const bool holds =
+        core::holdStandingAt(db, acting.actor, row.front().value(2).toString(), row.front().value(3).toString());
+    const int changed = !holds ? 0
+                               : db.execAffected(u("UPDATE 报销单审批 SET 审批意见 = ?, updatedate = %1, CzyDH = ? "
+                                                   "WHERE ID = ? AND 审批日期 IS NULL AND %2")
+                                                     .arg(db.dialect().now(), stepHeldByUser(db, u("报销单审批"))),
+                                                 {trimmed, userId, step.key(), userId});
     if (changed == 1) {
         tx.commit();
         return db::WriteResult::done();

@@ -69,18 +69,18 @@ bool decideRow(const db::Db &db, qint64 rowId, const core::Actor &actor, const Q
 }
 
 // Why the row cannot be decided by the user now: decided meanwhile, or its
-// post is not his; nothing when it can.
-std::optional<db::WriteResult> undecidable(const db::Db &db, qint64 rowId, const QString &userId,
+// post is not his; nothing when it can, its post then held with its
+// department and his assignment to it until the decision commits (the step
+// may be at a post other than the one he logged in at).
+std::optional<db::WriteResult> undecidable(const db::Db &db, qint64 rowId, const core::Actor &actor,
                                            const QString &what) {
-    const auto r = db.rows(QStringLiteral("SELECT a.审批日期, CASE WHEN %1 THEN 1 ELSE 0 END FROM 报销单审批 a WHERE a.ID = ?")
-                               .arg(stepHeldByUser(db, QStringLiteral("a"))),
-                           {userId, rowId});
+    const auto r = db.rows(QStringLiteral("SELECT 审批日期, 部门代号, 岗位代号 FROM 报销单审批 WHERE ID = ?"), {rowId});
     if (r.empty())
         return db::WriteResult::gone();
     if (!r[0].isNull(0))
         return db::WriteResult::changedMeanwhile();
-    if (r[0].value(1).toInt() != 1)
-        return stepNotHeld(db, rowId, userId, what);
+    if (!core::holdStandingAt(db, actor, r[0].value(1).toString(), r[0].value(2).toString()))
+        return stepNotHeld(db, rowId, actor.employeeId, what);
     return std::nullopt;
 }
 
@@ -158,7 +158,7 @@ db::WriteResult approveStep(const db::Db &db, const core::ActingUser &user, cons
         // Asked before the balances, so that a user who lost the post is
         // not shown the form's balance messages.
         const QString what = QStringLiteral("审批");
-        if (auto refusal = undecidable(db, row.id, actor.employeeId, what))
+        if (auto refusal = undecidable(db, row.id, actor, what))
             return *refusal;
         // The first review's balance check is part of agreeing, never the
         // caller's choice: it reads the stored form in this transaction.
@@ -172,7 +172,7 @@ db::WriteResult approveStep(const db::Db &db, const core::ActingUser &user, cons
         }
         const QString opinion = decision.opinion.trimmed().isEmpty() ? QStringLiteral("同意") : decision.opinion;
         if (!decideRow(db, row.id, actor, opinion, true))
-            return undecidable(db, row.id, actor.employeeId, what).value_or(db::WriteResult::changedMeanwhile());
+            return undecidable(db, row.id, actor, what).value_or(db::WriteResult::changedMeanwhile());
         if (!openNextStep(db, row, actor.employeeId) && !endRoute(db, row.formId, true, actor.employeeId))
             return db::WriteResult::changedMeanwhile();
         return db::WriteResult::done();
@@ -185,9 +185,10 @@ db::WriteResult rejectStep(const db::Db &db, const core::ActingUser &user, const
     if (opinion.isEmpty())
         return db::WriteResult::refused(kOpinionRequiredMessage);
     return decideInTransaction(db, user, decision.step, [&](const core::Actor &actor, const PendingRow &row) {
+        if (auto refusal = undecidable(db, row.id, actor, QStringLiteral("审批")))
+            return *refusal;
         if (!decideRow(db, row.id, actor, opinion, false))
-            return undecidable(db, row.id, actor.employeeId, QStringLiteral("审批"))
-                .value_or(db::WriteResult::changedMeanwhile());
+            return undecidable(db, row.id, actor, QStringLiteral("审批")).value_or(db::WriteResult::changedMeanwhile());
         if (row.source == kContractPaymentSource) {
             voidContractPaymentRecord(db, *row.form, actor, funds::serverNow(db), QStringLiteral("审批不同意"));
             core::ReverseContractPayments(db, *row.form);

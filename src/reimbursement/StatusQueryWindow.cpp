@@ -1,6 +1,7 @@
 #include "reimbursement/StatusQueryWindow.h"
 
 #include "core/Connection.h"
+#include "core/ActingUser.h"
 #include "core/ErrorMessages.h"
 #include "core/FormKit.h"
 #include "core/LogonContext.h"
@@ -288,7 +289,7 @@ void Frm报销审批查询::Form_Load() {
     DTPicker2->setValue(DTPicker1->Value().addMonths(1).addDays(-1));
 
     const core::LogonContext &who = core::logon();
-    bool anyDepartment = who.isSuperuser();
+    bool anyDepartment = core::sessionIsSuperuser();
     try {
         anyDepartment = anyDepartment || reimbursement::mayViewAllDepartments(db::Db::shared(), who.LogonDeptCode);
     } catch (const db::DbError &e) {

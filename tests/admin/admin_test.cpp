@@ -1,4 +1,5 @@
 #include "platform/db/Db.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/Schema.h"
 #include "platform/settings/AppSettings.h"
 #include "platform/settings/SharedSettings.h"
@@ -8,20 +9,37 @@
 #include "reimbursement/FormSubmission.h"
 #include "support/LogIn.h"
 #include "support/AdminRun.h"
+#include "support/AnotherUser.h"
+#include "support/FullDisk.h"
 #include "support/TestDb.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <functional>
-#include <sys/fsuid.h>
-#include <unistd.h>
 
 namespace {
 
 using Result = test::AdminResult;
 
 Result run(const QStringList &args, QString input = QString()) { return test::runAdmin(args, input); }
+
+// The post the maker of a demo form holds in its department.
+QString makersPost(const db::Db &d, const QString &maker, const QString &dept) {
+    for (const core::login::PostRecord &p : core::login::currentPosts(d, maker))
+        if (p.values[2] == dept)
+            return p.values[4];
+    return {};
+}
+
+// A demo form submitted by its maker, logged in at his post in the form's
+// department with the demo password.
+db::WriteResult submitAsItsMaker(const db::Db &d, qint64 formId, const QString &maker, const QString &dept) {
+    const core::ActingUser user = test::logIn(d, maker, QStringLiteral("123456"), dept, makersPost(d, maker, dept));
+    return reimbursement::submitForm(d, user, *reimbursement::readListRow(d, formId)->handle);
+}
 
 TEST(Admin, InitDemoAndSettingsOnSqlite) {
     QTemporaryDir dir;
@@ -49,20 +67,15 @@ TEST(Admin, InitDemoAndSettingsOnSqlite) {
         // Its maker, logged in at his post in the form's department.
         const QString maker = f.value(2).toString();
         const QString dept = d.scalar(QStringLiteral("SELECT 部门代号 FROM 报销单表 WHERE 报销单ID = ?"), {f.value(0)}).toString();
-        QString post;
-        for (const core::login::PostRecord &p : core::login::currentPosts(d, maker))
-            if (p.values[2] == dept)
-                post = p.values[4];
-        const core::ActingUser user = test::logIn(d, maker, QStringLiteral("123456"), dept, post);
-        const db::WriteResult s =
-            reimbursement::submitForm(d, user, *reimbursement::readListRow(d, f.value(0).toLongLong())->handle);
+        const db::WriteResult s = submitAsItsMaker(d, f.value(0).toLongLong(), maker, dept);
         EXPECT_TRUE(s.isDone()) << f.value(1).toString().toStdString() << ": " << s.reason.toStdString();
     }
     db::Db::close(QStringLiteral("check"));
     EXPECT_EQ(run({QStringLiteral("demo"), QStringLiteral("--sqlite"), file}).rc, 1);  // only into an empty database
 
     r = run({QStringLiteral("settings"), QStringLiteral("--sqlite"), file, QStringLiteral("--org"),
-             QStringLiteral("某学院"), QStringLiteral("--admin-password"), QStringLiteral("s3cret")});
+             QStringLiteral("某学院"), QStringLiteral("--admin-password"), QStringLiteral("s3cret"),
+             QStringLiteral("--current-admin-password"), QStringLiteral("calvet")});
     ASSERT_EQ(r.rc, 0);
     EXPECT_EQ(settings::readDbConfig().dbname, file);
     EXPECT_EQ(settings::readDbConfig().edition, QStringLiteral("2000"));
@@ -70,67 +83,96 @@ TEST(Admin, InitDemoAndSettingsOnSqlite) {
     EXPECT_EQ(QFile::permissions(settings::filePath()) & (QFile::ReadGroup | QFile::ReadOther), 0);
 }
 
-QString storedSuperuserHash(const QString &file) {
-    const QString hash = settings::shared::value(db::Db::open({QString(), QString(), QString(), file}, QStringLiteral("check")),
-                                                 settings::shared::kSuperuserPasswordHash);
-    db::Db::close(QStringLiteral("check"));
-    return hash;
-}
+QString s(const char *text) { return QString::fromUtf8(text); }
 
-bool handOverAllowedIn(const QString &file) {
-    const bool allowed =
-        settings::shared::handOverAllowed(db::Db::open({QString(), QString(), QString(), file}, QStringLiteral("check")));
-    db::Db::close(QStringLiteral("check"));
-    return allowed;
-}
+// The superuser's password and the hand-over switch change only with the
+// superuser's current password (the built-in word until one is stored), on
+// either database, from the command line, standard input or the
+// environment; refused, nothing changes, not even the user's settings file.
+// Running settings again for another purpose leaves both alone. The code's
+// own writers refuse the same, and the plain setter takes neither.
+TEST(Admin, SecuritySettingsChangeOnlyWithTheSuperusersPassword) {
+    test::TestDatabase database;
+    const db::Db d = database.db();
+    const QStringList settingsOf = QStringList{s("settings")} + test::adminTarget(database.settings());
+    const auto hash = [&] { return settings::shared::value(d, settings::shared::kSuperuserPasswordHash); };
+    ASSERT_EQ(run(settingsOf + QStringList{s("--org"), s("原单位")}).rc, 0);
 
-// The superuser's password goes into the database, from the command line,
-// standard input or the environment; running settings again for another
-// purpose leaves it alone, and so does the hand-over switch.
-TEST(Admin, SettingsKeepTheSuperuserPasswordInTheDatabase) {
-    QTemporaryDir dir;
-    const QString file = dir.path() + QStringLiteral("/s.db");
-    ASSERT_EQ(run({QStringLiteral("init"), QStringLiteral("--sqlite"), file}).rc, 0);
-    const QStringList settingsOf{QStringLiteral("settings"), QStringLiteral("--sqlite"), file};
-    EXPECT_EQ(storedSuperuserHash(file), QString());  // the built-in word applies
+    const struct {
+        const char *what;
+        QStringList args;
+        QString input;
+        int rc;
+        const char *says;
+    } refusals[] = {
+        {"the switch without the password", {s("--allow-hand-over")}, {}, 2, "需要超级用户现在的密码"},
+        {"a new password without the password", {s("--admin-password"), s("x")}, {}, 2, "需要超级用户现在的密码"},
+        {"a wrong password", {s("--allow-hand-over"), s("--current-admin-password"), s("calvet ")}, {}, 1,
+         "超级用户现在的密码不正确"},
+        {"a wrong password from standard input",
+         {s("--current-admin-password-stdin"), s("--admin-password-stdin"), s("--allow-hand-over")}, s("wrong\nnew\n"), 1,
+         "超级用户现在的密码不正确"},
+    };
+    for (const auto &c : refusals) {
+        const Result r = run(settingsOf + c.args + QStringList{s("--org"), s("别的单位")}, c.input);
+        EXPECT_EQ(r.rc, c.rc) << c.what;
+        EXPECT_TRUE(r.err.contains(s(c.says))) << c.what << ": " << r.err.toStdString();
+        EXPECT_EQ(hash(), QString()) << c.what;
+        EXPECT_FALSE(settings::shared::handOverAllowed(d)) << c.what;
+        EXPECT_EQ(settings::organisationName(), s("原单位")) << c.what;
+    }
 
-    Result r = run(settingsOf + QStringList{QStringLiteral("--admin-password"), QStringLiteral("s3cret")});
+    Result r = run(settingsOf + QStringList{s("--admin-password"), s("s3cret"), s("--current-admin-password"), s("calvet")});
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
-    EXPECT_TRUE(security::verifyPassword(QStringLiteral("s3cret"), storedSuperuserHash(file)));
-    EXPECT_FALSE(handOverAllowedIn(file));
-
-    r = run(settingsOf + QStringList{QStringLiteral("--org"), QStringLiteral("别的学院"), QStringLiteral("--allow-hand-over")});
+    EXPECT_TRUE(security::verifyPassword(s("s3cret"), hash()));
+    // The built-in word counts no more once a password is stored.
+    r = run(settingsOf + QStringList{s("--allow-hand-over"), s("--current-admin-password"), s("calvet")});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_FALSE(settings::shared::handOverAllowed(d));
+    r = run(settingsOf + QStringList{s("--current-admin-password-stdin"), s("--allow-hand-over")}, s("s3cret\n"));
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("已在数据库 ") + file + QStringLiteral(" 中设置：接受命令行传入的登录")))
-        << r.out.toStdString();
-    EXPECT_TRUE(security::verifyPassword(QStringLiteral("s3cret"), storedSuperuserHash(file)));
-    EXPECT_TRUE(handOverAllowedIn(file));
+    EXPECT_TRUE(r.out.contains(s("中设置：接受命令行传入的登录"))) << r.out.toStdString();
+    EXPECT_TRUE(settings::shared::handOverAllowed(d));
     ASSERT_EQ(run(settingsOf).rc, 0);
-    EXPECT_TRUE(handOverAllowedIn(file));
-    ASSERT_EQ(run(settingsOf + QStringList{QStringLiteral("--deny-hand-over")}).rc, 0);
-    EXPECT_FALSE(handOverAllowedIn(file));
+    EXPECT_TRUE(settings::shared::handOverAllowed(d));
+    EXPECT_TRUE(security::verifyPassword(s("s3cret"), hash()));
 
-    r = run(settingsOf + QStringList{QStringLiteral("--admin-password-stdin")}, QStringLiteral("from stdin\nrest\n"));
+    // Both at once, each -stdin option taking its line in the order they stand.
+    r = run(settingsOf + QStringList{s("--current-admin-password-stdin"), s("--deny-hand-over"), s("--admin-password-stdin")},
+            s("s3cret\nfrom stdin\n"));
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
-    EXPECT_TRUE(security::verifyPassword(QStringLiteral("from stdin"), storedSuperuserHash(file)));
+    EXPECT_FALSE(settings::shared::handOverAllowed(d));
+    EXPECT_TRUE(security::verifyPassword(s("from stdin"), hash()));
 
+    qputenv("TESSALY_CURRENT_ADMIN_PASSWORD", "from stdin");
     qputenv("TESSALY_ADMIN_PASSWORD", "from env");
     qputenv("TESSALY_DB_PASSWORD", "db env");
     r = run(settingsOf);
+    qunsetenv("TESSALY_CURRENT_ADMIN_PASSWORD");
     qunsetenv("TESSALY_ADMIN_PASSWORD");
     qunsetenv("TESSALY_DB_PASSWORD");
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
-    EXPECT_TRUE(security::verifyPassword(QStringLiteral("from env"), storedSuperuserHash(file)));
-    EXPECT_EQ(settings::readDbConfig().pwd, QStringLiteral("db env"));
-
-    r = run(settingsOf + QStringList{QStringLiteral("--password-stdin")}, QStringLiteral("db stdin\n"));
+    EXPECT_TRUE(security::verifyPassword(s("from env"), hash()));
+    EXPECT_EQ(settings::readDbConfig().pwd, s("db env"));
+    r = run(settingsOf + QStringList{s("--password-stdin")}, s("db stdin\n"));
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
-    EXPECT_EQ(settings::readDbConfig().pwd, QStringLiteral("db stdin"));
-    EXPECT_TRUE(security::verifyPassword(QStringLiteral("from env"), storedSuperuserHash(file)));
+    EXPECT_EQ(settings::readDbConfig().pwd, s("db stdin"));
 
-    for (const QStringList &bad : {QStringList{QStringLiteral("--password-stdin"), QStringLiteral("--admin-password-stdin")},
-                                   QStringList{QStringLiteral("--admin-password"), QString()}})
-        EXPECT_EQ(run(settingsOf + bad, QStringLiteral("a\nb\n")).rc, 2) << bad.join(QLatin1Char(' ')).toStdString();
+    {
+        // The code's writers, as a program built on it would call them.
+        const db::MaintenanceScope writing(db::Maintenance::AdminSettings);
+        EXPECT_FALSE(settings::shared::setHandOverAllowed(d, s("calvet"), true));
+        EXPECT_FALSE(settings::shared::setSuperuserPassword(d, s("calvet"), s("mine")));
+        EXPECT_THROW(settings::shared::setValue(d, settings::shared::kAllowHandOver, s("1")), db::DbError);
+        EXPECT_THROW(settings::shared::setValue(d, settings::shared::kSuperuserPasswordHash, security::hashPassword(s("mine"))),
+                     db::DbError);
+    }
+    EXPECT_FALSE(settings::shared::handOverAllowed(d));
+    EXPECT_TRUE(security::verifyPassword(s("from env"), hash()));
+
+    for (const QStringList &bad : {QStringList{s("--admin-password"), QString(), s("--current-admin-password"), s("from env")},
+                                   QStringList{s("--password-stdin"), s("--admin-password-stdin")}})
+        EXPECT_EQ(run(settingsOf + bad, s("only one line\n")).rc, 2) << bad.join(QLatin1Char(' ')).toStdString();
 }
 
 // upgrade names what it changed under its kind: a change applied, a column
@@ -182,34 +224,12 @@ TEST(Admin, UpgradeSaysWhichChangesItRecordedWithNothingToRun) {
     EXPECT_EQ(current.db().scalar(QStringLiteral("SELECT COUNT(*) FROM 结构变更")).toInt(), 8);
 }
 
-// While alive, files are opened as the user nobody would open them: root may
-// write any file, so a test run as root meets a file it may not write only so.
-class AsAnotherUser {
-public:
-    AsAnotherUser() : root_(geteuid() == 0) {
-        if (root_) {
-            static_cast<void>(setfsgid(65534));
-            static_cast<void>(setfsuid(65534));
-        }
-    }
-    ~AsAnotherUser() {
-        if (root_) {
-            static_cast<void>(setfsuid(0));
-            static_cast<void>(setfsgid(0));
-        }
-    }
-    AsAnotherUser(const AsAnotherUser &) = delete;
-    AsAnotherUser &operator=(const AsAnotherUser &) = delete;
-
-private:
-    bool root_;
-};
-
-// A SQLite file this user may not write: where its folder may not be written
-// either, SQLite cannot even read it (a file in write-ahead logging is read
-// by writing beside it), and the tool says what to do rather than SQLite's
-// bare "attempt to write a readonly database"; where the folder may be
-// written, it reads the file, finds it current and says so, writing nothing.
+// A SQLite file this user may read but not write: where its folder may not
+// be written either, SQLite cannot even read it (a file in write-ahead
+// logging is read by writing beside it), and the tool says so and what to
+// do rather than SQLite's bare "attempt to write a readonly database", and
+// never that he may not read it; where the folder may be written, it reads
+// the file, finds it current and says so, writing nothing.
 TEST(Admin, AnUpgradeOfAFileThisUserMayNotWriteSaysWhatToDo) {
     QTemporaryDir dir;
     const QString folder = dir.path() + QStringLiteral("/shared"), file = folder + QStringLiteral("/tessaly.db");
@@ -226,7 +246,7 @@ TEST(Admin, AnUpgradeOfAFileThisUserMayNotWriteSaysWhatToDo) {
     }();
     const QStringList upgrade{QStringLiteral("upgrade"), QStringLiteral("--sqlite"), file};
     const auto runAsAnotherUser = [&] {
-        const AsAnotherUser other;
+        const test::AsAnotherUser other;
         const Result r = run(upgrade);
         db::Db::close(QStringLiteral("admin"));
         return r;
@@ -240,6 +260,8 @@ TEST(Admin, AnUpgradeOfAFileThisUserMayNotWriteSaysWhatToDo) {
         } else {
             EXPECT_EQ(r.rc, 1);
             EXPECT_TRUE(r.err.startsWith(QStringLiteral("无法检查数据库 %1 的结构是否最新").arg(file))) << r.err.toStdString();
+            // He may read the file: it is writing beside it he may not.
+            EXPECT_FALSE(r.err.contains(QStringLiteral("读取"))) << r.err.toStdString();
             EXPECT_TRUE(r.err.contains(QStringLiteral("请以数据库文件的所有者运行 tessaly-admin upgrade，"
                                                       "或让本用户能写入该文件和它所在的文件夹")))
                 << r.err.toStdString();
@@ -325,6 +347,241 @@ TEST(Admin, UpgradeRefusesADatabaseThisSystemDidNotMake) {
         EXPECT_THROW(db::upgradeSystemDatabase(d), db::ForeignDatabaseError) << c.what;
         EXPECT_EQ(contentsOf(d), before) << c.what;
     }
+}
+
+QByteArray bytesOf(const QString &file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A new database of this build in `file`, made older as an earlier build
+// left it (a change unrecorded, its column missing, an index missing): one
+// the upgrade has work on. Every connection to it is closed again, so the
+// next one makes its -shm file anew.
+void makeOlderDatabase(const QString &file) {
+    ASSERT_EQ(run({s("init"), s("--sqlite"), file}).rc, 0);
+    {
+        const db::Db d = db::Db::open({QString(), QString(), QString(), file}, s("older"));
+        for (const char *sql : {"DELETE FROM 结构变更 WHERE 变更号 = 3", "ALTER TABLE 合同信息 DROP COLUMN 环节序号",
+                                "DROP INDEX ix_合同信息_提交日期"})
+            d.exec(s(sql));
+    }
+    db::Db::close(s("older"));
+}
+
+// A SQLite file the upgrade cannot use is told for what it is: a text file
+// is no database; a disk full to any of its last KiB is a full disk, with
+// what to do, however SQLite says it (under 32 KiB the -shm file beside the
+// database cannot be made, "disk I/O error"; above it the upgrade's writes
+// fail, or its commit does, "database or disk is full"). The file keeps
+// every byte.
+TEST(Admin, AnUpgradeOfAFileItCannotUseSaysWhy) {
+    QTemporaryDir dir;
+    const QString text = dir.path() + s("/notes.txt");
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("hello, not a database\n");
+    }
+    Result r = run({s("upgrade"), s("--sqlite"), text});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.startsWith(s("文件 %1 不是 SQLite 数据库").arg(text))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(s("请检查 --sqlite 给出的文件名"))) << r.err.toStdString();
+    EXPECT_EQ(bytesOf(text), QByteArray("hello, not a database\n"));
+
+    const QString file = dir.path() + s("/older.db");
+    makeOlderDatabase(file);
+    const QByteArray before = bytesOf(file);
+    for (const qint64 freeBytes : {0, 4 * 1024, 16 * 1024, 32 * 1024, 40 * 1024, 48 * 1024}) {
+        const test::FullDisk disk(freeBytes);
+        r = run({s("upgrade"), s("--sqlite"), file});
+        EXPECT_EQ(r.rc, 1) << freeBytes << ": " << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(s("磁盘空间不足：请先为数据库文件所在的磁盘腾出空间"))) << freeBytes << ": " << r.err.toStdString();
+        EXPECT_GT(disk.refusals(), 0) << freeBytes;
+        EXPECT_EQ(bytesOf(file), before) << freeBytes;
+    }
+    r = run({s("upgrade"), s("--sqlite"), file});
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+}
+
+// Earlier builds kept the hand-over switch in a settings file of the
+// machine, where it counts for nothing now: the upgrade says where the
+// switch is kept instead, how it stands and how to set it.
+TEST(Admin, TheUpgradeTellsOfAnOldHandOverSwitchInTheMachinesFiles) {
+    test::TestDatabase database;
+    const QStringList upgrade = QStringList{s("upgrade")} + test::adminTarget(database.settings());
+    EXPECT_FALSE(run(upgrade).out.contains(s("较早版本的命令行登录开关")));
+    QSettings(settings::kApplication, settings::kApplication).setValue(settings::kAllowHandOverKey, true);
+    const Result r = run(upgrade);
+    QSettings(settings::kApplication, settings::kApplication).remove(settings::kAllowHandOverKey);
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(s("中有较早版本的命令行登录开关（打开），它已不再生效：开关现在存于数据库 ") +
+                               database.settings().database))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(s("现在不接受命令行传入的登录"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(s("--allow-hand-over --current-admin-password-stdin"))) << r.out.toStdString();
+}
+
+// Roles of the test's cluster, made for one test and dropped after it with
+// its database.
+class ClusterRoles {
+public:
+    ClusterRoles() : server_(qEnvironmentVariable("TESSALY_TEST_PG")) {}
+    ~ClusterRoles() {
+        try {
+            if (!database_.isEmpty())
+                exec(s("DROP DATABASE IF EXISTS ") + database_ + s(" WITH (FORCE)"));
+            for (const QString &r : roles_)
+                exec(s("DROP ROLE IF EXISTS ") + r);
+        } catch (const db::DbError &) {
+        }
+        db::Db::close(s("cluster"));
+    }
+    // A role of its own name made with the options given (the names are the
+    // test's own, of plain letters).
+    QString role(const QString &prefix, const QString &options) {
+        const QString name = s("tessaly_%1_%2").arg(prefix).arg(QCoreApplication::applicationPid());
+        exec(s("DROP ROLE IF EXISTS ") + name);
+        exec(s("CREATE ROLE ") + name + QLatin1Char(' ') + options);
+        roles_ << name;
+        return name;
+    }
+    QString database() {
+        database_ = s("tessaly_roles_%1").arg(QCoreApplication::applicationPid());
+        exec(s("DROP DATABASE IF EXISTS ") + database_ + s(" WITH (FORCE)"));
+        return database_;
+    }
+    QStringList target(const QString &user) const {
+        return {s("--pg"), server_, s("--db"), database_, s("--user"), user};
+    }
+    db::ConnectionSettings settings(const QString &user) const { return {server_, user, QString(), database_}; }
+
+private:
+    void exec(const QString &sql) {
+        db::Db::open({server_, s("postgres"), QString(), s("postgres")}, s("cluster")).exec(sql);
+    }
+    QString server_, database_;
+    QStringList roles_;
+};
+
+bool refusedAsNotPermitted(const std::function<void()> &write) {
+    try {
+        write();
+    } catch (const db::DbError &e) {
+        return e.description().contains(s("permission denied")) || e.description().contains(s("must be owner"));
+    }
+    return false;
+}
+
+// On PostgreSQL the workstations get a role of their own (tessaly-admin
+// workstation-role) in a database whose owner is no superuser. The role
+// reads and writes the system's tables (a demo form is submitted through
+// it), and the log-in's check of the structure passes; it cannot turn the
+// hand-over on nor change the superuser's hash, neither by SQL nor through
+// the admin tool or the code's writers with the right password; it adds a
+// hand-over's record, which it can neither read, change nor delete, and the
+// administrator lists. A role that could get round what is withheld is
+// refused. An upgrade gives the role its rights on what it made again, the
+// records still withheld.
+TEST(Admin, TheWorkstationsRoleMayNotChangeTheSecuritySettings) {
+    if (!test::usingPostgres())
+        GTEST_SKIP() << "roles are PostgreSQL's";
+    ClusterRoles cluster;
+    const QString owner = cluster.role(s("owner"), s("LOGIN CREATEDB"));
+    const QString ws = cluster.role(s("ws"), s("LOGIN"));
+    const QString member = cluster.role(s("member"), s("LOGIN IN ROLE ") + owner);
+    const QString maker = cluster.role(s("maker"), s("LOGIN CREATEROLE"));
+    cluster.database();
+    const QStringList asOwner = cluster.target(owner), asWs = cluster.target(ws);
+    ASSERT_EQ(run(QStringList{s("init")} + asOwner).rc, 0);
+    ASSERT_EQ(run(QStringList{s("demo")} + asOwner).rc, 0);
+
+    Result r = run(QStringList{s("upgrade")} + asWs);
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains(s("角色 %1 没有读取其中的表的权限").arg(ws))) << r.err.toStdString();
+
+    const QStringList grant = QStringList{s("workstation-role")} + asOwner + QStringList{s("--role")};
+    for (const auto &[role, says] : std::vector<std::pair<QString, const char *>>{
+             {s("tessaly_nobody_at_all"), "不存在"}, {s("postgres"), "超级用户"}, {owner, "所有者"}, {member, "所有者"},
+             {maker, "CREATEROLE"}}) {
+        r = run(grant + QStringList{role});
+        EXPECT_EQ(r.rc, 1) << role.toStdString();
+        EXPECT_TRUE(r.err.contains(s(says))) << role.toStdString() << ": " << r.err.toStdString();
+    }
+    EXPECT_EQ(run({s("workstation-role"), s("--sqlite"), s("x.db"), s("--role"), ws}).rc, 2);
+    r = run(grant + QStringList{ws});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+
+    const db::Db w = db::Db::open(cluster.settings(ws), s("ws"));
+    const db::Db o = db::Db::open(cluster.settings(owner), s("owner"));
+    EXPECT_TRUE(db::upgradeSystemDatabase(w).isEmpty());  // as the log-in runs it
+
+    // Each way tries to turn the switch over and to store another hash.
+    const auto securityUntouchable = [&](const char *when) {
+        const bool on = settings::shared::handOverAllowed(o);
+        const QVariantList over{on ? s("0") : s("1"), settings::shared::kAllowHandOver};
+        EXPECT_TRUE(refusedAsNotPermitted([&] { w.exec(s("UPDATE 系统设置 SET 设置值 = ? WHERE 设置项 = ?"), over); })) << when;
+        EXPECT_TRUE(refusedAsNotPermitted([&] { w.exec(s("DELETE FROM 系统设置 WHERE 设置项 = ?"), {over[1]}); })) << when;
+        EXPECT_TRUE(refusedAsNotPermitted([&] {
+            w.exec(s("INSERT INTO 系统设置 (设置项, 设置值) VALUES (?, ?)"),
+                   {settings::shared::kSuperuserPasswordHash, security::hashPassword(s("x"))});
+        })) << when;
+        EXPECT_TRUE(refusedAsNotPermitted([&] { w.exec(s("DELETE FROM 结构变更")); })) << when;
+        EXPECT_TRUE(refusedAsNotPermitted([&] { w.exec(s("DROP TABLE 系统设置")); })) << when;
+        {
+            const db::MaintenanceScope writing(db::Maintenance::AdminSettings);
+            EXPECT_TRUE(refusedAsNotPermitted([&] { (void)settings::shared::setHandOverAllowed(w, s("calvet"), !on); }))
+                << when;
+            EXPECT_TRUE(refusedAsNotPermitted([&] { (void)settings::shared::setSuperuserPassword(w, s("calvet"), s("x")); }))
+                << when;
+        }
+        for (const QStringList &change : {QStringList{on ? s("--deny-hand-over") : s("--allow-hand-over")},
+                                          QStringList{s("--admin-password"), s("x")}}) {
+            const Result t = run(QStringList{s("settings")} + asWs + change + QStringList{s("--current-admin-password"), s("calvet")});
+            EXPECT_EQ(t.rc, 1) << when;
+            EXPECT_TRUE(t.err.contains(s("permission denied"))) << when << ": " << t.err.toStdString();
+        }
+        EXPECT_EQ(settings::shared::handOverAllowed(o), on) << when;
+        EXPECT_EQ(settings::shared::value(o, settings::shared::kSuperuserPasswordHash), QString()) << when;
+    };
+    securityUntouchable("granted");
+
+    // The system's work: a demo form submitted by its maker, through the role.
+    const QSqlRecord form = w.rows(s("SELECT 报销单ID, 报销人, 部门代号 FROM 报销单表 WHERE 报批日期 IS NULL AND 作废日期 IS NULL "
+                                     "ORDER BY 报销单ID")).front();
+    const QString maker0 = form.value(1).toString(), dept = form.value(2).toString();
+    const db::WriteResult submitted = submitAsItsMaker(w, form.value(0).toLongLong(), maker0, dept);
+    EXPECT_TRUE(submitted.isDone()) << submitted.reason.toStdString();
+
+    // A hand-over, once the administrator allowed it with the password.
+    ASSERT_EQ(run(QStringList{s("settings")} + asOwner +
+                  QStringList{s("--allow-hand-over"), s("--current-admin-password"), s("calvet")})
+                  .rc,
+              0);
+    const QString post = makersPost(w, maker0, dept);
+    const QStringList line{maker0, QString(), dept, QString(), post, QString(), QString(), QString(), QString(), QString()};
+    const auto recordsWithheld = [&](const char *when) {
+        ASSERT_TRUE(core::handOver(w, line)) << when;
+        EXPECT_TRUE(refusedAsNotPermitted([&] { w.rows(s("SELECT 员工代号 FROM 命令行登录记录")); })) << when;
+        EXPECT_TRUE(refusedAsNotPermitted([&] { w.exec(s("UPDATE 命令行登录记录 SET 员工代号 = 'x'")); })) << when;
+        EXPECT_TRUE(refusedAsNotPermitted([&] { w.exec(s("DELETE FROM 命令行登录记录")); })) << when;
+    };
+    recordsWithheld("granted");
+    r = run(QStringList{s("hand-overs")} + asOwner);
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(maker0) && r.out.contains(post) && r.out.contains(ws) && r.out.contains(s("127.0.0.1")))
+        << r.out.toStdString();
+
+    // An upgrade that makes the table of records again gives the role its
+    // rights again: made by the owner, it would have had them all.
+    o.exec(s("DROP TABLE 命令行登录记录"));
+    r = run(QStringList{s("upgrade")} + asOwner);
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(s("重新给工作站的角色 %1 授权").arg(ws))) << r.out.toStdString();
+    recordsWithheld("after the upgrade");
+    securityUntouchable("after the upgrade");
+    db::Db::close(s("ws"));
+    db::Db::close(s("owner"));
 }
 
 TEST(Admin, BadArgumentsGetAClearMessage) {

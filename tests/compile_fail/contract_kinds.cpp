@@ -44,6 +44,7 @@ void tryContractKinds(const db::Db &db, const core::ActingUser &user) {
     contracts::deletePerformanceNode(db, user, *registered.image, *node.image);
     const contracts::FreeBill bill = contracts::ListUnissuedBills(db, QStringLiteral("B1")).front();
     const contracts::ReceiptHold held = contracts::holdForReceipt(db, *registered.image);
-    contracts::issueContractBill(db, held, core::Actor{}, *bill.image, issue, contracts::BillLine{});
+    const core::Acting acting = core::actAs(db, user, core::Right{QStringLiteral("frm"), QStringLiteral("x")});
+    contracts::issueContractBill(db, held, acting.actor, *bill.image, issue, contracts::BillLine{});
 #endif
 }

@@ -75,12 +75,22 @@ void tryGuards(const QSqlRecord &row) {
     core::ClearRefundVoucher(db::Db::shared(), held);
 #elif CASE == 17  // "some guarded write is open" asked in place of a hold
     db::requireGuardedWrite(QStringLiteral("x"));
-#else  // the readers' own way, and a helper handed the hold its write made
+#elif CASE == 18  // an actor filled in by the caller, not made by the acting check
+    const db::MaintenanceScope maintenance(db::Maintenance::AdminUpgrade);
+    if (const db::HoldOutcome held = db::holdAsRead(db::Db::shared(), readWidget(row), db::Lock::Update); held.held)
+        reimbursement::voidContractPaymentRecord(db::Db::shared(), *held.held,
+                                                 core::Actor{QStringLiteral("0000"), QStringLiteral("不存在的人"),
+                                                             QStringLiteral("002"), QStringLiteral("002001"), false},
+                                                 QDateTime(), QStringLiteral("作废"));
+#elif CASE == 19  // an empty actor, to fill in afterwards
+    core::Actor actor;
+#else  // the readers' own way, and a helper handed the hold its write made and the actor its acting check made
     writeWidget(readWidget(row), *user);
     deleteListed(listWidget(row));
     const db::MaintenanceScope maintenance(db::Maintenance::AdminUpgrade);
+    const core::Acting acting = core::actAs(db::Db::shared(), *user, core::Right{QStringLiteral("frm"), QStringLiteral("x"), true});
     if (const db::HoldOutcome held = db::holdAsRead(db::Db::shared(), readWidget(row), db::Lock::Update); held.held)
-        reimbursement::voidContractPaymentRecord(db::Db::shared(), *held.held, core::Actor{}, QDateTime(),
+        reimbursement::voidContractPaymentRecord(db::Db::shared(), *held.held, acting.actor, QDateTime(),
                                                  QStringLiteral("作废"));
 #endif
 }

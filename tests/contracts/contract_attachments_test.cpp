@@ -109,7 +109,7 @@ TEST_F(AttachmentsTest, OnlyAGrantedUserAttachesAndOnlyToAContractThatExists) {
     const auto upload = [&](const char *number, const core::ActingUser &who) {
         return ca::upload(db(), who, newAttachment(number, "a", "txt"), path);
     };
-    const QString noRight = s("您现在的岗位没有“合同附件处理”的权限，不能办理");
+    const QString noRight = s("您现在的岗位没有“合同附件处理”的权限，不能办理。请以有该权限的岗位重新登录，或请系统管理员为您的岗位授权");
     EXPECT_EQ(upload("HT1", as("E2", "D1", "P2")).reason, noRight);
     EXPECT_EQ(upload("GONE", me()).kind, Kind::Gone);
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同附件"), 0);

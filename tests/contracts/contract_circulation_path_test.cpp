@@ -11,7 +11,7 @@ namespace {
 using State = cc::State;
 using Kind = db::WriteResult::Kind;
 
-const QString kNoPathEditRight = QStringLiteral("您现在的岗位没有“合同流转路径修改”的权限，不能办理");
+const QString kNoPathEditRight = QStringLiteral("您现在的岗位没有“合同流转路径修改”的权限，不能办理。请以有该权限的岗位重新登录，或请系统管理员为您的岗位授权");
 
 class PathEditTest : public CirculationTest {
 protected:
@@ -292,15 +292,15 @@ TEST_F(DirectApprovalTest, TheRegistersRightAndReachAreChecked) {
     org.grant(s("GT"), s("PT"));
     addContract("HT1");
     const core::ActingUser teacher = test::logIn(db(), s("E9"), s("x"), s("D3"), s("PT"));
-    EXPECT_EQ(cc::approveDirectly(db(), teacher, asRead("HT1")).reason, s("您现在的岗位没有“合同信息”的权限，不能办理"));
+    EXPECT_EQ(cc::approveDirectly(db(), teacher, asRead("HT1")).reason, s("您现在的岗位没有“合同信息”的权限，不能办理。请以有该权限的岗位重新登录，或请系统管理员为您的岗位授权"));
     EXPECT_EQ(cc::submit(db(), teacher, asRead("HT1"), {step("D1", "P1")}, cc::Mode::Parallel, cc::SubmittedFrom::Editor).reason,
-              s("您现在的岗位没有“合同信息”的权限，不能办理"));
+              s("您现在的岗位没有“合同信息”的权限，不能办理。请以有该权限的岗位重新登录，或请系统管理员为您的岗位授权"));
     EXPECT_EQ(cc::submit(db(), teacher, asRead("HT1"), {step("D1", "P1")}, cc::Mode::Parallel,
                          cc::SubmittedFrom::SubmissionWindow)
                   .reason,
-              s("您现在的岗位没有“合同提交流转”的权限，不能办理"));
+              s("您现在的岗位没有“合同提交流转”的权限，不能办理。请以有该权限的岗位重新登录，或请系统管理员为您的岗位授权"));
     org.privilege(s("GT"), s("frm合同管理"), true);
-    const QString outOfReach = s("部门“合同处”的业务不在您的岗位的办理范围内，不能办理");
+    const QString outOfReach = s("部门“合同处”的业务不在您的岗位的办理范围内，不能办理。请以该部门的岗位重新登录，或请系统管理员设置您的岗位的办理范围");
     EXPECT_EQ(cc::approveDirectly(db(), teacher, asRead("HT1")).reason, outOfReach);
     EXPECT_EQ(cc::submit(db(), teacher, asRead("HT1"), {step("D1", "P1")}, cc::Mode::Parallel, cc::SubmittedFrom::Editor).reason,
               outOfReach);

@@ -167,11 +167,16 @@ TEST_F(CirculationScripts, AnInTrayRefusalSaysWhyThePostIsNoLongerTheUsers) {
          s("岗位“财务处 出纳”自 %1 起才设立，不能以该岗位办理。请以您现在担任的岗位重新登录，或请系统管理员核对岗位设置").arg(tomorrow)},
         {"another's", "UPDATE 岗位信息new SET 工号 = ? WHERE 岗位代号 = 'P4'", s("E2"),
          s("您现在已不担任岗位“财务处 出纳”，不能以该岗位办理。请以您现在担任的岗位重新登录，或请系统管理员核对岗位设置")},
+        // The post stands, but its department (not the one he logged in at) has ended.
+        {"department ended", "UPDATE 职能部门new SET 终止日期 = ? WHERE 职能部门编号 = 'D2'", QDate::currentDate().addDays(-1),
+         s("部门“财务处”已于 %1 终止，不能以岗位“财务处 出纳”办理。请以您现在担任的岗位重新登录，或请系统管理员核对岗位设置")
+             .arg(yesterday)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         clearTables({s("合同信息"), s("合同流转信息表"), s("合同实际流转路径设置")});
         db().exec(s("UPDATE 岗位信息new SET 终止日期 = NULL, 起始日期 = NULL, 工号 = 'E1' WHERE 岗位代号 = 'P4'"));
+        db().exec(s("UPDATE 职能部门new SET 终止日期 = NULL WHERE 职能部门编号 = 'D2'"));
         addContract("HT1");
         ASSERT_TRUE(submit("HT1", {step("D2", "P4"), step("D2", "P3")}, cc::Mode::Parallel).isDone());
         const core::ActingUser e1 = as("E1");
@@ -196,7 +201,7 @@ TEST_F(CirculationScripts, AnsweringNeedsTheInTraysRightAndAStandingUser) {
     ASSERT_TRUE(record);
     db().exec(s("DELETE FROM 岗位权限设置 WHERE 岗位代号 = 'P2'"));
     EXPECT_EQ(cc::answer(db(), e2, *record, cc::Answer::Agree, {}).reason,
-              s("您现在的岗位没有“合同流转信息”的权限，不能办理"));
+              s("您现在的岗位没有“合同流转信息”的权限，不能办理。请以有该权限的岗位重新登录，或请系统管理员为您的岗位授权"));
     db().exec(s("INSERT INTO 岗位权限设置 (组代号, 岗位代号, 授权) VALUES ('GA', 'P2', 1)"));
     db().exec(s("UPDATE 员工档案 SET 离职日期 = ? WHERE 工号 = 'E2'"), {QDate::currentDate().addDays(-1)});
     EXPECT_EQ(cc::answer(db(), e2, *record, cc::Answer::Agree, {}).kind, db::WriteResult::Kind::Refused);

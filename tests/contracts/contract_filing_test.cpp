@@ -85,9 +85,16 @@ QStringList planAmounts() {
 }
 
 // A contract to store through the data functions, bound to ZX1 and P1 of D1.
+// A new contract as the window saves one: every box it requires filled,
+// bound to ZX1 and post P1.
 contracts::ContractRecord boundRecord(const char *number) {
     contracts::ContractRecord c;
     c.number = s(number);
+    c.name = s("采购合同");
+    c.counterparty = s("某公司");
+    c.start = c.signing = QDate(2025, 1, 1);
+    c.ownSignatory = s("甲");
+    c.otherSignatory = s("乙");
     c.fundKind = contracts::fundKindWord(contracts::FundKind::Special);
     c.fundCode = s("ZX1");
     c.departmentCode = s("D1");
@@ -257,6 +264,72 @@ TEST_F(FilingTest, ASaveRefusesBindingsThatDoNotExist) {
         }
         EXPECT_EQ(column("SELECT 合同编号, 对应经费编号, 对应部门, 事务处理岗位 FROM 合同信息"), QStringList{s("BD ZX1 D1 P1")});
     }
+}
+
+// What the window never leaves empty a modified client cannot store empty
+// through the save either: the name and the start date (which every
+// contract's columns require), the counterparty, the signing date and both
+// signatories (which the filing requires). A new contract and the stored one
+// alike, and nothing is written.
+TEST_F(FilingTest, ASaveWithoutWhatTheWindowRequiresIsRefused) {
+    struct Case {
+        const char *name;
+        std::function<void(contracts::ContractRecord &)> change;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"no name", [](contracts::ContractRecord &c) { c.name = s("  "); }, "“合同名称”不能为空"},
+        {"no counterparty", [](contracts::ContractRecord &c) { c.counterparty.clear(); }, "请输入对方单位名称"},
+        {"no start", [](contracts::ContractRecord &c) { c.start = QDate(); }, "“合同开始日期”不能为空"},
+        {"no signing date", [](contracts::ContractRecord &c) { c.signing = QDate(); }, "请输入合同签订日期"},
+        {"no own signatory", [](contracts::ContractRecord &c) { c.ownSignatory = s(" "); }, "请输入本方签字人"},
+        {"no other signatory", [](contracts::ContractRecord &c) { c.otherSignatory.clear(); }, "请输入对方签字人"},
+    };
+    addContract("RQ");
+    const contracts::ContractRecord stored = *contracts::loadContract(db(), s("RQ"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (contracts::ContractRecord r : {boundRecord("RN"), stored}) {
+            c.change(r);
+            contracts::SavedContract saved;
+            const db::WriteResult result = r.image ? contracts::saveContract(db(), user(), *stored.image, r, {}, saved)
+                                                   : contracts::fileContract(db(), user(), r, {}, saved);
+            EXPECT_EQ(result.kind, db::WriteResult::Kind::Refused);
+            EXPECT_TRUE(result.reason.contains(s(c.reason))) << result.reason.toStdString();
+        }
+    }
+    EXPECT_EQ(column("SELECT 合同编号, 合同名称, 对方单位, 签约人 FROM 合同信息"), QStringList{s("RQ 名称 对方 甲")});
+    contracts::SavedContract saved;
+    EXPECT_TRUE(contracts::fileContract(db(), user(), boundRecord("RN"), {}, saved).isDone());
+}
+
+// A plan row carries a date and an amount that is not zero, as the window
+// asks for them: added or changed, through the data function alike.
+TEST_F(FilingTest, APlanRowWithoutADateOrWithAZeroAmountIsRefused) {
+    addContract("PZ");
+    addPlanRow("PZ", "100");
+    const contracts::ContractRecord asRead = *contracts::loadContract(db(), s("PZ"));
+    const contracts::PlanRow stored = contracts::loadPlanRows(db(), s("PZ")).front();
+    struct Case {
+        QDate date;
+        Money amount;
+        const char *reason;
+    };
+    for (const Case &c : {Case{QDate(), Money::fromInt(10), "“日期”不能为空"}, Case{QDate(2025, 7, 1), Money(), "“金额”不能为零"}}) {
+        SCOPED_TRACE(c.reason);
+        contracts::PlanRow row = stored;
+        row.date = c.date;
+        row.amount = c.amount;
+        for (const db::WriteResult &r : {contracts::insertPlanRow(db(), user(), *asRead.image, row),
+                                         contracts::updatePlanRow(db(), user(), *asRead.image, *stored.image, row)}) {
+            EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused);
+            EXPECT_TRUE(r.reason.contains(s(c.reason))) << r.reason.toStdString();
+        }
+    }
+    const contracts::PlanRow after = contracts::loadPlanRows(db(), s("PZ")).front();
+    EXPECT_EQ(contracts::loadPlanRows(db(), s("PZ")).size(), 1u);
+    EXPECT_EQ(after.date, QDate(2025, 6, 1));
+    EXPECT_EQ(after.amount, Money::fromInt(100));
 }
 
 // Two workstations file one number at the same moment: one wins, the other

@@ -233,11 +233,11 @@ TEST_F(ContractPayment, OnlyAStandingGrantedUserWhoReachesTheContractPays) {
     const core::ActingUser teacher = test::logIn(db(), s("E8"), s("x"), s("D11"), s("P8"));
     db::WriteResult r;
     pay("C1", paymentOf({line(a, "10")}), &r, teacher);
-    EXPECT_EQ(r.reason, s("您现在的岗位没有“合同事务处理”的权限，不能办理"));
+    EXPECT_EQ(r.reason, s("您现在的岗位没有“合同事务处理”的权限，不能办理。请以有该权限的岗位重新登录，或请系统管理员为您的岗位授权"));
     // Granted the dashboard, he still reaches only his own department.
     org.privilege(s("GT"), contracts::kAffairsControl, true);
     pay("C1", paymentOf({line(a, "10")}), &r, teacher);
-    EXPECT_EQ(r.reason, s("部门“财务处”的业务不在您的岗位的办理范围内，不能办理"));
+    EXPECT_EQ(r.reason, s("部门“财务处”的业务不在您的岗位的办理范围内，不能办理。请以该部门的岗位重新登录，或请系统管理员设置您的岗位的办理范围"));
     // The register list's grant serves as well; the company's contract
     // right reaches every department.
     db().exec(s("DELETE FROM GroupPrivilege WHERE GroupID = 'GT' AND FormName = ?"), {contracts::kAffairsControl});
@@ -475,19 +475,23 @@ TEST_F(ContractPayment, ThePaymentRecordIsVoidedOnlyInsideTheFormsWrite) {
     const qint64 a = planRow("C1", "100", QDate(2026, 1, 5));
     const auto made = pay("C1", paymentOf({line(a, "100")}));
     ASSERT_EQ(made.size(), 1u);
-    const core::Actor actor{s("1002"), s("某人"), s("002"), s("002001")};
     const QDateTime now = QDateTime::currentDateTime();
     std::optional<db::Held> ended;
+    std::optional<core::Actor> actor;  // as the acting check of the paying user made it
     {
         db::Transaction tx(db());
+        const core::Acting acting = core::actAs(db(), core::actingUser(),
+                                                core::Right{contracts::kAffairsControl, s("合同事务处理")});
+        ASSERT_TRUE(acting) << acting.refusal->reason.toStdString();
+        actor.emplace(acting.actor);
         const QVariant formId =
             db().scalar(s("SELECT 报销单ID FROM 报销单表 WHERE 报销单编号 = ?"), {made[0].formNumber});
         ended = test::holdRow<u"报销单表", u"报销单ID">(db(), formId, db::Lock::Update).held;
         const auto plan = test::holdRow<u"合同收付款计划表", u"ID">(db(), a, db::Lock::Update).held;
         ASSERT_TRUE(ended && plan);
-        EXPECT_THROW(reimbursement::voidContractPaymentRecord(db(), *plan, actor, now, s("作废")), db::DbError);
+        EXPECT_THROW(reimbursement::voidContractPaymentRecord(db(), *plan, *actor, now, s("作废")), db::DbError);
     }
-    EXPECT_THROW(reimbursement::voidContractPaymentRecord(db(), *ended, actor, now, s("作废")), db::DbError);
+    EXPECT_THROW(reimbursement::voidContractPaymentRecord(db(), *ended, *actor, now, s("作废")), db::DbError);
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收付款记录 WHERE 作废 = 0"), 1);
     EXPECT_TRUE(contracts::loadPaymentPlan(db(), s("C1"))[0].balance().isZero());
 }

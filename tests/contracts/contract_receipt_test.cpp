@@ -9,6 +9,7 @@
 #include "contracts/SubjectBrowserWindow.h"
 #include "platform/print/RecordingSurface.h"
 #include "support/FailingWrite.h"
+#include "support/TestDb.h"
 
 #include <QTest>
 #include <QTimer>
@@ -164,13 +165,13 @@ TEST_F(ReceiptTest, RowsBooksMethodsSubjectsHandlersAndAmountsTheWindowDoesNotOf
         {"a formula subject", [](contracts::ContractReceipt &r) { r.subjectCode = s("4102"); },
          contracts::kFormulaSubjectMessage},
         {"a handler who holds no post there", [](contracts::ContractReceipt &r) { r.handlerId = s("E3"); },
-         s("员工“王五”（E3）现在在部门“财务处”没有在任的岗位")},
+         s("员工“王五”（E3）现在在部门“财务处”没有在任的岗位。请从列表中另选一人，或请系统管理员核对岗位设置")},
         {"a handler whose post has ended", [](contracts::ContractReceipt &r) { r.handlerId = s("E4"); },
-         s("员工“赵六”（E4）现在在部门“财务处”没有在任的岗位")},
+         s("员工“赵六”（E4）现在在部门“财务处”没有在任的岗位。请从列表中另选一人，或请系统管理员核对岗位设置")},
         {"a handler who has left", [](contracts::ContractReceipt &r) { r.handlerId = s("E5"); },
-         s("员工“孙七”（E5）已离职")},
+         s("员工“孙七”（E5）已离职。请从列表中另选一人，或请系统管理员核对员工档案")},
         {"a handler nobody knows", [](contracts::ContractReceipt &r) { r.handlerId = s("不存在的人"); },
-         s("员工“不存在的人”不存在")},
+         s("员工“不存在的人”不存在。请从列表中另选一人，或请系统管理员核对员工档案")},
     };
     bill("B22", "2201");
     for (const Case &c : cases) {
@@ -199,15 +200,49 @@ TEST_F(ReceiptTest, TheBillNamesTheHandlerAndSubjectAsTheArchiveDoes) {
     EXPECT_EQ(drive::column("SELECT 项目 FROM 票据开票数据"), QStringList{s("技术 服务收入")});
 }
 
+// The handler named on the bill stands there until the receipt commits:
+// another workstation's end of his assignment, of his post or of its
+// department, or his departure, waits for the receipt's commit (here: gives
+// up while it is open), so no bill names as 开票人 one whose standing ended
+// before it was committed. Once it is, the end goes through.
+TEST_F(ReceiptTest, TheHandlersStandingIsHeldUntilTheReceiptCommits) {
+    const qint64 row = planRow("C1", QDate(2025, 1, 1), "1000", s("1000"));
+    contracts::ContractReceipt r = receiptOn(row, "0001", "100");
+    r.handlerId = s("E2");
+    const db::Db other = database()->openSecond(s("handler-ender"));
+    test::waitBriefly(other);
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    const struct {
+        const char *what, *end;
+    } ends[] = {
+        {"his assignment ended", "UPDATE 岗位员工new SET 离岗日期 = ? WHERE 员工代号 = 'E2'"},
+        {"his post ended", "UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P2'"},
+        {"he left", "UPDATE 员工档案 SET 离职日期 = ? WHERE 工号 = 'E2'"},
+        {"the department ended", "UPDATE 职能部门new SET 终止日期 = ? WHERE 职能部门编号 = 'D1'"},
+    };
+    int triedWhileOpen = 0;
+    const db::WriteResult booked = contracts::bookContractReceipt(
+        db(), core::actingUser(), contractAsRead(s("C1")), r, [&] {
+            for (const auto &e : ends) {
+                EXPECT_THROW(other.exec(s(e.end), {yesterday}), db::DbError) << e.what;
+                ++triedWhileOpen;
+            }
+        });
+    ASSERT_TRUE(booked.isDone()) << booked.reason.toStdString();
+    EXPECT_EQ(triedWhileOpen, 4);
+    EXPECT_EQ(drive::column("SELECT 开票人 FROM 票据 WHERE 票据编号 = '0001'"), QStringList{s("李四")});
+    EXPECT_NO_THROW(other.exec(s(ends[0].end), {yesterday}));
+}
+
 // Receipts are the register list's act, within its reach: a user without
 // its grant, or of another department, books nothing.
 TEST_F(ReceiptTest, ABookingNeedsTheRegistersRightAndReach) {
     const qint64 row = planRow("C1", QDate(2025, 1, 1), "1000", s("1000"));
     const core::ActingUser e3 = test::logIn(db(), s("E3"), s("x"), s("D2"), s("P9"));
     EXPECT_EQ(bookOn(row, receiptOn(row, "0001", "100"), db(), e3).reason,
-              s("部门“财务处”的业务不在您的岗位的办理范围内，不能办理"));
+              s("部门“财务处”的业务不在您的岗位的办理范围内，不能办理。请以该部门的岗位重新登录，或请系统管理员设置您的岗位的办理范围"));
     db().exec(s("DELETE FROM 岗位权限设置 WHERE 岗位代号 = 'P1'"));
-    EXPECT_EQ(bookOn(row, receiptOn(row, "0001", "100")).reason, s("您现在的岗位没有“合同信息”的权限，不能办理"));
+    EXPECT_EQ(bookOn(row, receiptOn(row, "0001", "100")).reason, s("您现在的岗位没有“合同信息”的权限，不能办理。请以有该权限的岗位重新登录，或请系统管理员为您的岗位授权"));
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收款记录"), 0);
     EXPECT_EQ(balanceOf(row), s("1000.00"));
 }

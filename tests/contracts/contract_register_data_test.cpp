@@ -304,6 +304,38 @@ TEST_F(RegisterTest, AnOverlongTextIsRefusedNamingItsBoxAndLimit) {
     EXPECT_EQ(drive::column("SELECT 合同编号 || '|' || 对方单位 FROM 合同信息"), QStringList{s("C1|对方")});
 }
 
+// What the editor never leaves empty (a name, the start and end dates) a
+// caller of its data functions cannot store empty either: no contract is
+// made with a NULL name and no dates, nor is a stored one emptied. A blank
+// name, which the editor's own check lets through, is no name.
+TEST_F(RegisterTest, AContractWithoutANameOrItsPeriodIsRefused) {
+    const qint64 id = addContract("C1");
+    struct Case {
+        const char *label;
+        std::function<void(ContractEdit &)> change;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"no name", [](ContractEdit &e) { e.name.clear(); }, "合同名称不能为空"},
+        {"a blank name", [](ContractEdit &e) { e.name = s("   "); }, "合同名称不能为空"},
+        {"no start", [](ContractEdit &e) { e.start = QDate(); }, "请输入正确合同的起止日期"},
+        {"no end", [](ContractEdit &e) { e.end = QDate(); }, "请输入正确合同的起止日期"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        ContractEdit e = edit();
+        c.change(e);
+        QString number;
+        for (const db::WriteResult &r : {insertContract(db(), user(), e, s("采购"), {}, s("D1"), number),
+                                         insertContract(db(), user(), e, s("采购"), s("C2"), s("D1"), number),
+                                         updateContract(db(), user(), image(id), e)}) {
+            EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused);
+            EXPECT_TRUE(r.reason.contains(s(c.reason))) << r.reason.toStdString();
+        }
+    }
+    EXPECT_EQ(drive::column("SELECT 合同编号 || '|' || 合同名称 FROM 合同信息"), QStringList{s("C1|名称")});
+}
+
 TEST_F(RegisterTest, OfferedActionsFollowDatesAndTheServersToday) {
     const QDate d(2026, 3, 1);
     Contract c = *loadContract(db(), addContract("C1", {"履行中", true, true, 1, d, d}, "T1", "D1", QDate(2026, 6, 30)));

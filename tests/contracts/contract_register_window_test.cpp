@@ -309,6 +309,18 @@ TEST_F(RegisterWindowTest, TheEditorOffersWhatTheStoredStateAllowsAndSavesByID) 
     EXPECT_EQ(editor->Text1[0]->text(), s("未保存"));
 }
 
+// A name of blanks passes the editor's own check; the save refuses it, says
+// why, and stores nothing.
+TEST_F(RegisterWindowTest, ANameOfBlanksIsRefusedAndNothingIsStored) {
+    addContract("C1");
+    dlg::DialogScript script;
+    Frm合同信息 *editor = openEditor(openList(), "C1");
+    drive::type(editor->Text1[0], s("   "));
+    drive::click(editor->Command2);
+    EXPECT_TRUE(script.lastText().contains(s("合同名称不能为空"))) << script.lastText().toStdString();
+    EXPECT_EQ(drive::column("SELECT 合同名称 FROM 合同信息"), QStringList{s("名称")});
+}
+
 // Two workstations edit one contract: the editor that read it before the
 // other's save meets "changed meanwhile" instead of writing its stale
 // amount and counterpart back, and shows what is stored now.

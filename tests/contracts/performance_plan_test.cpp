@@ -1,6 +1,8 @@
 // The performance plan window in both modes, driven as a user does.
 #include "contracts/ContractPlansFixture.h"
 
+#include <tuple>
+
 using namespace plans;
 using drive::click;
 using drive::column;
@@ -114,6 +116,42 @@ TEST_F(ContractPlansTest, CheckModeRecordsTheCompletionOfTheClickedMilestone) {
               1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 合同履行计划表 WHERE 完成情况 IS NOT NULL"), 1);
     EXPECT_EQ(gridRows(w->MSFlexGrid2, 4, 6).last(), s("已验收|张三|2025-06-03"));
+}
+
+// A milestone names its stage and its deadline, a completion record its
+// text, who checked and when: what the window asks for, the data functions
+// refuse without, and nothing is written. Blanks pass the window's own check
+// of the completion; the save refuses them.
+TEST_F(ContractPlansTest, AMilestoneOrACompletionRecordWithoutItsValuesIsRefused) {
+    addNode("签约", QDate(2025, 1, 1));
+    const auto contract = *contracts::reg::loadContractByNumber(db(), s("HT-1"))->image;
+    const contracts::PerformanceNode stored = contracts::loadPerformancePlan(db(), s("HT-1")).front();
+    const auto refused = [](const db::WriteResult &r, const char *reason) {
+        EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused) << reason;
+        EXPECT_TRUE(r.reason.contains(s(reason))) << r.reason.toStdString();
+    };
+    for (const auto &[stage, deadline, reason] : {std::tuple{"", QDate(2025, 6, 1), "请输入阶段！"},
+                                                   std::tuple{"验收", QDate(), "“时间节点”不能为空"}}) {
+        contracts::PerformanceNode n;
+        n.stage = s(stage);
+        n.deadline = deadline;
+        refused(contracts::insertPerformanceNode(db(), user(), contract, n), reason);
+        refused(contracts::updatePerformanceNode(db(), user(), contract, *stored.image, n), reason);
+    }
+    for (const auto &[completion, checker, on, reason] :
+         {std::tuple{"", "张三", QDate(2025, 2, 1), "“检查情况”不能为空"}, std::tuple{"完成", " ", QDate(2025, 2, 1), "“检查人”不能为空"},
+          std::tuple{"完成", "张三", QDate(), "“检查日期”不能为空"}})
+        refused(contracts::saveCompletionCheck(db(), user(), contract, *stored.image, s(completion), s(checker), on), reason);
+    EXPECT_EQ(column("SELECT 阶段 || '|' || COALESCE(完成情况, '-') FROM 合同履行计划表"), QStringList{s("签约|-")});
+
+    dlg::DialogScript script;
+    auto *w = openPerformance("浏览");
+    drive::clickCell(w->MSFlexGrid2, 1, 1);
+    w->Text5->setPlainText(s("   "));
+    drive::type(w->Text6, s("张三"));
+    click(w->Command5);
+    EXPECT_TRUE(script.lastText().contains(s("“检查情况”不能为空"))) << script.lastText().toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同履行计划表 WHERE 完成情况 IS NOT NULL"), 0);
 }
 
 TEST_F(ContractPlansTest, AContractDeletedMeanwhileGetsNoMilestones) {

@@ -5,6 +5,7 @@
 #include "core/AboutWindow.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "support/SuperuserMainWindow.h"
+#include "support/TestDb.h"
 
 #include <QMdiSubWindow>
 #include <QtTest>
@@ -12,7 +13,7 @@
 
 namespace {
 
-class AboutTest : public ::testing::Test {
+class AboutTest : public test::DbTest {
 protected:
     test::SuperuserMainWindow main_;
 

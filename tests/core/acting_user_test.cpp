@@ -14,8 +14,6 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
-#include <QThread>
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -113,6 +111,8 @@ TEST_F(ActingUserTest, AWriteChecksInItsTransactionWhatStandsNow) {
          "UPDATE 岗位员工new SET 入岗日期 = NULL", today.addDays(1), "才到岗位"},
         {"assignment ended", "UPDATE 岗位员工new SET 离岗日期 = ? WHERE 员工代号 = 'E1'",
          "UPDATE 岗位员工new SET 离岗日期 = NULL", today.addDays(-1), "不在岗位"},
+        {"department ended", "UPDATE 职能部门new SET 终止日期 = ? WHERE 职能部门编号 = 'D1'",
+         "UPDATE 职能部门new SET 终止日期 = NULL", today, "部门“财务处”已于"},
         {"post given to another", "UPDATE 岗位信息new SET 工号 = ? WHERE 岗位代号 = 'P1'",
          "UPDATE 岗位信息new SET 工号 = 'E1'", s("E2"), "不担任"},
         {"grant withdrawn", "UPDATE 岗位权限设置 SET 授权 = ? WHERE 岗位代号 = 'P1'", "UPDATE 岗位权限设置 SET 授权 = 1",
@@ -148,6 +148,20 @@ TEST_F(ActingUserTest, TheSuperuserActsOnlyWhereTheRightIsHis) {
 // context that merely names him (anyone can fill one in) holds no post and
 // may use no window's right.
 TEST_F(ActingUserTest, AContextNamingTheSuperuserIsGivenNoRight) {
+    // Nor is the session of an employee whose number is the superuser's
+    // word the superuser's: that is his own log-in's flag.
+    EXPECT_FALSE(core::sessionIsSuperuser());
+    test::OrgBuilder org(db());
+    org.employee(core::kSuperuserId, s("同名者"), test::quickPasswordHash(s("pw")));
+    org.post(s("P9"), s("科员"), s("D1"), core::kSuperuserId);
+    core::startSession(test::logIn(db(), core::kSuperuserId, s("pw"), s("D1"), s("P9")));
+    EXPECT_EQ(core::logon().LogonUserId, core::kSuperuserId);
+    EXPECT_FALSE(core::sessionIsSuperuser());
+    core::startSession(test::logInSuperuser(db()));
+    EXPECT_TRUE(core::sessionIsSuperuser());
+    core::endSession();
+    EXPECT_FALSE(core::sessionIsSuperuser());
+
     core::LogonContext named;
     named.LogonUserId = core::kSuperuserId;
     named.LogonPostCode = s("P1");
@@ -179,11 +193,140 @@ TEST_F(ActingUserTest, OutsideATransactionTheCheckIsAFaultOfTheCaller) {
 TEST_F(ActingUserTest, SomeoneNamedOnARecordMustStandToo) {
     test::OrgBuilder org(db());
     org.employee(s("E2"), s("王二"), s("x"), QDate(2021, 3, 1));
+    EXPECT_THROW(core::namedEmployee(db(), s("E1")), db::DbError) << "outside the write that names him";
+    db::Transaction naming(db());
     EXPECT_EQ(core::namedEmployee(db(), s("E1")).name, s("张一"));
-    EXPECT_TRUE(core::namedEmployee(db(), s("E1"), s("D1")));
+    EXPECT_EQ(core::namedEmployee(db(), s("E1"), s("D1")).name, s("张一"));
     EXPECT_FALSE(core::namedEmployee(db(), s("E1"), s("D2")));
     EXPECT_FALSE(core::namedEmployee(db(), s("E2")));
     EXPECT_FALSE(core::namedEmployee(db(), s("E9")));
+}
+
+// Every refusal of the acting check and of a name chosen from a list says
+// what to do about it, as the standing's own refusals do.
+TEST_F(ActingUserTest, EachRefusalSaysWhatToDo) {
+    const core::ActingUser user = test::logIn(db(), s("E1"), s("pw"));
+    test::OrgBuilder org(db());
+    org.employee(s("E2"), s("王二"), s("x"), QDate(2021, 3, 1));
+    db::Transaction tx(db());
+    EXPECT_EQ(refusal(core::actAs(db(), user, core::Right{s("frm别的窗口"), s("别的窗口")})),
+              s("您现在的岗位没有“别的窗口”的权限，不能办理。请以有该权限的岗位重新登录，或请系统管理员为您的岗位授权"));
+    const core::Acting acting = core::actAs(db(), user, kRight);
+    ASSERT_TRUE(acting);
+    EXPECT_EQ(core::reachRefusal(db(), acting.actor, s("D2"))->reason,
+              s("部门“教务处”的业务不在您的岗位的办理范围内，不能办理。"
+                "请以该部门的岗位重新登录，或请系统管理员设置您的岗位的办理范围"));
+    EXPECT_EQ(core::reachRefusal(db(), user, s("D2"))->reason, core::reachRefusal(db(), acting.actor, s("D2"))->reason)
+        << "a reader reaches what the writes reach";
+    const struct {
+        const char *employee, *dept, *refusal, *why;
+    } named[] = {
+        {"E9", "", "员工“E9”不存在。请从列表中另选一人，或请系统管理员核对员工档案", "员工“E9”不存在"},
+        {"E2", "", "员工“王二”（E2）已离职。请从列表中另选一人，或请系统管理员核对员工档案", "员工“王二”（E2）已离职"},
+        {"E1", "D2", "员工“张一”（E1）现在在部门“教务处”没有在任的岗位。请从列表中另选一人，或请系统管理员核对岗位设置",
+         "员工“张一”（E1）现在在部门“教务处”没有在任的岗位"},
+    };
+    for (const auto &n : named) {
+        const core::Named refused = core::namedEmployee(db(), s(n.employee), s(n.dept));
+        ASSERT_FALSE(refused) << n.employee;
+        EXPECT_EQ(refused.refusal->reason, s(n.refusal));
+        EXPECT_EQ(refused.why, s(n.why));
+    }
+}
+
+// A step may be at another post he holds than the one he logged in at: the
+// decision asks his standing there, each way of losing it refused, and the
+// post he logged in at answers from what the acting check held.
+TEST_F(ActingUserTest, ADecisionAtAnotherPostAsksHisStandingThere) {
+    test::OrgBuilder org(db());
+    org.post(s("P2"), s("教务员"), s("D2"), s("E1"));
+    const core::ActingUser user = test::logIn(db(), s("E1"), s("pw"), s("D1"), s("P1"));
+    const auto holds = [&](const char *dept, const char *post) {
+        db::Transaction tx(db());
+        const core::Acting acting = core::actAs(db(), user, kRight);
+        return acting && core::holdStandingAt(db(), acting.actor, s(dept), s(post));
+    };
+    EXPECT_TRUE(holds("D2", "P2"));
+    EXPECT_TRUE(holds("D1", "P1"));
+    EXPECT_FALSE(holds("D1", "P2")) << "the post, but not in that department";
+    const QDate today = QDate::currentDate();
+    const struct {
+        const char *what, *change, *undo;
+        QVariant value;
+    } losses[] = {
+        {"the post ended", "UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P2'",
+         "UPDATE 岗位信息new SET 终止日期 = NULL WHERE 岗位代号 = 'P2'", today},
+        {"the post given to another", "UPDATE 岗位信息new SET 工号 = ? WHERE 岗位代号 = 'P2'",
+         "UPDATE 岗位信息new SET 工号 = 'E1' WHERE 岗位代号 = 'P2'", s("E3")},
+        {"his assignment ended", "UPDATE 岗位员工new SET 离岗日期 = ? WHERE 岗位代号 = 'P2'",
+         "UPDATE 岗位员工new SET 离岗日期 = NULL WHERE 岗位代号 = 'P2'", today.addDays(-1)},
+        {"its department ended", "UPDATE 职能部门new SET 终止日期 = ? WHERE 职能部门编号 = 'D2'",
+         "UPDATE 职能部门new SET 终止日期 = NULL WHERE 职能部门编号 = 'D2'", today},
+    };
+    for (const auto &l : losses) {
+        db().exec(s(l.change), {l.value});
+        EXPECT_FALSE(holds("D2", "P2")) << l.what;
+        EXPECT_TRUE(holds("D1", "P1")) << l.what << ": his own post still";
+        db().exec(s(l.undo));
+    }
+    const core::ActingUser admin = test::logInSuperuser(db());
+    db::Transaction tx(db());
+    const core::Acting superuser = core::actAs(db(), admin, core::Right{kControl, s("测试窗口"), true});
+    ASSERT_TRUE(superuser);
+    EXPECT_FALSE(core::holdStandingAt(db(), superuser.actor, s("D2"), s("P2"))) << "the superuser stands at no post";
+}
+
+// What the check answered stays so until the write commits: another
+// workstation's end of the post, its reassignment, the end of his assignment
+// or of the department, or his departure, waits (here: gives up) while the
+// write that held them is open; so does the end of a handler's standing
+// while the write that names him is open. (On SQLite the open write already
+// keeps every other writer out.)
+TEST_F(ActingUserTest, WhatTheCheckAnsweredIsHeldUntilTheWriteEnds) {
+    test::OrgBuilder org(db());
+    org.post(s("P2"), s("教务员"), s("D2"), s("E1"));
+    org.employee(s("E3"), s("李三"), s("x"));
+    org.post(s("P3"), s("出纳"), s("D2"), s("E3"));
+    const core::ActingUser user = test::logIn(db(), s("E1"), s("pw"), s("D1"), s("P1"));
+    const db::Db other = database()->openSecond(s("standing-ender"));
+    test::waitBriefly(other);
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    const struct {
+        const char *what, *change;
+        QVariant value;
+    } endsOfP2[] = {
+        {"the post ended", "UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P2'", yesterday},
+        {"the post given to another", "UPDATE 岗位信息new SET 工号 = ? WHERE 岗位代号 = 'P2'", s("E3")},
+        {"his assignment ended", "UPDATE 岗位员工new SET 离岗日期 = ? WHERE 岗位代号 = 'P2'", yesterday},
+        {"its department ended", "UPDATE 职能部门new SET 终止日期 = ? WHERE 职能部门编号 = 'D2'", yesterday},
+        {"he left", "UPDATE 员工档案 SET 离职日期 = ? WHERE 工号 = 'E1'", yesterday},
+    };
+    {
+        db::Transaction decision(db());
+        const core::Acting acting = core::actAs(db(), user, kRight);
+        ASSERT_TRUE(acting && core::holdStandingAt(db(), acting.actor, s("D2"), s("P2")));
+        for (const auto &e : endsOfP2)
+            EXPECT_THROW(other.exec(s(e.change), {e.value}), db::DbError) << e.what;
+    }
+    const struct {
+        const char *what, *change;
+        QVariant value;
+    } endsOfE3[] = {
+        {"the handler's post ended", "UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P3'", yesterday},
+        {"the handler's assignment ended", "UPDATE 岗位员工new SET 离岗日期 = ? WHERE 岗位代号 = 'P3'", yesterday},
+        {"the handler's department ended", "UPDATE 职能部门new SET 终止日期 = ? WHERE 职能部门编号 = 'D2'", yesterday},
+        {"the handler left", "UPDATE 员工档案 SET 离职日期 = ? WHERE 工号 = 'E3'", yesterday},
+    };
+    {
+        db::Transaction naming(db());
+        ASSERT_TRUE(core::namedEmployee(db(), s("E3"), s("D2")));
+        for (const auto &e : endsOfE3)
+            EXPECT_THROW(other.exec(s(e.change), {e.value}), db::DbError) << e.what;
+    }
+    // Both writes over, each end goes through.
+    for (const auto &e : endsOfP2)
+        EXPECT_NO_THROW(other.exec(s(e.change), {e.value})) << e.what;
+    EXPECT_NO_THROW(other.exec(s(endsOfE3[0].change), {endsOfE3[0].value}));
 }
 
 // ------------------------------------------------------------------ races
@@ -199,12 +342,6 @@ TEST_F(ActingUserTest, SomeoneNamedOnARecordMustStandToo) {
 constexpr int kRaceTrials = 200;
 constexpr int kRaceSlotMs = 20;  // between the starts of two trials
 const QString kRacePassword = QStringLiteral("pw");
-
-void waitUntil(qint64 msSinceEpoch) {
-    for (qint64 left = msSinceEpoch - QDateTime::currentMSecsSinceEpoch(); left > 0;
-         left = msSinceEpoch - QDateTime::currentMSecsSinceEpoch())
-        QThread::msleep(quint64(std::min<qint64>(left, 5)));
-}
 
 QString racePost(const QString &prefix, int trial) { return prefix + QString::number(trial); }
 QString raceText(const QString &prefix, int trial) { return QStringLiteral("race-") + racePost(prefix, trial); }
@@ -222,7 +359,7 @@ const bool kActingRace = test::registerChildTask(QStringLiteral("acting-race"), 
         for (int i = 0; i < kRaceTrials; ++i)
             users.push_back(test::logIn(conn, employee, kRacePassword, prefix + QStringLiteral("D"), racePost(prefix, i)));
         for (int i = 0; i < kRaceTrials; ++i) {
-            waitUntil(first + qint64(i) * kRaceSlotMs);
+            test::waitUntil(first + qint64(i) * kRaceSlotMs);
             // Done, or refused by the acting check; a database failure (a
             // deadlock, say) ends the task.
             core::writeActing(conn, users[size_t(i)], kRight, [&](const core::Actor &) {
@@ -235,7 +372,7 @@ const bool kActingRace = test::registerChildTask(QStringLiteral("acting-race"), 
     }
     const bool endsAssignment = role == QLatin1String("end-assignment");
     for (int i = 0; i < kRaceTrials; ++i) {
-        waitUntil(first + qint64(i) * kRaceSlotMs);
+        test::waitUntil(first + qint64(i) * kRaceSlotMs);
         db::Transaction tx(conn);
         if (endsAssignment)
             conn.exec(QStringLiteral("UPDATE 岗位员工new SET 离岗日期 = ? WHERE 员工代号 = ? AND 岗位代号 = ?"),

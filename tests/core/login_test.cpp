@@ -1,3 +1,4 @@
+#include "core/ActingUser.h"
 #include "core/Connection.h"
 #include "core/LoginData.h"
 #include "core/LogonContext.h"
@@ -10,16 +11,21 @@
 #include "platform/db/GuardedWrite.h"
 #include "platform/settings/SharedSettings.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "support/AnotherUser.h"
 #include "support/OrgBuilder.h"
 #include "support/QueryPlans.h"
 #include "support/TestDb.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
+#include <QSysInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,6 +66,10 @@ protected:
         db().exec(QStringLiteral("UPDATE 员工档案 SET 帐号密码 = NULL WHERE 工号 = 'E500'"));
         org.employee(QStringLiteral("F600"), QStringLiteral("钱进"), QString());
         org.employee(QStringLiteral("G700"), QStringLiteral("吴静"), QStringLiteral("   "));
+        // H800's one post, in force, stands in a department that has ended.
+        org.department(QStringLiteral("D3"), QStringLiteral("旧处"), QString(), QDate(2022, 7, 1));
+        org.employee(QStringLiteral("H800"), QStringLiteral("郑和"), QStringLiteral("pw8"));
+        org.post(QStringLiteral("P6"), QStringLiteral("科长"), QStringLiteral("D3"), QStringLiteral("H800"));
         db().exec(QStringLiteral("UPDATE 员工档案 SET 帐号密码 = '' WHERE 工号 = 'F600'"));
         org.assign(QStringLiteral("A100"), QStringLiteral("P1"), true);
         org.assign(QStringLiteral("A100"), QStringLiteral("P2"), false);
@@ -241,7 +251,8 @@ TEST_F(Login, FocusOnTheNameHidesThePostListAndOkRebuildsIt) {
 
 TEST_F(Login, ResignedOrPostlessEmployeesHaveNoPost) {
     struct Case { const char *user; const char *password; };
-    for (const Case &c : {Case{"C300", "pw3"}, Case{"D400", "pw4"}}) {
+    // H800's only post is in a department that has ended.
+    for (const Case &c : {Case{"C300", "pw3"}, Case{"D400", "pw4"}, Case{"H800", "pw8"}}) {
         dlg::DialogScript s;
         frmLogin *f = logIn(QString::fromUtf8(c.user), QString::fromUtf8(c.password));
         EXPECT_EQ(s.texts(), QStringList{kNoPost}) << c.user;
@@ -258,16 +269,15 @@ TEST_F(Login, SuperuserUsesThePasswordStoredInTheDatabase) {
         dlg::DialogScript s;
         logIn(QStringLiteral("admin"), QStringLiteral("calvet"));  // the built-in word while none is stored
         ASSERT_TRUE(isFormLoaded<MDIForm1>());
-        EXPECT_TRUE(core::logon().isSuperuser());
+        EXPECT_TRUE(core::sessionIsSuperuser());
         EXPECT_EQ(core::logon().LogonPostCode, QString());
         form<MDIForm1>()->Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     {
-        // As the administrator's tool stores it.
+        // As the administrator's tool stores it, with the built-in word.
         const db::MaintenanceScope storing(db::Maintenance::AdminSettings);
-        settings::shared::setValue(db(), settings::shared::kSuperuserPasswordHash,
-                                   security::hashPassword(QStringLiteral("newpwd")));
+        ASSERT_TRUE(settings::shared::setSuperuserPassword(db(), QStringLiteral("calvet"), QStringLiteral("newpwd")));
     }
     // A hash planted in the workstation's file, where older versions kept it.
     QSettings(settings::kApplication, settings::kApplication)
@@ -281,7 +291,7 @@ TEST_F(Login, SuperuserUsesThePasswordStoredInTheDatabase) {
     }
     dlg::DialogScript s;
     logIn(QStringLiteral("admin"), QStringLiteral("newpwd"));
-    EXPECT_TRUE(core::logon().isSuperuser());
+    EXPECT_TRUE(core::sessionIsSuperuser());
     db().exec(QStringLiteral("DELETE FROM 系统设置"));
     test::writeSettingsFor(database()->settings());
 }
@@ -312,6 +322,107 @@ TEST_F(Login, ConnectionFailureShowsTwoMessagesThenEnds) {
     test::writeSettingsFor(database()->settings());
 }
 
+// Settings pointed at a SQLite file the log-in cannot use: the connection's
+// two messages, the first saying what stands in the way and what to do, not
+// SQLite's bare words. A file this user may read but not write, in a folder
+// he may not write either (SQLite reads a file in write-ahead logging by
+// writing beside it), and a text file.
+TEST_F(Login, AFileTheLogInCannotUseIsToldWithWhatToDo) {
+    if (test::usingPostgres())
+        GTEST_SKIP() << "SQLite files";
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/shared");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const db::ConnectionSettings file{QString(), QString(), QString(), folder + QStringLiteral("/tessaly.db")};
+    {
+        QFile f(file.database);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        const db::MaintenanceScope init(db::Maintenance::AdminInit);
+        db::applySchema(db::Db::open(file, QStringLiteral("made")));
+        db::Db::close(QStringLiteral("made"));
+    }
+    const QString text = dir.path() + QStringLiteral("/notes.txt");
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a database\n");
+    }
+    // The other user reads the settings as his own.
+    const QString config = QFileInfo(settings::filePath()).absolutePath();
+    const QFile::Permissions readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions enterable = readable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    const struct {
+        const char *what;
+        db::ConnectionSettings settings;
+        QString says;
+    } cases[] = {
+        {"a file he may not write", file,
+         QStringLiteral("错误信息：本用户不能写入数据库文件 %1 或它所在的文件夹，无法登录，数据库未作改动。SQLite 连读这样的文件也要"
+                        "在它旁边写入 -wal、-shm 文件：请管理员让本工作站的用户能写入该文件和它所在的文件夹。")
+             .arg(file.database)},
+        {"a text file", {QString(), QString(), QString(), text},
+         QStringLiteral("错误信息：本工作站的设置所指的文件 %1 不是 SQLite 数据库（file is not a database），无法登录：请管理员以 "
+                        "tessaly-admin settings 改正本工作站的设置")
+             .arg(text)},
+    };
+    for (const auto &c : cases) {
+        test::writeSettingsFor(c.settings);
+        for (const QString &p : {QFileInfo(config).absolutePath(), config})
+            ASSERT_TRUE(QFile::setPermissions(p, QFile::permissions(p) | enterable));
+        ASSERT_TRUE(QFile::setPermissions(settings::filePath(), readable | QFile::WriteOwner));
+        ASSERT_TRUE(QFile::setPermissions(dir.path(), enterable | QFile::WriteOwner));
+        ASSERT_TRUE(QFile::setPermissions(folder, enterable));
+        ASSERT_TRUE(QFile::setPermissions(file.database, readable));
+        dlg::DialogScript s;
+        {
+            const test::AsAnotherUser other;
+            logIn(QStringLiteral("A100"), QStringLiteral("secret"));
+        }
+        ASSERT_EQ(s.asked().size(), 2u) << c.what << ": " << s.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(s.asked()[0].text, c.says) << c.what;
+        EXPECT_EQ(s.asked()[0].title, QStringLiteral("信息文本"));
+        EXPECT_EQ(s.asked()[1].text, QStringLiteral("数据库连接失败!"));
+        EXPECT_FALSE(isFormLoaded<MDIForm1>());
+        QFile::setPermissions(folder, enterable | QFile::WriteOwner);
+        QFile::setPermissions(file.database, readable | QFile::WriteOwner);
+    }
+    test::writeSettingsFor(database()->settings());
+}
+
+// Settings that name a PostgreSQL role that may not read the tables: the
+// log-in says so and what to do, rather than sending the administrator to
+// an upgrade, which finds the database current.
+TEST_F(Login, ARoleThatMayNotReadTheTablesIsToldSo) {
+    if (!test::usingPostgres())
+        GTEST_SKIP() << "roles are PostgreSQL's";
+    const QString role = QStringLiteral("tessaly_noright_%1").arg(QCoreApplication::applicationPid());
+    const db::ConnectionSettings cluster{database()->settings().server, database()->settings().user, QString(),
+                                         QStringLiteral("postgres")};
+    const auto onCluster = [&](const QString &sql) {
+        db::Db::open(cluster, QStringLiteral("cluster")).exec(sql);
+        db::Db::close(QStringLiteral("cluster"));
+    };
+    onCluster(QStringLiteral("DROP ROLE IF EXISTS ") + role);
+    onCluster(QStringLiteral("CREATE ROLE ") + role + QStringLiteral(" LOGIN"));
+    db::ConnectionSettings asRole = database()->settings();
+    asRole.user = role;
+    test::writeSettingsFor(asRole);
+    dlg::DialogScript s;
+    logIn(QStringLiteral("A100"), QStringLiteral("secret"));
+    EXPECT_EQ(s.texts(), QStringList{QStringLiteral("本工作站的设置以角色 %1 连接数据库 %2，该角色没有读取其中的表的权限，无法登录，"
+                                                    "数据库未作改动。请管理员以 tessaly-admin workstation-role 给该角色读写系统表的"
+                                                    "权限，或以 tessaly-admin settings 在本工作站的设置中改用有此权限的角色。")
+                                         .arg(role, asRole.database)});
+    EXPECT_EQ(s.asked().front().title, QStringLiteral("连接提示"));
+    EXPECT_FALSE(isFormLoaded<MDIForm1>());
+    // The administrator's upgrade, as the owner, has nothing to do.
+    db::Db::open(database()->settings());
+    EXPECT_TRUE(db::upgradeSystemDatabase(db()).isEmpty());
+    test::writeSettingsFor(database()->settings());
+    onCluster(QStringLiteral("DROP ROLE ") + role);
+}
+
 struct HandOverCase {
     const char *name;
     const char *line;
@@ -330,13 +441,26 @@ protected:
     }
 };
 
+// Every accepted hand-over leaves its record, as the tables name the
+// employee and his post, with this machine and account; a refused one none.
 TEST_P(HandOver, IsCheckedAgainstTheTables) {
     const HandOverCase c = GetParam();
     core::setCommandLine(QString::fromUtf8(c.line));
+    const QString records = QStringLiteral("SELECT 员工代号, 姓名, 职能部门代号, 职能部门名称, 岗位代号, 岗位名称, 机器名, 系统帐户 "
+                                           "FROM 命令行登录记录 ORDER BY ID");
+    const size_t before = db().rows(records).size();
     dlg::DialogScript s;
     frmLogin *f = form<frmLogin>();
     EXPECT_EQ(isFormLoaded<MDIForm1>(), c.accepted);
+    const auto after = db().rows(records);
+    ASSERT_EQ(after.size(), before + (c.accepted ? 1 : 0));
     if (c.accepted) {
+        QStringList record;
+        for (int i = 0; i < 8; ++i)
+            record << after.back().value(i).toString();
+        EXPECT_EQ(record, (QStringList{QStringLiteral("A100"), QStringLiteral("王芳"), QStringLiteral("D2"),
+                                       QStringLiteral("教务处"), QStringLiteral("P2"), QStringLiteral("处长"),
+                                       QSysInfo::machineHostName(), QString::fromLocal8Bit(getpwuid(geteuid())->pw_name)}));
         EXPECT_TRUE(s.asked().empty());
         // Every name as the tables hold it, whatever the command line said.
         EXPECT_EQ(core::logon().fields(),
@@ -422,7 +546,14 @@ TEST_F(HandOverSwitch, TheLogInWindowRefusesItWhileTheDatabaseSwitchIsOff) {
     EXPECT_FALSE(isFormLoaded<MDIForm1>());
     EXPECT_FALSE(f->loggedOn());
     EXPECT_EQ(core::logon().LogonUserId, QString());
-    EXPECT_EQ(s.texts(), QStringList{QStringLiteral("本工作站不接受命令行传入的登录信息，请输入用户名和密码登录。")});
+    // The database's switch is named, and those in this machine's files (the
+    // system's and the user's own) as counting for nothing.
+    const QString system = QSettings(QSettings::SystemScope, settings::kApplication, settings::kApplication).fileName();
+    const QString own = QSettings(settings::kApplication, settings::kApplication).fileName();
+    EXPECT_EQ(s.texts(), QStringList{QStringLiteral("数据库 %1 的设置不接受命令行传入的登录信息（此开关在数据库中，由管理员以 "
+                                                    "tessaly-admin settings --allow-hand-over 打开），请输入用户名和密码登录。\n"
+                                                    "本机 %2、%3 中较早版本的开关已不再生效。")
+                                         .arg(database()->settings().database, system, own)});
     test::writeSettingsFor(database()->settings());
     QSettings userFile(settings::kApplication, settings::kApplication);
     userFile.setFallbacksEnabled(false);

@@ -1,3 +1,4 @@
+#include "core/ActingUser.h"
 #include "core/Banner.h"
 #include "core/LogonContext.h"
 #include "core/MainWindow.h"
@@ -5,6 +6,7 @@
 #include "core/LoginWindow.h"
 #include "platform/settings/AppSettings.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "support/LogIn.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 
@@ -76,6 +78,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         core::setEndProgramHandler(nullptr);
         core::resetProgramEnded();
+        core::endSession();
         core::logon().clear();
     }
 
@@ -87,7 +90,13 @@ protected:
         m->Show();
         return m;
     }
-    static MDIForm1 *openAsSuperuser() { return openMain(core::kSuperuserId, QString()); }
+    // The superuser's own log-in, which alone opens every item to him.
+    static MDIForm1 *openAsSuperuser() {
+        test::startSuperuserSession(db());
+        MDIForm1 *m = form<MDIForm1>();
+        m->Show();
+        return m;
+    }
 
     static void group(const QString &groupId, const QString &formName, const QVariant &popedom) {
         db().exec(QStringLiteral("INSERT INTO GroupPrivilege (GroupID, FormName, Popedom) VALUES (?, ?, ?)"),
@@ -194,6 +203,8 @@ TEST_F(MainWindowTest, APostHeNoLongerStandsAtEnablesNothing) {
         {"UPDATE 岗位信息new SET 工号 = 'X9' WHERE 岗位代号 = 'P1'", "UPDATE 岗位信息new SET 工号 = '1002' WHERE 岗位代号 = 'P1'"},
         {"UPDATE 员工档案 SET 离职日期 = '2021-01-01 00:00:00' WHERE 工号 = '1002'",
          "UPDATE 员工档案 SET 离职日期 = NULL WHERE 工号 = '1002'"},
+        {"UPDATE 职能部门new SET 终止日期 = '2021-01-01 00:00:00' WHERE 职能部门编号 = 'D1'",
+         "UPDATE 职能部门new SET 终止日期 = NULL WHERE 职能部门编号 = 'D1'"},
     };
     QStringList nothing = kAlwaysEnabled;
     nothing.sort();
@@ -214,11 +225,40 @@ TEST_F(MainWindowTest, SuperuserGetsEveryItemWithoutReadingPrivileges) {
     group(QStringLiteral("G1"), QStringLiteral("经费Tessaly"), QVariant());
     grant(QStringLiteral("G1"), QStringLiteral("P1"), 1);
     dlg::DialogScript script;
-    MDIForm1 *m = openMain(core::kSuperuserId, QStringLiteral("P1"));
+    MDIForm1 *m = openAsSuperuser();
     EXPECT_EQ(m->menuControls().size(), 65);
     for (QAction *a : m->menuControls())
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_TRUE(script.asked().empty());
+}
+
+// The superuser is his log-in's flag: an employee whose number is the
+// superuser's word gets the items his post's groups grant, and a context
+// that merely names him, no session of his behind it, gets none.
+TEST_F(MainWindowTest, AnEmployeeNumberedLikeTheSuperuserGetsHisPostsItemsOnly) {
+    test::OrgBuilder org(db());
+    org.employee(core::kSuperuserId, QStringLiteral("同名者"), test::quickPasswordHash(QStringLiteral("pw")));
+    org.post(QStringLiteral("P9"), QStringLiteral("科员"), QStringLiteral("D1"), core::kSuperuserId);
+    group(QStringLiteral("G1"), QStringLiteral("年度预算计划编制"), 1);
+    grant(QStringLiteral("G1"), QStringLiteral("P9"), 1);
+    QStringList granted = kAlwaysEnabled + QStringList{QStringLiteral("年度预算计划编制")};
+    granted.sort();
+    QStringList nothing = kAlwaysEnabled;
+    nothing.sort();
+    dlg::DialogScript script;
+    test::startSessionAs(db(), core::kSuperuserId, QStringLiteral("pw"), QStringLiteral("D1"), QStringLiteral("P9"));
+    MDIForm1 *m = form<MDIForm1>();
+    m->Show();
+    EXPECT_EQ(enabledControls(m), granted);
+    m->Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    core::endSession();
+    m = openMain(core::kSuperuserId, QString());
+    EXPECT_EQ(enabledControls(m), nothing);
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    db().exec(QStringLiteral("DELETE FROM 岗位信息new WHERE 岗位代号 = 'P9'"));
+    db().exec(QStringLiteral("DELETE FROM 岗位员工new WHERE 岗位代号 = 'P9'"));
+    db().exec(QStringLiteral("DELETE FROM 员工档案 WHERE 工号 = ?"), {core::kSuperuserId});
 }
 
 TEST_F(MainWindowTest, BadPrivilegeRowStopsTheGatingWithItsErrorNumber) {

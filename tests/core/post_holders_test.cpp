@@ -161,12 +161,70 @@ TEST_F(PostHoldersTest, ReadersCountAPostOnlyWhileTheHoldersAssignmentIsInForce)
         EXPECT_EQ(core::postsHeldBy(db(), s("E1")), c.stands ? QStringList{s("PA")} : QStringList()) << c.what;
         EXPECT_EQ(!core::departmentStandingRefusal(db(), s("E1"), s("D1")), c.stands) << c.what;
         EXPECT_EQ(core::postStanding(db(), s("D1"), s("PA"))->holderId, c.stands ? s("E1") : QString()) << c.what;
-        EXPECT_EQ(core::namedEmployee(db(), s("E1"), s("D1")).operator bool(), c.stands) << c.what;
+        {
+            db::Transaction naming(db());  // as a write names him
+            EXPECT_EQ(core::namedEmployee(db(), s("E1"), s("D1")).operator bool(), c.stands) << c.what;
+        }
         if (!c.stands) {
             EXPECT_TRUE(core::standingRefusal(db(), s("E1"), s("PA"))->contains(c.starts == QVariant(today.addDays(1)) ? s("才到岗位") : s("不在岗位")))
                 << c.what << ": " << core::standingRefusal(db(), s("E1"), s("PA"))->toStdString();
         }
     }
+}
+
+// A post stands only while its department stands: once the department's
+// 终止日期 has come, its posts are nobody's for the log-in, the menus, the
+// in-trays, the handler lists, the route checks and the acting check alike,
+// and the refusal says so and what to do.
+TEST_F(PostHoldersTest, APostStandsOnlyWhileItsDepartmentStands) {
+    const QDate today = QDate::currentDate();
+    test::OrgBuilder org(db());
+    org.privilege(s("G1"), s("frm测试窗口"), true);
+    struct Case {
+        const char *what;
+        QDate ended;  // the department's 终止日期
+        bool stands;
+    };
+    const Case cases[] = {
+        {"no end", QDate(), true},
+        {"ends tomorrow", today.addDays(1), true},
+        {"ends today", today, false},
+        {"ended in 2021", QDate(2021, 6, 30), false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString dept = QStringLiteral("DX%1").arg(++n), post = QStringLiteral("PX%1").arg(n);
+        org.department(dept, s("处") + QString::number(n), QString(), c.ended);
+        org.post(post, s("科长"), dept, s("E1"));
+        org.grant(s("G1"), post);
+        EXPECT_EQ(core::standsAt(db(), s("E1"), post, dept), c.stands) << c.what;
+        EXPECT_EQ(heldInStatement(post, dept), c.stands) << c.what << ": a step of his in-tray";
+        EXPECT_EQ(core::postsHeldBy(db(), s("E1")).contains(post), c.stands) << c.what;
+        EXPECT_EQ(core::privileges::readMenuGrants(s("E1"), post).empty(), !c.stands) << c.what;
+        EXPECT_EQ(!core::departmentStandingRefusal(db(), s("E1"), dept), c.stands) << c.what;
+        EXPECT_EQ(!core::unansweredPost(db(), dept, post), c.stands) << c.what;
+        {
+            db::Transaction acting(db());
+            EXPECT_EQ(core::holdStanding(db(), {s("E1"), post, dept, s("frm测试窗口")}).has_value(), c.stands) << c.what;
+            EXPECT_EQ(core::namedEmployee(db(), s("E1"), dept).operator bool(), c.stands) << c.what;
+        }
+        const auto standing = core::postStanding(db(), dept, post);
+        ASSERT_TRUE(standing) << c.what;
+        EXPECT_EQ(standing->holderId, c.stands ? s("E1") : QString()) << c.what;
+        EXPECT_EQ(standing->deptEnded, c.stands ? QDate() : c.ended) << c.what;
+        EXPECT_FALSE(standing->ended.isValid()) << c.what << ": the post itself has not ended";
+    }
+    EXPECT_EQ(core::standingRefusal(db(), s("E1"), s("PX4"), s("DX4")),
+              s("部门“处4”已于 2021-06-30 终止，不能以岗位“处4 科长”办理。"
+                "请以您现在担任的岗位重新登录，或请系统管理员核对岗位设置"));
+    const auto unanswered = core::unansweredPost(db(), s("DX4"), s("PX4"));
+    ASSERT_TRUE(unanswered);
+    EXPECT_EQ(unanswered->why, core::UnansweredPost::Why::DepartmentEnded);
+    EXPECT_EQ(unanswered->text(), s("（处4）的部门已于 2021-06-30 终止"));
+    // A post whose department row is not there stands nowhere either.
+    org.post(s("PN"), s("无部门"), s("DNONE"), s("E1"));
+    EXPECT_FALSE(core::standsAt(db(), s("E1"), s("PN")));
+    EXPECT_EQ(core::unansweredPost(db(), s("DNONE"), s("PN"))->why, core::UnansweredPost::Why::Missing);
 }
 
 // A post a path stores must be answerable: there, in force, held by someone

@@ -75,6 +75,7 @@ protected:
                      s("KT课题类别信息"), s("KT课题级别信息"), s("KT课题到款记录"), s("KT课题划拨记录"), s("报销单表")});
     }
 
+    using Project = funds::research::Project;
     static funds::research::Project project(const QString &number, const char *amount) {
         funds::research::Project p;
         p.number = number;
@@ -118,6 +119,20 @@ protected:
     // A project that passes every lock check.
     static void addLockableProject(const QString &number) {
         addProject(number, "300.3");
+        addLine(number, "5010201", "100.1");
+        addLine(number, "5010203", "200.2");
+        addStep(number, 1, "001", "001001");
+        addMember(number, 1, "1001", "张三", true);
+    }
+
+    // The same for a project whose number no window takes (it holds
+    // quotes), as another program stored it.
+    static void addLockableProjectOfAnotherProgram(const QString &number) {
+        const Project p = project(number, "300.3");
+        test::execAsAnotherProgram(db(),
+                                   s("INSERT INTO KT课题信息 (课题编号, 课题名称, 负责人, 经费, 开始时间, 课题完成形式, CZYDH) "
+                                     "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                                   {number, p.name, p.leader, p.amount.toDbText(), p.start, p.completion, s(kCreator)});
         addLine(number, "5010201", "100.1");
         addLine(number, "5010203", "200.2");
         addStep(number, 1, "001", "001001");

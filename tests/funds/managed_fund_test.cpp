@@ -12,6 +12,7 @@
 #include "support/TestDb.h"
 #include "support/LockedSpan.h"
 
+#include <tuple>
 
 namespace {
 
@@ -179,6 +180,26 @@ TEST_F(ManagedFund, NewFundsAreNumberedPastTakenNumbersAndCheckedBeforeStoring) 
     click(f->Command6);
     EXPECT_EQ(count("SELECT COUNT(*) FROM DG代管经费信息"), 3);
     EXPECT_EQ(column("SELECT 代管名称 FROM DG代管经费信息 WHERE 代管编号 = 'DG-000006'"), QStringList{s("合作项目二期")});
+}
+
+// The window never stores a fund without its name or its start; a caller
+// of the data functions cannot either, new or stored.
+TEST_F(ManagedFund, AFundWithoutItsNameOrStartIsRefused) {
+    insertFund(1, s("合作一"));
+    const mg::Fund stored = *mg::loadFund(db(), mg::fundNumber(1));
+    for (const auto &[name, start, reason] : {std::tuple{"合作项目", QDate(), "“开始日期”不能为空"},
+                                              std::tuple{" ", QDate(2026, 1, 1), "“代管经费名称”不能为空"}}) {
+        mg::Fund f = stored;
+        f.name = s(name);
+        f.start = start;
+        for (const db::WriteResult &r : {mg::insertFund(db(), core::actingUser(), f),
+                                         mg::updateFund(db(), core::actingUser(), *stored.image, f)}) {
+            EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused) << reason;
+            EXPECT_TRUE(r.reason.contains(s(reason))) << r.reason.toStdString();
+        }
+    }
+    EXPECT_EQ(column("SELECT 代管编号, 代管名称 FROM DG代管经费信息"), QStringList{mg::fundNumber(1) + s(" 合作一")});
+    EXPECT_EQ(mg::loadFund(db(), mg::fundNumber(1))->start, QDate(2025, 1, 1));
 }
 
 TEST_F(ManagedFund, TwoWorkstationsNeverGetOneNumber) {

@@ -38,6 +38,38 @@ TEST_F(ResearchData, ANumberIsTakenOnceAmongAllProjectsEndedOnesIncluded) {
     EXPECT_TRUE(listRunningProjects(db()).empty());
 }
 
+// A project number is a code as the column takes it, and a project has its
+// name and its start (立项日期), whoever calls the insert: none of these is
+// stored as the window would refuse it.
+TEST_F(ResearchData, AProjectIsStoredOnlyWithAValidNumberItsNameAndItsStart) {
+    struct Case {
+        const char *label;
+        std::function<void(Project &)> change;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"a quote in the number", [](Project &p) { p.number = s("KT'1"); }, "课题编号“KT'1”中不能有空格、引号或符号"},
+        {"an invisible character", [](Project &p) { p.number = s("KT") + QChar(0x200B) + s("1"); }, "（第 3 个字符 U+200B）"},
+        {"a format character beyond the first plane", [](Project &p) { p.number = s("KT") + QString::fromUcs4(U"\U000E0041"); },
+         "（第 3 个字符 U+E0041）"},
+        {"no start", [](Project &p) { p.start = QDate(); }, "“立项日期”不能为空"},
+        {"no name", [](Project &p) { p.name = s(" "); }, "“课题名称”不能为空"},
+    };
+    for (const Case &c : cases) {
+        Project p = project(s("KT-1"), "100");
+        c.change(p);
+        const db::WriteResult r = insertProject(db(), creator(), p);
+        EXPECT_EQ(r.kind, Kind::Refused) << c.label;
+        EXPECT_TRUE(r.reason.contains(s(c.reason))) << c.label << ": " << r.reason.toStdString();
+    }
+    EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM KT课题信息")).toInt(), 0);
+    addProject(s("KT-1"), "100");
+    Project p = project(s("KT-1"), "100");
+    p.start = QDate();
+    EXPECT_EQ(updateProject(db(), creator(), imageOf(s("KT-1")), p).kind, Kind::Refused);
+    EXPECT_EQ(loadProject(db(), s("KT-1"))->start, QDate(2026, 3, 1));
+}
+
 TEST_F(ResearchData, TwoWorkstationsCreatingOneNumberStoreOneProject) {
     const db::Db other = database()->openSecond(s("other"));
     ASSERT_TRUE(insertProject(other, as("1003", other), project(s("KT-9"), "10")).isDone());
@@ -94,8 +126,10 @@ TEST_F(ResearchData, TheCreatorIsTheLoggedInUserWhoMayActThroughTheWindow) {
 }
 
 TEST_F(ResearchData, DeletingTakesTheChildrenAlongAndIsRefusedOnceMoneyWasBooked) {
+    // A number no window takes, stored by another program: its quotes reach
+    // no statement's text.
     const QString evil = s("x'OR'1'='1");
-    addLockableProject(evil);
+    addLockableProjectOfAnotherProgram(evil);
     addLockableProject(s("KT-2"));
     ASSERT_TRUE(deleteProject(db(), creator(), imageOf(evil)).isDone());
     for (const char *table : {"KT课题信息", "KT课题经费计划", "KT课题小组成员", "KT课题报销审批路径"}) {

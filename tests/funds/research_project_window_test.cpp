@@ -144,6 +144,9 @@ TEST_F(ResearchWindow, ANewProjectIsValidatedBeforeItIsStored) {
         {"KT-1", "课题", "李四", "100", "", "请输入立项日期"},
         {"KT-1", "课题", "李四", "100", "2026-13-01", "立项日期“2026-13-01”无效，请按“YYYY-MM-DD”输入"},
         {"KT-OLD", "课题", "李四", "100", nullptr, "KT-OLD 课题编号已经存在，请核对！"},
+        // What the number's column takes: no quote, no invisible character.
+        {"KT'1", "课题", "李四", "100", nullptr, "课题编号“KT'1”中不能有空格、引号或符号（第 3 个字符 '）"},
+        {"KT\u200B1", "课题", "李四", "100", nullptr, "课题编号“KT\u200B1”中不能有空格、引号或符号（第 3 个字符 U+200B）"},
     };
     for (const Case &c : cases) {
         dlg::DialogScript script;
@@ -225,8 +228,9 @@ TEST_F(ResearchWindow, OnlyTheCreatorOpensAndChangesAProject) {
 }
 
 TEST_F(ResearchWindow, DeletingIsRefusedWithReceiptsAndCompleteWithout) {
-    for (const char *n : {"KT-1", "x'OR'1'='1", "KT-3", "KT-4"})
+    for (const char *n : {"KT-1", "KT-3", "KT-4"})
         addLockableProject(s(n));
+    addLockableProjectOfAnotherProgram(s("x'OR'1'='1"));  // a number no window takes
     db().exec(s("INSERT INTO KT课题到款记录 (到款记录编号, 课题编号) VALUES ('DK-1', 'KT-1')"));
     W *f = openWindow();
     openProject(f, s("KT-1"));

@@ -216,7 +216,7 @@ TEST_F(SubjectsWindowTest, OnlyAUserTheWindowIsGrantedToWritesAndTheOperatorIsHi
     frm会计科目设置 *w = open();
     ASSERT_NE(w, nullptr);
     db().exec(QStringLiteral("DELETE FROM 岗位权限设置 WHERE 岗位代号 = ?"), {kKeeper.post});
-    const QString noRight = QStringLiteral("您现在的岗位没有“经费科目设置”的权限，不能办理");
+    const QString noRight = QStringLiteral("您现在的岗位没有“经费科目设置”的权限，不能办理。请以有该权限的岗位重新登录，或请系统管理员为您的岗位授权");
 
     QTest::mouseClick(w->comAdd, Qt::LeftButton);
     setBoxes(w, QStringLiteral("402"), QStringLiteral("其他收入"), QString());

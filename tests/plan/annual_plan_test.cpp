@@ -5,6 +5,7 @@
 #include "core/LogonContext.h"
 #include "core/ExportWindow.h"
 #include "plan/AnnualPlanData.h"
+#include "plan/PlanYears.h"
 #include "plan/AnnualPlanWindow.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
@@ -770,6 +771,71 @@ TEST_F(AnnualPlan, TheQueryPanelShowsOtherYearsForReading) {
     click(f->Command14);
     EXPECT_EQ(f->Label1[9]->text(), s("1999年度经费预算计划尚未制定"));
     EXPECT_EQ(f->MS1->Rows(), 1);
+}
+
+// The plan of another year is shown for reading: nothing the window offers
+// writes it (no save, no start, no delete), and its data functions refuse
+// what a modified client would ask of them. Only the current year's plan is
+// made, for a year of four digits.
+TEST_F(AnnualPlan, AnotherYearsPlanIsReadOnlyToTheWindowAndToItsDataFunctions) {
+    const QString past = plan::annualPlanNumber(year - 1), next = plan::annualPlanNumber(year + 1);
+    insertPlan(db(), past, year - 1, QDate(year - 1, 1, 9));  // started
+    insertRow(db(), past, "01", "5010201", "100");
+    insertPlan(db(), next, year + 1);  // not started
+    insertRow(db(), next, "01", "5010201", "100");
+    dlg::DialogScript script;
+    frm预算计划 *f = openWindow();
+    EXPECT_TRUE(f->Command1->isEnabled());
+    for (int y : {year - 1, year + 1}) {
+        SCOPED_TRACE(y);
+        click(f->Command13);
+        f->Text5->selectAll();
+        QTest::keyClicks(f->Text5, QString::number(y));
+        click(f->Command14);
+        ASSERT_EQ(f->yearShown(), y);
+        for (QPushButton *b : {f->Command1, f->Command2, f->Command4, f->Command16})
+            EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+        clickRow(f, 1);
+        EXPECT_FALSE(f->Command7->isEnabled());
+        EXPECT_FALSE(f->Command8->isEnabled());
+    }
+
+    const core::ActingUser &user = core::actingUser();
+    for (const QString &no : {past, next}) {
+        SCOPED_TRACE(no.toStdString());
+        const plan::AnnualPlanHeader header = *plan::loadAnnualPlan(db(), no == past ? year - 1 : year + 1);
+        std::vector<plan::AnnualPlanRow> rows = plan::loadAnnualPlanRows(db(), no);
+        rows[0].amount = Money::fromInt(999);
+        plan::AnnualPlanRow added = rows[0];
+        added.image.reset();
+        added.categoryCode = s("02");
+        const QString otherYear = s("计划") + no + s("不是本年度的计划，只能查看，不能修改！");
+        for (const db::WriteResult &r :
+             {plan::saveAnnualPlan(db(), user, *header.image, rows), plan::saveAnnualPlan(db(), user, *header.image, {added}),
+              plan::startAnnualPlan(db(), user, *header.image, rows),
+              plan::deleteAnnualPlanRow(db(), user, *header.image, *rows[0].image),
+              plan::deleteAnnualPlan(db(), user, *header.image, rows)}) {
+            EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused);
+            EXPECT_EQ(r.reason, otherYear);
+        }
+        EXPECT_EQ(storedRows(no), QStringList{s("01 5010201 100.00 9999")});
+    }
+    EXPECT_TRUE(plan::loadAnnualPlan(db(), year - 1)->isStarted());
+    EXPECT_FALSE(plan::loadAnnualPlan(db(), year + 1)->isStarted());
+
+    plan::AnnualPlanRow row;
+    row.categoryCode = s("01");
+    row.categoryName = s("教学经费");
+    row.itemCode = s("5010203");
+    row.itemName = s("差旅费");
+    row.amount = Money::fromInt(1);
+    EXPECT_EQ(plan::createAnnualPlan(db(), user, year + 2, {row}).reason,
+              s("计划") + plan::annualPlanNumber(year + 2) + s("不是本年度的计划，只能查看，不能修改！"));
+    for (int y : {99999, 0, -1})
+        EXPECT_EQ(plan::createAnnualPlan(db(), user, y, {row}).reason, plan::kYearNotFourDigits) << y;
+    EXPECT_EQ(count(s("SELECT COUNT(*) FROM 预算计划")), 2);
+    // The current year's is made.
+    EXPECT_TRUE(plan::createAnnualPlan(db(), user, year, {row}).isDone());
 }
 
 TEST_F(AnnualPlan, EnterMovesDownAndStopsAtTheLastRow) {

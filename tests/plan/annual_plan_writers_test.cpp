@@ -14,7 +14,8 @@ namespace {
 
 QString s(const char *text) { return QString::fromUtf8(text); }
 
-const int kYear = 2031;
+// Only the current year's plan is drawn up.
+const int kYear = QDate::currentDate().year();
 const QString kPassword = QStringLiteral("pw");
 
 // Who draws the plan up: an employee of the finance office at a post the
@@ -194,11 +195,12 @@ const bool kSaveTask = test::registerChildTask(s("plan-save"), [](const db::Db &
     return 0;
 });
 
-// A new row names a category and a subject that the plan's year still
-// offers: one that ended in an earlier year is refused by name, whether the
-// plan is made with the row or takes it later; one ending within the year
-// is taken, and a saved row stays as it is after its category ended.
-TEST_F(PlanWriters, ANewRowOfACategoryOrSubjectEndedBeforeThePlansYearIsRefused) {
+// A new row names a category and a subject that the plan's year offers: one
+// that ended in an earlier year, or begins in a later one, is refused by
+// name, whether the plan is made with the row or takes it later; one ending
+// within the year is taken, and a saved row stays as it is after its
+// category ended.
+TEST_F(PlanWriters, ANewRowOfACategoryOrSubjectNotInForceInThePlansYearIsRefused) {
     const core::ActingUser user = planner(db(), "1002");
     const auto endCategory = [](const char *code, const QVariant &on) {
         db().exec(s("UPDATE 经费类别设置 SET 终止日期 = ? WHERE 经费类别编号 = ?"), {on, s(code)});
@@ -210,20 +212,28 @@ TEST_F(PlanWriters, ANewRowOfACategoryOrSubjectEndedBeforeThePlansYearIsRefused)
               {QDate(2015, 1, 1), QDate(kYear, 6, 30)});
     db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称, 终止日期) VALUES ('5017777', '科目5017777', ?)"),
               {QDate(kYear - 1, 6, 30)});
+    db().exec(s("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称, 开始日期) VALUES ('E6', '类别E6', ?)"),
+              {QDate(kYear + 1, 1, 1)});
+    db().exec(s("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称) VALUES ('E5', '类别E5')"));
+    const QString y = QString::number(kYear);
     const struct {
         const char *category, *item;
-        const char *refusal;  // empty: saved
+        QString refusal;  // empty: saved
     } cases[] = {
-        {"E7", "5010201", "经费类别“E7 类别E7”已于 2029-12-31 终止，不能列入2031年度的预算计划。"},
-        {"01", "5017777", "经费科目“5017777 科目5017777”已于 2030-06-30 终止，不能列入2031年度的预算计划。"},
-        {"E8", "5010201", ""},  // ends within the plan's year
-        {"01", "5010201", ""},
-        {"E7", "5017777", "经费类别“E7 类别E7”已于 2029-12-31 终止，不能列入2031年度的预算计划。"},
+        {"E7", "5010201", s("经费类别“E7 类别E7”已于 %1-12-31 终止，不能列入%2年度的预算计划。").arg(kYear - 2).arg(y)},
+        {"01", "5017777", s("经费科目“5017777 科目5017777”已于 %1-06-30 终止，不能列入%2年度的预算计划。").arg(kYear - 1).arg(y)},
+        // A category that begins after the year, or has no start, is offered
+        // in no year's pickers before it.
+        {"E6", "5010201", s("经费类别“E6 类别E6”自 %1-01-01 起才开始，不能列入%2年度的预算计划。").arg(kYear + 1).arg(y)},
+        {"E5", "5010201", s("经费类别“E5 类别E5”没有开始日期，不能列入%1年度的预算计划。").arg(y)},
+        {"E8", "5010201", {}},  // ends within the plan's year
+        {"01", "5010201", {}},
+        {"E7", "5017777", s("经费类别“E7 类别E7”已于 %1-12-31 终止，不能列入%2年度的预算计划。").arg(kYear - 2).arg(y)},
     };
     for (const auto &c : cases) {
         const db::WriteResult r = save(db(), user, {row(c.category, c.item, 100)});
-        EXPECT_EQ(r.reason, s(c.refusal)) << c.category << " " << c.item;
-        EXPECT_EQ(r.isDone(), *c.refusal == 0) << c.category << " " << c.item;
+        EXPECT_EQ(r.reason, c.refusal) << c.category << " " << c.item;
+        EXPECT_EQ(r.isDone(), c.refusal.isEmpty()) << c.category << " " << c.item;
     }
     EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM 预算详细 WHERE 计划编号 = ?"), {number}).toInt(), 2);
     // The saved row of category 01 is saved again after 01 ended.
@@ -234,7 +244,7 @@ TEST_F(PlanWriters, ANewRowOfACategoryOrSubjectEndedBeforeThePlansYearIsRefused)
     EXPECT_TRUE(save(db(), user, rows).isDone());
     endCategory("01", QVariant());
     clearTables({s("预算详细"), s("预算计划")});
-    db().exec(s("DELETE FROM 经费类别设置 WHERE 经费类别编号 IN ('E7', 'E8')"));
+    db().exec(s("DELETE FROM 经费类别设置 WHERE 经费类别编号 IN ('E5', 'E6', 'E7', 'E8')"));
     db().exec(s("DELETE FROM 财务科目 WHERE 科目代号 = '5017777'"));
 }
 

@@ -8,6 +8,7 @@
 #include "plan/PlanApprovalPathData.h"
 #include "plan/cmdlYSTX.h"
 #include "platform/db/RowLock.h"
+#include "platform/db/SchemaModel.h"
 #include "support/FailingWrite.h"
 #include "support/LogIn.h"
 #include "support/TestDb.h"
@@ -145,6 +146,15 @@ protected:
     static SystemImage sysImage(qint64 id) { return *systemById(db(), id)->image; }
     static RowImage rowImage(qint64 id) { return *rowById(db(), id)->image; }
 };
+
+// The boxes offer what the columns take: the schema declares each closed
+// list beside its column, and the windows' lists are the same values.
+TEST(BudgetSystemLists, AreTheValuesTheirColumnsTake) {
+    const db::SchemaModel &schema = db::SchemaModel::compiled();
+    EXPECT_EQ(schema.table(QStringLiteral("预算体系索引"))->kindOf(QStringLiteral("预算类型"))->allowed, kBudgetTypes);
+    EXPECT_EQ(schema.table(QStringLiteral("预算体系索引"))->kindOf(QStringLiteral("预算控制"))->allowed, kBudgetControls);
+    EXPECT_EQ(schema.table(QStringLiteral("预算体系明细表"))->kindOf(QStringLiteral("数据来源"))->allowed, kRowSources);
+}
 
 TEST_F(BudgetSystemData, HeaderSavesAsATable) {
     const qint64 first = system("TX01", "行政支出");
@@ -842,7 +852,7 @@ TEST_F(BudgetSystemData, WritesStoreTheActingUserAndNeedTheWindowsRight) {
               (QStringList{test::kBudgetKeeper, test::kBudgetKeeper}));
     db().exec(s("UPDATE 岗位权限设置 SET 授权 = 0 WHERE 岗位代号 = ?"), {test::kBudgetKeeperPost});
     const QStringList before = stored(sys);
-    const QString refusal = s("您现在的岗位没有“预算计划体系设置”的权限，不能办理");
+    const QString refusal = s("您现在的岗位没有“预算计划体系设置”的权限，不能办理。请以有该权限的岗位重新登录，或请系统管理员为您的岗位授权");
     EXPECT_EQ(addSystem(db(), header("TX02", "乙"), who()).reason, refusal);
     EXPECT_EQ(updateRow(db(), sysImage(sys), rowImage(r), row("5010202"), listed(sys), who()).reason, refusal);
     EXPECT_EQ(cmdlYSTX(db()).StopYSTX(sysImage(sys), who()).reason, refusal);

@@ -224,6 +224,8 @@ TEST_F(PlanApprovalFlow, AStaleInTraySaysWhyThePostIsNoLongerTheUsers) {
          s("岗位“财务处 会计”自 %1 起才设立").arg(today.addDays(1).toString(s("yyyy-MM-dd")))},
         {"left", "UPDATE 员工档案 SET 离职日期 = ? WHERE 工号 = 'E1'", today.addDays(-1), s("员工“张一”（E1）已离职")},
         {"another's", "UPDATE 岗位信息new SET 工号 = ? WHERE 岗位代号 = 'P1'", s("E4"), s("您现在已不担任岗位“财务处 会计”")},
+        {"department ended", "UPDATE 职能部门new SET 终止日期 = ? WHERE 职能部门编号 = 'D1'", today.addDays(-1),
+         s("部门“财务处”已于 %1 终止，不能以岗位“财务处 会计”办理").arg(today.addDays(-1).toString(s("yyyy-MM-dd")))},
     };
     for (const auto &c : cases) {
         clearPlanTables();
@@ -240,6 +242,38 @@ TEST_F(PlanApprovalFlow, AStaleInTraySaysWhyThePostIsNoLongerTheUsers) {
         EXPECT_TRUE(r.reason.contains(c.why)) << c.what << ": " << r.reason.toStdString();
         EXPECT_EQ(rows(number), QStringList({s("1 D1 P1 pending")})) << c.what;
     }
+}
+
+// A department's end ends its posts: a step at a post of an ended
+// department is in nobody's in-tray, and its holder, logged in at a post of
+// his elsewhere, neither decides it nor saves an opinion on it; a plan
+// whose path has a step there is not submitted, for nobody would answer it.
+TEST_F(PlanApprovalFlow, AnEndedDepartmentsPostsDecideNothingAndReceiveNoPlan) {
+    const QString parallel = submitted("平行审批");  // steps at P1, P2, P3
+    d().exec(s("UPDATE 岗位信息new SET 工号 = 'E1' WHERE 岗位代号 = 'P2'"));  // 张一 holds P1 and P2
+    test::OrgBuilder(d()).assign(s("E1"), s("P2"), false);
+    const Approver e1AtP1{s("E1"), s("D1"), s("P1")};
+    const core::ActingUser loggedInAtP1 = user(e1AtP1);
+    const auto parAtP2 = listed(parallel, Approver{s("E1"), s("D2"), s("P2")});
+    const QDate today = QDate::currentDate();
+    d().exec(s("UPDATE 职能部门new SET 终止日期 = ? WHERE 职能部门编号 = 'D2'"), {today});
+    EXPECT_EQ(waitingFor(s("E1")), QStringList{parallel + s(" D1 P1")});
+    const auto notHeld = [&](const char *what) {
+        return s("预算计划“%1”在 教务处 教务处长 的审批环节现在不由您担任，不能%2。\n部门“教务处”已于 %3 终止，"
+                 "不能以岗位“教务处 教务处长”办理。请以您现在担任的岗位重新登录，或请系统管理员核对岗位设置。")
+            .arg(parallel, s(what), today.toString(s("yyyy-MM-dd")));
+    };
+    EXPECT_EQ(plan::decidePlan(d(), loggedInAtP1, parAtP2, {s("D2"), s("P2")}, true).reason, notHeld("审批"));
+    EXPECT_EQ(plan::savePlanOpinion(d(), loggedInAtP1, parAtP2, {s("D2"), s("P2")}, s("再议")).reason,
+              notHeld("保存审批意见"));
+    EXPECT_EQ(rows(parallel), QStringList({s("1 D1 P1 pending"), s("2 D2 P2 pending"), s("3 D3 P3 pending")}));
+    EXPECT_EQ(plan::approverOpinion(d(), parallel, s("D2"), s("P2")), QString());
+
+    const QString undecided = makePlan("未定方式", {});  // its first step at D2 P2
+    EXPECT_EQ(plan::submitPlan(d(), user(kP1), image(undecided)).reason,
+              s("预算审批路径第1环节（教务处）的部门已于 %1 终止，无人审批，不能提交审批！").arg(today.toString(s("yyyy-MM-dd"))));
+    EXPECT_EQ(planState(undecided), s("未审核 0 1 open"));
+    EXPECT_TRUE(rows(undecided).isEmpty());
 }
 
 TEST_F(PlanApprovalFlow, OpinionsAreSavedOnPendingRowsOnly) {

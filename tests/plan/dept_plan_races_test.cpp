@@ -12,7 +12,6 @@
 #include "support/ChildProcesses.h"
 
 #include <QDateTime>
-#include <QThread>
 #include <algorithm>
 #include <optional>
 
@@ -22,12 +21,6 @@ namespace {
 
 constexpr int kTrials = 60;
 constexpr int kSlotMs = 40;  // between the starts of two trials
-
-void waitFor(qint64 msSinceEpoch) {
-    for (qint64 left = msSinceEpoch - QDateTime::currentMSecsSinceEpoch(); left > 0;
-         left = msSinceEpoch - QDateTime::currentMSecsSinceEpoch())
-        QThread::msleep(quint64(std::min<qint64>(left, 5)));
-}
 
 // One trial's system and plan, as the processes find them.
 struct Trial {
@@ -71,7 +64,7 @@ const bool kRaces = test::registerChildTask(s("dept-plan-race"), [](const db::Db
             planAsRead = plan::findPlan(conn, t.plan)->image;
         }
         const auto step = [&](size_t n) { return *path->steps.at(n).image; };
-        waitFor(first + qint64(i) * kSlotMs);
+        test::waitUntil(first + qint64(i) * kSlotMs);
         if (role == s("submit"))
             plan::submitPlan(conn, user, *planAsRead);
         else if (role == s("create"))
@@ -108,7 +101,7 @@ const bool kRewritesLines = test::registerChildTask(s("rewrite-dept-plan-lines")
     std::vector<db::Image<plan::DepartmentPlanLine>> lines;
     for (const plan::DeptPlanLine &l : plan::planLines(conn, args.value(0)))
         lines.push_back(*l.image);
-    waitFor(args.value(2).toLongLong());
+    test::waitUntil(args.value(2).toLongLong());
     const db::WriteResult cleared = plan::deletePlanLines(conn, maker, *plan->image, lines);
     if (cleared.kind == db::WriteResult::Kind::ChangedMeanwhile || cleared.kind == db::WriteResult::Kind::Gone)
         return 10;

@@ -211,9 +211,10 @@ TEST_F(PlanWindows, ThePlansOfEveryPostTheUserHoldsAreListedAndDecidedAtTheirPos
     EXPECT_EQ(w->chosenPlanNo(), parallel);
 }
 
-// When the post moved or ended after the list was read, the window says that
-// the step is no longer his and why, keeps the opinion he typed and lists
-// the plan no more, so that he is not offered it again.
+// When the post moved or ended (or its department did) after the list was
+// read, the window says that the step is no longer his and why, keeps the
+// opinion he typed and lists the plan no more, so that he is not offered it
+// again.
 TEST_F(PlanWindows, APostThatMovedOrEndedMeanwhileIsRefusedWithItsReasonAndTheOpinionKept) {
     struct Case {
         const char *what;
@@ -229,6 +230,10 @@ TEST_F(PlanWindows, APostThatMovedOrEndedMeanwhileIsRefusedWithItsReasonAndTheOp
          "审批", "岗位“财务处 会计”已于 2020-06-30 终止，不能以该岗位办理。请以您现在担任的岗位重新登录，或请系统管理员核对岗位设置"},
         {"saving, post reassigned", &A::Command6, "UPDATE 岗位信息new SET 工号 = 'E4' WHERE 岗位代号 = 'P1'",
          "保存审批意见", "您现在已不担任岗位“财务处 会计”，不能以该岗位办理。请以您现在担任的岗位重新登录，或请系统管理员核对岗位设置"},
+        {"agreeing, department ended", &A::Command1, "UPDATE 职能部门new SET 终止日期 = '2020-06-30' WHERE 职能部门编号 = 'D1'",
+         "审批", "部门“财务处”已于 2020-06-30 终止，不能以岗位“财务处 会计”办理。请以您现在担任的岗位重新登录，或请系统管理员核对岗位设置"},
+        {"saving, department ended", &A::Command6, "UPDATE 职能部门new SET 终止日期 = '2020-06-30' WHERE 职能部门编号 = 'D1'",
+         "保存审批意见", "部门“财务处”已于 2020-06-30 终止，不能以岗位“财务处 会计”办理。请以您现在担任的岗位重新登录，或请系统管理员核对岗位设置"},
     };
     const db::Db other = database()->openSecond(QStringLiteral("second-post"));
     for (const Case &c : cases) {
@@ -251,6 +256,7 @@ TEST_F(PlanWindows, APostThatMovedOrEndedMeanwhileIsRefusedWithItsReasonAndTheOp
         EXPECT_EQ(rows(number), QStringList({s("1 D1 P1 pending")})) << c.what;
         EXPECT_EQ(plan::approverOpinion(d(), number, s("D1"), s("P1")), QString()) << c.what;
         d().exec(s("UPDATE 岗位信息new SET 工号 = 'E1', 终止日期 = NULL WHERE 岗位代号 = 'P1'"));
+        d().exec(s("UPDATE 职能部门new SET 终止日期 = NULL WHERE 职能部门编号 = 'D1'"));
         d().exec(s("DELETE FROM 预算计划审批"));
     }
 }

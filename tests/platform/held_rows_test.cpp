@@ -3,13 +3,11 @@
 // it (or locked it for update, or inserted it), as the database reports the
 // rows each statement changed; a row added under a record is added under a
 // record the write held; a table that is neither a kind of record nor
-// declared to hold none is nobody's. And each column's kind of value is
-// checked whoever writes the statement.
+// declared to hold none is nobody's.
 #include "platform/db/GuardedWrite.h"
 #include "platform/db/HeldRows.h"
 #include "platform/db/Image.h"
 #include "platform/db/SchemaModel.h"
-#include "platform/db/TextLengths.h"
 
 #include "support/TestDb.h"
 
@@ -57,7 +55,6 @@ db::Image<CategorySubject> readSubject(const db::Db &db, const QString &code) {
 // where they stand as code of the program's source folder).
 void programRuns(const db::Db &db, const QString &sql, const QVariantList &values = {});
 qint64 programInserts(const db::Db &db, const QString &sql);
-void programWritesCode(const db::Db &db, qint64 id, const QString &code);
 
 class HeldRows : public test::DbTest {
 protected:
@@ -192,57 +189,6 @@ TEST_F(HeldRows, NoteModeListsAndLetsTheWriteRun) {
     EXPECT_EQ(note(id_), s("x"));
 }
 
-class ColumnKinds : public HeldRows {};
-
-TEST_F(ColumnKinds, AValueIsCheckedByItsColumnWhoeverWritesTheStatement) {
-    static const bool declared = db::declareColumnKind(s("经费类别设置"), s("经费类别编号"), {[](const db::Db &, const QVariant &v) {
-        return v.toString().contains(QLatin1Char(' ')) ? std::optional<QString>(s("编号中不能有空格"))
-                                                       : std::nullopt;
-    }});
-    ASSERT_TRUE(declared);
-    EXPECT_TRUE(db::columnsWithKinds().contains(s("经费类别设置.经费类别编号")));
-    const struct {
-        QString code;
-        const char *refusal;  // a part of the refusal, or nothing
-        bool storedBefore = false;  // by another program, before the write
-    } cases[] = {
-        {s("02"), nullptr},
-        {s("0 2"), "编号中不能有空格"},
-        // Another program stored a code the kind would not take: a save of
-        // the row writes it back as it stands; a value new to the column is
-        // still refused.
-        {s("0 9"), nullptr, true},
-        {s("0 8"), "编号中不能有空格"},
-        // Text that is not valid Unicode is refused in every column: the
-        // databases would store it altered.
-        {s("a") + QChar(0xD800), "无法保存的字符"},
-        {QString(QChar(0xDC00)), "无法保存的字符"},
-    };
-    QString last = s("01");
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.code.toStdString());
-        if (c.storedBefore)
-            test::execAsAnotherProgram(db(), s("UPDATE 经费类别设置 SET 经费类别编号 = ? WHERE ID = ?"), {c.code, id_});
-        QString refusal;
-        runs(TheCategory, [&] {
-            try {
-                programWritesCode(db(), id_, c.code);
-            } catch (const db::ColumnValueRefused &e) {
-                refusal = e.description();
-            }
-        });
-        const QString stored = db().scalar(s("SELECT 经费类别编号 FROM 经费类别设置 WHERE ID = ?"), {id_}).toString();
-        if (c.refusal) {
-            EXPECT_TRUE(refusal.contains(s(c.refusal))) << refusal.toStdString();
-            EXPECT_EQ(stored, last);
-        } else {
-            EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
-            EXPECT_EQ(stored, c.code);
-            last = c.code;
-        }
-    }
-}
-
 }  // namespace
 
 // The program's own statements: from here on this file stands where the
@@ -252,9 +198,5 @@ namespace {
 
 void programRuns(const db::Db &db, const QString &sql, const QVariantList &values) { db.exec(sql, values); }
 qint64 programInserts(const db::Db &db, const QString &sql) { return db.insertReturningId(sql); }
-
-void programWritesCode(const db::Db &db, qint64 id, const QString &code) {
-    db.exec(QStringLiteral("UPDATE 经费类别设置 SET 经费类别编号 = ? WHERE ID = ?"), {code, id});
-}
 
 }  // namespace

@@ -227,6 +227,13 @@ TEST(DoorChecks, ANewCodeIsValidTextAndItsMessageShowsItAsTyped) {
         {s("%1%2x y"), s("类别编号“%1%2x y”中不能有空格、引号或符号（第 1 个字符 %）")},
         {s("AB C"), s("类别编号“AB C”中不能有空格、引号或符号（第 3 个字符 U+0020）")},
         {s("  "), s("类别编号不能为空")},
+        // Judged and counted by whole code points: a format character beyond
+        // the first plane is as invisible as one within it.
+        {s("A") + QString::fromUcs4(U"\U000E0041") + s("B"),
+         s("类别编号“A") + QString::fromUcs4(U"\U000E0041") + s("B”中不能有空格、引号或符号（第 2 个字符 U+E0041）")},
+        {s("A") + high + low + QString::fromUcs4(U"\U0001D173"),
+         s("类别编号“A") + high + low + QString::fromUcs4(U"\U0001D173") + s("”中不能有空格、引号或符号（第 3 个字符 U+1D173）")},
+        {s("A") + high + low + low, s("类别编号中有无效的字符（第 3 个字符 U+DE00），不是有效的文字")},
     };
     for (const Case &c : cases) {
         const door::Checked checked = door::newCode(c.given, s("类别编号"));

@@ -190,6 +190,32 @@ TEST_F(ApprovalRecords, APostThatHasEndedListsNoStepAndDecidesNone) {
     }
 }
 
+// A step may wait at a post of his in another department than the one he
+// logged in at: once that department has ended, the step is in no in-tray
+// and neither an opinion nor a decision is taken there; the refusal names
+// the department's end.
+TEST_F(ApprovalRecords, AStepInADepartmentThatHasEndedIsDecidedByNobody) {
+    db().exec(s("DELETE FROM 职能部门new WHERE 职能部门编号 = 'D2'"));
+    test::OrgBuilder org(db());
+    org.department(s("D2"), s("教务处"));
+    org.post(s("PB"), s("教务员"), s("D2"), s("2001"));
+    const qint64 form = submitted({0});
+    db().exec(s("UPDATE 报销单审批 SET 部门代号 = 'D2', 岗位代号 = 'PB' WHERE 报销单ID = ?"), {form});
+    const qint64 row = pendingRow(form);
+    const db::ListHandle<StepRecord> step = listed(row);  // the in-tray read before the department ended
+    db().exec(s("UPDATE 职能部门new SET 终止日期 = ? WHERE 职能部门编号 = 'D2'"), {QDate(2025, 12, 31)});
+    EXPECT_TRUE(loadInTray(db(), s("2001")).empty());
+    for (const db::WriteResult &r : {saveOpinion(db(), user(), step, s("再议")),
+                                     rejectStep(db(), user(), decision(step, s("不同意"))),
+                                     approveStep(db(), user(), decision(step))}) {
+        EXPECT_TRUE(isStepNotHeld(r)) << r.reason.toStdString();
+        EXPECT_TRUE(r.reason.contains(s("部门“教务处”已于 2025-12-31 终止"))) << r.reason.toStdString();
+    }
+    EXPECT_TRUE(db().scalar(s("SELECT 审批意见 FROM 报销单审批 WHERE ID = ?"), {row}).isNull());
+    EXPECT_TRUE(db().scalar(s("SELECT 审批日期 FROM 报销单审批 WHERE ID = ?"), {row}).isNull());
+    EXPECT_EQ(formEnd(form), s("open"));
+}
+
 // The first review weighs the stored form, whoever calls: a form without a
 // fund it could be weighed against (a script's, a modified client's) is
 // refused and nothing is written; later steps do not weigh again.

@@ -137,9 +137,15 @@ TEST_F(BalanceChecks, SchoolFundsOfAnotherYearOrWithoutAStartedPlanFail) {
     EXPECT_EQ(shown(view), QStringList{s("S1 办公费=1000.00/10.00")});
 }
 
+// A special fund; one without a start is another program's: no window of
+// this one stores it.
 void specialFund(const char *code, const QDate &start, const QDate &end) {
-    d().exec(s("INSERT INTO ZX专项信息 (专项编号, 专项名称, 开始日期, 终止日期) VALUES (?, '实验室建设', ?, ?)"),
-             {s(code), db::orNull(start), db::orNull(end)});
+    const QString sql = s("INSERT INTO ZX专项信息 (专项编号, 专项名称, 开始日期, 终止日期) VALUES (?, '实验室建设', ?, ?)");
+    const QVariantList values{s(code), db::orNull(start), db::orNull(end)};
+    if (start.isValid())
+        d().exec(sql, values);
+    else
+        test::execAsAnotherProgram(d(), sql, values);
 }
 
 TEST_F(BalanceChecks, SpecialFundsWeighReceiptsAgainstUseOverAllYears) {

@@ -3,12 +3,15 @@
 // every line, its state and its approval history.
 #include "QueryFixture.h"
 #include "core/ActingUser.h"
+#include "core/LogonContext.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
 #include "reimbursement/QueryData.h"
 #include "reimbursement/QueryFilters.h"
 #include "reimbursement/SignIn.h"
 #include "reimbursement/StatusQueryWindow.h"
+#include "support/LogIn.h"
+#include "support/OrgBuilder.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -193,6 +196,27 @@ TEST_F(StatusQueryWindow, WithoutTheRightOnlyTheOwnDepartmentIsListed) {
     EXPECT_TRUE(w->DTPicker1->isEnabled());
     EXPECT_EQ(w->DTPicker1->Value(), QDate(today.year(), today.month(), 1));
     EXPECT_EQ(w->DTPicker2->Value(), QDate(today.year(), today.month(), 1).addMonths(1).addDays(-1));
+}
+
+// Every department's list is the superuser's by his own log-in: an employee
+// whose number is the superuser's word lists his own department only.
+TEST_F(StatusQueryWindow, OnlyTheSuperusersOwnLogInListsEveryDepartment) {
+    core::endSession();
+    test::OrgBuilder org(db());
+    org.post(s("P7"), s("科员"), s("D1"), core::kSuperuserId);
+    reimbursement_test::sessionOf(db(), core::kSuperuserId, s("P7"), {});
+    open();
+    EXPECT_FALSE(w->Command2->isEnabled());
+    EXPECT_FALSE(w->TreeView1->isVisible());
+    EXPECT_EQ(w->chosenDepartment(), s("D1"));
+    w->Unload();
+    w = nullptr;
+    core::endSession();
+    test::startSuperuserSession(db());
+    open();
+    EXPECT_TRUE(w->Command2->isEnabled());
+    EXPECT_TRUE(w->TreeView1->isVisible());
+    EXPECT_EQ(w->chosenDepartment(), s(""));
 }
 
 TEST_F(StatusQueryWindow, WithTheRightAnyDepartmentIsChosenInTheTree) {

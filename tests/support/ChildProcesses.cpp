@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QThread>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -26,12 +27,6 @@ QMap<QString, ChildTask> &tasks() {
 }
 
 QString env(const char *name) { return QString::fromLocal8Bit(qgetenv(name)); }
-
-void waitUntil(qint64 msSinceEpoch) {
-    const qint64 left = msSinceEpoch - QDateTime::currentMSecsSinceEpoch();
-    if (left > 0)
-        QThread::msleep(static_cast<unsigned long>(left));
-}
 
 QProcessEnvironment childEnvironment(const QString &task, const db::ConnectionSettings &database) {
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
@@ -126,6 +121,12 @@ void StoppedWorkstation::end() {
     process_->kill();
     process_->waitForFinished();
     process_.reset();
+}
+
+void waitUntil(qint64 msSinceEpoch) {
+    for (qint64 left = msSinceEpoch - QDateTime::currentMSecsSinceEpoch(); left > 0;
+         left = msSinceEpoch - QDateTime::currentMSecsSinceEpoch())
+        QThread::msleep(quint64(std::min<qint64>(left, 5)));
 }
 
 }  // namespace test

@@ -35,6 +35,10 @@ struct ChildOutcome {
 std::unique_ptr<QProcess> startChildTask(const QString &task, const db::ConnectionSettings &database,
                                          const QStringList &args);
 
+// Sleeps until the instant (milliseconds since the epoch) at which the
+// workstations of a race all start one trial.
+void waitUntil(qint64 msSinceEpoch);
+
 // Starts one process per argument list, each running the task on the
 // database, all released at the same moment, and waits for them all.
 std::vector<ChildOutcome> runTogether(const QString &task, const db::ConnectionSettings &database,

@@ -23,6 +23,7 @@ sqlite3_vfs g_vfs;
 struct File {
     sqlite3_file base;
     sqlite3_file *system;
+    const char *name;  // SQLite keeps it for as long as the file is open
 };
 
 sqlite3_file *sys(sqlite3_file *f) { return reinterpret_cast<File *>(f)->system; }
@@ -76,7 +77,16 @@ int xCheckReservedLock(sqlite3_file *f, int *out) { return sys(f)->pMethods->xCh
 int xFileControl(sqlite3_file *f, int op, void *arg) { return sys(f)->pMethods->xFileControl(sys(f), op, arg); }
 int xSectorSize(sqlite3_file *f) { return sys(f)->pMethods->xSectorSize(sys(f)); }
 int xDeviceCharacteristics(sqlite3_file *f) { return sys(f)->pMethods->xDeviceCharacteristics(sys(f)); }
+// The -shm file beside a database in write-ahead logging grows as the
+// operating system's layer maps its regions; on a full disk it cannot, which
+// SQLite says as SQLITE_IOERR_SHMSIZE ("disk I/O error").
 int xShmMap(sqlite3_file *f, int region, int size, int extend, void volatile **out) {
+    const char *name = reinterpret_cast<File *>(f)->name;
+    if (extend && name) {
+        const qint64 shm = QFileInfo(QString::fromUtf8(name) + QStringLiteral("-shm")).size();
+        if (!take(qint64(region + 1) * size - shm))
+            return SQLITE_IOERR_SHMSIZE;
+    }
     return sys(f)->pMethods->xShmMap(sys(f), region, size, extend, out);
 }
 int xShmLock(sqlite3_file *f, int offset, int n, int flags) { return sys(f)->pMethods->xShmLock(sys(f), offset, n, flags); }
@@ -94,6 +104,7 @@ int xOpen(sqlite3_vfs *, const char *name, sqlite3_file *f, int flags, int *outF
     File *file = reinterpret_cast<File *>(f);
     file->base.pMethods = nullptr;
     file->system = reinterpret_cast<sqlite3_file *>(file + 1);
+    file->name = name;
     const int rc = g_disk.system->xOpen(g_disk.system, name, file->system, flags, outFlags);
     if (rc == SQLITE_OK)
         file->base.pMethods = &kMethods;

@@ -3,6 +3,7 @@
 #include "core/CoreWindows.h"
 #include "core/LogonContext.h"
 #include "core/Program.h"
+#include "support/LogIn.h"
 
 #include <QCoreApplication>
 
@@ -11,8 +12,7 @@ namespace test {
 SuperuserMainWindow::SuperuserMainWindow() {
     core::registerCoreWindows();
     core::setEndProgramHandler([] {});
-    core::logon().clear();
-    core::logon().LogonUserId = core::kSuperuserId;
+    startSuperuserSession(db::Db::shared());
     main_ = form<MDIForm1>();
     main_->Show();
 }
@@ -23,7 +23,7 @@ SuperuserMainWindow::~SuperuserMainWindow() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     core::setEndProgramHandler(nullptr);
     core::resetProgramEnded();
-    core::logon().clear();
+    core::endSession();
 }
 
 }  // namespace test

@@ -5,8 +5,9 @@
 
 namespace test {
 
-// The main window shown for the superuser (so no privilege table is read),
-// with the program's end caught; it is closed again when this goes.
+// The main window shown for the superuser, logged in as such on the shared
+// connection (so no privilege table is read), with the program's end
+// caught; it is closed again, and his session ended, when this goes.
 class SuperuserMainWindow {
 public:
     SuperuserMainWindow();

@@ -111,7 +111,8 @@ void writeSettingsFor(const db::ConnectionSettings &s) {
 
 void setHandOverAllowed(const db::Db &db, bool allowed) {
     const db::MaintenanceScope guard(db::Maintenance::AdminSettings);  // as the admin tool writes it
-    settings::shared::setHandOverAllowed(db, allowed);
+    if (!settings::shared::setHandOverAllowed(db, settings::kDefaultAdminPassword, allowed))
+        throw db::DbError(-1, QStringLiteral("the test's database holds a superuser password of its own"));
 }
 
 }  // namespace test

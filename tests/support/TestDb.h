@@ -79,7 +79,8 @@ private:
 // Writes the "Calvett" settings so that the program's log-in connects to
 // this database.
 void writeSettingsFor(const db::ConnectionSettings &s);
-// Turns the database's hand-over switch on or off, as tessaly-admin does.
+// Turns the database's hand-over switch on or off, as tessaly-admin does,
+// with the built-in superuser password (none stored).
 void setHandOverAllowed(const db::Db &db, bool allowed);
 
 }  // namespace test

@@ -578,12 +578,44 @@ const bool kComparison = [] {
 
 // ------------------------------------------------------------ annual plan
 
+// Only the current year's plan is drawn up, and the demo's plan of this
+// year is what the other entries book on: while a case draws the year's
+// plan up afresh, the demo's stands aside under another number, and comes
+// back when the case ends (the case's own plan gone).
+class DemoPlanAside {
+public:
+    explicit DemoPlanAside(World &w) : w_(w), number_(plan::annualPlanNumber(w.today.year())) {
+        renumber(number_, aside());
+    }
+    ~DemoPlanAside() {
+        try {
+            w_.other.exec(s("DELETE FROM 预算详细 WHERE 计划编号 = ?"), {number_});
+            w_.other.exec(s("DELETE FROM 预算计划 WHERE 计划编号 = ?"), {number_});
+            renumber(aside(), number_);
+        } catch (const db::DbError &e) {
+            ADD_FAILURE() << "the demo's plan did not come back: " << e.description().toStdString();
+        }
+    }
+    DemoPlanAside(const DemoPlanAside &) = delete;
+    DemoPlanAside &operator=(const DemoPlanAside &) = delete;
+
+private:
+    QString aside() const { return number_ + s("-aside"); }
+    void renumber(const QString &from, const QString &to) {
+        w_.other.exec(s("UPDATE 预算计划 SET 计划编号 = ? WHERE 计划编号 = ?"), {to, from});
+        w_.other.exec(s("UPDATE 预算详细 SET 计划编号 = ? WHERE 计划编号 = ?"), {to, from});
+    }
+    World &w_;
+    QString number_;
+};
+
 struct AnnualCase {
     int year = 0;
     Actor planner;                          // at a post the menu grants the plan's window
     plan::AnnualPlanHeader header;          // as the window read it
     std::vector<plan::AnnualPlanRow> rows;  // as the window read them
     std::vector<plan::AnnualPlanRow> edit;  // what it saves
+    std::shared_ptr<DemoPlanAside> aside;   // while the case draws up this year's plan
 };
 
 QString categoryAt(World &w) {
@@ -603,10 +635,10 @@ plan::AnnualPlanRow newRow(World &w, int item, const char *amount) {
 
 const QStringList kAnnualWindow{s("年度预算计划编制")};
 
-// A year nobody has drawn up.
+// This year, whose plan nobody has drawn up yet.
 void freshYear(World &w, AnnualCase &c) {
-    static int next = 3100;
-    c.year = ++next;
+    c.year = w.today.year();
+    c.aside = std::make_shared<DemoPlanAside>(w);
     c.planner = w.actor(s("002"), kAnnualWindow);
 }
 
@@ -620,11 +652,32 @@ void annualPlan(World &w, AnnualCase &c) {
     c.edit = c.rows;
 }
 
-// Another year's plan with a row of its own, as read.
+// Another year's plan with two rows of its own, as another program stored
+// it, as read.
 AnnualCase otherYear(World &w) {
+    static int next = 3100;
     AnnualCase o;
-    annualPlan(w, o);
+    o.year = ++next;
+    const QString number = plan::annualPlanNumber(o.year);
+    w.other.exec(s("INSERT INTO 预算计划 (计划编号, 年度) VALUES (?, ?)"), {number, o.year});
+    for (int item : {0, 1}) {
+        const plan::AnnualPlanRow r = newRow(w, item, "100.00");
+        w.other.exec(s("INSERT INTO 预算详细 (计划编号, 经费类别, 经费类别名称, 经费编号, 经费名称, 年度预算总额) "
+                       "VALUES (?, ?, ?, ?, ?, ?)"),
+                     {number, r.categoryCode, r.categoryName, r.itemCode, r.itemName, QVariant::fromValue(*r.amount)});
+    }
+    o.header = *plan::loadAnnualPlan(w.db, o.year);
+    o.rows = plan::loadAnnualPlanRows(w.db, number);
+    o.edit = o.rows;
     return o;
+}
+
+// The case's plan is another year's, as read: a plan shown for reading.
+void anotherYearsPlan(World &w, AnnualCase &c) {
+    const AnnualCase o = otherYear(w);
+    c.header = o.header;
+    c.rows = o.rows;
+    c.edit = o.edit;
 }
 
 void annualRowChanged(World &w, AnnualCase &c) {
@@ -707,8 +760,11 @@ const bool kAnnual = [] {
                                          {c.edit.back().categoryCode})
                                  .toString());
                })
+        .probe(Probe::StateNotOffered, s("另一年度的计划"), [](World &w, AnnualCase &c) {
+            anotherYearsPlan(w, c);
+            c.edit[0].amount = *Money::parse(s("150.00"));
+        })
         .actor(&AnnualCase::planner, {.superuser = true})
-        .na(Probe::StateNotOffered, s("a plan is saved whether it has started or not: a started plan still takes rows"))
         .na(Probe::OtherDepartment, kInstitution)
         .na(Probe::NotGbk, kNoFile);
     superuserWrites(save, [](World &w, AnnualCase &c) {
@@ -755,8 +811,9 @@ const bool kAnnual = [] {
         .probe(Probe::ThreeDecimals, s("额度三位小数"), [](World &, AnnualCase &c) { c.edit.back().amount = *Money::parse(s("0.005")); })
         .probe(Probe::SameRowTwice, s("同一类别科目两行"), [](World &, AnnualCase &c) { c.edit.push_back(c.edit.back()); })
         .probe(Probe::LongText, s("备注五千字"), [](World &, AnnualCase &c) { c.edit.back().remark = longText(); })
+        .probe(Probe::StateNotOffered, s("另一年度"), [](World &, AnnualCase &c) { c.year += 1; })
+        .probe(Probe::StateNotOffered, s("不是四位数字的年度"), [](World &, AnnualCase &c) { c.year = 99999; })
         .actor(&AnnualCase::planner, {.superuser = true})
-        .na(Probe::StateNotOffered, s("makes the year's plan: it has no state yet"))
         .na(Probe::OtherDepartment, kInstitution)
         .na(Probe::NotGbk, kNoFile);
     superuserWrites(create, [](World &w, AnnualCase &c) {
@@ -775,6 +832,7 @@ const bool kAnnual = [] {
         .probe(Probe::DeletedMeanwhile, s("行被删"), annualRowDeleted)
         .probe(Probe::OtherRowImage, s("另一年度计划的计划映像"), otherPlansHeader)
         .probe(Probe::StateNotOffered, s("已开始执行"), annualStarted)
+        .probe(Probe::StateNotOffered, s("另一年度的计划"), anotherYearsPlan)
         .probe(Probe::SameRowTwice, s("同一行两次"), [](World &, AnnualCase &c) { c.rows.push_back(c.rows.front()); })
         .actor(&AnnualCase::planner, {.superuser = true})
         .na(Probe::CodeMissing, kOtherKind)
@@ -800,6 +858,7 @@ const bool kAnnual = [] {
                [](World &w, AnnualCase &c) { c.rows[0].image = otherYear(w).rows[0].image; })
         .probe(Probe::OtherRowImage, s("另一年度计划的计划映像"), otherPlansHeader)
         .probe(Probe::StateNotOffered, s("已开始执行"), annualStarted)
+        .probe(Probe::StateNotOffered, s("另一年度的计划"), anotherYearsPlan)
         .actor(&AnnualCase::planner, {.superuser = true})
         .na(Probe::CodeMissing, kOtherKind)
         .na(Probe::CodeWithBlanks, s("takes the row as read, its plan as read"))
@@ -826,6 +885,7 @@ const bool kAnnual = [] {
         .probe(Probe::OtherRowImage, s("另一年度计划的行"),
                [](World &w, AnnualCase &c) { c.rows[0].image = otherYear(w).rows[0].image; })
         .probe(Probe::StateNotOffered, s("已开始执行"), annualStarted)
+        .probe(Probe::StateNotOffered, s("另一年度的计划"), anotherYearsPlan)
         .probe(Probe::SameRowTwice, s("同一行两次"), [](World &, AnnualCase &c) { c.rows.push_back(c.rows.front()); })
         .actor(&AnnualCase::planner, {.superuser = true})
         .na(Probe::CodeMissing, kOtherKind)

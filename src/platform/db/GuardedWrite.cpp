@@ -194,6 +194,8 @@ QString maintenanceName(Maintenance m) {
         return QStringLiteral("admin::upgrade");
     case Maintenance::AdminSettings:
         return QStringLiteral("admin::writeSettings");
+    case Maintenance::AdminWorkstationRole:
+        return QStringLiteral("admin::grantWorkstationRole");
     case Maintenance::AdminDemo:
         return QStringLiteral("admin::demo::fill");
     case Maintenance::ApplySchema:

@@ -35,12 +35,13 @@ private:
 
 // The maintenance that writes while no window works on the database, each
 // by the name the table of writes knows it by: the admin tool's init,
-// upgrade, settings and demo, the schema's apply and upgrade, and the
+// upgrade, settings, workstation role and demo, the schema's apply and upgrade, and the
 // upgrade a workstation's connection runs.
 enum class Maintenance {
     AdminInit,         // admin::init
     AdminUpgrade,      // admin::upgrade
     AdminSettings,     // admin::writeSettings
+    AdminWorkstationRole,  // admin::grantWorkstationRole
     AdminDemo,         // admin::demo::fill
     ApplySchema,       // db::applySchema
     UpgradeSchema,     // db::upgradeSystemDatabase

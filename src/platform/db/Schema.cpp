@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlRecord>
+#include <QStorageInfo>
 #include <sqlite3.h>
 
 namespace db {
@@ -446,6 +447,23 @@ std::optional<UpgradeNotAllowedError> fileNotWritable(const QString &file, const
         couldNotTell);
 }
 
+std::optional<DbError> diskFull(const QString &file, const DbError &e) {
+    const int code = e.number() > 0 ? e.number() : 0;
+    // A commit's failure comes through the driver without SQLite's number,
+    // in SQLite's own words; the -shm file that every connection to a file
+    // in write-ahead logging needs cannot grow but on a full disk.
+    const bool full = (code & 0xff) == SQLITE_FULL || code == SQLITE_IOERR_SHMSIZE ||
+                      e.description().contains(QLatin1String("database or disk is full"));
+    const bool ioError = (code & 0xff) == SQLITE_IOERR || e.description().contains(QLatin1String("disk I/O error"));
+    constexpr qint64 kNearlyFull = 1024 * 1024;
+    if (!full && !(ioError && QStorageInfo(QFileInfo(file).absolutePath()).bytesAvailable() < kNearlyFull))
+        return std::nullopt;
+    return DbError(e.number(),
+                   e.description() +
+                       QStringLiteral("（磁盘空间不足：请先为数据库文件所在的磁盘腾出空间，再运行 tessaly-admin upgrade）"),
+                   e.code());
+}
+
 bool isSystemDatabase(const Db &db) {
     return provenanceOf(db, existingObjects(db), SchemaShape::readOutline(db)) != Provenance::Foreign;
 }
@@ -521,9 +539,8 @@ DbError afterAFailedSqliteUpgrade(const Db &db, const DbError &e) {
     }
     if (const auto readOnly = fileNotWritable(db.database().databaseName(), e, false))
         throw *readOnly;
-    QString description = e.description();
-    if ((e.number() & 0xff) == SQLITE_FULL)
-        description += QStringLiteral("（磁盘空间不足：请先为数据库文件所在的磁盘腾出空间，再运行 tessaly-admin upgrade）");
+    const std::optional<DbError> full = diskFull(db.database().databaseName(), e);
+    QString description = full ? full->description() : e.description();
     const QString journal = db.database().databaseName() + QStringLiteral("-journal");
     if (QFileInfo(journal).size() > 0)
         description += QStringLiteral("。数据库文件旁的 %1 保存着文件升级前的内容：切勿删除或移走它；以能写入数据库文件的用户"
@@ -567,12 +584,38 @@ UpgradeReport upgradeSystemDatabase(const Db &db, const SchemaFolders &folders) 
     return *report;
 }
 
+namespace {
+
+// The line without a comment at its end ("-- kind: …" beside a column,
+// which the schema model reads): the database never keeps it, so that a
+// table's stored definition holds only what defines it.
+QString withoutTrailingComment(const QString &line) {
+    QChar quote;
+    for (qsizetype i = 0; i + 1 < line.size(); ++i) {
+        const QChar c = line[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('-') && line[i + 1] == QLatin1Char('-')) {
+            return line.left(i);
+        }
+    }
+    return line;
+}
+
+}  // namespace
+
 QStringList splitStatements(const QString &ddl) {
     QStringList out;
     QString current;
     bool inDollarBody = false;   // a PostgreSQL function body between $$ marks
     bool inTriggerBody = false;  // a SQLite trigger body, BEGIN to END;
-    for (const QString &line : ddl.split(QLatin1Char('\n'))) {
+    for (const QString &given : ddl.split(QLatin1Char('\n'))) {
+        // A body keeps its text as written: the database compares it whole.
+        const bool inBody = inDollarBody || inTriggerBody || given.contains(QLatin1String("$$"));
+        const QString line = inBody ? given : withoutTrailingComment(given);
         const QString t = line.trimmed();
         if (t.startsWith(QLatin1String("--")) || (t.isEmpty() && current.isEmpty()))
             continue;

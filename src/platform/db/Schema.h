@@ -100,6 +100,12 @@ private:
 // to do; nothing for any other error.
 std::optional<UpgradeNotAllowedError> fileNotWritable(const QString &file, const DbError &e, bool couldNotTell);
 
+// A SQLite error that says the disk of the SQLite `file` is full, however
+// SQLite or its driver said it (database or disk full, the -shm file that
+// cannot grow, an I/O error on a disk with almost nothing left), as an error
+// that says so and what to do; nothing for any other error.
+std::optional<DbError> diskFull(const QString &file, const DbError &e);
+
 // Whether this system made the database: it carries the mark that a new
 // database gets from the schema (a row of 系统设置), or, made by a build
 // before the mark existed, it holds what every such build made with the

@@ -65,6 +65,13 @@ bool isIdentityDefinition(const QString &rest) {
     return r.startsWith(QLatin1String("{ID}")) || r.contains(QLatin1String("PRIMARY KEY"), Qt::CaseInsensitive);
 }
 
+// The line that opens a table's definition, with the table's name.
+const QRegularExpression &createTableLine() {
+    static const QRegularExpression create(QStringLiteral(R"(^\s*CREATE\s+TABLE\s+(?:IF\s+NOT\s+EXISTS\s+)?"?([^\s("]+))"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return create;
+}
+
 // What "-- not a record: …" and "-- rows under: …" lines say, by the
 // table whose CREATE TABLE follows them.
 struct Marks {
@@ -75,8 +82,6 @@ struct Marks {
 Marks marksOf(const QString &ddl) {
     static const QRegularExpression mark(QStringLiteral(R"(^\s*--\s*not a record:\s*(.+)$)"));
     static const QRegularExpression under(QStringLiteral(R"(^\s*--\s*rows under:\s*(.+)$)"));
-    static const QRegularExpression create(QStringLiteral(R"(^\s*CREATE\s+TABLE\s+(?:IF\s+NOT\s+EXISTS\s+)?"?([^\s("]+))"),
-                                           QRegularExpression::CaseInsensitiveOption);
     Marks out;
     QString pending;
     QStringList parents;
@@ -91,7 +96,7 @@ Marks marksOf(const QString &ddl) {
         else if (const auto u = under.match(line); u.hasMatch()) {
             for (const QString &p : u.captured(1).split(QLatin1Char(','), Qt::SkipEmptyParts))
                 parents << p.trimmed();
-        } else if (const auto c = create.match(line); c.hasMatch()) {
+        } else if (const auto c = createTableLine().match(line); c.hasMatch()) {
             const QString table = c.captured(1).toLower();
             if (!pending.isEmpty())
                 out.notARecord.insert(table, pending);
@@ -104,7 +109,81 @@ Marks marksOf(const QString &ddl) {
     return out;
 }
 
+// The kinds the column lines of each CREATE TABLE declare ("-- kind: …" at
+// the end of a line), by lower-case table and column; what cannot be read
+// goes to `problems`.
+QHash<QString, QHash<QString, ColumnKind>> kindsOf(const QString &ddl, QStringList &problems) {
+    static const QRegularExpression kind(QStringLiteral(R"(^\s*("?[^\s"]+"?)\s.*--\s*kind:\s*(.+)$)"));
+    QHash<QString, QHash<QString, ColumnKind>> out;
+    QString table;
+    for (const QString &line : ddl.split(QLatin1Char('\n'))) {
+        if (!line.contains(QLatin1String("kind:")) && !line.contains(QLatin1String("TABLE"), Qt::CaseInsensitive) &&
+            !line.trimmed().startsWith(QLatin1Char(')')))
+            continue;
+        if (const auto c = createTableLine().match(line); c.hasMatch()) {
+            table = c.captured(1);
+            continue;
+        }
+        if (line.trimmed().startsWith(QLatin1Char(')'))) {
+            table.clear();
+            continue;
+        }
+        const auto k = kind.match(line);
+        if (!k.hasMatch())
+            continue;
+        QString column = k.captured(1);
+        column.remove(QLatin1Char('"'));
+        const QString where = table + QLatin1Char('.') + column + QStringLiteral(": ") + k.captured(2).trimmed();
+        const std::optional<ColumnKind> declared = table.isEmpty() ? std::nullopt : parseColumnKind(k.captured(2));
+        if (!declared)
+            problems << where;
+        else
+            out[table.toLower()].insert(column.toLower(), *declared);
+    }
+    return out;
+}
+
 }  // namespace
+
+std::optional<ColumnKind> parseColumnKind(const QString &declaration) {
+    ColumnKind k;
+    const auto setShape = [&k](ColumnKind::Shape shape) {
+        if (k.shape != ColumnKind::Shape::Any)
+            return false;  // one shape a column
+        k.shape = shape;
+        return true;
+    };
+    for (QString part : declaration.split(QLatin1Char(','))) {
+        part = part.simplified();
+        if (part.startsWith(QLatin1String("required"))) {
+            k.required = true;
+            part = part.mid(8).trimmed();
+            if (part.isEmpty())
+                continue;
+        }
+        bool read = false;
+        if (part == QLatin1String("code") || part == QLatin1String("code or empty")) {
+            read = setShape(ColumnKind::Shape::Code);
+            k.mayBeEmpty = part.endsWith(QLatin1String("empty"));
+        } else if (part.startsWith(QLatin1String("one of "))) {
+            read = setShape(ColumnKind::Shape::OneOf);
+            for (const QString &v : part.mid(7).split(QLatin1Char('|')))
+                k.allowed << v.trimmed();
+            read = read && !k.allowed.contains(QString());
+        } else if (part == QLatin1String("amount") || part == QLatin1String("amount not zero")) {
+            read = setShape(ColumnKind::Shape::Amount);
+            k.notZero = part.endsWith(QLatin1String("zero"));
+        } else if (part == QLatin1String("date")) {
+            read = setShape(ColumnKind::Shape::Date);
+        } else if (part.startsWith(QLatin1String("box "))) {
+            k.box = part.mid(4).trimmed();
+            read = !k.box.isEmpty();
+        }
+        if (!read)
+            return std::nullopt;
+    }
+    return k;
+}
 
 int declaredTextLength(const QString &type) {
     static const QRegularExpression re(QStringLiteral(R"(^\s*N?(?:VAR)?CHAR(?:ACTER)?(?:\s+VARYING)?\s*\(\s*(\d+))"),
@@ -115,6 +194,7 @@ int declaredTextLength(const QString &type) {
 
 void SchemaModel::addDefinitions(const QString &ddl) {
     const Marks marks = marksOf(ddl);
+    const QHash<QString, QHash<QString, ColumnKind>> kinds = kindsOf(ddl, kindProblems_);
     static const QRegularExpression head(QStringLiteral(R"re(^\s*CREATE\s+TABLE\s+(?:IF\s+NOT\s+EXISTS\s+)?"?([^\s("]+)"?\s*\()re"),
                                          QRegularExpression::CaseInsensitiveOption);
     for (const QString &stmt : splitStatements(withoutComments(ddl))) {
@@ -136,6 +216,10 @@ void SchemaModel::addDefinitions(const QString &ddl) {
         }
         t.notARecord = marks.notARecord.value(t.name.toLower());
         t.rowsUnder = marks.rowsUnder.value(t.name.toLower());
+        t.kinds = kinds.value(t.name.toLower());
+        for (auto it = t.kinds.cbegin(); it != t.kinds.cend(); ++it)
+            if (!t.hasColumn(it.key()))
+                kindProblems_ << t.name + QLatin1Char('.') + it.key() + QStringLiteral(": no such column");
         tables_.insert(t.name.toLower(), std::move(t));
     }
     // A table with neither an identity column nor a primary key tells its
@@ -171,6 +255,27 @@ const SchemaModel &SchemaModel::compiled() {
 const TableModel *SchemaModel::table(const QString &name) const {
     const auto it = tables_.constFind(name.toLower());
     return it == tables_.constEnd() ? nullptr : &*it;
+}
+
+QStringList SchemaModel::columnsWithKinds() const {
+    QStringList out;
+    for (const TableModel &t : tables_)
+        for (auto it = t.kinds.cbegin(); it != t.kinds.cend(); ++it)
+            out << t.name + QLatin1Char('.') + t.columnNamed(it.key());
+    out.sort();
+    return out;
+}
+
+const ColumnKind *TableModel::kindOf(const QString &column) const {
+    const auto it = kinds.constFind(column.toLower());
+    return it == kinds.constEnd() ? nullptr : &*it;
+}
+
+QString TableModel::columnNamed(const QString &column) const {
+    for (const QString &c : columns)
+        if (c.compare(column, Qt::CaseInsensitive) == 0)
+            return c;
+    return column;
 }
 
 QStringList SchemaModel::tableNames() const {

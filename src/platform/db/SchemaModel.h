@@ -2,14 +2,42 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // The tables of the schema as this build declares them (db/schema, compiled
-// in): each table's columns in their order and the most characters each
-// text column holds. An upgraded database equals a new one, so the program
-// knows its tables without asking the database's catalogue: a record's image
-// compares every column its table has, and a text's length is checked
-// against its column, from this.
+// in): each table's columns in their order, the most characters each text
+// column holds and the kind of value a column takes. An upgraded database
+// equals a new one, so the program knows its tables without asking the
+// database's catalogue: a record's image compares every column its table
+// has, and a value is checked against its column's length and kind, from
+// this, whichever areas a program links.
 namespace db {
+
+// The kind of value a column takes, declared beside the column in the
+// schema by a comment at the end of its line:
+//     合同名称 VARCHAR(200), -- kind: required
+//     开始时间 {DATETIME}, -- kind: required date, box 立项日期
+//     预算类型 VARCHAR(20), -- kind: one of 主表|附表, box 预算类别
+// The words, separated by commas:
+//   required        never NULL, never empty or blank text, where written
+//   code            a code as door::newCode takes it (no blanks, quotes or
+//                   symbols, none around it); "code or empty" takes "" too
+//   one of a|b|c    exactly one of the values; empty stands for none
+//   amount          what an amount box takes (two decimals, within range);
+//                   "amount not zero" refuses 0 as well
+//   date            a date or date-time of the years 1000 to 9999
+//   box <caption>   the box the column is typed into, which a refusal names
+// "required" may also lead another word ("required date"). NULL passes
+// every kind but "required".
+struct ColumnKind {
+    enum class Shape { Any, Code, OneOf, Amount, Date };
+    Shape shape = Shape::Any;
+    bool required = false;
+    bool mayBeEmpty = false;  // a code that may be empty
+    bool notZero = false;     // an amount that may not be zero
+    QStringList allowed;      // the values of a closed list
+    QString box;              // the caption of the column's box; empty: the column's name
+};
 
 struct TableModel {
     QString name;
@@ -29,7 +57,15 @@ struct TableModel {
     // neither. A database that reports the rows a statement changed by
     // their values (PostgreSQL) reports them by this column.
     QString identity;
+    // The declared kinds of value, by lower-case column; only the columns
+    // that declare one.
+    QHash<QString, ColumnKind> kinds;
     bool hasColumn(const QString &column) const { return lengths.contains(column.toLower()); }
+    // The column's declared kind, or null.
+    const ColumnKind *kindOf(const QString &column) const;
+    // The column's name as declared, in its own letter case (the name given
+    // when the table has no such column).
+    QString columnNamed(const QString &column) const;
 };
 
 class SchemaModel {
@@ -47,10 +83,20 @@ public:
     const TableModel *table(const QString &name) const;
     bool isEmpty() const { return tables_.isEmpty(); }
     QStringList tableNames() const;
+    // "table.column" of every column that declares a kind, sorted.
+    QStringList columnsWithKinds() const;
+    // Declarations of kinds that could not be read ("table.column: text"),
+    // which a test of the schema requires to be none.
+    QStringList kindProblems() const { return kindProblems_; }
 
 private:
     QHash<QString, TableModel> tables_;  // by lower-case name
+    QStringList kindProblems_;
 };
+
+// Reads the text after "kind:" of a column's line; nothing when a word is
+// none of the declaration's words.
+std::optional<ColumnKind> parseColumnKind(const QString &declaration);
 
 // The length VARCHAR(n), CHAR(n), CHARACTER VARYING(n) declares; 0 for any
 // other type.

@@ -2,10 +2,11 @@
 
 #include "platform/db/Db.h"
 #include "platform/db/SchemaModel.h"
+#include "platform/db/ValueKinds.h"
+#include "platform/db/WrittenColumns.h"
 
 #include <QHash>
 #include <QMutex>
-#include <QRegularExpression>
 #include <QSqlQuery>
 #include <memory>
 #include <optional>
@@ -26,202 +27,39 @@ ColumnValueRefused::ColumnValueRefused(const QString &column, const QString &why
 
 namespace {
 
-// ------------------------------------------------------------ statement text
-
-// Steps through a statement's text outside quoted texts and names, keeping
-// the depth of parentheses.
-template <typename Visit>
-void scanPlain(const QString &text, Visit visit) {
-    QChar quote;
-    int depth = 0;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-            continue;
-        }
-        if (c == QLatin1Char(')'))
-            --depth;
-        if (!visit(i, c, depth))
-            return;
-        if (c == QLatin1Char('('))
-            ++depth;
-    }
-}
-
-// The pieces of a list between commas that stand outside parentheses.
-QStringList splitTopLevel(const QString &text) {
-    QStringList out;
-    int start = 0;
-    scanPlain(text, [&](int i, QChar c, int depth) {
-        if (c == QLatin1Char(',') && depth == 0) {
-            out << text.mid(start, i - start);
-            start = i + 1;
-        }
-        return true;
-    });
-    out << text.mid(start);
-    return out;
-}
-
-// Where the parenthesis opened at `open` closes, or -1.
-int closingParen(const QString &text, int open) {
-    int at = -1;
-    scanPlain(text.mid(open), [&](int i, QChar c, int depth) {
-        if (c == QLatin1Char(')') && depth == 0) {
-            at = open + i;
-            return false;
-        }
-        return true;
-    });
-    return at;
-}
-
-int placeholdersIn(const QString &text) {
-    int n = 0;
-    scanPlain(text, [&](int, QChar c, int) {
-        n += c == QLatin1Char('?');
-        return true;
-    });
-    return n;
-}
-
-// Where the first of the words starts outside parentheses, or the text's end.
-int clauseEnd(const QString &text, const QStringList &words) {
-    int end = static_cast<int>(text.size());
-    scanPlain(text, [&](int i, QChar c, int depth) {
-        if (depth != 0 || !c.isSpace())
-            return true;
-        for (const QString &w : words) {
-            const int after = i + 1 + static_cast<int>(w.size());
-            if (text.mid(i + 1, w.size()).compare(w, Qt::CaseInsensitive) == 0 &&
-                (after >= text.size() || text[after].isSpace())) {
-                end = i;
-                return false;
-            }
-        }
-        return true;
-    });
-    return end;
-}
-
-// A value that may end up in a column: the placeholder's place in the
-// statement's values and the column's name.
-struct BoundText {
-    int param;
-    QString column;
-};
-
-struct Targets {
-    QString table;
-    std::vector<BoundText> texts;
-};
-
 bool startsWithWord(QStringView text, QLatin1String word) {
     return text.startsWith(word, Qt::CaseInsensitive) &&
            (text.size() == word.size() || !(text[word.size()].isLetterOrNumber() || text[word.size()] == QLatin1Char('_')));
 }
 
-// The values an expression written to `column` binds, counted from `first`,
-// that may end up in the column: one bound alone (`?`) or inside an
-// expression (`COALESCE(?, 列)`, `CASE WHEN … THEN ? END`, `列 || ?`). A value
-// inside a sub-query (`(SELECT … WHERE 代号 = ?)`) only chooses a row and is
-// left out.
-void addBoundTexts(Targets &t, const QString &expr, int first, const QString &column) {
-    int param = first;
-    int subqueryDepth = -1;  // depth inside which a sub-query runs, or -1
-    scanPlain(expr, [&](int i, QChar c, int depth) {
-        if (subqueryDepth >= 0 && depth < subqueryDepth)
-            subqueryDepth = -1;
-        if (c == QLatin1Char('(') && subqueryDepth < 0 &&
-            startsWithWord(QStringView(expr).mid(i + 1).trimmed(), QLatin1String("SELECT")))
-            subqueryDepth = depth + 1;
-        if (c == QLatin1Char('?')) {
-            if (subqueryDepth < 0)
-                t.texts.push_back({param, column});
-            ++param;
+// The statement's text from its first word: past white space and comments.
+QStringView fromFirstWord(const QString &sql) {
+    QStringView s(sql);
+    for (;;) {
+        s = s.trimmed();
+        if (s.startsWith(QLatin1String("--"))) {
+            const qsizetype end = s.indexOf(QLatin1Char('\n'));
+            s = end < 0 ? QStringView() : s.mid(end + 1);
+        } else if (s.startsWith(QLatin1String("/*"))) {
+            const qsizetype end = s.indexOf(QLatin1String("*/"));
+            s = end < 0 ? QStringView() : s.mid(end + 2);
+        } else {
+            return s;
         }
-        return true;
-    });
+    }
 }
 
-// The items of `INSERT … VALUES (…)` or of `INSERT … SELECT … FROM …`, or
-// nothing for any other form.
-QStringList insertedItems(const QString &rest) {
-    static const QRegularExpression values(QStringLiteral(R"(^\s*VALUES\s*\()"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression select(QStringLiteral(R"(^\s*SELECT\s+(DISTINCT\s+)?)"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    if (const auto v = values.match(rest); v.hasMatch()) {
-        const int vOpen = static_cast<int>(v.capturedEnd()) - 1;
-        const int vClose = closingParen(rest, vOpen);
-        return vClose < 0 ? QStringList() : splitTopLevel(rest.mid(vOpen + 1, vClose - vOpen - 1));
-    }
-    if (const auto m = select.match(rest); m.hasMatch()) {
-        QString list = rest.mid(m.capturedEnd());
-        list.truncate(clauseEnd(list, {QStringLiteral("FROM"), QStringLiteral("WHERE"), QStringLiteral("UNION"),
-                                       QStringLiteral("ORDER"), QStringLiteral("LIMIT")}));
-        return splitTopLevel(list);
-    }
-    return {};
-}
-
-// `INSERT INTO t (a, b, …) VALUES (?, x, ?, …)` or `… SELECT ?, x, … FROM …`
-Targets insertTargets(const QString &sql) {
-    static const QRegularExpression head(QStringLiteral(R"(^\s*INSERT\s+INTO\s+([^\s(]+)\s*\()"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    const auto m = head.match(sql);
-    if (!m.hasMatch())
-        return {};
-    const int open = static_cast<int>(m.capturedEnd()) - 1;
-    const int close = closingParen(sql, open);
-    if (close < 0)
-        return {};
-    const QStringList columns = splitTopLevel(sql.mid(open + 1, close - open - 1));
-    const QStringList items = insertedItems(sql.mid(close + 1));
-    if (columns.size() != items.size())
-        return {};
-    Targets t{m.captured(1), {}};
-    int param = 0;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        addBoundTexts(t, items[i], param, columns[i].trimmed());
-        param += placeholdersIn(items[i]);
-    }
-    return t;
-}
-
-// `UPDATE t SET a = ?, b = COALESCE(?, b), c = x WHERE …`
-Targets updateTargets(const QString &sql) {
-    static const QRegularExpression head(QStringLiteral(R"(^\s*UPDATE\s+(\S+)\s+SET\s)"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    const auto m = head.match(sql);
-    if (!m.hasMatch())
-        return {};
-    QString set = sql.mid(m.capturedEnd());
-    set.truncate(clauseEnd(set, {QStringLiteral("WHERE"), QStringLiteral("FROM"), QStringLiteral("RETURNING")}));
-    Targets t{m.captured(1), {}};
-    int param = 0;
-    for (const QString &item : splitTopLevel(set)) {
-        const qsizetype eq = item.indexOf(QLatin1Char('='));
-        if (eq > 0)
-            addBoundTexts(t, item.mid(eq + 1), param, item.left(eq).trimmed());
-        param += placeholdersIn(item);
-    }
-    return t;
-}
-
-bool writesRows(const QString &sql) {
-    const QStringView s = QStringView(sql).trimmed();
-    return s.startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive) ||
-           s.startsWith(QLatin1String("UPDATE"), Qt::CaseInsensitive);
+// Whether the statement may write rows: it begins, after its comments, with
+// INSERT, UPDATE or REPLACE, or with a WITH clause that one of them may
+// follow. Every other statement (most of them: reads) is let through at once.
+bool mayWriteRows(const QString &sql) {
+    const QStringView s = fromFirstWord(sql);
+    return startsWithWord(s, QLatin1String("INSERT")) || startsWithWord(s, QLatin1String("UPDATE")) ||
+           startsWithWord(s, QLatin1String("REPLACE")) || startsWithWord(s, QLatin1String("WITH"));
 }
 
 bool definesTables(const QString &sql) {
-    const QStringView s = QStringView(sql).trimmed();
+    const QStringView s = fromFirstWord(sql);
     return startsWithWord(s, QLatin1String("CREATE")) || startsWithWord(s, QLatin1String("ALTER")) ||
            startsWithWord(s, QLatin1String("DROP"));
 }
@@ -233,9 +71,9 @@ QMutex &cacheLock() {
     return m;
 }
 
-// What each statement text binds to which column, read once per text.
-QHash<QString, std::shared_ptr<const Targets>> &statementCache() {
-    static QHash<QString, std::shared_ptr<const Targets>> c;
+// What each statement text writes to which column, read once per text.
+QHash<QString, std::shared_ptr<const WrittenColumns>> &statementCache() {
+    static QHash<QString, std::shared_ptr<const WrittenColumns>> c;
     return c;
 }
 
@@ -244,12 +82,6 @@ using Lengths = QHash<QString, int>;  // column, lower case, to its length
 QHash<QString, QHash<QString, Lengths>> &lengthCache() {
     static QHash<QString, QHash<QString, Lengths>> c;
     return c;
-}
-
-// Kinds of value by "table.column", lower case.
-QHash<QString, ColumnKind> &columnKinds() {
-    static QHash<QString, ColumnKind> k;
-    return k;
 }
 
 // Box captions by "table.column", lower case.
@@ -267,16 +99,13 @@ QString captionOf(const QString &table, const QString &column) {
     return boxCaptions().value(captionKey(table, column), column);
 }
 
-std::shared_ptr<const Targets> targetsOf(const QString &sql) {
+std::shared_ptr<const WrittenColumns> writtenBy(const QString &sql) {
     {
         QMutexLocker lock(&cacheLock());
         if (auto found = statementCache().value(sql))
             return found;
     }
-    const QStringView s = QStringView(sql).trimmed();
-    auto t = std::make_shared<const Targets>(s.startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive)
-                                                 ? insertTargets(sql)
-                                                 : updateTargets(sql));
+    auto t = std::make_shared<const WrittenColumns>(writtenColumns(sql));
     QMutexLocker lock(&cacheLock());
     if (statementCache().size() > 8192)  // texts are the program's own: this is never reached in use
         statementCache().clear();
@@ -376,81 +205,77 @@ int columnLength(const Db &db, const QString &table, const QString &column) {
 
 namespace {
 
-// Why the value bound to `column` may not be stored: a text that is not
+QString boxOf(const QString &table, const QString &column, const ColumnKind *kind) {
+    return kind && !kind->box.isEmpty() ? kind->box : captionOf(table, column);
+}
+
+// Why the value written to the column may not be stored: a text that is not
 // valid Unicode, or what the column's declared kind says.
-std::optional<QString> valueRefusal(const Db &db, const QString &table, const QString &column, const QVariant &value) {
+std::optional<QString> valueRefusal(const Db &db, const TableModel *table, const QString &column, const QVariant &value) {
+    const ColumnKind *kind = table ? table->kindOf(column) : nullptr;
     if (value.typeId() == QMetaType::QString && !QStringView(value.toString()).isValidUtf16())
-        return QStringLiteral("“%1”中有无法保存的字符，请重新输入。").replace(QStringLiteral("%1"), captionOf(table, column));
-    ColumnKind kind;
-    {
-        QMutexLocker lock(&cacheLock());
-        const auto found = columnKinds().constFind(captionKey(table, column));
-        if (found == columnKinds().constEnd())
-            return std::nullopt;
-        kind = *found;
-    }
-    const std::optional<QString> why = kind.refusal(db, value);
-    if (!why)
+        return QStringLiteral("“%1”中有无法保存的字符，请重新输入。")
+            .replace(QStringLiteral("%1"), boxOf(table ? table->name : QString(), column, kind));
+    if (!kind)
+        return std::nullopt;
+    const std::optional<QString> why = kindRefusal(*kind, value, boxOf(table->name, column, kind));
+    // A column that requires a value is never given none; a value not even
+    // of the column's type is none it holds.
+    if (!why || isEmptyValue(value) || !isOfColumnsType(*kind, value))
         return why;
     // A value the column already holds is kept, not typed: a code another
-    // program stored before the kind was declared is written back as it
-    // stands by a save of its row. Only a value new to the column is refused
-    // (looked up only then, so a sound value costs no statement).
-    if (db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1").arg(table, column), {value}).isValid())
+    // program stored is written back as it stands by a save of its row.
+    // Only a value new to the column is refused (looked up only then, so a
+    // sound value costs no statement).
+    if (db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1").arg(table->name, table->columnNamed(column)),
+                  {value})
+            .isValid())
         return std::nullopt;
     return why;
 }
 
-}  // namespace
-
-bool declareColumnKind(const QString &table, const QString &column, ColumnKind kind) {
-    QMutexLocker lock(&cacheLock());
-    columnKinds().insert(captionKey(table, column), std::move(kind));
-    return true;
-}
-
-QStringList columnsWithKinds() {
-    QMutexLocker lock(&cacheLock());
-    QStringList out = columnKinds().keys();
-    out.sort();
-    return out;
-}
-
-namespace {
-
-// The values bound to columns, each checked by its column's kind.
-void checkValueKinds(const Db &db, const Targets &t, const QVariantList &params) {
-    for (const BoundText &b : t.texts) {
-        if (b.param >= params.size() || params[b.param].isNull())
+void checkLengths(const Db &db, const WrittenColumns &w, const QVariantList &params) {
+    std::optional<Lengths> lengths;
+    for (const WrittenValue &v : w.values) {
+        if (v.param < 0 || v.param >= params.size() || params[v.param].typeId() != QMetaType::QString)
             continue;
-        if (const auto why = valueRefusal(db, t.table, b.column, params[b.param]))
-            throw ColumnValueRefused(b.column, *why);
+        if (!lengths)
+            lengths = lengthsOf(db, w.table);
+        const int max = lengths->value(v.column.toLower(), 0);
+        const QString text = params[v.param].toString();
+        // Characters, as both databases count them; never fewer than UTF-16 units.
+        if (max > 0 && text.size() > max && charactersIn(text) > max)
+            throw TextTooLongError(v.column, captionOf(w.table, v.column), max, charactersIn(text));
+    }
+}
+
+// Each value written to a column, bound or as it stands, checked by its
+// column's kind.
+void checkKinds(const Db &db, const WrittenColumns &w, const QVariantList &params) {
+    const TableModel *table = SchemaModel::compiled().table(w.table);
+    for (const WrittenValue &v : w.values) {
+        if (v.param >= params.size())
+            continue;
+        const QVariant value = v.param < 0 ? QVariant() : params[v.param];
+        if (const auto why = valueRefusal(db, table, v.column, value))
+            throw ColumnValueRefused(v.column, *why);
     }
 }
 
 }  // namespace
 
-void checkTextLengths(const Db &db, const QString &sql, const QVariantList &params) {
+void checkWrittenValues(const Db &db, const QString &sql, const QVariantList &params) {
     if (definesTables(sql)) {  // a table made or changed may hold other lengths now
         forgetColumnLengths(db.connectionName());
         return;
     }
-    if (params.isEmpty() || !writesRows(sql))
+    if (!mayWriteRows(sql))
         return;
-    const std::shared_ptr<const Targets> t = targetsOf(sql);
-    if (t->texts.empty())
+    const std::shared_ptr<const WrittenColumns> w = writtenBy(sql);
+    if (w->values.empty())
         return;
-    const Lengths lengths = lengthsOf(db, t->table);
-    for (const BoundText &b : t->texts) {
-        if (b.param >= params.size() || params[b.param].typeId() != QMetaType::QString)
-            continue;
-        const int max = lengths.value(b.column.toLower(), 0);
-        const QString text = params[b.param].toString();
-        // Characters, as both databases count them; never fewer than UTF-16 units.
-        if (max > 0 && text.size() > max && charactersIn(text) > max)
-            throw TextTooLongError(b.column, captionOf(t->table, b.column), max, charactersIn(text));
-    }
-    checkValueKinds(db, *t, params);
+    checkLengths(db, *w, params);
+    checkKinds(db, *w, params);
 }
 
 void nameColumnBox(const QString &table, const QString &column, const QString &caption) {

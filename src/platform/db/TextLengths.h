@@ -26,7 +26,7 @@ private:
     int maxChars_;
 };
 
-// A value its column does not take (its kind of value, below): refused
+// A value its column does not take (its declared kind of value): refused
 // before it reaches the database, in the words of the door that checks it
 // where it is typed.
 class ColumnValueRefused : public DbError {
@@ -53,24 +53,6 @@ WriteResult refuseTooLongText(Write write) {
     }
 }
 
-// A column's kind of value, declared once by the area that owns the table:
-// every statement that writes the column (an INSERT's value, an UPDATE's
-// SET, bound as the text lengths are found) is checked against it before it
-// runs, whichever function wrote the statement. `refusal` says why a value
-// may not be stored, in the door's words, or nothing; a value the column
-// already holds (in any row) is kept as it stands, so that a save writes back
-// what other programs stored before. Every text bound to a
-// column is also checked to be valid Unicode (no lone surrogate, which the
-// databases would store altered), whatever its column.
-struct ColumnKind {
-    std::function<std::optional<QString>(const Db &db, const QVariant &value)> refusal;
-};
-// Declares it (at start-up, from a static of the owner's data code); the
-// table and column are fixed names. Returns true, for that static.
-bool declareColumnKind(const QString &table, const QString &column, ColumnKind kind);
-// The columns with a declared kind, "table.column", for a note or a test.
-QStringList columnsWithKinds();
-
 // The most characters a text column holds as the database declares it
 // (VARCHAR(n), CHAR(n)); 0 for a column without a limit, one that does not
 // exist, or a connection that is not open. The database's catalogue is read
@@ -78,16 +60,23 @@ QStringList columnsWithKinds();
 // at once, in one round trip.
 int columnLength(const Db &db, const QString &table, const QString &column);
 
-// Run before every statement: an INSERT or UPDATE that binds a text longer
-// than its column holds is refused with TextTooLongError before it reaches
-// the database, and one that binds a value its column's kind does not take,
-// or a text that is not valid Unicode, with ColumnValueRefused. The values checked are those that may end up in a column:
-// bound straight to it (`INSERT INTO t (a, b) VALUES (?, ?)`,
-// `UPDATE t SET a = ?`, `INSERT INTO t (a) SELECT ? FROM …`) or inside the
-// expression written to it (`SET a = COALESCE(?, a)`, `CASE … THEN ? …`,
-// `a || ?`); a value inside a sub-query of that expression only chooses a
-// row and is not checked.
-void checkTextLengths(const Db &db, const QString &sql, const QVariantList &params);
+// Run before every statement: a statement that writes rows and binds a text
+// longer than its column holds is refused with TextTooLongError before it
+// reaches the database, and one that writes a value its column's kind (as
+// the schema declares it, SchemaModel's ColumnKind) does not take, or a text
+// that is not valid Unicode, with ColumnValueRefused; a value its column
+// already holds (in any row) is kept as it stands, so that a save writes
+// back what other programs stored before, but no column that requires a
+// value is given none. Every shape of a write is read: INSERT (OR …) and
+// REPLACE with every tuple of a VALUES list or a SELECT's list (each branch
+// of a UNION), its ON CONFLICT … DO UPDATE SET, UPDATE … SET, each after
+// comments and a WITH clause. The values checked are those that may end up
+// in a column: bound straight to it or inside the expression written to it
+// (`SET a = COALESCE(?, a)`, `CASE … THEN ? …`, `a || ?`), and a NULL or an
+// empty text written to it as it stands; a value inside a sub-query of that
+// expression only chooses a row and is not checked, nor is one bound in a
+// WITH clause.
+void checkWrittenValues(const Db &db, const QString &sql, const QVariantList &params);
 
 // The caption of the box a column is typed into, for the refusal to name
 // the box the user sees ("卡号" for 报销单表.银行卡号); without one the

@@ -16,17 +16,20 @@ QString code(const QString &given) { return given.trimmed(); }
 namespace {
 
 // A character as a message names it: itself where it shows, its code point
-// where it does not (a blank, a control character, half of a pair).
-QString shownCharacter(QChar c) {
-    if (c.isPrint() && !c.isSpace() && !c.isSurrogate())
-        return QString(c);
-    return QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+// where it does not (a blank, a control or format character, half of a pair).
+QString shownCharacter(char32_t c) {
+    if (QChar::isPrint(c) && !QChar::isSpace(c) && !QChar::isSurrogate(c))
+        return QString::fromUcs4(&c, 1);
+    return QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
 }
 
-bool isRefusedInCode(QChar c) {
-    return c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
-           QStringLiteral("'\"`\\;%*?<>|&$").contains(c) || c == QChar(0x2018) || c == QChar(0x2019) ||
-           c == QChar(0x201C) || c == QChar(0x201D);
+// Judged by whole code points: a format or control character beyond the
+// first plane (a tag character, a musical formatting mark) is as invisible
+// in a code as one within it.
+bool isRefusedInCode(char32_t c) {
+    return QChar::isSpace(c) || QChar::category(c) == QChar::Other_Control ||
+           QChar::category(c) == QChar::Other_Format || (c < 0x80 && QByteArrayView("'\"`\\;%*?<>|&$").contains(char(c))) ||
+           c == 0x2018 || c == 0x2019 || c == 0x201C || c == 0x201D;
 }
 
 // Where the text is not valid Unicode: the index of a half of a surrogate
@@ -52,11 +55,13 @@ Checked newCode(const QString &given, const QString &caption, bool mayBeEmpty) {
     // read again for markers, so a "%3" in it is shown as typed.
     if (const qsizetype at = loneSurrogateAt(value); at >= 0)
         return {value, QStringLiteral("%1中有无效的字符（第 %2 个字符 %3），不是有效的文字")
-                           .arg(caption, QString::number(at + 1), shownCharacter(value.at(at)))};
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (isRefusedInCode(value.at(i)))
+                           .arg(caption, QString::number(value.left(at).toUcs4().size() + 1),
+                                shownCharacter(value.at(at).unicode()))};
+    const QList<uint> points = value.toUcs4();
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        if (isRefusedInCode(points[i]))
             return {value, QStringLiteral("%1“%2”中不能有空格、引号或符号（第 %3 个字符 %4）")
-                               .arg(caption, value, QString::number(i + 1), shownCharacter(value.at(i)))};
+                               .arg(caption, value, QString::number(i + 1), shownCharacter(points[i]))};
     }
     return {value, std::nullopt};
 }

@@ -1,0 +1,232 @@
+// Each column's kind of value is declared in the schema beside the column
+// and checked by the database layer in every statement that writes the
+// column, in every shape a write takes and in each of its rows, whoever
+// writes it. This program links no area's code: every kind it sees comes
+// from the schema compiled in.
+#include "platform/db/SchemaModel.h"
+#include "platform/db/TextLengths.h"
+#include "platform/db/WrittenColumns.h"
+#include "platform/util/Dates.h"
+#include "platform/util/Money.h"
+
+#include "support/TestDb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+QString s(const char *text) { return QString::fromUtf8(text); }
+
+TEST(SchemaKinds, AreReadFromTheSchemaBesideTheirColumns) {
+    const db::SchemaModel &schema = db::SchemaModel::compiled();
+    EXPECT_TRUE(schema.kindProblems().isEmpty()) << schema.kindProblems().join(s("\n")).toStdString();
+    const QStringList declared = schema.columnsWithKinds();
+    for (const char *column : {"财务科目.科目代号", "经费类别设置.经费类别编号", "票据科目转换.发票科目代号", "合同类型.合同类型编号",
+                               "预算体系索引.体系编号", "预算体系索引.预算类型", "预算体系明细表.数据来源", "KT课题信息.课题编号",
+                               "KT课题信息.开始时间", "ZX专项信息.专项编号", "DG代管经费信息.开始日期", "合同信息.合同名称",
+                               "合同信息.合同起始日期", "合同收付款计划表.金额", "合同履行计划表.检查人"})
+        EXPECT_TRUE(declared.contains(s(column))) << column;
+
+    const db::ColumnKind *start = schema.table(s("kt课题信息"))->kindOf(s("开始时间"));
+    ASSERT_NE(start, nullptr);
+    EXPECT_TRUE(start->required);
+    EXPECT_EQ(start->shape, db::ColumnKind::Shape::Date);
+    EXPECT_EQ(start->box, s("立项日期"));
+    const db::ColumnKind *type = schema.table(s("预算体系索引"))->kindOf(s("预算类型"));
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->allowed, QStringList({s("预算主表"), s("预算附表")}));
+    EXPECT_EQ(schema.table(s("合同信息"))->kindOf(s("对方单位")), nullptr);
+}
+
+TEST(SchemaKinds, ADeclarationIsReadWordByWordOrNotAtAll) {
+    using Shape = db::ColumnKind::Shape;
+    const struct {
+        const char *text;
+        bool read;
+        Shape shape = Shape::Any;
+        bool required = false;
+    } cases[] = {
+        {"required", true, Shape::Any, true},
+        {"required date, box 立项日期", true, Shape::Date, true},
+        {"code or empty", true, Shape::Code},
+        {"one of 甲|乙, box 类别", true, Shape::OneOf},
+        {"required amount not zero", true, Shape::Amount, true},
+        {"code, date", false},     // one shape a column
+        {"one of 甲||乙", false},  // an empty value is no value of a list
+        {"mandatory", false},
+        {"box", false},
+    };
+    for (const auto &c : cases) {
+        const std::optional<db::ColumnKind> k = db::parseColumnKind(s(c.text));
+        EXPECT_EQ(k.has_value(), c.read) << c.text;
+        if (k && c.read) {
+            EXPECT_EQ(k->shape, c.shape) << c.text;
+            EXPECT_EQ(k->required, c.required) << c.text;
+        }
+    }
+    // A schema whose declaration cannot be read says so, naming the column.
+    QTemporaryDir dir;
+    QFile f(dir.filePath(s("010_t.sql")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("CREATE TABLE t_kinds (\n    a VARCHAR(5), -- kind: requried\n    b INTEGER -- kind: code\n);\n");
+    f.close();
+    const db::SchemaModel model = db::SchemaModel::fromFolder(dir.path());
+    EXPECT_EQ(model.kindProblems(), QStringList({s("t_kinds.a: requried")}));
+    EXPECT_EQ(model.columnsWithKinds(), QStringList({s("t_kinds.b")}));
+}
+
+// What each shape of a write gives which column: "place:column", -1 for a
+// NULL or an empty text written as it stands.
+TEST(WrittenColumns, EveryShapeOfAWriteIsReadInEachOfItsRows) {
+    const struct {
+        const char *sql;
+        QStringList values;
+    } cases[] = {
+        {"INSERT INTO 合同类型 (合同类型编号, 合同类型) VALUES (?, ?), (?, 'x'), (NULL, ?)",
+         {"0:合同类型编号", "1:合同类型", "2:合同类型编号", "-1:合同类型编号", "3:合同类型"}},
+        {"-- a note first\n/* and another */ UPDATE 合同类型 SET 合同类型编号 = ? WHERE ID = ?", {"0:合同类型编号"}},
+        {"WITH x AS (SELECT ? AS a) INSERT INTO 合同类型 (合同类型编号, 合同类型) SELECT ?, a FROM x", {"1:合同类型编号"}},
+        {"WITH RECURSIVE x (n) AS (SELECT 1) UPDATE 合同类型 SET 合同类型 = ? WHERE ID = ?", {"0:合同类型"}},
+        {"INSERT INTO 财务科目 (科目代号, 科目名称) VALUES (?, ?) ON CONFLICT (科目代号) DO UPDATE SET 科目名称 = ?, "
+         "上级科目代号 = excluded.上级科目代号 WHERE 财务科目.科目代号 = ?",
+         {"0:科目代号", "1:科目名称", "2:科目名称"}},
+        {"INSERT OR REPLACE INTO 合同类型 (合同类型编号) SELECT ? UNION ALL SELECT ? FROM 合同类型 WHERE ID = ? UNION SELECT ?",
+         {"0:合同类型编号", "1:合同类型编号", "3:合同类型编号"}},
+        {"REPLACE INTO 合同类型 (合同类型编号, 合同类型) VALUES (?, '')", {"0:合同类型编号", "-1:合同类型"}},
+        {"UPDATE 合同类型 AS t SET 合同类型编号 = (SELECT x FROM y WHERE z = ?), 合同类型 = COALESCE(?, t.合同类型) WHERE t.ID = ?",
+         {"1:合同类型"}},
+        {"UPDATE 合同类型 SET (合同类型编号, 合同类型) = (?, ?) WHERE ID = ?", {"0:合同类型编号", "1:合同类型"}},
+        {"INSERT INTO \"合同类型\" (\"合同类型编号\", 字) VALUES ('', ? || ?)", {"-1:合同类型编号", "0:字", "1:字"}},
+        // Without a list of columns: the table's columns as declared.
+        {"INSERT INTO 票据科目转换 VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+         {"0:ID", "1:发票科目代号", "2:发票科目名称", "3:会计科目代号", "4:会计科目名称", "5:备注", "6:CzyDH", "7:updatedate"}},
+        {"INSERT INTO 合同类型 (合同类型编号, 合同类型) VALUES (?, 'it''s ?'), (?, ?) RETURNING ID",
+         {"0:合同类型编号", "1:合同类型编号", "2:合同类型"}},
+        {"SELECT ? FROM 合同类型", {}},
+        {"DELETE FROM 合同类型 WHERE 合同类型编号 = ?", {}},
+    };
+    for (const auto &c : cases) {
+        const db::WrittenColumns w = db::writtenColumns(s(c.sql));
+        QStringList got;
+        for (const db::WrittenValue &v : w.values)
+            got << QString::number(v.param) + QLatin1Char(':') + v.column;
+        EXPECT_EQ(got, c.values) << c.sql;
+    }
+}
+
+class ValueKinds : public test::DbTest {
+protected:
+    void SetUp() override { clearTables({s("合同类型"), s("财务科目"), s("KT课题信息"), s("合同收付款计划表")}); }
+
+    // The refusal the statement met, empty when it ran.
+    static QString refusalOf(const QString &sql, const QVariantList &values) {
+        try {
+            db().exec(sql, values);
+        } catch (const db::ColumnValueRefused &e) {
+            return e.description();
+        }
+        return {};
+    }
+    static int count(const char *table) {
+        return db().scalar(s("SELECT COUNT(*) FROM %1").arg(s(table))).toInt();
+    }
+};
+
+// Every statement shape the layer reads: a value the column's kind does
+// not take is refused wherever it stands, and nothing of the statement is
+// written; the same statement with sound values is written.
+TEST_F(ValueKinds, EachShapeIsRefusedForAValueInAnyOfItsRows) {
+    const QString bad = s("A B");
+    const struct {
+        const char *sql;
+        QVariantList refused, sound;
+        const char *table;
+        int rows;  // what the sound statement leaves in the table
+        const char *refusal;
+    } cases[] = {
+        {"INSERT INTO 合同类型 (合同类型编号, 合同类型, 合同类别) VALUES (?, 'a1', 'x'), (?, 'b1', 'x'), (?, 'c1', 'x')",
+         {s("T1"), s("T2"), bad}, {s("T1"), s("T2"), s("T3")}, "合同类型", 3, "不能有空格"},
+        {"-- made by a script\nINSERT INTO 合同类型 (合同类型编号, 合同类型, 合同类别) VALUES (?, 'a2', 'x')", {bad}, {s("T4")},
+         "合同类型", 4, "不能有空格"},
+        {"WITH given (code) AS (SELECT 1) INSERT INTO 合同类型 (合同类型编号, 合同类型, 合同类别) SELECT ?, 'a3', 'x' FROM given",
+         {bad}, {s("T5")}, "合同类型", 5, "不能有空格"},
+        {"INSERT INTO 合同类型 (合同类型编号, 合同类型, 合同类别) SELECT ?, 'a4', 'x' UNION ALL SELECT ?, 'b4', 'x'",
+         {s("T6"), bad}, {s("T6"), s("T7")}, "合同类型", 7, "不能有空格"},
+        {"INSERT INTO 财务科目 (科目代号, 科目名称) VALUES (?, 'a') ON CONFLICT (科目代号) DO UPDATE SET 科目代号 = ?",
+         {s("S1"), bad}, {s("S1"), s("S1")}, "财务科目", 1, "不能有空格"},
+        {"INSERT INTO KT课题信息 (课题编号, 课题名称) VALUES (?, 'a') ON CONFLICT (课题编号) DO UPDATE SET 课题名称 = ?",
+         {s("K1"), s("  ")}, {s("K1"), s("课题")}, "KT课题信息", 1, "不能为空"},
+        {"/* upkeep */ UPDATE 合同类型 SET 合同类型编号 = ? WHERE 合同类型编号 = 'T1'", {bad}, {s("T1")}, "合同类型", 7,
+         "不能有空格"},
+    };
+    for (const auto &c : cases) {
+        const int before = count(c.table);
+        const QString refusal = refusalOf(s(c.sql), c.refused);
+        EXPECT_TRUE(refusal.contains(s(c.refusal))) << c.sql << ": " << refusal.toStdString();
+        EXPECT_EQ(count(c.table), before) << c.sql;
+        EXPECT_EQ(refusalOf(s(c.sql), c.sound), QString()) << c.sql;
+        EXPECT_EQ(count(c.table), c.rows) << c.sql;
+    }
+}
+
+// Each kind in the words of its door: a required column takes no NULL, no
+// empty or blank text, bound or as it stands; a date is a date of four
+// digits' years; an amount has two decimals (and here is not zero); a closed
+// list takes its values or none.
+TEST_F(ValueKinds, EachKindRefusesWhatItsBoxRefuses) {
+    db().exec(s("INSERT INTO 合同收付款计划表 (合同编号, 日期, 金额) VALUES ('H1', ?, 1)"), {QDate(2026, 1, 5)});
+    const QString update = s("UPDATE 合同收付款计划表 SET 日期 = ?, 金额 = ? WHERE 合同编号 = 'H1'");
+    const struct {
+        QVariant date, amount;
+        const char *refusal;  // nothing: written
+    } cases[] = {
+        {QDate(2026, 2, 1), QVariant::fromValue(*Money::parse(s("10.25"))), nullptr},
+        {QDate(), QVariant::fromValue(Money::fromInt(1)), "“日期”不能为空"},
+        {QVariant(), QVariant::fromValue(Money::fromInt(1)), "“日期”不能为空"},
+        {s(" "), QVariant::fromValue(Money::fromInt(1)), "“日期”不能为空"},
+        {s("2026-13-01"), QVariant::fromValue(Money::fromInt(1)), "“日期”不是有效的日期"},
+        {QDate(10000, 1, 1), QVariant::fromValue(Money::fromInt(1)), "“日期”不是有效的日期"},
+        {s("2026-03-01 00:00:00"), 5, nullptr},
+        {QDate(2026, 2, 1), QVariant::fromValue(*Money::parse(s("0.005"))), "不是有效的金额"},
+        {QDate(2026, 2, 1), QVariant::fromValue(Money()), "“金额”不能为零"},
+        {QDate(2026, 2, 1), s("abc"), "“金额”不是有效的金额"},
+        {QDate(2026, 2, 1), QVariant(), "“金额”不能为空"},
+    };
+    for (const auto &c : cases) {
+        const QString refusal = refusalOf(update, {c.date, c.amount});
+        if (c.refusal)
+            EXPECT_TRUE(refusal.contains(s(c.refusal))) << c.refusal << ": " << refusal.toStdString();
+        else
+            EXPECT_EQ(refusal, QString()) << c.date.toString().toStdString();
+    }
+    EXPECT_EQ(dates::dateFromDb(db().scalar(s("SELECT 日期 FROM 合同收付款计划表"))), QDate(2026, 3, 1));
+    // A NULL or an empty text written as it stands is no value either.
+    EXPECT_TRUE(refusalOf(s("UPDATE 合同收付款计划表 SET 日期 = NULL WHERE 合同编号 = ?"), {s("H1")}).contains(s("不能为空")));
+    EXPECT_TRUE(refusalOf(s("UPDATE 合同收付款计划表 SET 金额 = NULL"), {}).contains(s("不能为空")));
+    // A closed list takes its values, and none.
+    db().exec(s("INSERT INTO 预算体系索引 (体系编号, 预算控制) VALUES ('V1', '月度控制')"));
+    EXPECT_TRUE(refusalOf(s("UPDATE 预算体系索引 SET 预算控制 = ? WHERE 体系编号 = 'V1'"), {s("周控制")})
+                    .contains(s("预算控制类型“周控制”不是可选的值（月度控制、年度控制）")));
+    EXPECT_EQ(refusalOf(s("UPDATE 预算体系索引 SET 预算控制 = ? WHERE 体系编号 = 'V1'"), {s("")}), QString());
+    db().exec(s("DELETE FROM 预算体系索引"));
+}
+
+// A value the column already holds, stored by another program, is written
+// back as it stands by a save of its row; one new to the column is refused,
+// and a column that requires a value is never given none, however many
+// rows of other programs hold none.
+TEST_F(ValueKinds, AValueTheColumnHoldsIsWrittenBackButNoneIsNeverTaken) {
+    test::execAsAnotherProgram(db(), s("INSERT INTO 合同类型 (合同类型编号, 合同类型, 合同类别) VALUES ('X Y', 'a', 'x')"));
+    test::execAsAnotherProgram(db(), s("INSERT INTO KT课题信息 (课题编号, 课题名称) VALUES ('K9', '')"));
+    const QString save = s("UPDATE 合同类型 SET 合同类型编号 = ?, 合同类型 = ? WHERE 合同类型编号 = 'X Y'");
+    EXPECT_EQ(refusalOf(save, {s("X Y"), s("b")}), QString());
+    EXPECT_TRUE(refusalOf(save, {s("X Z"), s("c")}).contains(s("不能有空格")));
+    EXPECT_EQ(db().scalar(s("SELECT 合同类型 FROM 合同类型 WHERE 合同类型编号 = 'X Y'")).toString(), s("b"));
+    EXPECT_TRUE(refusalOf(s("UPDATE KT课题信息 SET 课题名称 = ? WHERE 课题编号 = 'K9'"), {s("")}).contains(s("不能为空")));
+    // Text that is not valid Unicode is refused in every column, kind or not.
+    EXPECT_TRUE(refusalOf(save, {s("X Y"), s("a") + QChar(0xD800)}).contains(s("无法保存的字符")));
+}
+
+}  // namespace
