@@ -263,15 +263,18 @@ db::WriteResult modifySystem(const db::Db &db, const SystemImage &asRead, const 
         db::Transaction tx(db);
         if (const core::Acting acting = actingOn(db, user); !acting)
             return *acting.refusal;
-        if (const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, systemNamed(asRead)); !held)
+        const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, systemNamed(asRead));
+        if (!held)
             return *held.refusal;
         const qint64 id = asRead.key().toLongLong();
         if (const auto problem = checkHeader(db, in, id, HeaderUse::Modify))
             return db::WriteResult::refused(problem->message);
-        // The system's adjustment paths name it by its number: they follow it.
-        db.exec(QStringLiteral("UPDATE 预算调整审批路径设置 SET 体系编号 = ? WHERE 体系编号 = "
-                               "(SELECT 体系编号 FROM 预算体系索引 WHERE ID = ?)"),
-                {in.number, id});
+        // The system's adjustment paths name it by its number: they follow
+        // it. No page shows that column of theirs (page 5 lists a system's
+        // paths under it), so they are locked, not compared.
+        const QVariant number = held.stored.value(QStringLiteral("体系编号"));
+        db::lockRow(db, QStringLiteral("预算调整审批路径设置"), QStringLiteral("体系编号"), number, db::Lock::Update);
+        db.exec(QStringLiteral("UPDATE 预算调整审批路径设置 SET 体系编号 = ? WHERE 体系编号 = ?"), {in.number, number});
         const db::WriteResult written =
             cmdlYSTX(db).UpdateYSTXInfo(asRead, in.number, in.name, categoryCode(db, in.categoryName), in.budgetType,
                                         in.control, startDateOf(in), in.remark, in.planWord, user);
@@ -300,17 +303,37 @@ db::WriteResult endSystem(const db::Db &db, const SystemImage &asRead, const QDa
     return db::WriteResult::done();
 }
 
+namespace {
+
+// What goes with a deleted system: its rows with their formula copies, its
+// approval steps, and its adjustment paths (which name it by its number)
+// with their steps. No window compared them: they go with their system.
+void holdRowsUnderSystem(const db::Db &db, const db::Held &system) {
+    const QString rows = QStringLiteral("预算体系明细表"), paths = QStringLiteral("预算调整审批路径设置");
+    const QString id = QStringLiteral("体系ID"), number = QStringLiteral("体系编号"), path = QStringLiteral("审批路径编号");
+    db::holdRowsGoingWith(db, system, QStringLiteral("公式表"), QStringLiteral("体系明细ID"), {},
+                          db::Through{rows, QStringLiteral("ID"), id});
+    db::holdRowsGoingWith(db, system, rows, id);
+    db::holdRowsGoingWith(db, system, QStringLiteral("预算审核路径设置"), id);
+    db::holdRowsGoingWith(db, system, QStringLiteral("预算调整审批路径"), path, number, db::Through{paths, path, number});
+    db::holdRowsGoingWith(db, system, paths, number, number);
+}
+
+}  // namespace
+
 db::WriteResult deleteSystem(const db::Db &db, const SystemImage &asRead, const core::ActingUser &user) {
     db::GuardedWrite guard;
     db::Transaction tx(db);
     if (const core::Acting acting = actingOn(db, user); !acting)
         return *acting.refusal;
-    if (const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, systemNamed(asRead)); !held)
+    const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, systemNamed(asRead));
+    if (!held)
         return *held.refusal;
     const qint64 id = asRead.key().toLongLong();
-    const QString number = db.scalar(QStringLiteral("SELECT 体系编号 FROM 预算体系索引 WHERE ID = ?"), {id}).toString();
+    const QString number = held.stored.value(QStringLiteral("体系编号")).toString();
     if (plansNameSystem(db, number))
         return db::WriteResult::refused(systemKeptForPlans(number));
+    holdRowsUnderSystem(db, *held.held);
     db.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID IN (SELECT ID FROM 预算体系明细表 WHERE 体系ID = ?)"), {id});
     db.exec(QStringLiteral("DELETE FROM 预算体系明细表 WHERE 体系ID = ?"), {id});
     db.exec(QStringLiteral("DELETE FROM 预算审核路径设置 WHERE 体系ID = ?"), {id});

@@ -116,6 +116,22 @@ core::Acting approverAt(const db::Db &db, const core::ActingUser &user, const QS
     return acting;
 }
 
+// Holds every approval row of the plan as the window showed them: a
+// decision or an opinion writes the user's rows beside the others it shows,
+// and none may have changed since (another opinion, another decision).
+std::optional<db::WriteResult> holdApprovals(const db::Db &db, const db::ListHandle<DepartmentPlan> &plan,
+                                             const db::ListImage<PlanApprovalEntry> &approvals) {
+    const QString which = whichPlan(plan.key().toString());
+    if (db::comparedText(approvals.parentValue()) != db::comparedText(plan.key()))
+        return db::notUnderRecord(which);
+    std::vector<const db::RecordImage *> rows;
+    for (const db::Image<PlanApprovalEntry> &r : approvals.rows())
+        rows.push_back(&r.untyped());
+    return db::holdRowsAsRead(db, PlanApprovalEntry::shape(), PlanApprovalEntry::parentColumn(), plan.key(), rows,
+                              db::Lock::Update, which)
+        .refusal;
+}
+
 // Ends the approval of a plan still under way.
 bool endApproval(const db::Db &db, const QVariant &plan, bool approved, const QString &userId) {
     return db.execAffected(QStringLiteral("UPDATE 预算计划 SET 审核状态 = ?, 审核通过 = ?, 审核完成日期 = %1, updatedate = %1, "
@@ -206,7 +222,8 @@ db::WriteResult submitPlan(const db::Db &db, const core::ActingUser &user, const
 }
 
 db::WriteResult decidePlan(const db::Db &db, const core::ActingUser &user, const db::ListHandle<DepartmentPlan> &plan,
-                           const ApproverPost &givenAt, bool agree, const std::optional<QString> &opinion) {
+                           const db::ListImage<PlanApprovalEntry> &approvals, const ApproverPost &givenAt, bool agree,
+                           const std::optional<QString> &opinion) {
     db::GuardedWrite guard;
     const ApproverPost at = trimmed(givenAt);
     const QString number = plan.key().toString();
@@ -217,6 +234,8 @@ db::WriteResult decidePlan(const db::Db &db, const core::ActingUser &user, const
     const HeldPlan held = holdPlanFor(db, plan, PlanAction::Decide, db::Lock::Update);
     if (!held)
         return *held.refusal;
+    if (const auto refusal = holdApprovals(db, plan, approvals))
+        return *refusal;
     const QString userId = who.actor.employeeId;
     const LockedPlan p = lockedPlan(db, held.stored);
     const RowFilter mine = userRows(plan.key(), at, p.parallel ? std::nullopt : std::optional<int>(p.step), true);
@@ -244,7 +263,8 @@ db::WriteResult decidePlan(const db::Db &db, const core::ActingUser &user, const
 }
 
 db::WriteResult savePlanOpinion(const db::Db &db, const core::ActingUser &user,
-                                const db::ListHandle<DepartmentPlan> &plan, const ApproverPost &givenAt,
+                                const db::ListHandle<DepartmentPlan> &plan,
+                                const db::ListImage<PlanApprovalEntry> &approvals, const ApproverPost &givenAt,
                                 const QString &opinion, std::optional<int> step) {
     db::GuardedWrite guard;
     const ApproverPost at = trimmed(givenAt);
@@ -256,6 +276,8 @@ db::WriteResult savePlanOpinion(const db::Db &db, const core::ActingUser &user,
     const HeldPlan held = holdPlanFor(db, plan, PlanAction::SaveOpinion, db::Lock::Share);
     if (!held)
         return *held.refusal;
+    if (const auto refusal = holdApprovals(db, plan, approvals))
+        return *refusal;
     const QString userId = who.actor.employeeId;
     if (countRows(db, userRows(plan.key(), at, step, false)) == 0)
         return db::WriteResult::refused(kOpinionRowMissing);

@@ -410,7 +410,7 @@ TEST_F(BudgetSystemData, EveryWriteOfThePathWaitsWhileASubmissionReadsIt) {
     } writes[] = {
         {"addPlanStep", [&] { return addPlanStep(writer, keeper, asRead, post); }},
         {"updatePlanStep", [&] { return updatePlanStep(writer, keeper, asRead, image(first), post); }},
-        {"deletePlanStep", [&] { return deletePlanStep(writer, keeper, asRead, image(second)); }},
+        {"deletePlanStep", [&] { return deletePlanStep(writer, keeper, asRead, planPath(sys).stepsImage, image(second)); }},
         {"swapPlanSteps", [&] { return swapPlanSteps(writer, keeper, asRead, image(first), image(second)); }},
         {"setParallelApproval", [&] { return setParallelApproval(writer, keeper, asRead, true); }},
         {"InsertYSSH", [&] { return other.InsertYSSH(asRead, s("3"), s("001"), s("001001"), QString(), keeper); }},
@@ -428,7 +428,7 @@ TEST_F(BudgetSystemData, EveryWriteOfThePathWaitsWhileASubmissionReadsIt) {
     EXPECT_EQ(column("SELECT 环节序号 || 部门编号 || 岗位编号 FROM 预算审核路径设置 ORDER BY ID"), before);
     EXPECT_EQ(count("SELECT COALESCE(平行审批, 0) FROM 预算体系索引 WHERE ID = ?", {sys}), 0);
     // The submission over, the path is written again.
-    EXPECT_TRUE(deletePlanStep(writer, keeper, asRead, image(second)).isDone());
+    EXPECT_TRUE(deletePlanStep(writer, keeper, asRead, planPath(sys).stepsImage, image(second)).isDone());
 }
 
 TEST_F(BudgetSystemData, RowChecksAsATable) {

@@ -828,6 +828,7 @@ struct PlanStepCase {
     QString number = s("3");
     std::optional<bs::SystemImage> system;  // as page 4 read it
     std::optional<db::Image<bs::PlanApprovalStep>> step, otherStep;
+    std::optional<db::ListImage<bs::PlanApprovalStep>> steps;  // every step as page 4 read them
 };
 
 // The system and its steps as page 4 reads them now.
@@ -838,6 +839,7 @@ void readPlanPath(World &w, PlanStepCase &c) {
     c.step = path.steps.at(0).image;
     c.other = path.steps.at(1).id;
     c.otherStep = path.steps.at(1).image;
+    c.steps = path.stepsImage;
 }
 
 // A system with two steps; the step editor holds the first, and a new post.
@@ -965,9 +967,18 @@ const bool kPlanSteps = [] {
     Add<PlanStepCase> remove("plan::budgetsystem::deletePlanStep", "plan", "预算审核路径设置");
     stepMeanwhile(remove.arrange(systemWithSteps)
                       .act([](World &w, PlanStepCase &c) {
-                          return Outcome::of(bs::deletePlanStep(w.db, c.keeper.acting(), *c.system, *c.step));
+                          return Outcome::of(bs::deletePlanStep(w.db, c.keeper.acting(), *c.system, *c.steps, *c.step));
                       })
                       .checkDone(secondMovedUp))
+        // The step it moves up: its remark, or its place, changed after the page read it.
+        .probe(Probe::ChangedMeanwhile, s("后一环节被改"),
+               [](World &w, PlanStepCase &c) {
+                   w.other.exec(s("UPDATE 预算审核路径设置 SET 备注 = '另一工作站改过' WHERE ID = ?"), {c.other});
+               })
+        .probe(Probe::ChangedMeanwhile, s("另一工作站加了一个环节"),
+               [](World &w, PlanStepCase &c) {
+                   ASSERT_TRUE(bs::addPlanStep(w.other, c.keeper.acting(), *c.system, stepAt(w.actor())).isDone());
+               })
         .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
         .na(Probe::LongText, kNoText)
         .na(Probe::SameRowTwice, kOneRow);
@@ -1102,19 +1113,22 @@ struct AdjustmentStepCase {
     bs::StepInput in;
     std::optional<db::Image<bs::AdjustmentApprovalPath>> path;  // as page 5 read it
     std::optional<db::Image<bs::AdjustmentApprovalStep>> step, otherStep;
+    std::optional<db::ListImage<bs::AdjustmentApprovalStep>> steps;  // every step as page 5 read them
 };
 
 // A new path of the system with two steps, as page 5 reads them.
 struct PathWithSteps {
     db::Image<bs::AdjustmentApprovalPath> path;
     std::vector<bs::AdjustmentStep> steps;
+    db::ListImage<bs::AdjustmentApprovalStep> image;
 };
 PathWithSteps pathWithTwoSteps(World &w, const Actor &keeper, qint64 sys) {
     const db::Image<bs::AdjustmentApprovalPath> path = pathOn(w, keeper, sys);
     for (int i = 0; i < 2; ++i)
         if (!bs::addAdjustmentStep(w.db, keeper.acting(), path, stepAt(w.actor())))
             throw db::DbError(-1, s("试写预算调整审批环节未能加入"));
-    return {path, bs::loadAdjustmentSteps(w.db, path)};
+    bs::AdjustmentSteps read = bs::loadAdjustmentSteps(w.db, path);
+    return {path, std::move(read.steps), std::move(read.image)};
 }
 
 // A system's adjustment path with two steps; the editor holds the first.
@@ -1127,6 +1141,7 @@ void pathWithSteps(World &w, AdjustmentStepCase &c) {
     c.step = read.steps.at(0).image;
     c.other = read.steps.at(1).id;
     c.otherStep = read.steps.at(1).image;
+    c.steps = read.image;
     c.post = w.actor();
     c.in = stepAt(c.post);
 }
@@ -1201,9 +1216,13 @@ const bool kAdjustmentSteps = [] {
     Add<AdjustmentStepCase> remove("plan::budgetsystem::deleteAdjustmentStep", "plan", "预算调整审批路径");
     adjustmentStepMeanwhile(remove.arrange(pathWithSteps)
                                 .act([](World &w, AdjustmentStepCase &c) {
-                                    return Outcome::of(bs::deleteAdjustmentStep(w.db, c.keeper.acting(), *c.path, *c.step));
+                                    return Outcome::of(bs::deleteAdjustmentStep(w.db, c.keeper.acting(), *c.path, *c.steps, *c.step));
                                 })
                                 .checkDone(oneLeft))
+        .probe(Probe::ChangedMeanwhile, s("后一环节被改"),
+               [](World &w, AdjustmentStepCase &c) {
+                   w.other.exec(s("UPDATE 预算调整审批路径 SET 岗位编号 = ? WHERE ID = ?"), {w.actor().post, c.other});
+               })
         .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
         .na(Probe::LongText, kNoText)
         .na(Probe::SameRowTwice, kOneRow);
