@@ -300,6 +300,9 @@ private:
     // one's is the one image of it that every page shows and writes.
     std::map<qint64, plan::budgetsystem::SystemSummary> listed_;
     std::vector<ListedRow> rows_;
+    // Every row of the chosen system as pages 2 and 3 read them (with
+    // rows_), for the writes that number the rows or save one beside them.
+    std::optional<db::ListImage<plan::budgetsystem::SubjectRow>> rowsImage_;
     bool insertMode_ = false;
     qint64 editedRowId_ = 0;     // the row page 3 holds; 0 while none
     bool keypadEnabled_ = false;  // a formula is being edited on page 3
