@@ -157,10 +157,9 @@ struct PlanApprovals;
 
 // An approval row (预算计划审批) as the approval window shows it, a row
 // under its plan: who decided, his opinion, the result. A decision or an
-// opinion changes the user's rows beside the others the window shows, so it
-// compares every row of the plan as the window read them (the list image of
-// approvalsOf): an opinion or a decision saved meanwhile on another
-// workstation is never written over.
+// opinion compares the user's rows of the plan as the window read them (from
+// the list image of approvalsOf): an opinion or a decision saved meanwhile
+// on another workstation is never written over.
 class PlanApprovalEntry : public db::RowUnderKey<DepartmentPlan, u"计划编码"> {
 public:
     static const db::RecordShape &shape();

@@ -116,20 +116,30 @@ core::Acting approverAt(const db::Db &db, const core::ActingUser &user, const QS
     return acting;
 }
 
-// Holds every approval row of the plan as the window showed them: a
-// decision or an opinion writes the user's rows beside the others it shows,
-// and none may have changed since (another opinion, another decision).
-std::optional<db::WriteResult> holdApprovals(const db::Db &db, const db::ListHandle<DepartmentPlan> &plan,
-                                             const db::ListImage<PlanApprovalEntry> &approvals) {
+// Holds the user's approval rows of the plan (his department and post) as
+// the window showed them: a decision or an opinion writes those and no
+// other approver's, so parallel approvers still decide side by side, but
+// an opinion or a decision saved meanwhile on another workstation at his
+// post is never written over. Changed meanwhile when one of them reads
+// otherwise now, or when the plan has one of his that the window did not
+// show.
+std::optional<db::WriteResult> holdOwnRows(const db::Db &db, const db::ListHandle<DepartmentPlan> &plan,
+                                           const db::ListImage<PlanApprovalEntry> &approvals, const ApproverPost &at) {
     const QString which = whichPlan(plan.key().toString());
     if (db::comparedText(approvals.parentValue()) != db::comparedText(plan.key()))
         return db::notUnderRecord(which);
-    std::vector<const db::RecordImage *> rows;
-    for (const db::Image<PlanApprovalEntry> &r : approvals.rows())
-        rows.push_back(&r.untyped());
-    return db::holdRowsAsRead(db, PlanApprovalEntry::shape(), PlanApprovalEntry::parentColumn(), plan.key(), rows,
-                              db::Lock::Update, which)
-        .refusal;
+    int held = 0;
+    for (const db::Image<PlanApprovalEntry> &row : approvals.rows()) {
+        if (row.value(QStringLiteral("部门代号")).toString() != at.dept ||
+            row.value(QStringLiteral("岗位代号")).toString() != at.post)
+            continue;
+        if (const db::HoldOutcome h = db::holdAsRead(db, row, db::Lock::Update, which); !h)
+            return h.refusal->kind == db::WriteResult::Kind::Gone ? db::WriteResult::changedMeanwhile(which) : *h.refusal;
+        ++held;
+    }
+    if (countRows(db, userRows(plan.key(), at, std::nullopt, false)) != held)
+        return db::WriteResult::changedMeanwhile(which);
+    return std::nullopt;
 }
 
 // Ends the approval of a plan still under way.
@@ -234,7 +244,7 @@ db::WriteResult decidePlan(const db::Db &db, const core::ActingUser &user, const
     const HeldPlan held = holdPlanFor(db, plan, PlanAction::Decide, db::Lock::Update);
     if (!held)
         return *held.refusal;
-    if (const auto refusal = holdApprovals(db, plan, approvals))
+    if (const auto refusal = holdOwnRows(db, plan, approvals, at))
         return *refusal;
     const QString userId = who.actor.employeeId;
     const LockedPlan p = lockedPlan(db, held.stored);
@@ -276,7 +286,7 @@ db::WriteResult savePlanOpinion(const db::Db &db, const core::ActingUser &user,
     const HeldPlan held = holdPlanFor(db, plan, PlanAction::SaveOpinion, db::Lock::Share);
     if (!held)
         return *held.refusal;
-    if (const auto refusal = holdApprovals(db, plan, approvals))
+    if (const auto refusal = holdOwnRows(db, plan, approvals, at))
         return *refusal;
     const QString userId = who.actor.employeeId;
     if (countRows(db, userRows(plan.key(), at, step, false)) == 0)

@@ -70,9 +70,9 @@ db::WriteResult submitPlan(const db::Db &db, const core::ActingUser &user, const
 // now (naming why: the post ended or has not started, he has left, it is
 // another's).
 // `approvals` are the plan's approval rows as the window showed them
-// (approvalsOf): ChangedMeanwhile when one was decided, given an opinion,
-// added or removed since, so that nothing another workstation saved is
-// written over.
+// (approvalsOf): ChangedMeanwhile when a row of this department and post
+// was decided, given an opinion or added since, so that nothing another
+// workstation saved there is written over.
 db::WriteResult decidePlan(const db::Db &db, const core::ActingUser &user, const db::ListHandle<DepartmentPlan> &plan,
                            const db::ListImage<PlanApprovalEntry> &approvals, const ApproverPost &at, bool agree,
                            const std::optional<QString> &opinion = std::nullopt);
@@ -81,8 +81,8 @@ db::WriteResult decidePlan(const db::Db &db, const core::ActingUser &user, const
 // when given), leaving them pending; a decided row keeps its opinion.
 // Refused with kOpinionRowMissing when the plan has no row of this department
 // and post (at that step); Gone when the plan is no more; ChangedMeanwhile
-// when the plan's approval rows are no longer as `approvals` (another
-// opinion saved, a row decided meanwhile); Refused as decidePlan.
+// when the rows of this department and post are no longer as `approvals`
+// (another opinion saved, a row decided meanwhile); Refused as decidePlan.
 db::WriteResult savePlanOpinion(const db::Db &db, const core::ActingUser &user,
                                 const db::ListHandle<DepartmentPlan> &plan,
                                 const db::ListImage<PlanApprovalEntry> &approvals, const ApproverPost &at,

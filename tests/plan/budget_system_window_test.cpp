@@ -502,7 +502,8 @@ TEST_F(BudgetSystemWindow, AChangedRowIsNotWrittenOverAnotherWorkstationsNumberi
     for (std::size_t i = 1; i < rows.size(); ++i)
         theirs.push_back({rows[i].id, int(i) + 1});
     ASSERT_TRUE(plan::budgetsystem::deleteRow(second, *plan::budgetsystem::systemById(second, sys)->image,
-                                              *rows[0].image, theirs, *keeper())
+                                              plan::budgetsystem::loadRowList(second, sys).image, *rows[0].image,
+                                              theirs, *keeper())
                     .isDone());
     EXPECT_EQ(storedRows(sys).last(), s("3 501020301  R1E"));
 
@@ -1330,6 +1331,7 @@ const bool kAnotherWorkstation = test::registerChildTask(
                 out.push_back({r.id, int(out.size()) + 1});
             return out;
         };
+        const auto rows = [&] { return bs::loadRowList(conn, sys).image; };
         const auto ids = [&] {
             std::vector<qint64> out;
             for (const bs::OrderEntry &e : order())
@@ -1341,12 +1343,13 @@ const bool kAnotherWorkstation = test::registerChildTask(
             // Row 2 marked as a formula row under a new name, then its formula saved.
             bs::SystemRow row = bs::loadRows(conn, sys)[1];
             bs::RowInput in{row.subject, QStringLiteral("印刷及复印费"), row.source, row.remark, row.extraction, true, false};
-            r = bs::updateRow(conn, header(), *row.image, in, order(), user);
+            r = bs::updateRow(conn, header(), rows(), *row.image, in, order(), user);
             if (r.isDone())
-                r = bs::saveFormula(conn, header(), *bs::loadRows(conn, sys)[1].image, QStringLiteral("R1E*2"), ids(),
-                                    user);
+                r = bs::saveFormula(conn, header(), rows(), *bs::loadRows(conn, sys)[1].image, QStringLiteral("R1E*2"),
+                                    ids(), user);
         } else if (what == QLatin1String("formula")) {
-            r = bs::saveFormula(conn, header(), *bs::loadRows(conn, sys)[2].image, QStringLiteral("R2E*3"), ids(), user);
+            r = bs::saveFormula(conn, header(), rows(), *bs::loadRows(conn, sys)[2].image, QStringLiteral("R2E*3"), ids(),
+                                user);
         } else if (what == QLatin1String("header")) {
             const bs::SystemSummary h = *bs::systemById(conn, sys);
             r = bs::modifySystem(conn, *h.image,
