@@ -439,6 +439,32 @@ TEST_F(BudgetSystemWindow, AfterItsOwnSaveTheRowEditorMeetsTheNextChangeMeanwhil
     EXPECT_EQ(f->MSFlexGrid2->TextMatrix(2, 2).trimmed(), s("印刷及复印费"));
 }
 
+// The page's own saves of a row and of a formula leave it every row's image
+// as they wrote them: the numbering after them is never told that another
+// user changed the rows.
+TEST_F(BudgetSystemWindow, AfterItsOwnRowAndFormulaSavesTheNumberingGoesThrough) {
+    const qint64 sys = insertSystem("TX01", "行政支出");
+    insertRow(sys, 1, "5010201", "办公费");
+    insertRow(sys, 2, "5010202", "印刷费", "");
+    dlg::DialogScript script;
+    auto *f = openOnRowsPage(1);
+    type(f->Text3[2], s("改过的备注"));
+    click(f->Command10);
+    clickRow(f, 2);
+    f->TabStrip1->setSelectedIndex(3);
+    QApplication::processEvents();
+    f->Text4->setPlainText(s("R1E*2"));
+    click(f->Command31);
+    f->TabStrip1->setSelectedIndex(2);
+    QApplication::processEvents();
+    clickRow(f, 1);
+    click(f->Command27[1]);
+    click(f->Command28);
+    for (const QString &asked : script.texts())
+        EXPECT_FALSE(asked.contains(s("已被其他用户修改"))) << asked.toStdString();
+    EXPECT_EQ(storedRows(sys), (QStringList{s("1 5010202 R2E*2 "), s("2 5010201  ")}));
+}
+
 // A type or control typed into the header editor's boxes that is none of
 // their items is refused there, and nothing is stored.
 TEST_F(BudgetSystemWindow, TheHeaderTakesTypeAndControlFromTheirLists) {
