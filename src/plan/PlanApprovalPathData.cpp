@@ -206,10 +206,18 @@ db::WriteResult swapSteps(const db::Db &db, const core::ActingUser &user, const 
     const auto b = holdStep(db, parent, other);
     if (const auto *ended = std::get_if<db::WriteResult>(&b))
         return *ended;
-    const QString set = QStringLiteral("UPDATE %1 SET %2 = ? WHERE ID = ?").arg(t.table, t.numberColumn);
-    db.exec(set, {-std::get<int>(a), step.key()});
-    db.exec(set, {std::get<int>(a), other.key()});
-    db.exec(set, {std::get<int>(b), step.key()});
+    // The places move by offsets and turns, never to a number set outright:
+    // no two steps of a parent ever share a number, also should a statement
+    // reach more rows than the step it names, which the held-rows check then
+    // refuses before the unique index does.
+    const int na = std::get<int>(a), nb = std::get<int>(b);
+    const auto turnAndShift = [&](const char *sign, int by, const QVariant &id) {
+        db.exec(QStringLiteral("UPDATE %1 SET %2 = %3%2 + ? WHERE ID = ?").arg(t.table, t.numberColumn, QLatin1String(sign)),
+                {by, id});
+    };
+    turnAndShift("-", 0, step.key());        // -na: a number no step carries
+    turnAndShift("", na - nb, other.key());   // the other takes na
+    turnAndShift("-", nb - na, step.key());   // the step takes nb
     tx.commit();
     return db::WriteResult::done();
 }

@@ -405,15 +405,20 @@ db::WriteResult cmdlYSTX::UpdateYSSH(const plan::budgetsystem::SystemImage &syst
     const core::Acting acting = plan::budgetsystem::openPlanPathWrite(db_, user, system, &choice);
     if (!acting)
         return *acting.refusal;
-    if (const db::HoldOutcome held = db::holdUnder(db_, system, asRead, db::Lock::Update); !held)
+    const db::HoldOutcome held = db::holdUnder(db_, system, asRead, db::Lock::Update);
+    if (!held)
         return *held.refusal;
     if (const QString why = stepNumberRefusal(system.key().toLongLong(), strNum, asRead.key().toLongLong()); !why.isEmpty())
         return db::WriteResult::refused(why);
-    db_.exec(QStringLiteral("UPDATE 预算审核路径设置 SET 环节序号 = ?, 部门编号 = ?, 岗位编号 = ?, 起始日期 = ?, "
+    // The number is turned round and moved by its offset from the stored
+    // one, as the swaps move it (swapPlanSteps): never set outright.
+    const int moved = *door::strictInt(strNum) - held.stored.value(QStringLiteral("环节序号")).toInt();
+    db_.exec(QStringLiteral("UPDATE 预算审核路径设置 SET 环节序号 = -环节序号 WHERE ID = ?"), {asRead.key()});
+    db_.exec(QStringLiteral("UPDATE 预算审核路径设置 SET 环节序号 = -环节序号 + ?, 部门编号 = ?, 岗位编号 = ?, 起始日期 = ?, "
                             "备注 = ?, czydh = ?, updatedate = %1 WHERE ID = ?")
                  .arg(db_.dialect().now()),
-             {*door::strictInt(strNum), opt(choice.departmentCode), opt(choice.postCode), QDate::currentDate(),
-              opt(strRemark), acting.actor.employeeId, asRead.key()});
+             {moved, opt(choice.departmentCode), opt(choice.postCode), QDate::currentDate(), opt(strRemark),
+              acting.actor.employeeId, asRead.key()});
     tx.commit();
     return db::WriteResult::done();
 }
