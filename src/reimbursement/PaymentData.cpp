@@ -221,6 +221,23 @@ bool stampForms(const db::Db &db, const Confirmation &c, const std::vector<qint6
     return stamped == int(held.size());
 }
 
+// Puts the sheet's number on the contract records of the contract-payment
+// forms it paid. The records go with those forms, which the write holds:
+// they are held with them, in one statement in the order of their ids.
+void confirmContractRecords(const db::Db &db, const QString &sheet) {
+    const QString table = QStringLiteral("合同收付款记录");
+    const QString ofThePaidForms = QStringLiteral(
+        " WHERE 凭证编号 IN (SELECT 报销单编号 FROM 报销单表 WHERE 报销支付单编号 = ? AND 报销单来源 = ?)");
+    const QVariantList params{sheet, kContractPaymentSource};
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT %1 FROM %2").arg(db::heldRowSelect(db, table), table) +
+                                           ofThePaidForms + QStringLiteral(" ORDER BY ID") +
+                                           db::lockClause(db, db::Lock::Update),
+                                       params))
+        db::noteLockedRow(db, table, r, db::Lock::Update);
+    db.execAffected(QStringLiteral("UPDATE %1 SET 支付确认单编号 = ?").arg(table) + ofThePaidForms,
+                    QVariantList{sheet} + params);
+}
+
 // Copies the forms paid by the sheet into its lines in the order given and
 // puts the sheet number on the contract records of the contract-payment
 // forms among them.
@@ -237,9 +254,7 @@ void writeLines(const db::Db &db, const Confirmation &c, const std::vector<qint6
                             .arg(columns, marks, order),
                         QVariantList{sheet} + ids + ids);
     });
-    db.execAffected(QStringLiteral("UPDATE 合同收付款记录 SET 支付确认单编号 = ? WHERE 凭证编号 IN "
-                                   "(SELECT 报销单编号 FROM 报销单表 WHERE 报销支付单编号 = ? AND 报销单来源 = ?)"),
-                    {sheet, sheet, kContractPaymentSource});
+    confirmContractRecords(db, sheet);
 }
 
 QString formNumberOf(const db::Db &db, qint64 formId) {
