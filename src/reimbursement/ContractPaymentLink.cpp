@@ -5,8 +5,6 @@
 #include "platform/util/Dates.h"
 #include "reimbursement/FormStates.h"
 
-#include <optional>
-
 namespace reimbursement {
 
 QString contractRecordVoidReason(const QDateTime &at, const QString &who, const QString &act) {
@@ -47,8 +45,10 @@ QString endedFormNumber(const db::Db &db, const db::Held &form) {
                                              "FROM 报销单表 WHERE %1 = ?")
                                   .arg(form.keyColumn()),
                               {form.key()});
-    const auto stage = rows.empty() ? std::nullopt : std::optional(formStage(formStateColumns(rows[0])));
-    if (stage != FormStage::Voided && stage != FormStage::Rejected && stage != FormStage::Returned)
+    const auto endedUnpaid = [](FormStage s) {
+        return s == FormStage::Voided || s == FormStage::Rejected || s == FormStage::Returned;
+    };
+    if (rows.empty() || !endedUnpaid(formStage(formStateColumns(rows[0]))))
         throw db::DbError(-1, QStringLiteral("%1只能作废已作废、审批未通过或被出纳退回的报销单的付款记录").arg(what));
     return rows[0].value(0).toString();
 }

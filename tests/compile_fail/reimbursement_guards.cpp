@@ -7,6 +7,7 @@
 #include "platform/db/Image.h"
 #include "reimbursement/ApprovalRecords.h"
 #include "reimbursement/ContractPaymentLink.h"
+#include "reimbursement/EntryData.h"
 #include "reimbursement/FormData.h"
 #include "reimbursement/FormStates.h"
 
