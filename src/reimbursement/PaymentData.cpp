@@ -221,21 +221,20 @@ bool stampForms(const db::Db &db, const Confirmation &c, const std::vector<qint6
     return stamped == int(held.size());
 }
 
-// Puts the sheet's number on the contract records of the contract-payment
-// forms it paid. The records go with those forms, which the write holds:
-// they are held with them, in one statement in the order of their ids.
-void confirmContractRecords(const db::Db &db, const QString &sheet) {
+// Holds the contract records of the contract-payment forms among the held
+// ones, which the sheet then confirms: they go with their forms, which no
+// other write changes before the commit, and are held with them, a few
+// hundred forms to a statement, in the order of their ids.
+void holdContractRecords(const db::Db &db, const std::vector<qint64> &forms) {
     const QString table = QStringLiteral("合同收付款记录");
-    const QString ofThePaidForms = QStringLiteral(
-        " WHERE 凭证编号 IN (SELECT 报销单编号 FROM 报销单表 WHERE 报销支付单编号 = ? AND 报销单来源 = ?)");
-    const QVariantList params{sheet, kContractPaymentSource};
-    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT %1 FROM %2").arg(db::heldRowSelect(db, table), table) +
-                                           ofThePaidForms + QStringLiteral(" ORDER BY ID") +
-                                           db::lockClause(db, db::Lock::Update),
-                                       params))
-        db::noteLockedRow(db, table, r, db::Lock::Update);
-    db.execAffected(QStringLiteral("UPDATE %1 SET 支付确认单编号 = ?").arg(table) + ofThePaidForms,
-                    QVariantList{sheet} + params);
+    inChunks(forms, [&](const QString &marks, const QVariantList &ids) {
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE 凭证编号 IN (SELECT 报销单编号 FROM 报销单表 "
+                                           "WHERE 报销单来源 = ? AND 报销单ID IN (%3)) ORDER BY ID")
+                                .arg(db::heldRowSelect(db, table), table, marks) +
+                            db::lockClause(db, db::Lock::Update);
+        for (const QSqlRecord &r : db.rows(sql, QVariantList{kContractPaymentSource} + ids))
+            db::noteLockedRow(db, table, r, db::Lock::Update);
+    });
 }
 
 // Copies the forms paid by the sheet into its lines in the order given and
@@ -254,7 +253,9 @@ void writeLines(const db::Db &db, const Confirmation &c, const std::vector<qint6
                             .arg(columns, marks, order),
                         QVariantList{sheet} + ids + ids);
     });
-    confirmContractRecords(db, sheet);
+    db.execAffected(QStringLiteral("UPDATE 合同收付款记录 SET 支付确认单编号 = ? WHERE 凭证编号 IN "
+                                   "(SELECT 报销单编号 FROM 报销单表 WHERE 报销支付单编号 = ? AND 报销单来源 = ?)"),
+                    {sheet, sheet, kContractPaymentSource});
 }
 
 QString formNumberOf(const db::Db &db, qint64 formId) {
@@ -289,6 +290,7 @@ ConfirmationResult confirmPayment(const db::Db &db, const core::ActingUser &user
         }
         if (out.paid.empty())
             return db::WriteResult::changedMeanwhile();
+        holdContractRecords(db, out.paid);
         // Every other payment sheet waits from here to the commit.
         const db::NewNumber n = number.take();
         db.execAffected(QStringLiteral("INSERT INTO 报销支付确认单 (报销支付单编号, 流水号, 支付日期, 确认人, 支付方式, 金额) "

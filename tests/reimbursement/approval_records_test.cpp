@@ -171,7 +171,8 @@ TEST_F(ApprovalRecords, APostThatHasEndedListsNoStepAndDecidesNone) {
         const auto inTray = loadInTray(db(), s("2001"));
         EXPECT_EQ(inTray.size(), c.held ? 1u : 0u) << c.what;
         const db::WriteResult saved = saveOpinion(db(), user(), step, s("再议"));
-        const db::WriteResult rejected = rejectStep(db(), user(), decision(step, s("不同意")));
+        // The decision compares the step as read again after the saved opinion.
+        const db::WriteResult rejected = rejectStep(db(), user(), decision(*readStep(db(), row), s("不同意")));
         if (c.held) {
             EXPECT_TRUE(saved.isDone()) << c.what;
             EXPECT_TRUE(rejected.isDone()) << c.what;
