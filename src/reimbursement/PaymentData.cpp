@@ -224,7 +224,7 @@ bool stampForms(const db::Db &db, const Confirmation &c, const std::vector<qint6
 // Holds the contract records of the contract-payment forms among the held
 // ones, which the sheet then confirms: they go with their forms, which no
 // other write changes before the commit, and are held with them, a few
-// hundred forms to a statement, in the order of their ids.
+// hundred forms to a statement (each in the order of the records' ids).
 void holdContractRecords(const db::Db &db, const std::vector<qint64> &forms) {
     const QString table = QStringLiteral("合同收付款记录");
     inChunks(forms, [&](const QString &marks, const QVariantList &ids) {
