@@ -480,6 +480,9 @@ bool frm代管经费信息::AddNew() {
         return false;
     shown_ = *stored;
     Text1->setText(stored->number);
+    // The new fund's members and approvers, read with their images.
+    小组成员列表(stored->number);
+    审批环节列表(stored->number);
     appendListRow(*stored);
     MSFlexGrid1->setRow(int(funds_.size()));
     return true;

@@ -483,7 +483,7 @@ db::WriteResult deleteQuotaPlan(const db::Db &db, const core::ActingUser &user, 
         if (!held)
             return *held.refusal;
         const QVariant number = plan.value(QStringLiteral("编号"));
-        for (const QString table : {QStringLiteral("额度计划详细"), QStringLiteral("额度报销审批路径设置")}) {
+        for (const QString &table : {QStringLiteral("额度计划详细"), QStringLiteral("额度报销审批路径设置")}) {
             db::holdRowsGoingWith(db, *held.held, table, QStringLiteral("编号"), QStringLiteral("编号"));
             db.exec(QStringLiteral("DELETE FROM %1 WHERE 编号 = ?").arg(table), {number});
         }

@@ -427,70 +427,34 @@ TEST_F(ManagedFund, ALeaderMadeMeanwhileIsNotTakenBack) {
               (QStringList{s("1001 0 -"), s("1002 1 -")}));
 }
 
-// Writes that change members or approvers beside the one picked compare
-// them as the window showed them: making a member the leader takes the mark
-// from every other, saving the approvers numbers them all. Another
-// workstation changed those rows meanwhile (gave the mark to another member,
-// put an approver first): the stale window is told, writes nothing, and the
-// other's change stays whole.
-TEST_F(ManagedFund, MembersAndApproversBesideThePickedOneChangedMeanwhileAreToldAndKept) {
+// Making a member the leader takes the mark from every other member, as
+// the window showed them. Another workstation gave the mark to another
+// member meanwhile: the stale window, marking a third, is told and writes
+// nothing; the other's leader keeps the mark. Shown anew, the window moves
+// the mark from the stored leader.
+TEST_F(ManagedFund, ALeaderMarkedFromAStaleListIsToldAndTheOthersLeaderKept) {
     const QString no = mg::fundNumber(1);
-    struct Case {
-        const char *what;
-        std::function<void(const db::Db &, const core::ActingUser &)> change;
-        std::function<void(frm代管经费信息 *)> act;
-        const char *keptSql;
-        QStringList kept;
-    };
-    const Case cases[] = {
-        {"the leader's mark given to another member",
-         [no](const db::Db &other, const core::ActingUser &head) {
-             const mg::Group group = mg::readGroup(other, no);
-             ASSERT_TRUE(mg::setLeader(other, head, *mg::loadFund(other, no)->image, group.asRead,
-                                       *group.members.at(1).image, true)
-                             .isDone());
-         },
-         [](frm代管经费信息 *f) { markLeader(f, 3); },
-         "SELECT 工号, 负责人 FROM DG小组成员 WHERE 代管经费编号 = ? ORDER BY 序",
-         {s("1001 0"), s("1002 1"), s("1003 0")}},
-        {"an approver put first",
-         [no](const db::Db &other, const core::ActingUser &head) {
-             const mg::Route route = mg::readRoute(other, no);
-             std::vector<mg::Approver> approvers{{s("1003"), s("李娜"), {}}};
-             approvers.insert(approvers.end(), route.approvers.begin(), route.approvers.end());
-             ASSERT_TRUE(mg::saveApprovers(other, head, *mg::loadFund(other, no)->image, route.asRead, approvers, {})
-                             .isDone());
-         },
-         [](frm代管经费信息 *f) {
-             f->Label2_Click(2);
-             click(f->Command15);
-         },
-         "SELECT 工号, 序 FROM DG代管经费报销审批路径 WHERE 代管编号 = ? ORDER BY 序",
-         {s("1003 1"), s("1001 2"), s("1002 3")}},
-    };
+    insertFund(1, s("合作一"));
+    db().exec(s("INSERT INTO DG小组成员 (代管经费编号, 序, 工号, 姓名, 负责人) VALUES (?, 2, '1002', '陈静', 0)"), {no});
+    db().exec(s("INSERT INTO DG小组成员 (代管经费编号, 序, 工号, 姓名, 负责人) VALUES (?, 3, '1003', '李娜', 0)"), {no});
+    frm代管经费信息 *f = openFund(1);
+    f->Label2_Click(1);
+
     const db::Db second = database()->openSecond(s("managed-beside"));
     const core::ActingUser head = test::logIn(second, s("1002"), s("x"));
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        clearTables({s("DG代管经费信息"), s("DG代管经费计划"), s("DG小组成员"), s("DG代管经费报销审批路径")});
-        insertFund(1, s("合作一"));
-        db().exec(s("INSERT INTO DG小组成员 (代管经费编号, 序, 工号, 姓名, 负责人) VALUES (?, 2, '1002', '陈静', 0)"), {no});
-        db().exec(s("INSERT INTO DG小组成员 (代管经费编号, 序, 工号, 姓名, 负责人) VALUES (?, 3, '1003', '李娜', 0)"), {no});
-        db().exec(s("INSERT INTO DG代管经费报销审批路径 (代管编号, 序, 工号, 姓名) VALUES (?, 2, '1002', '陈静')"), {no});
-        frm代管经费信息 *f = openFund(1);
-        f->Label2_Click(1);
-        c.change(second, head);
-        dlg::DialogScript script;
-        c.act(f);
-        EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
-        EXPECT_EQ(column(c.keptSql, {no}), c.kept);
-        // Shown anew, the window writes over what is stored.
-        script.clear();
-        f->Label2_Click(1);
-        c.act(f);
-        EXPECT_FALSE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
-        drive::unloadAll();
-    }
+    const mg::Group group = mg::readGroup(second, no);
+    ASSERT_TRUE(mg::setLeader(second, head, *mg::loadFund(second, no)->image, group.asRead, *group.members.at(1).image, true)
+                    .isDone());
+
+    const char *const marks = "SELECT 工号, 负责人 FROM DG小组成员 WHERE 代管经费编号 = ? ORDER BY 序";
+    dlg::DialogScript script;
+    markLeader(f, 3);
+    EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+    EXPECT_EQ(column(marks, {no}), (QStringList{s("1001 0"), s("1002 1"), s("1003 0")}));
+    script.clear();
+    markLeader(f, 3);
+    EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+    EXPECT_EQ(column(marks, {no}), (QStringList{s("1001 0"), s("1002 0"), s("1003 1")}));
 }
 
 TEST_F(ManagedFund, AStartedFundCanBeLeftDespiteItsPlanButNotWithoutALeader) {

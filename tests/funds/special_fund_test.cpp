@@ -493,51 +493,22 @@ TEST_F(SpecialFund, TheRoutePostPickerOffersTheRowsDepartmentAndStepsKeepUniqueN
     clickCell(f->MSFlexGrid3, 2, 2);
     click(f->Command18);
 
-    // Saved, the steps are numbered in the order shown.
-    click(f->Command8);
-    EXPECT_EQ(column("SELECT 序, 岗位, COALESCE(审批人, '-') FROM ZX专项经费报销审批路径 ORDER BY 序"),
-              (QStringList{s("1 001002 李娜"), s("2 002001 陈静")}));
-    EXPECT_EQ(f->routeGrid().rows().size(), 2u);
-}
-
-// 确定 numbers every step of the route: another workstation put a step
-// first meanwhile, which the panel does not show. Written over, that step
-// would move last without a word; the panel is told, writes nothing, and
-// shows the route as stored, which it then saves as it shows it.
-TEST_F(SpecialFund, AStepPutFirstMeanwhileIsToldAndKeptInItsPlace) {
-    insertFund(db(), 1, s("专项一"));
-    frm专项计划信息 *f = openWindow();
-    f->chooseListRow(1);
-    click(f->Command2);
-    type(f->Text4, s("改名"));
-
+    // Another program adds a step meanwhile, which the panel does not show:
+    // 确定 numbers every step, so it is told and writes nothing, and the
+    // panel shows the route anew.
     const db::Db second = database()->openSecond(s("special-route"));
-    sp::FundEdit first;
-    first.header = *sp::loadFund(second, s("ZX-00000001"));
-    first.plan = sp::loadPlan(second, s("ZX-00000001"));
-    sp::Route route = sp::readRoute(second, s("ZX-00000001"));
-    sp::RouteStep put;
-    put.departmentCode = s("001");
-    put.postCode = s("001002");
-    first.route = {put};
-    first.route.insert(first.route.end(), route.steps.begin(), route.steps.end());
-    first.routeAsRead = route.asRead;
-    first.handlers = sp::loadHandlers(second, s("ZX-00000001"));
-    ASSERT_TRUE(sp::saveFund(second, test::logIn(second, s("1002"), s("x")), first).isDone());
-
-    const QString stored = s("SELECT 序, 岗位 FROM ZX专项经费报销审批路径 ORDER BY 序");
-    dlg::DialogScript script;
+    second.exec(s("INSERT INTO ZX专项经费报销审批路径 (专项编号, 序, 部门, 岗位) VALUES ('ZX-00000001', 2, '001', '001002')"));
     click(f->Command8);
     EXPECT_EQ(script.texts().value(0), s("专项经费“ZX-00000001”已被其他用户修改或删除，数据将重新读取。"));
-    EXPECT_EQ(column(stored), (QStringList{s("1 001002"), s("2 002001")}));
-    EXPECT_EQ(column("SELECT 专项名称 FROM ZX专项信息"), QStringList{s("专项一")});
-    ASSERT_EQ(f->routeGrid().rows().size(), 2u);  // shown anew
-    script.clear();
-    type(f->Text4, s("改名"));
+    const char *const steps = "SELECT 序, 岗位, COALESCE(审批人, '-') FROM ZX专项经费报销审批路径 ORDER BY 序";
+    EXPECT_EQ(column(steps), (QStringList{s("1 002001 -"), s("2 001002 -")}));
+    ASSERT_EQ(f->routeGrid().rows().size(), 2u);
+    // Saved as shown, the steps are numbered in that order.
+    f->TabStrip1->setSelectedIndex(3);
+    clickCell(f->MSFlexGrid3, 2, 2);
+    click(f->Command18);
     click(f->Command8);
-    EXPECT_FALSE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
-    EXPECT_EQ(column(stored), (QStringList{s("1 001002"), s("2 002001")}));
-    EXPECT_EQ(column("SELECT 专项名称 FROM ZX专项信息"), QStringList{s("改名")});
+    EXPECT_EQ(column(steps), (QStringList{s("1 001002 李娜"), s("2 002001 陈静")}));
 }
 
 TEST_F(SpecialFund, StepsWhoseDepartmentOrPostHasGoneAreListedMarkedAndCanBeRemoved) {

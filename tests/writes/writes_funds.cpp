@@ -140,6 +140,13 @@ ProjectCase otherProject(World &w, const ProjectCase &c) {
     return o;
 }
 
+// Another workstation puts a step on the route meanwhile, which the case's
+// reading of the route does not hold.
+void otherStepAdded(World &w, const ProjectCase &c) {
+    w.other.exec(u("INSERT INTO KT课题报销审批路径 (课题编号, 序, 部门, 岗位) VALUES (?, 9, ?, ?)"),
+                 {c.number(), c.stepHolder.dept, c.stepHolder.post});
+}
+
 void otherWorkstationSets(World &w, const QString &assignment, const QString &number) {
     w.other.exec(u("UPDATE KT课题信息 SET %1 WHERE 课题编号 = ?").arg(assignment), {number});
 }
@@ -368,6 +375,8 @@ const bool kResearch = [] {
                })
         .probe(Probe::DeletedMeanwhile, u("环节被删"),
                [](World &w, ProjectCase &c) { w.other.exec(u("DELETE FROM KT课题报销审批路径 WHERE ID = ?"), {c.step.id()}); })
+        .probe(Probe::ChangedMeanwhile, u("其间另加了一个环节"),
+               [](World &w, ProjectCase &c) { otherStepAdded(w, c); })
         .probe(Probe::CodeMissing, u("岗位不存在"), [](World &, ProjectCase &c) { c.step.postCode = u("NO-SUCH"); })
         .sound(Probe::CodeWithBlanks, u("岗位代号带空格"),
                [](World &, ProjectCase &c) { c.step.postCode = QLatin1Char(' ') + c.step.postCode + QLatin1Char(' '); },
@@ -417,6 +426,8 @@ const bool kResearch = [] {
                })
         .probe(Probe::DeletedMeanwhile, u("环节被删"),
                [](World &w, ProjectCase &c) { w.other.exec(u("DELETE FROM KT课题报销审批路径 WHERE ID = ?"), {c.step.id()}); })
+        .probe(Probe::ChangedMeanwhile, u("其间另加了一个环节"),
+               [](World &w, ProjectCase &c) { otherStepAdded(w, c); })
         .na(kCodes, kNamedByRead)
         .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, kOneRow)
@@ -440,6 +451,12 @@ const bool kResearch = [] {
                [](World &w, ProjectCase &c) { w.other.exec(u("UPDATE KT课题小组成员 SET 职务 = 'x' WHERE ID = ?"), {c.member.id()}); })
         .probe(Probe::DeletedMeanwhile, u("组员被删"),
                [](World &w, ProjectCase &c) { w.other.exec(u("DELETE FROM KT课题小组成员 WHERE ID = ?"), {c.member.id()}); })
+        .probe(Probe::ChangedMeanwhile, u("其间另一组员成了报销初审人"),
+               [](World &w, ProjectCase &c) {
+                   w.other.exec(u("INSERT INTO KT课题小组成员 (课题编号, 序, 工号, 姓名, 单位, 职务, 加入日期, 报销) "
+                                  "VALUES (?, 9, ?, ?, '单位', '成员', ?, 1)"),
+                                {c.number(), c.stepHolder.userId, c.stepHolder.name, w.today});
+               })
         .probe(Probe::EmployeeLeft, u("新选的组员已离职"),
                [](World &w, ProjectCase &c) {
                    const Actor gone = w.actor();
@@ -697,6 +714,11 @@ const bool kSpecial = [] {
         .probe(Probe::ChangedMeanwhile, u("环节岗位被改"),
                [](World &w, SpecialCase &c) {
                    w.other.exec(u("UPDATE ZX专项经费报销审批路径 SET 岗位 = 'x' WHERE ID = ?"), {c.edit.route.at(0).key()});
+               })
+        .probe(Probe::ChangedMeanwhile, u("其间另加了一个环节"),
+               [](World &w, SpecialCase &c) {
+                   w.other.exec(u("INSERT INTO ZX专项经费报销审批路径 (专项编号, 序, 部门, 岗位) VALUES (?, 9, ?, ?)"),
+                                {c.number(), c.stepHolder.dept, c.stepHolder.post});
                })
         .probe(Probe::ChangedMeanwhile, u("经办人被改"),
                [](World &w, SpecialCase &c) {
@@ -1068,6 +1090,12 @@ const bool kManaged = [] {
                    EXPECT_EQ(stored(w, u("SELECT 工号 FROM DG小组成员 WHERE ID = ?"), c.member.id()).toString(),
                              c.memberActor.userId);
                })
+        .probe(Probe::ChangedMeanwhile, u("其间另一组员成了组长"),
+               [](World &w, ManagedCase &c) {
+                   const Actor another = w.actor();
+                   w.other.exec(u("INSERT INTO DG小组成员 (代管经费编号, 序, 工号, 姓名, 负责人) VALUES (?, 9, ?, ?, 1)"),
+                                {c.number(), another.userId, another.name});
+               })
         .probe(Probe::SameRowTwice, u("同一员工两行"),
                [](World &, ManagedCase &c) { c.member = {c.memberActor.userId, {}, u("成员"), {}, false, {}}; })
         .probe(Probe::LongText, u("职务五千字"), [](World &, ManagedCase &c) { c.member.duty = longText(); })
@@ -1124,6 +1152,11 @@ const bool kManaged = [] {
         .probe(Probe::DeletedMeanwhile, u("审批人被删"),
                [](World &w, ManagedCase &c) {
                    w.other.exec(u("DELETE FROM DG代管经费报销审批路径 WHERE ID = ?"), {c.approvers.at(0).id()});
+               })
+        .probe(Probe::ChangedMeanwhile, u("其间另加了一个审批人"),
+               [](World &w, ManagedCase &c) {
+                   w.other.exec(u("INSERT INTO DG代管经费报销审批路径 (代管编号, 序, 工号, 姓名) VALUES (?, 9, ?, ?)"),
+                                {c.number(), c.memberActor.userId, c.memberActor.name});
                })
         .probe(Probe::OtherRowImage, u("另一代管经费的审批人"),
                [](World &w, ManagedCase &c) { c.removed = {otherManaged(w, c).approvers.at(0)}; })
