@@ -206,6 +206,7 @@ struct HeldRecord {
     std::optional<db::WriteResult> refusal;
     QString number, fundCode;
     QDate date;
+    std::optional<db::Held> held = std::nullopt;
 };
 template <class F>
 HeldRecord holdRecordAsRead(const db::Db &db, const db::Image<FundRecord<F>> &asRead) {
@@ -218,7 +219,7 @@ HeldRecord holdRecordAsRead(const db::Db &db, const db::Image<FundRecord<F>> &as
     if (!held)
         return {held.refusal, {}, {}, {}};
     return {std::nullopt, held.stored.value(f.numberColumn).toString(), *fund,
-            dates::dateFromDb(held.stored.value(f.dateColumn))};
+            dates::dateFromDb(held.stored.value(f.dateColumn)), held.held};
 }
 
 // The list's statement up to its condition: headers with their fund.
@@ -507,6 +508,7 @@ db::WriteResult deleteRecord(const db::Db &db, const core::ActingUser &user, con
             return *h.refusal;
         if (hasLaterRecord(db, f, h.fundCode, h.date))
             return db::WriteResult::refused(laterRecordDeleteMessage(f));
+        db::holdRowsGoingWith(db, *h.held, f.detailTable, f.numberColumn, f.numberColumn);
         db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(f.detailTable, f.numberColumn), {h.number});
         db.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(f.headerTable), {record.key()});
         return db::WriteResult::done();

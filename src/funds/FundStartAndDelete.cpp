@@ -11,16 +11,17 @@ namespace funds {
 
 namespace {
 
-// Runs `write(actor)` in one transaction once the user may act through the
-// family's window and the fund is held as read, not started; commits only
-// when it comes back Done.
+// Runs `write(actor, held)` in one transaction once the user may act
+// through the family's window and the fund is held as read, not started;
+// commits only when it comes back Done.
 template <class K, class Write>
 db::WriteResult writeOnUnstartedFund(const db::Db &db, const core::ActingUser &user, const core::Right &right,
                                      const FundTable &t, const db::Image<K> &fund, Write write) {
     return core::writeActing(db, user, right, [&](const core::Actor &actor) {
-        if (const auto refusal = unstartedFundAsRead(db, t, fund))
-            return *refusal;
-        return write(actor);
+        const db::HoldOutcome held = unstartedFundHeld(db, t, fund);
+        if (!held)
+            return *held.refusal;
+        return write(actor, *held.held);
     });
 }
 
@@ -38,40 +39,39 @@ db::WriteResult markStarted(const db::Db &db, const FundTable &t, const QVariant
 // Deletes the held fund with its parts, only while nothing has been booked
 // on it; its row was taken first, so that nothing is booked on it between
 // the check and the delete.
-db::WriteResult deleteUnbooked(const db::Db &db, const FundTable &t, const QVariant &id, const QString &number) {
+db::WriteResult deleteUnbooked(const db::Db &db, const FundTable &t, const db::Held &fund) {
+    const QString number = fund.stored().value(t.numberColumn).toString();
     if (isBookedOn(db, t.receiptTable, t.numberColumn, t.formKind, number))
         return db::WriteResult::refused(QStringLiteral("该%1已有到款记录或报销记录，不能删除").arg(t.formKind));
-    for (const auto &[table, column] : t.parts)
+    for (const auto &[table, column] : t.parts) {
+        db::holdRowsGoingWith(db, fund, table, column, t.numberColumn);
         db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, column), {number});
-    db.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(t.table), {id});
+    }
+    db.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(t.table), {fund.key()});
     return db::WriteResult::done();
-}
-
-template <class K>
-QString numberOf(const FundTable &t, const db::Image<K> &fund) {
-    return fund.value(t.numberColumn).toString();
 }
 
 }  // namespace
 
 db::WriteResult special::startFund(const db::Db &db, const core::ActingUser &user, const db::Image<SpecialFund> &fund) {
     db::GuardedWrite guard;
-    return writeOnUnstartedFund(db, user, fundRight(), fundTable(), fund, [&](const core::Actor &actor) {
+    return writeOnUnstartedFund(db, user, fundRight(), fundTable(), fund, [&](const core::Actor &actor, const db::Held &) {
         return markStarted(db, fundTable(), fund.key(), actor);
     });
 }
 
 db::WriteResult special::deleteFund(const db::Db &db, const core::ActingUser &user, const db::Image<SpecialFund> &fund) {
     db::GuardedWrite guard;
-    return writeOnUnstartedFund(db, user, fundRight(), fundTable(), fund, [&](const core::Actor &) {
-        return deleteUnbooked(db, fundTable(), fund.key(), numberOf(fundTable(), fund));
+    return writeOnUnstartedFund(db, user, fundRight(), fundTable(), fund, [&](const core::Actor &, const db::Held &held) {
+        return deleteUnbooked(db, fundTable(), held);
     });
 }
 
 db::WriteResult managed::startFund(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund) {
     db::GuardedWrite guard;
-    return writeOnUnstartedFund(db, user, fundRight(), fundTable(), fund, [&](const core::Actor &actor) {
-        if (const QString refusal = storedFundRefusal(db, numberOf(fundTable(), fund)); !refusal.isEmpty())
+    return writeOnUnstartedFund(db, user, fundRight(), fundTable(), fund, [&](const core::Actor &actor, const db::Held &) {
+        if (const QString refusal = storedFundRefusal(db, fund.value(fundTable().numberColumn).toString());
+            !refusal.isEmpty())
             return db::WriteResult::refused(refusal);
         return markStarted(db, fundTable(), fund.key(), actor);
     });
@@ -79,8 +79,8 @@ db::WriteResult managed::startFund(const db::Db &db, const core::ActingUser &use
 
 db::WriteResult managed::deleteFund(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund) {
     db::GuardedWrite guard;
-    return writeOnUnstartedFund(db, user, fundRight(), fundTable(), fund, [&](const core::Actor &) {
-        return deleteUnbooked(db, fundTable(), fund.key(), numberOf(fundTable(), fund));
+    return writeOnUnstartedFund(db, user, fundRight(), fundTable(), fund, [&](const core::Actor &, const db::Held &held) {
+        return deleteUnbooked(db, fundTable(), held);
     });
 }
 

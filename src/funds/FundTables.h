@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -58,12 +59,20 @@ std::optional<db::WriteResult> startedFundRefusal(const db::Db &db, const FundTa
 // started; Gone when it went, ChangedMeanwhile when another workstation
 // changed it since (started it, say), Refused when it was read as started
 // already.
+// unstartedFundHeld gives the hold too, for a write that deletes the rows
+// that go with the fund.
+template <db::RecordKind K>
+db::HoldOutcome unstartedFundHeld(const db::Db &db, const FundTable &t, const db::Image<K> &asRead) {
+    const QString which = whichFund(t, asRead.value(t.numberColumn).toString());
+    db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, which);
+    if (held)
+        if (auto refusal = startedFundRefusal(db, t, asRead.key(), which))
+            held.refusal = std::move(refusal);
+    return held;
+}
 template <db::RecordKind K>
 std::optional<db::WriteResult> unstartedFundAsRead(const db::Db &db, const FundTable &t, const db::Image<K> &asRead) {
-    const QString which = whichFund(t, asRead.value(t.numberColumn).toString());
-    if (const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, which); !held)
-        return held.refusal;
-    return startedFundRefusal(db, t, asRead.key(), which);
+    return unstartedFundHeld(db, t, asRead).refusal;
 }
 
 // The steps of a fund's route that a save did not write (`written`), in
@@ -142,6 +151,34 @@ template <db::RecordKind K>
 bool changedOnlyIn(const db::Image<K> &asRead, const db::Image<K> &now, const QString &column) {
     for (const QString &c : K::shape().columns)
         if (c != column && db::comparedText(asRead.value(c)) != db::comparedText(now.value(c)))
+            return false;
+    return true;
+}
+
+// After the window's own write of the row `saved`, which may also have
+// changed `column` of the list's other rows (a mark taken off them, their
+// places numbered anew): whether the list as read now (`now`) is the list
+// the window read (`before`) with that write's changes alone. Only then does
+// the window take the new reading, values and images together; otherwise it
+// keeps its old one, and its next write of the list meets "changed
+// meanwhile" and reloads.
+template <db::RowUnderRecord K>
+bool onlyOwnWriteBetween(const db::ListImage<K> &before, const db::ListImage<K> &now, const QVariant &saved,
+                         const QString &column) {
+    const QString savedKey = db::comparedText(saved);
+    QSet<QString> seen;
+    for (const db::Image<K> &row : now.rows()) {
+        const QString key = db::comparedText(row.key());
+        seen.insert(key);
+        if (key == savedKey)
+            continue;
+        const auto read = std::find_if(before.rows().begin(), before.rows().end(),
+                                       [&](const db::Image<K> &r) { return db::comparedText(r.key()) == key; });
+        if (read == before.rows().end() || !changedOnlyIn(*read, row, column))
+            return false;
+    }
+    for (const db::Image<K> &row : before.rows())
+        if (!seen.contains(db::comparedText(row.key())))
             return false;
     return true;
 }

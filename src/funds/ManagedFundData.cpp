@@ -103,6 +103,18 @@ std::optional<db::WriteResult> rowAsRead(const db::Db &db, const db::Image<Manag
     return std::nullopt;
 }
 
+// Takes the leader's mark from every member but `keep`, over the members as
+// the window read them: the mark the window showed is the one moved, never
+// one another workstation gave meanwhile.
+std::optional<db::WriteResult> takeLeaderFromOthers(const db::Db &db, const db::Image<ManagedFund> &fund,
+                                                    const db::ListImage<ManagedMember> &group, const QVariant &keep) {
+    if (const db::ListHoldOutcome held = db::holdList(db, fund, group, db::Lock::Update); !held)
+        return held.refusal;
+    db.exec(QStringLiteral("UPDATE DG小组成员 SET 负责人 = 0 WHERE 代管经费编号 = ? AND ID <> ? AND 负责人 <> 0"),
+            {group.parentValue(), keep});
+    return std::nullopt;
+}
+
 // The approvers as they are stored: a new one, or one given another person
 // than read, named as the current member of the fund with that 工号; the
 // refusal of one who is no such member, or has left.
@@ -309,20 +321,26 @@ db::WriteResult deletePlanLine(const db::Db &db, const core::ActingUser &user, c
 
 // ---------------------------------------------------------------- members
 
-std::vector<Member> loadMembers(const db::Db &db, const QString &number) {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 工号, 姓名, 职务, 主要任务, 负责人, 代管经费编号, %1 FROM DG小组成员 "
-                                         "WHERE 代管经费编号 = ? AND 退出日期 IS NULL ORDER BY 序, ID")
+Group readGroup(const db::Db &db, const QString &number) {
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 工号, 姓名, 职务, 主要任务, 负责人, 退出日期, %1 FROM DG小组成员 "
+                                         "WHERE 代管经费编号 = ? ORDER BY 序, ID")
                               .arg(ManagedMember::shape().selectList()),
                           {number});
-    std::vector<Member> out;
-    while (q.next())
-        out.push_back({q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), q.value(4).toString(),
-                       q.value(5).toInt() != 0, ManagedMember::imageOf(q)});
-    return out;
+    std::vector<Member> current;
+    std::vector<db::Image<ManagedMember>> images;
+    while (q.next()) {
+        images.push_back(ManagedMember::imageOf(q));
+        if (q.value(6).isNull())
+            current.push_back({q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), q.value(4).toString(),
+                               q.value(5).toInt() != 0, images.back()});
+    }
+    return {std::move(current), ManagedMember::listImageOf(number, std::move(images))};
 }
 
+std::vector<Member> loadMembers(const db::Db &db, const QString &number) { return readGroup(db, number).members; }
+
 db::WriteResult saveMember(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
-                           const Member &given, int position) {
+                           const db::ListImage<ManagedMember> &group, const Member &given, int position) {
     db::GuardedWrite guard;
     Member m = given;
     m.employeeId = door::code(m.employeeId);
@@ -348,7 +366,8 @@ db::WriteResult saveMember(const db::Db &db, const core::ActingUser &user, const
                 .toInt() > 0)
             return db::WriteResult::refused(m.employeeId + QLatin1Char(' ') + m.name + QStringLiteral(" 已经在组成员内了"));
         if (m.leader)
-            db.exec(QStringLiteral("UPDATE DG小组成员 SET 负责人 = 0 WHERE 代管经费编号 = ? AND ID <> ?"), {number, m.id()});
+            if (const auto refusal = takeLeaderFromOthers(db, fund, group, m.id()))
+                return *refusal;
         const QDateTime now = serverNow(db);
         qint64 id = m.id();
         if (m.image) {
@@ -367,13 +386,14 @@ db::WriteResult saveMember(const db::Db &db, const core::ActingUser &user, const
 }
 
 db::WriteResult setLeader(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
-                          const db::Image<ManagedMember> &m, bool leader) {
+                          const db::ListImage<ManagedMember> &group, const db::Image<ManagedMember> &m, bool leader) {
     db::GuardedWrite guard;
-    return writeUnderFund(db, user, fund, false, [&](const core::Actor &, const QString &number) {
+    return writeUnderFund(db, user, fund, false, [&](const core::Actor &, const QString &) {
         if (const auto refusal = rowAsRead(db, fund, m))
             return *refusal;
         if (leader)
-            db.exec(QStringLiteral("UPDATE DG小组成员 SET 负责人 = 0 WHERE 代管经费编号 = ? AND ID <> ?"), {number, m.key()});
+            if (const auto refusal = takeLeaderFromOthers(db, fund, group, m.key()))
+                return *refusal;
         db.exec(QStringLiteral("UPDATE DG小组成员 SET 负责人 = ? WHERE ID = ?"), {leader ? 1 : 0, m.key()});
         return db::WriteResult::done();
     });
@@ -392,19 +412,25 @@ db::WriteResult deleteMember(const db::Db &db, const core::ActingUser &user, con
 
 // ---------------------------------------------------------------- approvers
 
-std::vector<Approver> loadApprovers(const db::Db &db, const QString &number) {
+Route readRoute(const db::Db &db, const QString &number) {
     QSqlQuery q = db.exec(QStringLiteral("SELECT ID, 工号, 姓名, 代管编号, %1 FROM DG代管经费报销审批路径 WHERE 代管编号 = ? "
                                          "ORDER BY 序, ID")
                               .arg(ManagedApprover::shape().selectList()),
                           {number});
     std::vector<Approver> out;
-    while (q.next())
-        out.push_back({q.value(1).toString(), q.value(2).toString(), ManagedApprover::imageOf(q)});
-    return out;
+    std::vector<db::Image<ManagedApprover>> images;
+    while (q.next()) {
+        images.push_back(ManagedApprover::imageOf(q));
+        out.push_back({q.value(1).toString(), q.value(2).toString(), images.back()});
+    }
+    return {std::move(out), ManagedApprover::listImageOf(number, std::move(images))};
 }
 
+std::vector<Approver> loadApprovers(const db::Db &db, const QString &number) { return readRoute(db, number).approvers; }
+
 db::WriteResult saveApprovers(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
-                              const std::vector<Approver> &given, const std::vector<Approver> &removed) {
+                              const db::ListImage<ManagedApprover> &route, const std::vector<Approver> &given,
+                              const std::vector<Approver> &removed) {
     db::GuardedWrite guard;
     std::vector<Approver> approvers = given;
     QVariantList keys;
@@ -413,6 +439,9 @@ db::WriteResult saveApprovers(const db::Db &db, const core::ActingUser &user, co
     if (const auto refusal = sameRowTwice(keys))
         return *refusal;
     return writeUnderFund(db, user, fund, false, [&](const core::Actor &actor, const QString &number) {
+        // Every step is numbered anew: the route is held as the window read it.
+        if (const db::ListHoldOutcome held = db::holdList(db, fund, route, db::Lock::Update); !held)
+            return *held.refusal;
         for (const auto *rows : {&given, &removed})
             for (const Approver &a : *rows)
                 if (a.image)
@@ -440,6 +469,8 @@ db::WriteResult saveApprovers(const db::Db &db, const core::ActingUser &user, co
                     {number, step, a.employeeId, a.name, actor.employeeId, now}));
             }
         }
+        // A stored step the call neither writes nor removes keeps its stored
+        // order after them, so that 序 stays unique within the fund.
         for (const auto &[id, seq] :
              otherStepsAfter(db, QStringLiteral("DG代管经费报销审批路径"), kFunds.numberColumn, number, written, step))
             db.exec(QStringLiteral("UPDATE DG代管经费报销审批路径 SET 序 = ? WHERE ID = ?"), {seq, id});

@@ -25,6 +25,8 @@ QString fundNumber(qint64 serial);
 struct Fund;
 struct Member;
 struct Approver;
+struct Group;
+struct Route;
 
 // A fund's header as the window reads it, and compares before a write of
 // the fund or of the rows under it.
@@ -56,7 +58,7 @@ public:
 
 private:
     TESSALY_IMAGE_READERS(ManagedMember)
-    friend std::vector<Member> loadMembers(const db::Db &db, const QString &number);
+    friend Group readGroup(const db::Db &db, const QString &number);
 };
 
 // An approver as read: the person and the step number.
@@ -66,7 +68,7 @@ public:
 
 private:
     TESSALY_IMAGE_READERS(ManagedApprover)
-    friend std::vector<Approver> loadApprovers(const db::Db &db, const QString &number);
+    friend Route readRoute(const db::Db &db, const QString &number);
 };
 
 struct Fund {
@@ -143,29 +145,47 @@ db::WriteResult savePlanLine(const db::Db &db, const core::ActingUser &user, con
 db::WriteResult deletePlanLine(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
                                const db::Image<ManagedPlanLine> &line);
 
+// The current members (退出日期 empty) by 序, then ID, with the list image
+// of every member row of the fund from the same read (those who left
+// included: a mark taken off the others is taken off them too).
+struct Group {
+    std::vector<Member> members;
+    db::ListImage<ManagedMember> asRead;
+};
+Group readGroup(const db::Db &db, const QString &number);
 std::vector<Member> loadMembers(const db::Db &db, const QString &number);
 // Inserts (at `position`) or updates one member, named as the archive names
 // him; one newly chosen must be an employee who has not left
 // (core::namedEmployee). Refused when the employee is in another row of the
 // group. A member saved as the leader takes the mark from the one who had
-// it. Members stay writable after the fund's start.
+// it, over the members as the window read them (`group`): ChangedMeanwhile
+// when another workstation changed one since (gave the mark to another,
+// say). Members stay writable after the fund's start.
 db::WriteResult saveMember(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
-                           const Member &m, int position);
-// Makes the stored member the leader (every other member loses the mark),
-// or takes the mark away.
+                           const db::ListImage<ManagedMember> &group, const Member &m, int position);
+// Makes the stored member the leader (every other member loses the mark,
+// held as in saveMember), or takes the mark away.
 db::WriteResult setLeader(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
-                          const db::Image<ManagedMember> &m, bool leader);
+                          const db::ListImage<ManagedMember> &group, const db::Image<ManagedMember> &m, bool leader);
 db::WriteResult deleteMember(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
                              const db::Image<ManagedMember> &m);
 
+// The approvers by 序, then ID, with their list image from the same read.
+struct Route {
+    std::vector<Approver> approvers;
+    db::ListImage<ManagedApprover> asRead;
+};
+Route readRoute(const db::Db &db, const QString &number);
 std::vector<Approver> loadApprovers(const db::Db &db, const QString &number);
-// Deletes the removed approvers and writes the rest with 序 = 1..n in order;
-// approvers another workstation added meanwhile follow them. A new approver,
-// or one given another person, must be a current member of the fund and an
-// employee who has not left (core::namedEmployee); an approver's name is
-// the one the member table holds.
+// Deletes the removed approvers and writes the rest with 序 = 1..n in order,
+// over the route as the window read it (`route`): ChangedMeanwhile when
+// another workstation added, removed or changed an approver since. A new
+// approver, or one given another person, must be a current member of the
+// fund and an employee who has not left (core::namedEmployee); an
+// approver's name is the one the member table holds.
 db::WriteResult saveApprovers(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
-                              const std::vector<Approver> &approvers, const std::vector<Approver> &removed);
+                              const db::ListImage<ManagedApprover> &route, const std::vector<Approver> &approvers,
+                              const std::vector<Approver> &removed);
 
 // The fund table with what goes with it: its number, start, receipts and parts.
 const FundTable &fundTable();

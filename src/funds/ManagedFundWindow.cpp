@@ -352,6 +352,8 @@ void frm代管经费信息::resetAreas() {
     plan_.clear();
     members_.clear();
     approvers_.clear();
+    groupImage_.reset();
+    routeImage_.reset();
     approverMember_.clear();
     planTotal_ = Money();
     paintPlan();
@@ -478,6 +480,9 @@ bool frm代管经费信息::AddNew() {
         return false;
     shown_ = *stored;
     Text1->setText(stored->number);
+    // The new fund's members and approvers, read with their images.
+    小组成员列表(stored->number);
+    审批环节列表(stored->number);
     appendListRow(*stored);
     MSFlexGrid1->setRow(int(funds_.size()));
     return true;
@@ -754,7 +759,9 @@ void frm代管经费信息::Command10_Click() {
 // ---------------------------------------------------------------- member area
 
 void frm代管经费信息::小组成员列表(const QString &number) {
-    members_ = mg::loadMembers(db::Db::shared(), number);
+    mg::Group group = mg::readGroup(db::Db::shared(), number);
+    members_ = std::move(group.members);
+    groupImage_ = std::move(group.asRead);
     paintMembers();
 }
 
@@ -819,15 +826,16 @@ void frm代管经费信息::toggleLeader(int index) {
         m.leader = !m.leader;
     } else {
         const bool lead = !showsLeader(size_t(index));
-        if (!shown_.image)
+        if (!shown_.image || !groupImage_)
             return;
-        if (conflict(mg::setLeader(db::Db::shared(), core::actingUser(), *shown_.image, *m.image, lead),
+        const qint64 saved = m.id();
+        if (conflict(mg::setLeader(db::Db::shared(), core::actingUser(), *shown_.image, *groupImage_, *m.image, lead),
                      QStringLiteral("代管经费“%1”的组员").arg(openNumber())))
             return;
         for (mg::Member &x : members_)
             if (!x.image && lead)
                 x.leader = false;
-        takeMovedLeaderMarks();
+        takeOwnMemberSave(saved);
     }
     const int row = MSFlexGrid3->Row(), col = MSFlexGrid3->Col();
     paintMembers();
@@ -914,9 +922,9 @@ void frm代管经费信息::Command12_Click() {
         MSFlexGrid3_Click();
         return;
     }
-    if (!shown_.image)
+    if (!shown_.image || !groupImage_)
         return;
-    const db::WriteResult r = mg::saveMember(db::Db::shared(), core::actingUser(), *shown_.image, m, row);
+    const db::WriteResult r = mg::saveMember(db::Db::shared(), core::actingUser(), *shown_.image, *groupImage_, m, row);
     if (conflict(r, QStringLiteral("代管经费“%1”的组员").arg(openNumber())))
         return;
     TreeView1->hide();
@@ -926,29 +934,34 @@ void frm代管经费信息::Command12_Click() {
         小组成员列表(openNumber());
         return;
     }
-    // The member as stored: his name is the archive's.
-    for (const mg::Member &stored : mg::loadMembers(db::Db::shared(), openNumber())) {
-        if (stored.id() != m.id())
-            continue;
-        members_[size_t(row - 1)].image = stored.image;
-        members_[size_t(row - 1)].name = stored.name;
-    }
-    takeMovedLeaderMarks();
+    takeOwnMemberSave(m.id());
     paintMembers();
     MSFlexGrid3->setRow(row);
 }
 
-// After this window's own write of the leader's mark: the stored members
-// whose mark that write moved, and nothing else, are taken as stored now
-// (their typed, unsaved duty and task kept).
-void frm代管经费信息::takeMovedLeaderMarks() {
-    for (const mg::Member &stored : mg::loadMembers(db::Db::shared(), openNumber()))
-        for (mg::Member &m : members_)
-            if (m.image && m.id() == stored.id() &&
-                funds::changedOnlyIn(*m.image, *stored.image, QStringLiteral("负责人"))) {
+// After this window's own write of a stored member: that member as stored
+// (his name is the archive's), and the stored members whose leader's mark
+// that write moved, and nothing else, as read now (their typed, unsaved
+// duty and task kept). The members' list is taken as read now only when
+// nothing but that write changed it; otherwise the next write that moves the
+// mark meets "changed meanwhile".
+void frm代管经费信息::takeOwnMemberSave(qint64 saved) {
+    mg::Group now = mg::readGroup(db::Db::shared(), openNumber());
+    if (funds::onlyOwnWriteBetween(*groupImage_, now.asRead, saved, QStringLiteral("负责人")))
+        groupImage_ = std::move(now.asRead);
+    for (const mg::Member &stored : now.members)
+        for (mg::Member &m : members_) {
+            if (!m.image || m.id() != stored.id())
+                continue;
+            if (m.id() == saved) {
+                m.image = stored.image;
+                m.name = stored.name;
+                m.leader = stored.leader;
+            } else if (funds::changedOnlyIn(*m.image, *stored.image, QStringLiteral("负责人"))) {
                 m.image = stored.image;
                 m.leader = stored.leader;
             }
+        }
 }
 
 void frm代管经费信息::Command11_Click() {
@@ -975,7 +988,9 @@ void frm代管经费信息::Command11_Click() {
 // ---------------------------------------------------------------- approver area
 
 void frm代管经费信息::审批环节列表(const QString &number) {
-    approvers_ = mg::loadApprovers(db::Db::shared(), number);
+    mg::Route route = mg::readRoute(db::Db::shared(), number);
+    approvers_ = std::move(route.approvers);
+    routeImage_ = std::move(route.asRead);
     approverMember_.assign(approvers_.size(), true);
     paintApprovers();
 }
@@ -1075,9 +1090,10 @@ void frm代管经费信息::writeApprovers(const std::vector<mg::Approver> &remo
     if (!rows.empty() && rows.back().employeeId.isEmpty())
         rows.pop_back();
     Command21->hide();
-    if (!shown_.image)
+    if (!shown_.image || !routeImage_)
         return;
-    const db::WriteResult r = mg::saveApprovers(db::Db::shared(), core::actingUser(), *shown_.image, rows, removed);
+    const db::WriteResult r =
+        mg::saveApprovers(db::Db::shared(), core::actingUser(), *shown_.image, *routeImage_, rows, removed);
     if (conflict(r, QStringLiteral("代管经费“%1”的审批环节").arg(openNumber()))) {
         // A refusal puts the stored route back, the pick or the removal undone
         // (after a conflict the whole fund was shown afresh).

@@ -159,7 +159,7 @@ private:
     void paintMembers();
     bool showsLeader(size_t index) const;
     void toggleLeader(int index);
-    void takeMovedLeaderMarks();
+    void takeOwnMemberSave(qint64 saved);
     void loadEmployees(Node *node);
 
     void paintApprovers();
@@ -172,6 +172,11 @@ private:
     std::vector<PlanRow> plan_;
     std::vector<funds::managed::Member> members_;
     std::vector<funds::managed::Approver> approvers_;
+    // The members and the approvers as the read that filled their grids gave
+    // them, for the writes that change rows beside the one picked (the
+    // leader's mark, the approvers' places).
+    std::optional<db::ListImage<funds::managed::ManagedMember>> groupImage_;
+    std::optional<db::ListImage<funds::managed::ManagedApprover>> routeImage_;
     std::vector<bool> approverMember_;
     std::vector<funds::managed::Member> storedMembers_;  // the approvers' source
     QStringList memberList_;

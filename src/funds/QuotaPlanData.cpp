@@ -68,16 +68,22 @@ bool stepStandsOnItsDepartment(const db::Db &db, const PostPlace &s) {
 // The plan as read, held for a write of the plan itself: nothing while it
 // stands as read and has not started; Gone, ChangedMeanwhile (with the
 // started text when it started meanwhile) otherwise.
-std::optional<db::WriteResult> unstartedAsRead(const db::Db &db, const db::Image<QuotaPlanHeader> &asRead) {
+// unstartedHeld gives the hold too, for a delete of the rows that go with
+// the plan.
+db::HoldOutcome unstartedHeld(const db::Db &db, const db::Image<QuotaPlanHeader> &asRead) {
     // The window names the plan in its own words: the refusal names nothing.
-    const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update);
+    db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update);
     if (held.refusal && held.refusal->kind == db::WriteResult::Kind::Gone)
-        return held.refusal;
+        return held;
     const QString name = held.stored.value(QStringLiteral("名称")).toString();
     if (!held.stored.value(QStringLiteral("拨付日期")).isNull())  // read as started: never offered
-        return held.refusal ? db::WriteResult::changedMeanwhile(startedMeanwhileText(name))
-                            : db::WriteResult::refused(QStringLiteral("额度计划“%1”已开始执行，不能再修改、删除或开始执行。").arg(name));
-    return held.refusal;
+        held.refusal = held.refusal
+                           ? db::WriteResult::changedMeanwhile(startedMeanwhileText(name))
+                           : db::WriteResult::refused(QStringLiteral("额度计划“%1”已开始执行，不能再修改、删除或开始执行。").arg(name));
+    return held;
+}
+std::optional<db::WriteResult> unstartedAsRead(const db::Db &db, const db::Image<QuotaPlanHeader> &asRead) {
+    return unstartedHeld(db, asRead).refusal;
 }
 
 // A stored row of the plan held as read: a row of another plan is refused.
@@ -473,11 +479,14 @@ db::WriteResult startQuotaPlan(const db::Db &db, const core::ActingUser &user, c
 db::WriteResult deleteQuotaPlan(const db::Db &db, const core::ActingUser &user, const db::Image<QuotaPlanHeader> &plan) {
     db::GuardedWrite guard;
     return core::writeActing(db, user, planRight(), [&](const core::Actor &) {
-        if (const auto refusal = unstartedAsRead(db, plan))
-            return *refusal;
+        const db::HoldOutcome held = unstartedHeld(db, plan);
+        if (!held)
+            return *held.refusal;
         const QVariant number = plan.value(QStringLiteral("编号"));
-        db.exec(QStringLiteral("DELETE FROM 额度计划详细 WHERE 编号 = ?"), {number});
-        db.exec(QStringLiteral("DELETE FROM 额度报销审批路径设置 WHERE 编号 = ?"), {number});
+        for (const QString &table : {QStringLiteral("额度计划详细"), QStringLiteral("额度报销审批路径设置")}) {
+            db::holdRowsGoingWith(db, *held.held, table, QStringLiteral("编号"), QStringLiteral("编号"));
+            db.exec(QStringLiteral("DELETE FROM %1 WHERE 编号 = ?").arg(table), {number});
+        }
         db.exec(QStringLiteral("DELETE FROM 额度计划 WHERE ID = ?"), {plan.key()});
         return db::WriteResult::done();
     });

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <type_traits>
 
 namespace funds::research {
 
@@ -56,7 +57,8 @@ std::optional<db::WriteResult> closedProjectRefusal(const QSqlRecord &stored, co
 // Runs `write(number)` in one transaction once the user may act through the
 // window and the project is held as the window read it (shared by writers of
 // its rows, exclusive for its own writes), his and open; commits only when
-// it comes back Done.
+// it comes back Done. A write that takes the project's hold too (a delete
+// of the rows that go with it) is handed it.
 template <class Write>
 db::WriteResult writeOnProject(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
                                db::Lock lock, Write write) {
@@ -68,7 +70,10 @@ db::WriteResult writeOnProject(const db::Db &db, const core::ActingUser &user, c
                 return *held.refusal;
             if (const auto refusal = closedProjectRefusal(held.stored, actor))
                 return *refusal;
-            return write(number);
+            if constexpr (std::is_invocable_v<Write, const QString &, const db::Held &>)
+                return write(number, *held.held);
+            else
+                return write(number);
         });
     });
 }
@@ -83,15 +88,18 @@ std::optional<db::WriteResult> rowAsRead(const db::Db &db, const db::Image<Resea
     return std::nullopt;
 }
 
-// Makes the writes of the project's `table` take turns, before a write that
-// numbers or changes several of its rows (renumbering, moving a mark): a
-// project without rows yet has no row to wait on, so the turn is taken as
-// such. Its rows are held too, in the order of their IDs, for the writes
-// that wait on a row rather than a turn.
-void holdProjectRows(const db::Db &db, const QString &table, const QString &number) {
-    db::takeTurn(db, table, number);
-    db.rows(u("SELECT ID FROM %1 WHERE 课题编号 = ? ORDER BY ID").arg(table) + db::lockClause(db, db::Lock::Update),
-            {number});
+// Holds every row of the project's `table` as the window read them (`rows`),
+// before a write that numbers or changes several of them (renumbering,
+// moving a mark): ChangedMeanwhile when one was added, removed or changed
+// since. The writes of the table take turns first: a project without rows
+// yet has no row to wait on, so the turn is taken as such.
+template <class K>
+std::optional<db::WriteResult> holdProjectRows(const db::Db &db, const db::Image<ResearchProject> &project,
+                                               const db::ListImage<K> &rows) {
+    db::takeTurn(db, K::shape().table, project.key().toString());
+    if (const db::ListHoldOutcome held = db::holdList(db, project, rows, db::Lock::Update); !held)
+        return held.refusal;
+    return std::nullopt;
 }
 
 // Numbers the rows of `table` of the project 1..n in the order of `ids`
@@ -243,11 +251,14 @@ bool projectHasBookings(const db::Db &db, const QString &number) {
 
 db::WriteResult deleteProject(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project) {
     db::GuardedWrite guard;
-    return writeOnProject(db, user, project, db::Lock::Update, [&](const QString &number) {
+    return writeOnProject(db, user, project, db::Lock::Update, [&](const QString &number, const db::Held &held) {
         if (projectHasBookings(db, number))
             return db::WriteResult::refused(number + u(" 课题已有到款、划拨或报销记录，不能删除"));
-        for (const char *table : {"KT课题报销审批路径", "KT课题经费计划", "KT课题小组成员", "KT课题信息"})
+        for (const char *table : {"KT课题报销审批路径", "KT课题经费计划", "KT课题小组成员"}) {
+            db::holdRowsGoingWith(db, held, u(table), u("课题编号"));
             db.exec(u("DELETE FROM %1 WHERE 课题编号 = ?").arg(u(table)), {number});
+        }
+        db.exec(u("DELETE FROM KT课题信息 WHERE 课题编号 = ?"), {number});
         return db::WriteResult::done();
     });
 }
@@ -325,7 +336,7 @@ db::WriteResult savePlanLines(const db::Db &db, const core::ActingUser &user, co
         return *refusal;
     try {
         return writeOnProject(db, user, project, db::Lock::Share, [&](const QString &number) {
-            holdProjectRows(db, u("KT课题经费计划"), number);
+            db::takeTurn(db, u("KT课题经费计划"), number);
             QHash<qint64, QString> stored;
             for (const QSqlRecord &r : db.rows(u("SELECT ID, 经费代号 FROM KT课题经费计划 WHERE 课题编号 = ?"), {number}))
                 stored.insert(r.value(0).toLongLong(), r.value(1).toString());
@@ -386,24 +397,20 @@ db::WriteResult deletePlanLine(const db::Db &db, const core::ActingUser &user, c
 // ------------------------------------------------------------ approval route
 
 const db::RecordShape &ProjectRouteStep::shape() {
-    static const db::RecordShape shape = db::RecordShape::wholeRow(
-        u("KT课题报销审批路径"), u("ID"),
-        {{u("序"), u("every save of a step numbers all the project's steps anew from the order the window sends "
-                    "whole, and a delete renumbers them")}});
+    static const db::RecordShape shape = db::RecordShape::wholeRow(u("KT课题报销审批路径"), u("ID"));
     return shape;
 }
 
 // The first reviewer's mark is part of the row: a window that read another
 // first reviewer must not save its own reading back.
 const db::RecordShape &ProjectMember::shape() {
-    static const db::RecordShape shape = db::RecordShape::wholeRow(
-        u("KT课题小组成员"), u("ID"),
-        {{u("序"), u("deleting another member renumbers it; the window shows the row's place, not the number")}});
+    static const db::RecordShape shape = db::RecordShape::wholeRow(u("KT课题小组成员"), u("ID"));
     return shape;
 }
 
-std::vector<RouteStep> listRouteSteps(const db::Db &db, const QString &number) {
+Route readRoute(const db::Db &db, const QString &number) {
     std::vector<RouteStep> out;
+    std::vector<db::Image<ProjectRouteStep>> images;
     for (const QSqlRecord &r : db.rows(
              u("SELECT r.ID, r.序, r.部门, r.岗位, r.审批人, d.职能部门名称, p.岗位名称, r.课题编号, %1 FROM KT课题报销审批路径 r "
                "LEFT JOIN 职能部门new d ON r.部门 = d.职能部门编号 "
@@ -419,19 +426,24 @@ std::vector<RouteStep> listRouteSteps(const db::Db &db, const QString &number) {
         s.departmentName = r.value(5).toString();
         s.postName = r.value(6).toString();
         s.image = ProjectRouteStep::imageOf(r);
+        images.push_back(*s.image);
         out.push_back(s);
     }
-    return out;
+    return {std::move(out), ProjectRouteStep::listImageOf(number, std::move(images))};
 }
 
+std::vector<RouteStep> listRouteSteps(const db::Db &db, const QString &number) { return readRoute(db, number).steps; }
+
 db::WriteResult saveRouteStep(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
-                              const RouteStep &given, const std::vector<qint64> &order) {
+                              const db::ListImage<ProjectRouteStep> &route, const RouteStep &given,
+                              const std::vector<qint64> &order) {
     db::GuardedWrite guard;
     RouteStep step = given;
     step.departmentCode = door::code(step.departmentCode);
     step.postCode = door::code(step.postCode);
     return writeOnProject(db, user, project, db::Lock::Share, [&](const QString &number) {
-        holdProjectRows(db, u("KT课题报销审批路径"), number);
+        if (const auto refusal = holdProjectRows(db, project, route))
+            return *refusal;
         if (step.image)
             if (const auto refusal = rowAsRead(db, project, *step.image))
                 return *refusal;
@@ -469,10 +481,11 @@ db::WriteResult saveRouteStep(const db::Db &db, const core::ActingUser &user, co
 }
 
 db::WriteResult deleteRouteStep(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
-                                const db::Image<ProjectRouteStep> &step) {
+                                const db::ListImage<ProjectRouteStep> &route, const db::Image<ProjectRouteStep> &step) {
     db::GuardedWrite guard;
     return writeOnProject(db, user, project, db::Lock::Share, [&](const QString &number) {
-        holdProjectRows(db, u("KT课题报销审批路径"), number);
+        if (const auto refusal = holdProjectRows(db, project, route))
+            return *refusal;
         if (const auto refusal = rowAsRead(db, project, step))
             return *refusal;
         db.exec(u("DELETE FROM KT课题报销审批路径 WHERE ID = ?"), {step.key()});
@@ -483,8 +496,9 @@ db::WriteResult deleteRouteStep(const db::Db &db, const core::ActingUser &user, 
 
 // ------------------------------------------------------------ members
 
-std::vector<Member> listMembers(const db::Db &db, const QString &number) {
+Group readGroup(const db::Db &db, const QString &number) {
     std::vector<Member> out;
+    std::vector<db::Image<ProjectMember>> images;
     for (const QSqlRecord &r :
          db.rows(u("SELECT ID, 序, 工号, 姓名, 单位, 职务, 职称, 主要任务, 加入日期, 退出日期, 报销, 课题编号, %1 "
                    "FROM KT课题小组成员 WHERE 课题编号 = ? ORDER BY 序, ID")
@@ -502,20 +516,26 @@ std::vector<Member> listMembers(const db::Db &db, const QString &number) {
         m.left = dates::dateFromDb(r.value(9));
         m.firstReviewer = !r.value(10).isNull() && r.value(10).toInt() != 0;
         m.image = ProjectMember::imageOf(r);
+        images.push_back(*m.image);
         out.push_back(m);
     }
-    return out;
+    return {std::move(out), ProjectMember::listImageOf(number, std::move(images))};
 }
 
+std::vector<Member> listMembers(const db::Db &db, const QString &number) { return readGroup(db, number).members; }
+
 db::WriteResult saveMember(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
-                           const Member &given) {
+                           const db::ListImage<ProjectMember> &group, const Member &given) {
     db::GuardedWrite guard;
     Member m = given;
     m.employeeId = door::code(m.employeeId);
     if (m.firstReviewer && m.employeeId.isEmpty())
         return db::WriteResult::refused(u("报销初审人必须是从单位岗位中选择的成员"));
     return writeOnProject(db, user, project, db::Lock::Share, [&](const QString &number) {
-        holdProjectRows(db, u("KT课题小组成员"), number);
+        // The mark moves off the others as the window showed them.
+        if (m.firstReviewer)
+            if (const auto refusal = holdProjectRows(db, project, group))
+                return *refusal;
         if (m.image)
             if (const auto refusal = rowAsRead(db, project, *m.image))
                 return *refusal;
@@ -554,16 +574,17 @@ db::WriteResult saveMember(const db::Db &db, const core::ActingUser &user, const
                 params);
         }
         if (m.firstReviewer)  // the mark moves: nobody else keeps it
-            db.exec(u("UPDATE KT课题小组成员 SET 报销 = 0 WHERE 课题编号 = ? AND ID <> ?"), {number, id});
+            db.exec(u("UPDATE KT课题小组成员 SET 报销 = 0 WHERE 课题编号 = ? AND ID <> ? AND 报销 <> 0"), {number, id});
         return db::WriteResult::done(id);
     });
 }
 
 db::WriteResult deleteMember(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
-                             const db::Image<ProjectMember> &m) {
+                             const db::ListImage<ProjectMember> &group, const db::Image<ProjectMember> &m) {
     db::GuardedWrite guard;
     return writeOnProject(db, user, project, db::Lock::Share, [&](const QString &number) {
-        holdProjectRows(db, u("KT课题小组成员"), number);
+        if (const auto refusal = holdProjectRows(db, project, group))
+            return *refusal;
         if (const auto refusal = rowAsRead(db, project, m))
             return *refusal;
         db.exec(u("DELETE FROM KT课题小组成员 WHERE ID = ?"), {m.key()});

@@ -50,13 +50,18 @@ private:
     friend std::vector<PlanLineOf<ProjectPlanLine>> listPlanLines(const db::Db &db, const QString &number);
 };
 
+struct Route;
+struct Group;
+
+// A step as read, its place 序 included: the window shows the steps in that
+// order, and a save of one step numbers them all.
 class ProjectRouteStep : public db::RowUnderKey<ResearchProject, u"课题编号"> {
 public:
     static const db::RecordShape &shape();
 
 private:
     TESSALY_IMAGE_READERS(ProjectRouteStep)
-    friend std::vector<RouteStep> listRouteSteps(const db::Db &db, const QString &number);
+    friend Route readRoute(const db::Db &db, const QString &number);
 };
 
 // A member as read, the first-reviewer mark included: saving one member as
@@ -67,7 +72,7 @@ public:
 
 private:
     TESSALY_IMAGE_READERS(ProjectMember)
-    friend std::vector<Member> listMembers(const db::Db &db, const QString &number);
+    friend Group readGroup(const db::Db &db, const QString &number);
 };
 
 // The project header as stored.
@@ -180,24 +185,35 @@ struct RouteStep {
 };
 
 // Every step of the project by 序 (then ID), also those whose department or
-// post has gone (isOrphan), so that they can be seen and deleted.
+// post has gone (isOrphan), so that they can be seen and deleted; with the
+// steps' list image from the same read.
+struct Route {
+    std::vector<RouteStep> steps;
+    db::ListImage<ProjectRouteStep> asRead;
+};
+Route readRoute(const db::Db &db, const QString &number);
 std::vector<RouteStep> listRouteSteps(const db::Db &db, const QString &number);
 
+// The writes of a step number every step of the route, so they hold the
+// whole route as the window read it (`route`): ChangedMeanwhile when
+// another workstation added, removed, moved or changed a step since.
+//
 // Stores one step of the project (updated over the step as read when it has
 // an image, inserted otherwise) and numbers the whole route 1..n in one
 // transaction: `order` lists the keys of the stored steps as the route list
-// shows them, with 0 where the step being saved stands; steps stored
-// meanwhile by another workstation follow in their stored order. The codes
-// are taken without blanks around them; a step put at a post (new, or
-// moved) must be one somebody answers now (core::unansweredPost), and its
-// approver is that post's holder as the tables name him, whatever
-// step.approver says. Done carries the step's ID.
+// shows them, with 0 where the step being saved stands; a stored step it
+// leaves out keeps its stored order after them. The codes are taken without
+// blanks around them; a step put at a post (new, or moved) must be one
+// somebody answers now (core::unansweredPost), and its approver is that
+// post's holder as the tables name him, whatever step.approver says. Done
+// carries the step's ID.
 db::WriteResult saveRouteStep(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
-                              const RouteStep &step, const std::vector<qint64> &order);
+                              const db::ListImage<ProjectRouteStep> &route, const RouteStep &step,
+                              const std::vector<qint64> &order);
 // Deletes a step as it was read and numbers the remaining ones 1..n in their
 // stored order.
 db::WriteResult deleteRouteStep(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
-                                const db::Image<ProjectRouteStep> &step);
+                                const db::ListImage<ProjectRouteStep> &route, const db::Image<ProjectRouteStep> &step);
 
 // ------------------------------------------------------------ members
 
@@ -216,21 +232,29 @@ struct Member {
     qint64 id() const { return image ? image->key().toLongLong() : 0; }
 };
 
+// The members by 序 (then ID), with their list image from the same read.
+struct Group {
+    std::vector<Member> members;
+    db::ListImage<ProjectMember> asRead;
+};
+Group readGroup(const db::Db &db, const QString &number);
 std::vector<Member> listMembers(const db::Db &db, const QString &number);
 
 // Stores one member of the project: a stored one over the member as read, a
 // new one with the next 序. When the member is the first reviewer, every
-// other member of the project loses the mark in the same transaction. A
+// other member of the project loses the mark in the same transaction, which
+// then holds the members as the window read them (`group`): ChangedMeanwhile
+// when another workstation changed one since (moved the mark, say). A
 // member chosen from the posts (m.employeeId set, taken without blanks
 // around it) is named as the archive names him; one newly chosen must be an
 // employee who has not left (core::namedEmployee). Refused when the first
 // reviewer has no 工号. Done carries the member's ID.
 db::WriteResult saveMember(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
-                           const Member &m);
+                           const db::ListImage<ProjectMember> &group, const Member &m);
 // Deletes a member as read and numbers the remaining ones 1..n in their
-// stored order.
+// stored order, holding the members as the window read them.
 db::WriteResult deleteMember(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
-                             const db::Image<ProjectMember> &m);
+                             const db::ListImage<ProjectMember> &group, const db::Image<ProjectMember> &m);
 
 // ------------------------------------------------------------ code lists
 

@@ -444,12 +444,13 @@ void frm课题设置::showPlanIndicator(Money storedTotal) {
 }
 
 void frm课题设置::审批环节列表(const QString &number) {
-    const auto steps = rp::listRouteSteps(shared(), number);
+    const rp::Route route = rp::readRoute(shared(), number);
     FlexGrid *g = MSFlexGrid4;
     g->setRedraw(false);
     g->setRows(1);
     routeAsRead_.clear();
-    for (const rp::RouteStep &s : steps) {
+    routeImage_ = route.asRead;
+    for (const rp::RouteStep &s : route.steps) {
         routeAsRead_.insert_or_assign(s.id(), *s.image);
         g->AddItem(QString());
         const int r = g->Rows() - 1;
@@ -469,12 +470,13 @@ void frm课题设置::审批环节列表(const QString &number) {
 }
 
 void frm课题设置::小组成员列表(const QString &number) {
-    const auto members = rp::listMembers(shared(), number);
+    const rp::Group group = rp::readGroup(shared(), number);
     FlexGrid *g = MSFlexGrid2;
     g->setRedraw(false);
     g->setRows(1);
     memberAsRead_.clear();
-    for (const rp::Member &m : members) {
+    groupImage_ = group.asRead;
+    for (const rp::Member &m : group.members) {
         memberAsRead_.insert_or_assign(m.id(), *m.image);
         g->AddItem(QString());
         const int r = g->Rows() - 1;
@@ -664,6 +666,18 @@ const db::Image<rp::ResearchProject> &frm课题设置::openProjectImage() const 
     if (!asRead_.image)
         throw db::DbError(-1, u("没有打开的课题"));
     return *asRead_.image;
+}
+
+const db::ListImage<rp::ProjectRouteStep> &frm课题设置::openRouteImage() const {
+    if (!routeImage_)
+        throw db::DbError(-1, u("没有打开的课题"));
+    return *routeImage_;
+}
+
+const db::ListImage<rp::ProjectMember> &frm课题设置::openGroupImage() const {
+    if (!groupImage_)
+        throw db::DbError(-1, u("没有打开的课题"));
+    return *groupImage_;
 }
 
 void frm课题设置::返回处理() { showListView(); }
@@ -1142,15 +1156,11 @@ void frm课题设置::审批人保存() {
             order.push_back(id);
     }
     QVariant id;
-    if (!applyWrite([&] { return rp::saveRouteStep(shared(), user(), openProjectImage(), step, order); }, &id))
+    if (!applyWrite([&] { return rp::saveRouteStep(shared(), user(), openProjectImage(), openRouteImage(), step, order); },
+                    &id))
         return;
     g->setTextMatrix(row, routeId, QString::number(id.toLongLong()));
-    // The step as stored: its approver is the post's holder as the tables name him.
-    for (const rp::RouteStep &stored : rp::listRouteSteps(shared(), number()))
-        if (stored.id() == id.toLongLong()) {
-            routeAsRead_.insert_or_assign(stored.id(), *stored.image);
-            g->setTextMatrix(row, routeApprover, stored.approver);
-        }
+    takeOwnRouteSave(id.toLongLong(), row);
     // The numbers as stored: the saved steps 1..n in the order shown.
     int seq = 0;
     for (int r = 1; r < g->Rows(); ++r)
@@ -1175,8 +1185,29 @@ void frm课题设置::删除审批人() {
     if (MsgBox(u("确认要删除") + g->TextMatrix(row, routePost) + u("这个审批人?"), dlg::vbYesNo) != dlg::vbYes)
         return;
     const std::optional<db::Image<rp::ProjectRouteStep>> step = keptImage(routeAsRead_, id);
-    if (step && applyWrite([&] { return rp::deleteRouteStep(shared(), user(), openProjectImage(), *step); }))
+    if (step &&
+        applyWrite([&] { return rp::deleteRouteStep(shared(), user(), openProjectImage(), openRouteImage(), *step); }))
         审批环节列表(number());
+}
+
+// After this window's own save of a step, which numbered the whole route:
+// the saved step as stored (its approver is the post's holder as the tables
+// name him), and the other steps as read now, images and places together,
+// when nothing but that save changed them; otherwise they keep their old
+// reading, and the next write of the route meets "changed meanwhile". A
+// post picked into another row and not yet saved stays as picked.
+void frm课题设置::takeOwnRouteSave(qint64 saved, int row) {
+    const rp::Route now = rp::readRoute(shared(), number());
+    const bool onlyOurs = funds::onlyOwnWriteBetween(openRouteImage(), now.asRead, saved, u("序"));
+    if (onlyOurs)
+        routeImage_ = now.asRead;
+    for (const rp::RouteStep &stored : now.steps) {
+        if (stored.id() == saved)
+            MSFlexGrid4->setTextMatrix(row, routeApprover, stored.approver);
+        else if (!onlyOurs)
+            continue;
+        routeAsRead_.insert_or_assign(stored.id(), *stored.image);
+    }
 }
 
 // ---------------------------------------------------------------- members
@@ -1286,20 +1317,17 @@ void frm课题设置::组员保存() {
     m.left = dates::parse(g->TextMatrix(r, memberLeft).trimmed()).value_or(QDate());
     m.image = keptImage(memberAsRead_, memberKey);
     QVariant id;
-    if (!applyWrite([&] { return rp::saveMember(shared(), user(), openProjectImage(), m); }, &id))
+    if (!applyWrite([&] { return rp::saveMember(shared(), user(), openProjectImage(), openGroupImage(), m); }, &id))
         return;
     g->setTextMatrix(r, memberId, QString::number(id.toLongLong()));
-    // The member as stored: a member chosen from the posts has the archive's name.
-    for (const rp::Member &stored : rp::listMembers(shared(), number()))
-        if (stored.id() == id.toLongLong()) {
-            memberAsRead_.insert_or_assign(stored.id(), *stored.image);
-            g->setTextMatrix(r, memberName, stored.name);
-        }
     g->setTextMatrix(r, memberNo, QString::number(r));
     g->setTextMatrix(r, memberJoined, dates::show(m.joined));
     g->setTextMatrix(r, memberLeft, dates::show(m.left));
     if (m.firstReviewer)  // the table keeps one first reviewer; so does the grid
-        takeMovedReviewerMarks(id.toLongLong());
+        for (int row = 1; row < g->Rows(); ++row)
+            if (row != r)
+                g->setTextMatrix(row, memberReviewer, QString());
+    takeOwnMemberSave(id.toLongLong(), r);
     if (isEntryRow(g, r))
         g->AddItem(QString());
     Text2->hide();
@@ -1307,24 +1335,24 @@ void frm课题设置::组员保存() {
     Command7->hide();
 }
 
-// After this window's own save of the first reviewer: every other member
-// loses the mark in the grid, and a stored one whose mark that save took, and
-// nothing else, is held as stored now (what is typed in its row is kept).
-void frm课题设置::takeMovedReviewerMarks(qint64 reviewer) {
-    FlexGrid *g = MSFlexGrid2;
-    std::map<qint64, db::Image<rp::ProjectMember>> stored;
-    for (const rp::Member &m : rp::listMembers(shared(), number()))
-        stored.insert_or_assign(m.id(), *m.image);
-    for (int row = 1; row < g->Rows(); ++row) {
-        const qint64 key = g->TextMatrix(row, memberId).toLongLong();
-        if (key == reviewer)
-            continue;
-        g->setTextMatrix(row, memberReviewer, QString());
-        const auto read = memberAsRead_.find(key);
-        const auto now = stored.find(key);
-        if (read != memberAsRead_.end() && now != stored.end() &&
-            funds::changedOnlyIn(read->second, now->second, u("报销")))
-            read->second = now->second;
+// After this window's own save of a member: the member as stored (one
+// chosen from the posts has the archive's name), and a stored member whose
+// first reviewer's mark that save took, and nothing else, as read now (what
+// is typed in its row is kept). The members' list is taken as read now only
+// when nothing but that save changed it; otherwise the next write that
+// moves the mark meets "changed meanwhile".
+void frm课题设置::takeOwnMemberSave(qint64 saved, int row) {
+    const rp::Group now = rp::readGroup(shared(), number());
+    if (funds::onlyOwnWriteBetween(openGroupImage(), now.asRead, saved, u("报销")))
+        groupImage_ = now.asRead;
+    for (const rp::Member &stored : now.members) {
+        const auto read = memberAsRead_.find(stored.id());
+        if (stored.id() == saved) {
+            memberAsRead_.insert_or_assign(saved, *stored.image);
+            MSFlexGrid2->setTextMatrix(row, memberName, stored.name);
+        } else if (read != memberAsRead_.end() && funds::changedOnlyIn(read->second, *stored.image, u("报销"))) {
+            read->second = *stored.image;
+        }
     }
 }
 
@@ -1343,6 +1371,6 @@ void frm课题设置::组员删除() {
     if (MsgBox(u("确认要删除") + g->TextMatrix(row, memberName) + u("这个小组成员?"), dlg::vbYesNo) != dlg::vbYes)
         return;
     const std::optional<db::Image<rp::ProjectMember>> m = keptImage(memberAsRead_, id);
-    if (m && applyWrite([&] { return rp::deleteMember(shared(), user(), openProjectImage(), *m); }))
+    if (m && applyWrite([&] { return rp::deleteMember(shared(), user(), openProjectImage(), openGroupImage(), *m); }))
         小组成员列表(number());
 }

@@ -178,12 +178,13 @@ private:
     // Route.
     void 审批人保存();
     void 删除审批人();
+    void takeOwnRouteSave(qint64 saved, int row);
     void takePost(const PostPickerPanel::Choice &c);
 
     // Members.
     bool 初审唯一性();
     void 组员保存();
-    void takeMovedReviewerMarks(qint64 reviewer);
+    void takeOwnMemberSave(qint64 saved, int row);
     void 组员删除();
     void Text2_KeyPress(int &keyAscii);
     void removeUnsavedRow(FlexGrid *grid, int row);
@@ -197,8 +198,15 @@ private:
     std::map<qint64, db::Image<funds::research::ProjectPlanLine>> planAsRead_;
     std::map<qint64, db::Image<funds::research::ProjectRouteStep>> routeAsRead_;
     std::map<qint64, db::Image<funds::research::ProjectMember>> memberAsRead_;
+    // The route and the members as the read that filled their grids gave
+    // them, for the writes that change rows beside the one picked (the
+    // steps' places, the first reviewer's mark).
+    std::optional<db::ListImage<funds::research::ProjectRouteStep>> routeImage_;
+    std::optional<db::ListImage<funds::research::ProjectMember>> groupImage_;
     // The open project as read; throws db::DbError when none is open.
     const db::Image<funds::research::ResearchProject> &openProjectImage() const;
+    const db::ListImage<funds::research::ProjectRouteStep> &openRouteImage() const;
+    const db::ListImage<funds::research::ProjectMember> &openGroupImage() const;
     std::vector<masterdata::SubjectEntry> subjects_;
     std::vector<funds::PictureButton> mainBar_, planBar_, routeBar_, memberBar_;
 };

@@ -234,6 +234,13 @@ void writePlan(const db::Db &db, const std::optional<db::Image<SpecialFund>> &fu
 
 void writeRoute(const db::Db &db, const std::optional<db::Image<SpecialFund>> &fund, const QString &number,
                 const FundEdit &e, const std::vector<QVariant> &approvers, const Stamp &stamp) {
+    // Every step is numbered anew: a stored fund's route is held as read.
+    if (fund) {
+        if (!e.routeAsRead)
+            throw Refusal{db::WriteResult::refused(QStringLiteral("没有读出专项经费的审批环节，未作修改"))};
+        if (const db::ListHoldOutcome held = db::holdList(db, *fund, *e.routeAsRead, db::Lock::Update); !held)
+            throw Refusal{*held.refusal};
+    }
     removeRows(db, fund, kRouteTable.table, e.removedSteps);
     QSet<qint64> written;
     int step = 0;
@@ -354,10 +361,17 @@ std::vector<PlanLine> loadPlan(const db::Db &db, const QString &number) {
                                         [](const QSqlRecord &r) { return SpecialPlanLine::imageOf(r); });
 }
 
-std::vector<RouteStep> loadRoute(const db::Db &db, const QString &number) {
-    return postRowsOf<SpecialRouteStep>(postRowRecords(db, kRouteTable, number, QStringLiteral("t.序, t.ID")),
-                                        [](const QSqlRecord &r) { return SpecialRouteStep::imageOf(r); });
+Route readRoute(const db::Db &db, const QString &number) {
+    std::vector<RouteStep> steps =
+        postRowsOf<SpecialRouteStep>(postRowRecords(db, kRouteTable, number, QStringLiteral("t.序, t.ID")),
+                                     [](const QSqlRecord &r) { return SpecialRouteStep::imageOf(r); });
+    std::vector<db::Image<SpecialRouteStep>> images;
+    for (const RouteStep &s : steps)
+        images.push_back(*s.image);
+    return {std::move(steps), SpecialRouteStep::listImageOf(number, std::move(images))};
 }
+
+std::vector<RouteStep> loadRoute(const db::Db &db, const QString &number) { return readRoute(db, number).steps; }
 
 std::vector<Handler> loadHandlers(const db::Db &db, const QString &number) {
     return postRowsOf<SpecialHandler>(postRowRecords(db, kHandlerTable, number, QStringLiteral("t.ID")),

@@ -21,6 +21,7 @@ namespace funds::special {
 QString fundNumber(qint64 serial);
 
 struct Fund;
+struct Route;
 
 // A fund's header as the window reads it, and compares before a write of
 // the fund.
@@ -50,7 +51,7 @@ public:
 
 private:
     TESSALY_IMAGE_READERS(SpecialRouteStep)
-    friend std::vector<PostRowOf<SpecialRouteStep>> loadRoute(const db::Db &db, const QString &number);
+    friend Route readRoute(const db::Db &db, const QString &number);
 };
 
 class SpecialHandler : public db::RowUnderValue<SpecialFund, u"专项编号"> {
@@ -92,7 +93,12 @@ std::optional<Fund> loadFund(const db::Db &db, const QString &number);
 
 // Plan lines whose subject is in 财务科目, shorter codes first, then by code.
 std::vector<PlanLine> loadPlan(const db::Db &db, const QString &number);
-// Approval steps by 序, then ID.
+// Approval steps by 序, then ID, with their list image from the same read.
+struct Route {
+    std::vector<RouteStep> steps;
+    db::ListImage<SpecialRouteStep> asRead;
+};
+Route readRoute(const db::Db &db, const QString &number);
 std::vector<RouteStep> loadRoute(const db::Db &db, const QString &number);
 // Handler posts by ID, ended ones included.
 std::vector<Handler> loadHandlers(const db::Db &db, const QString &number);
@@ -105,6 +111,9 @@ struct FundEdit {
     std::vector<PlanLine> removedPlanLines;
     std::vector<RouteStep> route;  // in step order
     std::vector<RouteStep> removedSteps;
+    // The stored fund's route as the window read it: a save numbers every
+    // step anew. None for a new fund.
+    std::optional<db::ListImage<SpecialRouteStep>> routeAsRead;
     std::vector<Handler> handlers;
     std::vector<Handler> removedHandlers;
 };
@@ -122,7 +131,8 @@ struct FundEdit {
 // (core::unansweredPost), a plan subject is missing or repeated, a row comes
 // twice, or an amount has more than two decimals. A step's approver is its
 // post's holder as the tables name him. Steps are numbered 1..n in route
-// order; steps another workstation added meanwhile follow them.
+// order, over the route as read (edit.routeAsRead): ChangedMeanwhile when
+// another workstation added, removed or changed a step since.
 db::WriteResult saveFund(const db::Db &db, const core::ActingUser &user, const FundEdit &edit);
 
 // Records the start of execution of the fund as it was read, only while it

@@ -386,6 +386,7 @@ void frm专项计划信息::Command1_Click() {
     removedPlan_.clear();
     entryLine_ = sp::PlanLine();
     route_->clear();
+    routeImage_.reset();
     handlers_->clear();
     Label1[13]->setText(kNewNumber);
     showPanel();
@@ -427,7 +428,9 @@ void frm专项计划信息::showFund(const sp::Fund &f) {
     setViewOnly(f.isStarted());
     Command2->setText(f.isStarted() ? QStringLiteral("查看详细") : QStringLiteral("修改"));
     const db::Db db = db::Db::shared();
-    route_->setRows(sp::loadRoute(db, f.number));
+    sp::Route route = sp::readRoute(db, f.number);
+    route_->setRows(std::move(route.steps));
+    routeImage_ = std::move(route.asRead);
     handlers_->setRows(sp::loadHandlers(db, f.number));
     fillHeaderPosts(f.departmentCode);
     showPanel();
@@ -760,6 +763,8 @@ sp::FundEdit frm专项计划信息::collectEdit(Money amount) const {
     e.removedPlanLines = removedPlan_;
     e.route = route_->rows();
     e.removedSteps = route_->removedRows();
+    if (!h.number.isEmpty())
+        e.routeAsRead = routeImage_;
     e.handlers = handlers_->rows();
     e.removedHandlers = handlers_->removedRows();
     return e;

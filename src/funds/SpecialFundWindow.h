@@ -141,6 +141,9 @@ private:
     funds::special::Fund shown_;  // the fund the panel shows, as read: what 确定 writes over
     funds::special::PlanLine entryLine_;  // the subject chosen in the plan's entry row
     std::unique_ptr<funds::DepartmentPostGrid<funds::special::RouteStep>> route_;
+    // The shown fund's route as the read that filled route_ gave it; none
+    // for a new fund.
+    std::optional<db::ListImage<funds::special::SpecialRouteStep>> routeImage_;
     std::unique_ptr<funds::DepartmentPostGrid<funds::special::Handler>> handlers_;
     std::vector<masterdata::SubjectEntry> subjects_;
     std::vector<funds::DepartmentPost> headerPosts_;  // what List2 offers

@@ -147,6 +147,21 @@ std::optional<db::WriteResult> holdEmployee(const db::Db &db, const core::Actor 
     return archiveReachRefusal(db, actor, employee);
 }
 
+// Holds the employee as the window read it, within the actor's reach, and
+// his photo: a photo has no image of its own (its one column is a file), it
+// goes and is replaced with the employee's record, held for that.
+db::HoldOutcome holdPhotosOf(const db::Db &db, const core::Actor &actor, const cmdlYGDA::Employee &employee) {
+    db::HoldOutcome held = db::holdAsRead(db, employee, db::Lock::Update, whichEmployee(employee));
+    if (!held)
+        return held;
+    if (auto refusal = archiveReachRefusal(db, actor, employee)) {
+        held.refusal = std::move(refusal);
+        return held;
+    }
+    db::holdRowsGoingWith(db, *held.held, QStringLiteral("员工照片"), QStringLiteral("工号"), QStringLiteral("工号"));
+    return held;
+}
+
 }  // namespace
 
 template <class Entry>
@@ -275,11 +290,9 @@ db::WriteResult cmdlYGDA::InsertYGZP(const core::ActingUser &user, const Employe
     // The row first, then the file into it by its key, in the transaction
     // that took the old photo away: on any failure the old one stays.
     return actOnArchive(db_, user, [&](const core::Actor &actor) {
-        const db::HoldOutcome held = db::holdAsRead(db_, employee, db::Lock::Share, whichEmployee(employee));
+        const db::HoldOutcome held = holdPhotosOf(db_, actor, employee);
         if (!held)
             return *held.refusal;
-        if (const auto refusal = archiveReachRefusal(db_, actor, employee))
-            return *refusal;
         db_.exec(QStringLiteral("DELETE FROM 员工照片 WHERE 工号 = ?"), {employeeNo});
         const qint64 id = db_.insertReturningId(QStringLiteral("INSERT INTO 员工照片 (工号, 照片) VALUES (?, ?)"),
                                                 {employeeNo, QVariant(QByteArray(""))});
@@ -293,8 +306,8 @@ db::WriteResult cmdlYGDA::InsertYGZP(const core::ActingUser &user, const Employe
 db::WriteResult cmdlYGDA::DeleteYGZP(const core::ActingUser &user, const Employee &employee) {
     db::GuardedWrite guard;
     return actOnArchive(db_, user, [&](const core::Actor &actor) {
-        if (const auto refusal = holdEmployee(db_, actor, employee))
-            return *refusal;
+        if (const db::HoldOutcome held = holdPhotosOf(db_, actor, employee); !held)
+            return *held.refusal;
         const int deleted = db_.execAffected(QStringLiteral("DELETE FROM 员工照片 WHERE 工号 = ?"),
                                              {employee.value(QStringLiteral("工号"))});
         return deleted > 0 ? db::WriteResult::done() : db::WriteResult::gone();

@@ -163,6 +163,13 @@ protected:
     static funds::research::Member memberOf(const QString &number, qint64 id) {
         return rowOf<funds::research::Member>(funds::research::listMembers(db(), number), id);
     }
+    // The route and the members as a window reads them now.
+    static db::ListImage<funds::research::ProjectRouteStep> routeOf(const QString &number, const db::Db &from = db()) {
+        return funds::research::readRoute(from, number).asRead;
+    }
+    static db::ListImage<funds::research::ProjectMember> groupOf(const QString &number, const db::Db &from = db()) {
+        return funds::research::readGroup(from, number).asRead;
+    }
 
     static QVariant stored(const QString &number, const char *col) {
         return db().scalar(s("SELECT %1 FROM KT课题信息 WHERE 课题编号 = ?").arg(s(col)), {number});

@@ -414,7 +414,9 @@ TEST_F(ManagedFund, ALeaderMadeMeanwhileIsNotTakenBack) {
     const db::Db second = database()->openSecond(s("managed-leader"));
     const core::ActingUser head = test::logIn(second, s("1002"), s("x"));
     const mg::Member chen = mg::loadMembers(second, no).at(1);
-    ASSERT_TRUE(mg::setLeader(second, head, *mg::loadFund(second, no)->image, *chen.image, true).isDone());
+    ASSERT_TRUE(mg::setLeader(second, head, *mg::loadFund(second, no)->image, mg::readGroup(second, no).asRead, *chen.image,
+                              true)
+                    .isDone());
 
     clickCell(f->MSFlexGrid3, 1, frm代管经费信息::memDuty);
     keys(f->Text9, s("组长"));
@@ -423,6 +425,36 @@ TEST_F(ManagedFund, ALeaderMadeMeanwhileIsNotTakenBack) {
     EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
     EXPECT_EQ(column("SELECT 工号, 负责人, COALESCE(职务, '-') FROM DG小组成员 WHERE 代管经费编号 = ? ORDER BY 序", {no}),
               (QStringList{s("1001 0 -"), s("1002 1 -")}));
+}
+
+// Making a member the leader takes the mark from every other member, as
+// the window showed them. Another workstation gave the mark to another
+// member meanwhile: the stale window, marking a third, is told and writes
+// nothing; the other's leader keeps the mark. Shown anew, the window moves
+// the mark from the stored leader.
+TEST_F(ManagedFund, ALeaderMarkedFromAStaleListIsToldAndTheOthersLeaderKept) {
+    const QString no = mg::fundNumber(1);
+    insertFund(1, s("合作一"));
+    db().exec(s("INSERT INTO DG小组成员 (代管经费编号, 序, 工号, 姓名, 负责人) VALUES (?, 2, '1002', '陈静', 0)"), {no});
+    db().exec(s("INSERT INTO DG小组成员 (代管经费编号, 序, 工号, 姓名, 负责人) VALUES (?, 3, '1003', '李娜', 0)"), {no});
+    frm代管经费信息 *f = openFund(1);
+    f->Label2_Click(1);
+
+    const db::Db second = database()->openSecond(s("managed-beside"));
+    const core::ActingUser head = test::logIn(second, s("1002"), s("x"));
+    const mg::Group group = mg::readGroup(second, no);
+    ASSERT_TRUE(mg::setLeader(second, head, *mg::loadFund(second, no)->image, group.asRead, *group.members.at(1).image, true)
+                    .isDone());
+
+    const char *const marks = "SELECT 工号, 负责人 FROM DG小组成员 WHERE 代管经费编号 = ? ORDER BY 序";
+    dlg::DialogScript script;
+    markLeader(f, 3);
+    EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+    EXPECT_EQ(column(marks, {no}), (QStringList{s("1001 0"), s("1002 1"), s("1003 0")}));
+    script.clear();
+    markLeader(f, 3);
+    EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+    EXPECT_EQ(column(marks, {no}), (QStringList{s("1001 0"), s("1002 0"), s("1003 1")}));
 }
 
 TEST_F(ManagedFund, AStartedFundCanBeLeftDespiteItsPlanButNotWithoutALeader) {
@@ -598,8 +630,9 @@ TEST_F(ManagedFund, StartingChecksTheStoredFund) {
     insertFund(1, s("合作一"));
     const std::vector<mg::Approver> route = mg::loadApprovers(db(), s("DG-000001"));
     const auto fund = *mg::loadFund(db(), s("DG-000001"))->image;
-    EXPECT_TRUE(mg::saveApprovers(db(), core::actingUser(), fund, {route[0], {s("1003"), s("李娜"), {}}}, {}).kind ==
-                db::WriteResult::Kind::Refused);
+    EXPECT_TRUE(mg::saveApprovers(db(), core::actingUser(), fund, mg::readRoute(db(), s("DG-000001")).asRead,
+                                  {route[0], {s("1003"), s("李娜"), {}}}, {})
+                    .kind == db::WriteResult::Kind::Refused);
     EXPECT_EQ(count("SELECT COUNT(*) FROM DG代管经费报销审批路径"), 1);
     ASSERT_TRUE(mg::startFund(db(), core::actingUser(), fund).isDone());
     EXPECT_EQ(count("SELECT COUNT(*) FROM DG代管经费信息 WHERE 执行 = 1"), 1);
@@ -704,10 +737,13 @@ TEST_F(ManagedFund, ARowOfAnotherFundIsNeitherWrittenNorDeleted) {
     const mg::Member member = mg::loadMembers(db(), s("DG-000002")).front();
     const mg::Approver approver = mg::loadApprovers(db(), s("DG-000002")).front();
     const core::ActingUser user = core::actingUser();
+    const auto group = mg::readGroup(db(), s("DG-000001")).asRead;
+    const auto route = mg::readRoute(db(), s("DG-000001")).asRead;
     for (const db::WriteResult &r :
          {mg::savePlanLine(db(), user, first, line), mg::deletePlanLine(db(), user, first, *line.image),
-          mg::saveMember(db(), user, first, member, 1), mg::setLeader(db(), user, first, *member.image, false),
-          mg::deleteMember(db(), user, first, *member.image), mg::saveApprovers(db(), user, first, {}, {approver})})
+          mg::saveMember(db(), user, first, group, member, 1), mg::setLeader(db(), user, first, group, *member.image, false),
+          mg::deleteMember(db(), user, first, *member.image),
+          mg::saveApprovers(db(), user, first, route, {}, {approver})})
         EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused) << r.reason.toStdString();
     EXPECT_EQ(Money::fromVariant(db().scalar(s("SELECT 经费 FROM DG代管经费计划 WHERE 代管编号 = 'DG-000002'"))),
               Money::fromInt(100));

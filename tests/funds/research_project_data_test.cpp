@@ -162,11 +162,11 @@ TEST_F(ResearchData, ASecondWorkstationLockingOrDeletingMeanwhileStopsEveryWrite
     RouteStep step;
     step.departmentCode = s("002");
     step.postCode = s("002001");
-    EXPECT_EQ(saveRouteStep(db(), creator(), before, step, {0}).kind, Kind::ChangedMeanwhile);
+    EXPECT_EQ(saveRouteStep(db(), creator(), before, routeOf(s("KT-1")), step, {0}).kind, Kind::ChangedMeanwhile);
     Member m;
     m.name = s("王五");
     m.joined = QDate(2026, 1, 1);
-    EXPECT_EQ(saveMember(db(), creator(), before, m).kind, Kind::ChangedMeanwhile);
+    EXPECT_EQ(saveMember(db(), creator(), before, groupOf(s("KT-1")), m).kind, Kind::ChangedMeanwhile);
     EXPECT_EQ(deleteProject(db(), creator(), before).kind, Kind::ChangedMeanwhile);
     EXPECT_EQ(lockProject(db(), creator(), before).kind, Kind::ChangedMeanwhile);
     EXPECT_EQ(rowsOf("KT课题经费计划", s("KT-1")), 2);
@@ -274,9 +274,18 @@ TEST_F(ResearchData, ARowOfAnotherProjectIsNeitherWrittenNorDeleted) {
     other.amount = Money::fromInt(1);
     EXPECT_EQ(savePlanLines(db(), creator(), imageOf(s("KT-1")), {other}).kind, Kind::Refused);
     EXPECT_EQ(deletePlanLine(db(), creator(), imageOf(s("KT-1")), *other.image).kind, Kind::Refused);
-    EXPECT_EQ(deleteRouteStep(db(), creator(), imageOf(s("KT-1")), *listRouteSteps(db(), s("KT-2")).front().image).kind,
+    EXPECT_EQ(deleteRouteStep(db(), creator(), imageOf(s("KT-1")), routeOf(s("KT-1")),
+                              *listRouteSteps(db(), s("KT-2")).front().image)
+                  .kind,
               Kind::Refused);
-    EXPECT_EQ(deleteMember(db(), creator(), imageOf(s("KT-1")), *listMembers(db(), s("KT-2")).front().image).kind,
+    EXPECT_EQ(deleteMember(db(), creator(), imageOf(s("KT-1")), groupOf(s("KT-1")),
+                           *listMembers(db(), s("KT-2")).front().image)
+                  .kind,
+              Kind::Refused);
+    // Nor is a list of another project's rows taken for this one's.
+    EXPECT_EQ(deleteRouteStep(db(), creator(), imageOf(s("KT-1")), routeOf(s("KT-2")),
+                              *listRouteSteps(db(), s("KT-2")).front().image)
+                  .kind,
               Kind::Refused);
     EXPECT_EQ(Money::fromVariant(db().scalar(s("SELECT 经费 FROM KT课题经费计划 WHERE 课题编号 = 'KT-2'"))), Money::fromInt(100));
     EXPECT_EQ(rowsOf("KT课题报销审批路径", s("KT-2")) + rowsOf("KT课题小组成员", s("KT-2")), 2);
@@ -290,11 +299,11 @@ TEST_F(ResearchData, RouteStepsAreNumberedFromTheListedOrderWithoutDuplicates) {
     RouteStep step;
     step.departmentCode = s("001");
     step.postCode = s("001002");  // vacant: nobody could answer the step
-    EXPECT_EQ(saveRouteStep(db(), creator(), imageOf(s("KT-1")), step, {a, 0, b, c}).kind, Kind::Refused);
+    EXPECT_EQ(saveRouteStep(db(), creator(), imageOf(s("KT-1")), routeOf(s("KT-1")), step, {a, 0, b, c}).kind, Kind::Refused);
     step.postCode = s("001001");
     step.approver = s("别人");  // the approver is the post's holder, whatever the caller says
     // Inserted above step 2 of three.
-    const db::WriteResult r = saveRouteStep(db(), creator(), imageOf(s("KT-1")), step, {a, 0, b, c});
+    const db::WriteResult r = saveRouteStep(db(), creator(), imageOf(s("KT-1")), routeOf(s("KT-1")), step, {a, 0, b, c});
     ASSERT_TRUE(r.isDone());
     const qint64 d = r.value.toLongLong();
     auto order = [&] {
@@ -312,10 +321,10 @@ TEST_F(ResearchData, RouteStepsAreNumberedFromTheListedOrderWithoutDuplicates) {
     step = stepOf(s("KT-1"), c);
     step.departmentCode = s("002");
     step.postCode = s("002001");
-    ASSERT_TRUE(saveRouteStep(db(), creator(), imageOf(s("KT-1")), step, {a, d, b, c}).isDone());
+    ASSERT_TRUE(saveRouteStep(db(), creator(), imageOf(s("KT-1")), routeOf(s("KT-1")), step, {a, d, b, c}).isDone());
     EXPECT_EQ(order(), (std::vector<qint64>{a, d, b, c}));
 
-    ASSERT_TRUE(deleteRouteStep(db(), creator(), imageOf(s("KT-1")), *stepOf(s("KT-1"), d).image).isDone());
+    ASSERT_TRUE(deleteRouteStep(db(), creator(), imageOf(s("KT-1")), routeOf(s("KT-1")), *stepOf(s("KT-1"), d).image).isDone());
     EXPECT_EQ(order(), (std::vector<qint64>{a, b, c}));
     EXPECT_EQ(seqsById("KT课题报销审批路径", s("KT-1")), (std::vector<int>{1, 2, 3}));
 
@@ -340,7 +349,7 @@ TEST_F(ResearchData, RouteStepsRefuseADepartmentOrPostThatDoesNotExist) {
             RouteStep step = id ? stepOf(s("KT-1"), id) : RouteStep();
             step.departmentCode = s(c.dept);
             step.postCode = s(c.post);
-            const db::WriteResult r = saveRouteStep(db(), creator(), imageOf(s("KT-1")), step, {a});
+            const db::WriteResult r = saveRouteStep(db(), creator(), imageOf(s("KT-1")), routeOf(s("KT-1")), step, {a});
             EXPECT_EQ(r.kind, Kind::Refused) << c.dept << "/" << c.post << " id " << id;
             EXPECT_TRUE(r.reason.contains(s("不属于部门"))) << r.reason.toStdString();
         }
@@ -361,16 +370,16 @@ TEST_F(ResearchData, MovingTheFirstReviewerClearsThePreviousOneAtOnce) {
     m.role = s("成员");
     m.joined = QDate(2026, 4, 1);
     m.firstReviewer = true;
-    const db::WriteResult r = saveMember(db(), creator(), imageOf(s("KT-1")), m);
+    const db::WriteResult r = saveMember(db(), creator(), imageOf(s("KT-1")), groupOf(s("KT-1")), m);
     ASSERT_TRUE(r.isDone());
     EXPECT_EQ(db().scalar(s("SELECT 报销 FROM KT课题小组成员 WHERE ID = ?"), {first}).toInt(), 0);
     EXPECT_EQ(db().scalar(s("SELECT 序 FROM KT课题小组成员 WHERE ID = ?"), {r.value}).toInt(), 3);
 
     m.employeeId.clear();  // typed by name: cannot review
     m.name = s("外单位专家");
-    EXPECT_EQ(saveMember(db(), creator(), imageOf(s("KT-1")), m).kind, Kind::Refused);
+    EXPECT_EQ(saveMember(db(), creator(), imageOf(s("KT-1")), groupOf(s("KT-1")), m).kind, Kind::Refused);
 
-    ASSERT_TRUE(deleteMember(db(), creator(), imageOf(s("KT-1")), *memberOf(s("KT-1"), first).image).isDone());
+    ASSERT_TRUE(deleteMember(db(), creator(), imageOf(s("KT-1")), groupOf(s("KT-1")), *memberOf(s("KT-1"), first).image).isDone());
     const auto members = listMembers(db(), s("KT-1"));
     ASSERT_EQ(members.size(), 2u);
     EXPECT_EQ(members[0].seq, 1);
@@ -378,10 +387,11 @@ TEST_F(ResearchData, MovingTheFirstReviewerClearsThePreviousOneAtOnce) {
     EXPECT_TRUE(members[1].firstReviewer);
 }
 
-// Two workstations adding the first members of a project at once take
-// turns: the later one numbers after the earlier and takes the first
-// reviewer's mark from it, though there was no member row to wait on.
-TEST_F(ResearchData, TwoWorkstationsAddingTheFirstMembersAtOnceTakeTurns) {
+// Two workstations adding the first reviewer of a project at once take
+// turns, though there was no member row to wait on: the later one, whose
+// window showed no reviewer, is told that the members changed meanwhile,
+// and the earlier one's reviewer keeps the mark.
+TEST_F(ResearchData, TwoWorkstationsAddingTheFirstReviewerAtOnceTakeTurns) {
     addProject(s("KT-1"), "100");
     const auto reviewer = [](const char *id, const char *name) {
         Member m;
@@ -395,28 +405,27 @@ TEST_F(ResearchData, TwoWorkstationsAddingTheFirstMembersAtOnceTakeTurns) {
     };
     const db::Db other = database()->openSecond(s("other"));
     const auto kt1 = imageOf(s("KT-1"));
+    const auto none = groupOf(s("KT-1"));
     const core::ActingUser user = creator();
     other.begin();
-    ASSERT_TRUE(saveMember(other, user, kt1, reviewer("1001", "张三")).isDone());
+    ASSERT_TRUE(saveMember(other, user, kt1, none, reviewer("1001", "张三")).isDone());
     db::WriteResult later;
     std::thread second([&] {
         {
             const db::Db own = db::Db::open(database()->settings(), s("second"));
-            later = saveMember(own, user, kt1, reviewer("1003", "王五"));
+            later = saveMember(own, user, kt1, none, reviewer("1003", "王五"));
         }
         db::Db::close(s("second"));
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     other.commit();
     second.join();
-    ASSERT_TRUE(later.isDone()) << later.reason.toStdString();
+    EXPECT_EQ(later.kind, Kind::ChangedMeanwhile) << later.reason.toStdString();
     const auto members = listMembers(db(), s("KT-1"));
-    ASSERT_EQ(members.size(), 2u);
+    ASSERT_EQ(members.size(), 1u);
     EXPECT_EQ(members[0].seq, 1);
-    EXPECT_EQ(members[1].seq, 2);
-    EXPECT_FALSE(members[0].firstReviewer);
-    EXPECT_TRUE(members[1].firstReviewer);
-    EXPECT_EQ(members[1].name, s("王五"));
+    EXPECT_TRUE(members[0].firstReviewer);
+    EXPECT_EQ(members[0].name, s("张三"));
 }
 
 template <CodeList L>

@@ -641,7 +641,9 @@ TEST_F(ResearchWindow, AFirstReviewerMovedMeanwhileIsNotMovedBack) {
     const db::Db other = database()->openSecond(s("ws-reviewer"));
     funds::research::Member moved = rowOf<funds::research::Member>(funds::research::listMembers(other, s("KT-1")), wang);
     moved.firstReviewer = true;
-    ASSERT_TRUE(funds::research::saveMember(other, creator(other), imageOf(s("KT-1"), other), moved).isDone());
+    ASSERT_TRUE(
+        funds::research::saveMember(other, creator(other), imageOf(s("KT-1"), other), groupOf(s("KT-1"), other), moved)
+            .isDone());
 
     clickCell(f->MSFlexGrid2, 1, W::memberRole);
     type(f->Text2, s("组长"));
@@ -652,6 +654,89 @@ TEST_F(ResearchWindow, AFirstReviewerMovedMeanwhileIsNotMovedBack) {
     EXPECT_EQ(db().scalar(s("SELECT 报销 FROM KT课题小组成员 WHERE ID = ?"), {zhang}).toInt(), 0);
     EXPECT_EQ(db().scalar(s("SELECT 职务 FROM KT课题小组成员 WHERE ID = ?"), {zhang}).toString(), s("成员"));
     EXPECT_EQ(db().scalar(s("SELECT 报销 FROM KT课题小组成员 WHERE ID = ?"), {wang}).toInt(), 1);
+}
+
+// Writes that change rows beside the one picked compare them as the window
+// showed them: a step's save numbers the whole route, a first reviewer's
+// save takes the mark from every other member. Another workstation changed
+// those rows meanwhile (a step inserted first, the mark given to another
+// member): the stale window is told, writes nothing, and the other's change
+// stays whole.
+TEST_F(ResearchWindow, RowsBesideThePickedOneChangedMeanwhileAreToldAndKept) {
+    struct Case {
+        const char *what;
+        std::function<void(const db::Db &other)> change;
+        std::function<void(W *)> save;
+        std::function<void()> kept;
+    };
+    const Case cases[] = {
+        {"a step inserted first",
+         [](const db::Db &other) {
+             funds::research::RouteStep first;
+             first.departmentCode = s("003");
+             first.postCode = s("003001");
+             const auto route = funds::research::readRoute(other, s("KT-1"));
+             std::vector<qint64> order{0};
+             for (const auto &st : route.steps)
+                 order.push_back(st.id());
+             ASSERT_TRUE(funds::research::saveRouteStep(other, creator(other), imageOf(s("KT-1"), other), route.asRead,
+                                                        first, order)
+                             .isDone());
+         },
+         [](W *f) {
+             clickCell(f->MSFlexGrid4, 2, W::routePost);
+             press(f->Picture11[0]);
+         },
+         [] {
+             QStringList posts;
+             for (const auto &st : funds::research::listRouteSteps(db(), s("KT-1")))
+                 posts << QString::number(st.seq) + st.postCode;
+             EXPECT_EQ(posts, (QStringList{s("1003001"), s("2001001"), s("3002001")}));
+         }},
+        {"the first reviewer's mark given to another member",
+         [](const db::Db &other) {
+             funds::research::Member li = funds::research::listMembers(other, s("KT-1")).at(1);
+             li.firstReviewer = true;
+             ASSERT_TRUE(funds::research::saveMember(other, creator(other), imageOf(s("KT-1"), other),
+                                                     groupOf(s("KT-1"), other), li)
+                             .isDone());
+         },
+         [](W *f) {
+             clickCell(f->MSFlexGrid2, 3, W::memberReviewer);  // "已经设置…为报销初审人，是否要修改…？" Yes
+             ASSERT_EQ(f->MSFlexGrid2->TextMatrix(3, W::memberReviewer), s("是"));
+             press(f->Picture12[0]);
+         },
+         [] {
+             QStringList marks;
+             for (const auto &m : funds::research::listMembers(db(), s("KT-1")))
+                 marks << m.employeeId + (m.firstReviewer ? s("*") : QString());
+             EXPECT_EQ(marks, (QStringList{s("1001"), s("1002*"), s("1003")}));
+         }},
+    };
+    const db::Db other = database()->openSecond(s("ws-beside"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        addProject(s("KT-1"), "100");
+        addStep(s("KT-1"), 1, "001", "001001");
+        addStep(s("KT-1"), 2, "002", "002001");
+        addMember(s("KT-1"), 1, "1001", "张三", true);
+        addMember(s("KT-1"), 2, "1002", "李四", false);
+        addMember(s("KT-1"), 3, "1003", "王五", false);
+        W *f = openWindow();
+        openProject(f, s("KT-1"));
+        c.change(other);
+        dlg::DialogScript script;
+        c.save(f);
+        EXPECT_EQ(script.lastText(), s("课题“KT-1”已被其他用户修改或删除，数据将重新读取。"));
+        c.kept();
+        EXPECT_FALSE(f->Picture6->isVisible());  // the list is read anew
+        // Opened again, the window shows what is stored and saves over it.
+        openProject(f, s("KT-1"));
+        script.clear();
+        c.save(f);
+        EXPECT_FALSE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+    }
 }
 
 TEST_F(ResearchWindow, HeaderPickersTakeTheListsAndTheCalendar) {

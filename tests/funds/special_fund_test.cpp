@@ -493,12 +493,22 @@ TEST_F(SpecialFund, TheRoutePostPickerOffersTheRowsDepartmentAndStepsKeepUniqueN
     clickCell(f->MSFlexGrid3, 2, 2);
     click(f->Command18);
 
-    // Another workstation adds a step meanwhile.
+    // Another program adds a step meanwhile, which the panel does not show:
+    // 确定 numbers every step, so it is told and writes nothing, and the
+    // panel shows the route anew.
     const db::Db second = database()->openSecond(s("special-route"));
-    second.exec(s("INSERT INTO ZX专项经费报销审批路径 (专项编号, 序, 部门, 岗位) VALUES ('ZX-00000001', 1, '001', '001002')"));
+    second.exec(s("INSERT INTO ZX专项经费报销审批路径 (专项编号, 序, 部门, 岗位) VALUES ('ZX-00000001', 2, '001', '001002')"));
     click(f->Command8);
-    EXPECT_EQ(column("SELECT 序, 岗位, COALESCE(审批人, '-') FROM ZX专项经费报销审批路径 ORDER BY 序"),
-              (QStringList{s("1 001002 李娜"), s("2 002001 陈静"), s("3 001002 -")}));
+    EXPECT_EQ(script.texts().value(0), s("专项经费“ZX-00000001”已被其他用户修改或删除，数据将重新读取。"));
+    const char *const steps = "SELECT 序, 岗位, COALESCE(审批人, '-') FROM ZX专项经费报销审批路径 ORDER BY 序";
+    EXPECT_EQ(column(steps), (QStringList{s("1 002001 -"), s("2 001002 -")}));
+    ASSERT_EQ(f->routeGrid().rows().size(), 2u);
+    // Saved as shown, the steps are numbered in that order.
+    f->TabStrip1->setSelectedIndex(3);
+    clickCell(f->MSFlexGrid3, 2, 2);
+    click(f->Command18);
+    click(f->Command8);
+    EXPECT_EQ(column(steps), (QStringList{s("1 001002 李娜"), s("2 002001 陈静")}));
 }
 
 TEST_F(SpecialFund, StepsWhoseDepartmentOrPostHasGoneAreListedMarkedAndCanBeRemoved) {

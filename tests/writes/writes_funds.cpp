@@ -74,6 +74,8 @@ struct ProjectCase {
     rp::Member member;
     std::vector<rp::PlanLine> lines;
     std::vector<qint64> order;
+    std::optional<db::ListImage<rp::ProjectRouteStep>> route;
+    std::optional<db::ListImage<rp::ProjectMember>> group;
     QString listText = u("试写类别");
     QString firstText;  // the entry the case began with, when a probe writes another
     std::optional<rp::CodeEntry<rp::CodeList::Level>> entry;
@@ -97,6 +99,8 @@ void readProject(World &w, ProjectCase &c) {
     c.line = rp::listPlanLines(w.db, c.number()).at(0);
     c.step = rp::listRouteSteps(w.db, c.number()).at(0);
     c.member = rp::listMembers(w.db, c.number()).at(0);
+    c.route = rp::readRoute(w.db, c.number()).asRead;
+    c.group = rp::readGroup(w.db, c.number()).asRead;
 }
 
 // A lockable project of the user's, as stored.
@@ -108,14 +112,14 @@ QString lockableProject(World &w, const Actor &creator, const Actor &stepHolder,
     rp::RouteStep s;
     s.departmentCode = stepHolder.dept;
     s.postCode = stepHolder.post;
-    rp::saveRouteStep(w.db, creator.acting(), image, s, {0});
+    rp::saveRouteStep(w.db, creator.acting(), image, rp::readRoute(w.db, p.number).asRead, s, {0});
     rp::Member m;
     m.employeeId = memberActor.userId;
     m.role = u("成员");
     m.unit = u("单位");
     m.joined = w.today;
     m.firstReviewer = true;
-    rp::saveMember(w.db, creator.acting(), image, m);
+    rp::saveMember(w.db, creator.acting(), image, rp::readGroup(w.db, p.number).asRead, m);
     return p.number;
 }
 
@@ -134,6 +138,13 @@ ProjectCase otherProject(World &w, const ProjectCase &c) {
     o.asRead.number = lockableProject(w, c.creator, c.stepHolder, c.memberActor);
     readProject(w, o);
     return o;
+}
+
+// Another workstation puts a step on the route meanwhile, which the case's
+// reading of the route does not hold.
+void otherStepAdded(World &w, const ProjectCase &c) {
+    w.other.exec(u("INSERT INTO KT课题报销审批路径 (课题编号, 序, 部门, 岗位) VALUES (?, 9, ?, ?)"),
+                 {c.number(), c.stepHolder.dept, c.stepHolder.post});
 }
 
 void otherWorkstationSets(World &w, const QString &assignment, const QString &number) {
@@ -352,7 +363,7 @@ const bool kResearch = [] {
             c.order = {c.step.id()};
         })
         .act([](World &w, ProjectCase &c) {
-            return Outcome::of(rp::saveRouteStep(w.db, c.user.acting(), c.project(), c.step, c.order));
+            return Outcome::of(rp::saveRouteStep(w.db, c.user.acting(), c.project(), *c.route, c.step, c.order));
         })
         .checkDone([](World &w, ProjectCase &c) {
             EXPECT_EQ(stored(w, u("SELECT 审批人 FROM KT课题报销审批路径 WHERE ID = ?"), c.step.id()).toString(),
@@ -364,6 +375,8 @@ const bool kResearch = [] {
                })
         .probe(Probe::DeletedMeanwhile, u("环节被删"),
                [](World &w, ProjectCase &c) { w.other.exec(u("DELETE FROM KT课题报销审批路径 WHERE ID = ?"), {c.step.id()}); })
+        .probe(Probe::ChangedMeanwhile, u("其间另加了一个环节"),
+               [](World &w, ProjectCase &c) { otherStepAdded(w, c); })
         .probe(Probe::CodeMissing, u("岗位不存在"), [](World &, ProjectCase &c) { c.step.postCode = u("NO-SUCH"); })
         .sound(Probe::CodeWithBlanks, u("岗位代号带空格"),
                [](World &, ProjectCase &c) { c.step.postCode = QLatin1Char(' ') + c.step.postCode + QLatin1Char(' '); },
@@ -376,8 +389,10 @@ const bool kResearch = [] {
                    rp::RouteStep added;
                    added.departmentCode = c.stepHolder.dept;
                    added.postCode = c.stepHolder.post;
-                   const qint64 id = rp::saveRouteStep(w.db, c.user.acting(), c.project(), added, {c.step.id(), 0})
-                                         .value.toLongLong();
+                   const qint64 id =
+                       rp::saveRouteStep(w.db, c.user.acting(), c.project(), *c.route, added, {c.step.id(), 0})
+                           .value.toLongLong();
+                   c.route = rp::readRoute(w.db, c.number()).asRead;
                    c.order = {id, c.step.id(), id};
                },
                [](World &w, ProjectCase &c) {
@@ -403,7 +418,7 @@ const bool kResearch = [] {
     Add<ProjectCase> dropStep("funds::research::deleteRouteStep", "funds", "KT课题报销审批路径");
     dropStep.arrange(storedProject)
         .act([](World &w, ProjectCase &c) {
-            return Outcome::of(rp::deleteRouteStep(w.db, c.user.acting(), c.project(), *c.step.image));
+            return Outcome::of(rp::deleteRouteStep(w.db, c.user.acting(), c.project(), *c.route, *c.step.image));
         })
         .probe(Probe::ChangedMeanwhile, u("环节被改"),
                [](World &w, ProjectCase &c) {
@@ -411,6 +426,8 @@ const bool kResearch = [] {
                })
         .probe(Probe::DeletedMeanwhile, u("环节被删"),
                [](World &w, ProjectCase &c) { w.other.exec(u("DELETE FROM KT课题报销审批路径 WHERE ID = ?"), {c.step.id()}); })
+        .probe(Probe::ChangedMeanwhile, u("其间另加了一个环节"),
+               [](World &w, ProjectCase &c) { otherStepAdded(w, c); })
         .na(kCodes, kNamedByRead)
         .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, kOneRow)
@@ -428,12 +445,18 @@ const bool kResearch = [] {
             c.member.task = u("新任务");
         })
         .act([](World &w, ProjectCase &c) {
-            return Outcome::of(rp::saveMember(w.db, c.user.acting(), c.project(), c.member));
+            return Outcome::of(rp::saveMember(w.db, c.user.acting(), c.project(), *c.group, c.member));
         })
         .probe(Probe::ChangedMeanwhile, u("组员被改"),
                [](World &w, ProjectCase &c) { w.other.exec(u("UPDATE KT课题小组成员 SET 职务 = 'x' WHERE ID = ?"), {c.member.id()}); })
         .probe(Probe::DeletedMeanwhile, u("组员被删"),
                [](World &w, ProjectCase &c) { w.other.exec(u("DELETE FROM KT课题小组成员 WHERE ID = ?"), {c.member.id()}); })
+        .probe(Probe::ChangedMeanwhile, u("其间另一组员成了报销初审人"),
+               [](World &w, ProjectCase &c) {
+                   w.other.exec(u("INSERT INTO KT课题小组成员 (课题编号, 序, 工号, 姓名, 单位, 职务, 加入日期, 报销) "
+                                  "VALUES (?, 9, ?, ?, '单位', '成员', ?, 1)"),
+                                {c.number(), c.stepHolder.userId, c.stepHolder.name, w.today});
+               })
         .probe(Probe::EmployeeLeft, u("新选的组员已离职"),
                [](World &w, ProjectCase &c) {
                    const Actor gone = w.actor();
@@ -466,7 +489,7 @@ const bool kResearch = [] {
     Add<ProjectCase> dropMember("funds::research::deleteMember", "funds", "KT课题小组成员");
     dropMember.arrange(storedProject)
         .act([](World &w, ProjectCase &c) {
-            return Outcome::of(rp::deleteMember(w.db, c.user.acting(), c.project(), *c.member.image));
+            return Outcome::of(rp::deleteMember(w.db, c.user.acting(), c.project(), *c.group, *c.member.image));
         })
         .probe(Probe::ChangedMeanwhile, u("组员被改"),
                [](World &w, ProjectCase &c) { w.other.exec(u("UPDATE KT课题小组成员 SET 职务 = 'x' WHERE ID = ?"), {c.member.id()}); })
@@ -590,7 +613,9 @@ void readSpecial(World &w, SpecialCase &c, const QString &number) {
     c.edit = {};
     c.edit.header = c.asRead;
     c.edit.plan = sp::loadPlan(w.db, number);
-    c.edit.route = sp::loadRoute(w.db, number);
+    sp::Route route = sp::readRoute(w.db, number);
+    c.edit.route = std::move(route.steps);
+    c.edit.routeAsRead = std::move(route.asRead);
     c.edit.handlers = sp::loadHandlers(w.db, number);
 }
 
@@ -689,6 +714,11 @@ const bool kSpecial = [] {
         .probe(Probe::ChangedMeanwhile, u("环节岗位被改"),
                [](World &w, SpecialCase &c) {
                    w.other.exec(u("UPDATE ZX专项经费报销审批路径 SET 岗位 = 'x' WHERE ID = ?"), {c.edit.route.at(0).key()});
+               })
+        .probe(Probe::ChangedMeanwhile, u("其间另加了一个环节"),
+               [](World &w, SpecialCase &c) {
+                   w.other.exec(u("INSERT INTO ZX专项经费报销审批路径 (专项编号, 序, 部门, 岗位) VALUES (?, 9, ?, ?)"),
+                                {c.number(), c.stepHolder.dept, c.stepHolder.post});
                })
         .probe(Probe::ChangedMeanwhile, u("经办人被改"),
                [](World &w, SpecialCase &c) {
@@ -790,6 +820,8 @@ struct ManagedCase {
     mg::PlanLine line;
     mg::Member member;
     std::vector<mg::Approver> approvers, removed;
+    std::optional<db::ListImage<mg::ManagedMember>> group;
+    std::optional<db::ListImage<mg::ManagedApprover>> route;
     QString first;
     QString number() const { return asRead.number; }
     const db::Image<mg::ManagedFund> &fund() const { return *asRead.image; }
@@ -801,6 +833,8 @@ void readManaged(World &w, ManagedCase &c, const QString &number) {
     c.line = mg::loadPlan(w.db, number).at(0);
     c.member = mg::loadMembers(w.db, number).at(0);
     c.approvers = mg::loadApprovers(w.db, number);
+    c.group = mg::readGroup(w.db, number).asRead;
+    c.route = mg::readRoute(w.db, number).asRead;
 }
 
 // A fund of the keeper's that may be started: a plan line for its whole
@@ -814,9 +848,10 @@ QString newManaged(World &w, const ManagedCase &c) {
     const core::ActingUser &user = c.keeper.acting();
     const QString number = mg::insertFund(w.db, user, f).value.toString();
     mg::savePlanLine(w.db, user, *mg::loadFund(w.db, number)->image, {u("5010201"), {}, Money::fromInt(300), {}});
-    mg::saveMember(w.db, user, *mg::loadFund(w.db, number)->image, {c.memberActor.userId, {}, u("组长"), u("任务"), true, {}},
-                   1);
-    mg::saveApprovers(w.db, user, *mg::loadFund(w.db, number)->image, {{c.memberActor.userId, {}, {}}}, {});
+    mg::saveMember(w.db, user, *mg::loadFund(w.db, number)->image, mg::readGroup(w.db, number).asRead,
+                   {c.memberActor.userId, {}, u("组长"), u("任务"), true, {}}, 1);
+    mg::saveApprovers(w.db, user, *mg::loadFund(w.db, number)->image, mg::readRoute(w.db, number).asRead,
+                      {{c.memberActor.userId, {}, {}}}, {});
     return number;
 }
 
@@ -1031,7 +1066,7 @@ const bool kManaged = [] {
             c.member.duty = u("副组长");
         })
         .act([](World &w, ManagedCase &c) {
-            return Outcome::of(mg::saveMember(w.db, c.keeper.acting(), c.fund(), c.member, 1));
+            return Outcome::of(mg::saveMember(w.db, c.keeper.acting(), c.fund(), *c.group, c.member, 1));
         })
         .checkDone([](World &w, ManagedCase &c) {
             EXPECT_EQ(stored(w, u("SELECT CZYDH FROM DG小组成员 WHERE ID = ?"), c.member.id()).toString(), c.keeper.userId);
@@ -1055,6 +1090,12 @@ const bool kManaged = [] {
                    EXPECT_EQ(stored(w, u("SELECT 工号 FROM DG小组成员 WHERE ID = ?"), c.member.id()).toString(),
                              c.memberActor.userId);
                })
+        .probe(Probe::ChangedMeanwhile, u("其间另一组员成了组长"),
+               [](World &w, ManagedCase &c) {
+                   const Actor another = w.actor();
+                   w.other.exec(u("INSERT INTO DG小组成员 (代管经费编号, 序, 工号, 姓名, 负责人) VALUES (?, 9, ?, ?, 1)"),
+                                {c.number(), another.userId, another.name});
+               })
         .probe(Probe::SameRowTwice, u("同一员工两行"),
                [](World &, ManagedCase &c) { c.member = {c.memberActor.userId, {}, u("成员"), {}, false, {}}; })
         .probe(Probe::LongText, u("职务五千字"), [](World &, ManagedCase &c) { c.member.duty = longText(); })
@@ -1067,7 +1108,7 @@ const bool kManaged = [] {
 
     Add<ManagedCase> leader("funds::managed::setLeader", "funds", "DG小组成员");
     leader.arrange(storedManaged).act([](World &w, ManagedCase &c) {
-        return Outcome::of(mg::setLeader(w.db, c.keeper.acting(), c.fund(), *c.member.image, false));
+        return Outcome::of(mg::setLeader(w.db, c.keeper.acting(), c.fund(), *c.group, *c.member.image, false));
     });
     superuserActs<Add<ManagedCase>, ManagedCase>(leader, &ManagedCase::keeper, [](World &w, ManagedCase &c) {
         EXPECT_EQ(stored(w, u("SELECT 负责人 FROM DG小组成员 WHERE ID = ?"), c.member.id()).toInt(), 0);
@@ -1091,11 +1132,12 @@ const bool kManaged = [] {
         .arrange([](World &w, ManagedCase &c) {
             storedManaged(w, c);
             c.otherMember = w.actor();
-            mg::saveMember(w.db, c.keeper.acting(), c.fund(), {c.otherMember.userId, {}, u("成员"), {}, false, {}}, 2);
+            mg::saveMember(w.db, c.keeper.acting(), c.fund(), *c.group, {c.otherMember.userId, {}, u("成员"), {}, false, {}},
+                           2);
             c.approvers.push_back({c.otherMember.userId, c.otherMember.name, {}});
         })
         .act([](World &w, ManagedCase &c) {
-            return Outcome::of(mg::saveApprovers(w.db, c.keeper.acting(), c.fund(), c.approvers, c.removed));
+            return Outcome::of(mg::saveApprovers(w.db, c.keeper.acting(), c.fund(), *c.route, c.approvers, c.removed));
         })
         .checkDone([](World &w, ManagedCase &c) {
             EXPECT_EQ(w.db.scalar(u("SELECT COUNT(*) FROM DG代管经费报销审批路径 WHERE 代管编号 = ? AND CZYDH = ?"),
@@ -1110,6 +1152,11 @@ const bool kManaged = [] {
         .probe(Probe::DeletedMeanwhile, u("审批人被删"),
                [](World &w, ManagedCase &c) {
                    w.other.exec(u("DELETE FROM DG代管经费报销审批路径 WHERE ID = ?"), {c.approvers.at(0).id()});
+               })
+        .probe(Probe::ChangedMeanwhile, u("其间另加了一个审批人"),
+               [](World &w, ManagedCase &c) {
+                   w.other.exec(u("INSERT INTO DG代管经费报销审批路径 (代管编号, 序, 工号, 姓名) VALUES (?, 9, ?, ?)"),
+                                {c.number(), c.memberActor.userId, c.memberActor.name});
                })
         .probe(Probe::OtherRowImage, u("另一代管经费的审批人"),
                [](World &w, ManagedCase &c) { c.removed = {otherManaged(w, c).approvers.at(0)}; })
