@@ -182,18 +182,6 @@ bool hasReturning(const QString &sql) {
     return false;
 }
 
-// A table the database names (PostgreSQL's regclass text quotes names
-// that are not plain lower-case ASCII).
-QString plainTable(const char *reported) {
-    QString t = QString::fromUtf8(reported);
-    const qsizetype dot = t.lastIndexOf(QLatin1String("\"."));
-    if (t.startsWith(QLatin1Char('"')) && t.endsWith(QLatin1Char('"')))
-        t = t.mid(1, t.size() - 2);
-    else if (dot < 0 && t.contains(QLatin1Char('.')))
-        t = t.mid(t.lastIndexOf(QLatin1Char('.')) + 1);
-    return t.replace(QLatin1String("\"\""), QLatin1String("\"")).toLower();
-}
-
 QString shortWhere(const std::source_location &where) {
     QString file = QString::fromUtf8(where.file_name());
     const qsizetype src = file.lastIndexOf(QStringLiteral("/src/"));
@@ -316,9 +304,13 @@ StatementRows::StatementRows(const Db &db, const QString &sql, const std::source
                               .arg(shortWhere(where)));
     verb_ = t.verb;
     target_ = t.table.toLower();
+    // Whether each row returned is the target table's is the server's word,
+    // compared with the table's oid (resolved once, when the statement is
+    // planned): naming the table of every row as text cost a statement 30
+    // microseconds, a tenth of a save of the annual plan's rows.
     sql_ += (hasReturning(sql_) ? QStringLiteral(", ") : QStringLiteral(" RETURNING ")) +
-            QStringLiteral("tableoid::regclass::text AS tessaly_table, ") + pgRowExpression(*model) +
-            QStringLiteral(" AS ") + kHeldRowColumn;
+            QStringLiteral("tableoid = CAST('%1' AS regclass) AS tessaly_table, ").arg(t.table) +
+            pgRowExpression(*model) + QStringLiteral(" AS ") + kHeldRowColumn;
     if (verb_ == Change::Op::Insert)
         sql_ += QStringLiteral(", CAST(xmax AS text) <> '0' AS tessaly_updated");
 }
@@ -336,7 +328,7 @@ void StatementRows::returned(const std::vector<QString> &names, const std::vecto
     for (size_t i = 0; i < names.size(); ++i) {
         const char *v = values[i] ? values[i] : "";
         if (names[i] == QLatin1String("tessaly_table"))
-            change.table = plainTable(v);
+            change.table = v[0] == 't' ? target_ : QStringLiteral("?");
         else if (names[i] == kHeldRowColumn) {
             change.identity = QString::fromUtf8(v);
             sawRow = true;
@@ -363,7 +355,7 @@ std::vector<StatementRows::Change> StatementRows::changes() const {
 
 QString StatementRows::refusalOf(const Change &change) const {
     if (postgres_ && change.table != target_)
-        return QStringLiteral("写语句改动了表 %1 的行，而它返回的是表 %2 的行").arg(change.table, target_);
+        return QStringLiteral("写语句返回了不是表 %1 的行").arg(target_);
     if (isNoRecord(change.table))
         return {};
     if (change.op == Change::Op::Insert)
