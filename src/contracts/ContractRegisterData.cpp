@@ -674,8 +674,8 @@ db::WriteResult addAttachment(const db::Db &db, const core::ActingUser &user,
             QStringLiteral("INSERT INTO 合同信息附件 (合同ID, 合同编号, 名称, 类别, 附件) VALUES (?, ?, ?, '文件', ?)"),
             {contract.key(), held.stored.value(QStringLiteral("合同编号")), QFileInfo(path).fileName(),
              QByteArray("")});
-        if (const auto refusal =
-                core::appendFileToField(db, *held.held, {QStringLiteral("合同信息附件"), QStringLiteral("附件"), id}, path))
+        const db::HoldOutcome attachment = db::holdInserted<RegisterAttachment>(db, id);
+        if (const auto refusal = core::appendFileToField(db, *attachment.held, QStringLiteral("附件"), path))
             return db::WriteResult::refused(*refusal);
         return db::WriteResult::done(id);
     });
