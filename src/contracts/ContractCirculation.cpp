@@ -317,9 +317,11 @@ db::WriteResult submit(const db::Db &db, const core::ActingUser &user, const db:
         db.execAffected(QStringLiteral("UPDATE 合同信息 SET 提交日期 = %1, 环节序号 = ? WHERE ID = ?").arg(db.dialect().now()),
                         {parallel ? 0 : 1, contract.key()});
         // Rows left by a contract of the same number that was deleted are not
-        // this contract's path.
-        db.execAffected(QStringLiteral("DELETE FROM 合同实际流转路径设置 WHERE 合同编号 = ?"), {number});
-        db.execAffected(QStringLiteral("DELETE FROM 合同流转信息表 WHERE 合同编号 = ?"), {number});
+        // this contract's path; no window shows them before it is submitted.
+        for (const QString &table : {QStringLiteral("合同实际流转路径设置"), QStringLiteral("合同流转信息表")}) {
+            db::lockRow(db, table, QStringLiteral("合同编号"), number, db::Lock::Update);
+            db.execAffected(QStringLiteral("DELETE FROM %1 WHERE 合同编号 = ?").arg(table), {number});
+        }
         for (size_t i = 0; i < steps.size(); ++i) {
             const int step = parallel ? 0 : int(i) + 1;
             const Step &s = steps[i];
