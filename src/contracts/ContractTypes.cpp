@@ -108,14 +108,14 @@ std::vector<const db::Image<TypePathStep> *> inPathOrder(const db::ListImage<Typ
     return out;
 }
 
-// Holds the type, then every step of its path as the window read them (a
-// write that renumbers or swaps steps changes rows beside the one picked),
-// with the step picked among them. Done with the step's place in path order.
+// Holds the type and the step picked, then every step of its path as the
+// window read them (a write that renumbers or swaps steps changes rows
+// beside the one picked). Done with the step's place in path order.
 db::WriteResult holdStepInPath(const db::Db &db, const core::ActingUser &user,
                                const db::Image<ContractTypeRecord> &typeAsRead,
                                const db::ListImage<TypePathStep> &pathAsRead, const db::Image<TypePathStep> &asRead) {
-    if (const db::HoldOutcome type = holdType(db, user, typeAsRead); !type)
-        return *type.refusal;
+    if (const db::HoldOutcome step = holdStep(db, user, typeAsRead, asRead); !step)
+        return *step.refusal;
     if (const db::ListHoldOutcome path = db::holdList(db, typeAsRead, pathAsRead, db::Lock::Update, kWhichStep); !path)
         return *path.refusal;
     const auto steps = inPathOrder(pathAsRead);
