@@ -21,6 +21,15 @@ namespace {
 // (defined at the end of this file), so that the write holds it as its own.
 qint64 programInsertsPhoto(const db::Db &db, const QString &employee, const QVariant &value);
 
+// A photo row as an upload's write holds the row it inserted.
+struct PhotoRow {
+    static const db::RecordShape &shape() {
+        static const db::RecordShape shape = db::RecordShape::wholeRow(
+            QStringLiteral("员工照片"), QStringLiteral("ID"), {db::fileColumn(QStringLiteral("照片"))});
+        return shape;
+    }
+};
+
 using core::LargeObjectField;
 using core::SaveFieldToFile;
 
@@ -35,7 +44,6 @@ protected:
             db().exec(QStringLiteral("INSERT INTO 员工档案 (工号, 姓名) VALUES (?, ?)"), {employee, employee});
         return test::holdRow<u"员工档案", u"工号">(db(), employee, db::Lock::Share);
     }
-    using PhotoRow = test::RowOf<u"员工照片", u"ID">;
     // An upload's write as the program's do it: in its transaction, holding
     // the employee, it inserts his photo row holding `value` (NULL for a null
     // QVariant) and streams the file into `column` of that row through the
@@ -177,12 +185,13 @@ TEST_F(LargeObjectsTest, AFileOfTheOpenDatabaseIsRefusedUnopened) {
         GTEST_SKIP() << "a PostgreSQL database has no file on the workstation";
     const QString file = database()->settings().database, link = path(QStringLiteral("photo.jpg"));
     ASSERT_TRUE(QFile::link(file, link));
+    int employee = 0;
     for (const QString &chosen : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm"), link}) {
         SCOPED_TRACE(chosen.toStdString());
         const std::optional<QString> refusal = db::databaseFileRefusal(chosen);
         ASSERT_TRUE(refusal.has_value());
         EXPECT_EQ(core::attachmentFileRefusal(chosen), refusal);
-        const Upload up = appendFileToField(QStringLiteral("E1"), chosen);
+        const Upload up = appendFileToField(QStringLiteral("E%1").arg(++employee), chosen);
         EXPECT_EQ(up.refusal, refusal);
         EXPECT_TRUE(stored(up.id).isNull());
     }
@@ -232,10 +241,10 @@ TEST_F(LargeObjectsTest, FailuresShowTheirBoxAndChangeNothing) {
     };
     const std::vector<Case> cases = {
         {"load missing file",
-         [&] { return LoadFileToField(QStringLiteral("E1"), QVariant(), path(QStringLiteral("nope.bin"))).loaded; },
+         [&] { return LoadFileToField(QStringLiteral("E2"), QVariant(), path(QStringLiteral("nope.bin"))).loaded; },
          "写图像数据出错!", dlg::vbInformation},
         {"load into a column not in the list",
-         [&] { return upload(Via::Load, QStringLiteral("E1"), QVariant(), in, QStringLiteral("工号")).loaded; },
+         [&] { return upload(Via::Load, QStringLiteral("E2"), QVariant(), in, QStringLiteral("工号")).loaded; },
          "写图像数据出错!", dlg::vbInformation},
         {"save missing row", [&] { return SaveFieldToFile(photo(id + 1000), out); }, "下载文件出错!",
          dlg::vbCritical},
@@ -264,7 +273,7 @@ TEST_F(LargeObjectsTest, FailuresShowTheirBoxAndChangeNothing) {
 // A file goes only into the row its write inserted, through that row's own
 // hold: not through the hold of the employee it is under, not into another
 // employee's photo held as it stands, not through a hold whose transaction
-// ended. Each throws before a byte is written.
+// ended. Each is refused or throws before a byte is written.
 TEST_F(LargeObjectsTest, AFileGoesOnlyIntoTheRowItsWriteInserted) {
     const qint64 theirs = insertRow(QStringLiteral("E2"), QByteArray("theirs"));
     const QString in = path(QStringLiteral("in.bin"));
@@ -280,7 +289,8 @@ TEST_F(LargeObjectsTest, AFileGoesOnlyIntoTheRowItsWriteInserted) {
         ASSERT_TRUE(e1.held && other.held);
         mine = programInsertsPhoto(db(), QStringLiteral("E1"), QByteArray("mine"));
         dlg::DialogScript script;
-        EXPECT_THROW(core::appendFileToField(db(), *e1.held, column, in), db::DbError);
+        // The employee's table has no file column: refused, nothing written.
+        EXPECT_TRUE(core::appendFileToField(db(), *e1.held, column, in).has_value());
         EXPECT_THROW(core::appendFileToField(db(), *other.held, column, in), db::DbError);
         EXPECT_THROW(core::LoadFileToField(*other.held, column, in), db::DbError);
         EXPECT_TRUE(script.asked().empty());
