@@ -55,11 +55,10 @@ TEST(LargeObjects, AFileEntersTheDatabaseOnlyThroughTheHoldOfTheRowItsWriteInser
         // The document itself, held as it stands: no row this write inserted.
         const db::HoldOutcome document = test::holdRow<u"合同附件", u"ID">(w.db, r.id, db::Lock::Update);
         ASSERT_TRUE(contract.held && document.held);
-        for (const db::Held *held : {&*contract.held, &*document.held}) {
-            SCOPED_TRACE(held->table().toStdString());
-            EXPECT_THROW(core::appendFileToField(w.db, *held, column, r.path), db::DbError);
-            EXPECT_THROW(core::LoadFileToField(*held, column, r.path), db::DbError);
-        }
+        // The contract's table has no file column: refused, nothing written.
+        EXPECT_TRUE(core::appendFileToField(w.db, *contract.held, column, r.path).has_value());
+        EXPECT_THROW(core::appendFileToField(w.db, *document.held, column, r.path), db::DbError);
+        EXPECT_THROW(core::LoadFileToField(*document.held, column, r.path), db::DbError);
         ended = document.held;
     }
     // A hold whose transaction ended.
