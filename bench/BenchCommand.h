@@ -31,6 +31,8 @@
 #include "core/ActingUser.h"
 #include "core/LoginData.h"
 #include "platform/db/Db.h"
+#include "platform/db/GuardedWrite.h"
+#include "platform/db/HeldRows.h"
 #include "platform/db/Schema.h"
 #include "platform/security/Password.h"
 #include "platform/ui/ChineseDesktop.h"
@@ -247,6 +249,11 @@ inline int runCommand(int argc, char **argv, const char *usage, const Filler &fi
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
     memory::adviseHeapGrowthWhenIdle();
+    // Rows a write changes are checked against those it held, as the
+    // program checks them, unless BENCH_UNCHECKED_ROWS is set (to time the
+    // same figures without the check).
+    db::setHeldRowsGuard(qEnvironmentVariableIsEmpty("BENCH_UNCHECKED_ROWS") ? db::WriteGuard::Refuse
+                                                                              : db::WriteGuard::Off);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 3) {
         std::fprintf(stderr, "usage: %s\n", usage);

@@ -4,7 +4,7 @@
 // command line):
 //
 //   bench_payment CONN fill [LINES]
-//   bench_payment CONN run|sql pending-cash|pending-bank|pending-dept|sheet|confirm
+//   bench_payment CONN run|sql pending-cash|pending-bank|pending-dept|sheet|confirm|confirm200
 //
 // The figures: the pending lists as the window opens them (cash, online
 // bank: every department up to the last day; pending-dept: the online-bank
@@ -12,7 +12,8 @@
 // its row and its lines) and confirm (paying the first 500 waiting
 // online-bank forms, as many as there are, in one sheet, then putting
 // everything back in a second transaction, so that every run does the same
-// work; the confirmation alone is printed on stderr). Each figure prints its
+// work; the confirmation alone is printed on stderr); confirm200 the same
+// for 200 forms. Each figure prints its
 // own time in the process on stderr. bench/run-payment-table.sh times them.
 #include "core/LogonContext.h"
 #include "BenchCommand.h"
@@ -36,16 +37,16 @@ std::function<void()> pendingFigure(const db::Db &db, PaymentMethod m, const QSt
     return [&db, m, dept] { pendingForms(db, PendingFilter{m, kCutOff, dept}); };
 }
 
-// Pays the first 500 waiting online-bank forms in one sheet, then puts the
-// forms, the contract records and the sheet back as they were.
-void confirmAndUndo(const db::Db &db) {
+// Pays the first `count` waiting online-bank forms in one sheet, then puts
+// the forms, the contract records and the sheet back as they were.
+void confirmAndUndo(const db::Db &db, int count) {
     const core::ActingUser cashier = inst::logInAt(db, inst::employee(200), inst::post(200), {kPaymentControl});
     std::vector<qint64> ids;
     for (const QSqlRecord &r : db.rows(
              u("SELECT 报销单ID FROM 报销单表 WHERE 付款方式 = '银行-网上银行' AND 报销日期 < ? AND 财务支付确认日期 IS NULL "
                "AND 报销支付单编号 IS NULL AND 报批日期 IS NOT NULL AND 审批日期 IS NOT NULL AND 审批通过 = 1 AND 出纳退回 = 0 "
-               "AND 作废日期 IS NULL ORDER BY 报销日期, 报销单ID LIMIT 500"),
-             {kCutOff.addDays(1)}))
+               "AND 作废日期 IS NULL ORDER BY 报销日期, 报销单ID LIMIT ?"),
+             {kCutOff.addDays(1), count}))
         ids.push_back(r.value(0).toLongLong());
     // As the cashier's pending list holds them.
     Confirmation c{PaymentMethod::OnlineBank, kCutOff, {}};
@@ -80,7 +81,9 @@ std::function<void()> figureOf(const db::Db &db, const QString &name) {
                 throw db::DbError(-1, u("the first cash sheet is missing"));
         };
     if (name == u("confirm"))
-        return [&db] { confirmAndUndo(db); };
+        return [&db] { confirmAndUndo(db, 500); };
+    if (name == u("confirm200"))  // the cashier's batch of a busy day
+        return [&db] { confirmAndUndo(db, 200); };
     throw db::DbError(-1, u("unknown figure ") + name);
 }
 

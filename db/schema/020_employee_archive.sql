@@ -2,6 +2,7 @@
 -- entry, keyed by ID), the employee's photo (one row per employee) and the
 -- entries of the edit lists.
 
+-- rows under: 员工档案
 CREATE TABLE 工作经历new (
     ID {ID},
     工号 VARCHAR(20) NOT NULL,
@@ -14,6 +15,7 @@ CREATE TABLE 工作经历new (
 );
 CREATE INDEX ix_工作经历new_工号 ON 工作经历new (工号);
 
+-- rows under: 员工档案
 CREATE TABLE 教育经历new (
     ID {ID},
     工号 VARCHAR(20) NOT NULL,
@@ -25,6 +27,7 @@ CREATE TABLE 教育经历new (
 );
 CREATE INDEX ix_教育经历new_工号 ON 教育经历new (工号);
 
+-- rows under: 员工档案
 CREATE TABLE 社会关系new (
     ID {ID},
     工号 VARCHAR(20) NOT NULL,

@@ -3,6 +3,7 @@
 -- 上限, yuan) and to one subject category (a 预算调整科目类别.科目类别, or
 -- "全部科目"). 审批路径编号 is unique over all systems; 终止日期 ends a path
 -- without removing it.
+-- rows under: 预算体系索引
 CREATE TABLE 预算调整审批路径设置 (
     ID {ID},
     审批路径编号 VARCHAR(30) NOT NULL,

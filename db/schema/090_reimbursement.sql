@@ -84,6 +84,7 @@ DROP INDEX IF EXISTS ix_报销单表_支付单;
 -- subject's 费用类别; the budget analyses and the contract budget check
 -- count only lines whose 报销类型 is filled. Other programs fill them too,
 -- and what they wrote is kept.
+-- rows under: 报销单表
 CREATE TABLE 报销单明细 (
     ID {ID},
     报销单ID INTEGER NOT NULL,
@@ -101,6 +102,7 @@ CREATE INDEX ix_报销单明细_科目 ON 报销单明细 (科目代号);
 -- Receipts and other attachments recorded against one line. 附件类型 is
 -- "发票", "收据", "合同" or "其他"; 采购单编号 and 采购清单ID come from
 -- the purchasing programs.
+-- rows under: 报销单明细
 CREATE TABLE 报销附件 (
     ID {ID},
     报销单明细ID INTEGER NOT NULL,

@@ -3,6 +3,7 @@
 -- part of an instalment still outstanding; receipts lower it, and reversing
 -- a voided reimbursement form's payments raises it again.
 
+-- rows under: 合同信息
 CREATE TABLE 合同收款计划表 (
     ID {ID},
     合同编号 VARCHAR(50) NOT NULL,

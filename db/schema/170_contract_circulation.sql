@@ -5,6 +5,7 @@
 -- 0 on every step of a parallel path and 1, 2, ... along a sequential one;
 -- 单级流转 1 marks a parallel path, 0 a sequential one, the same on every row
 -- of a contract. Listed in the order 环节序号, ID.
+-- rows under: 合同信息
 CREATE TABLE 合同实际流转路径设置 (
     ID {ID},
     合同编号 VARCHAR(50) NOT NULL,

@@ -3,7 +3,7 @@
 #include "admin/Demo.h"
 #include "admin/WorkstationRole.h"
 #include "core/DatabaseAdvice.h"
-#include "platform/db/GuardedWrite.h"
+#include "admin/MaintenanceOpener.h"
 #include "platform/db/Schema.h"
 #include "platform/settings/AppSettings.h"
 #include "platform/settings/SharedSettings.h"
@@ -171,7 +171,7 @@ private:
 };
 
 int init(const Target &t, QTextStream &out) {
-    const db::MaintenanceScope guard(db::Maintenance::AdminInit);
+    const db::MaintenanceScope guard = MaintenanceOpener::open(db::Maintenance::AdminInit);
     if (t.conn.isSqlite()) {
         if (QFileInfo::exists(t.conn.database))
             throw UsageError(QStringLiteral("文件已存在，不会覆盖：") + t.conn.database);
@@ -219,7 +219,7 @@ void tellOfTheOldHandOverSwitch(const Target &t, const db::Db &d, QTextStream &o
 }
 
 int upgrade(const Target &t, QTextStream &out, QTextStream &err) {
-    const db::MaintenanceScope guard(db::Maintenance::AdminUpgrade);
+    const db::MaintenanceScope guard = MaintenanceOpener::open(db::Maintenance::AdminUpgrade);
     const Opened opened(t);
     const db::Db &d = opened.db();
     db::UpgradeReport report;
@@ -287,7 +287,7 @@ void writeSecuritySettings(const Target &t, QTextStream &out) {
 }
 
 int writeSettings(const Target &t, QTextStream &out) {
-    const db::MaintenanceScope guard(db::Maintenance::AdminSettings);
+    const db::MaintenanceScope guard = MaintenanceOpener::open(db::Maintenance::AdminSettings);
     if (t.adminPassword || t.allowHandOver)
         writeSecuritySettings(t, out);
     settings::DbConfig c;
@@ -306,7 +306,7 @@ int workstationRole(const Target &t, QTextStream &out) {
     if (t.role.isEmpty())
         throw UsageError(QStringLiteral("请用 --role 角色名 指明工作站登录 PostgreSQL 所用的角色"));
     requirePlainName(t.role, QStringLiteral("角色名"));
-    const db::MaintenanceScope guard(db::Maintenance::AdminWorkstationRole);
+    const db::MaintenanceScope guard = MaintenanceOpener::open(db::Maintenance::AdminWorkstationRole);
     const Opened opened(t);
     db::Transaction tx(opened.db());
     if (const auto unfit = grantWorkstationRole(opened.db(), t.role))

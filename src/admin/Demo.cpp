@@ -1,7 +1,7 @@
 #include "admin/Demo.h"
 
 #include "core/LoginData.h"
-#include "platform/db/GuardedWrite.h"
+#include "admin/MaintenanceOpener.h"
 
 #include <map>
 
@@ -44,7 +44,7 @@ core::ActingUser financeHead(const db::Db &db) {
 void fill(const db::Db &db, QTextStream &out) {
     // The administrator's load of an empty database, not a workstation's
     // write: its rows are written as a fresh installation holds them.
-    const db::MaintenanceScope guard(db::Maintenance::AdminDemo);
+    const db::MaintenanceScope guard = MaintenanceOpener::open(db::Maintenance::AdminDemo);
     const QVariant already = db.scalar(QStringLiteral("SELECT COUNT(*) FROM 员工档案"));
     if (already.toInt() > 0)
         throw db::DbError(-1, QStringLiteral("数据库里已经有员工，演示数据只装入空数据库"));

@@ -3,6 +3,8 @@
 #include "core/Program.h"
 #include "app/AllWindows.h"
 #include "core/LoginWindow.h"
+#include "platform/db/GuardedWrite.h"
+#include "platform/db/HeldRows.h"
 #include "platform/ui/ChineseDesktop.h"
 #include "platform/util/Memory.h"
 
@@ -18,6 +20,11 @@ int main(int argc, char **argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     ui::setUpChineseDesktop(app);
     app::registerAllWindows();
+    // A save that would change a row its write never compared with what the
+    // window showed is refused and rolled back, here as in the tests: the
+    // check costs a save a few per cent at most, and it is the last line
+    // against a write that overwrites another workstation's change unseen.
+    db::setHeldRowsGuard(db::WriteGuard::Refuse);
 
     QStringList args = QApplication::arguments().mid(1);
     core::setCommandLine(args.join(QLatin1Char(' ')));

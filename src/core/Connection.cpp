@@ -19,6 +19,19 @@ void tellConnectionFailed() {
     dlg::MsgBox(QStringLiteral("数据库连接失败!"), dlg::vbInformation, QStringLiteral("连接提示"));
 }
 
+}  // namespace
+
+// A workstation upgrading an earlier build's database before any window
+// runs a statement on it: the one maintenance a workstation opens.
+class ConnectionUpgradeOpener {
+public:
+    static db::MaintenanceScope open(std::source_location where = std::source_location::current()) {
+        return db::MaintenanceScope(db::Maintenance::ConnectionUpgrade, where);
+    }
+};
+
+namespace {
+
 // A database made by an earlier build is brought to this build's structure
 // before any window runs a statement on it. A file of another program that
 // the settings point at fails the connection instead, untouched; so does a
@@ -27,7 +40,7 @@ void tellConnectionFailed() {
 // leaves the database as it was.
 bool upgradeDatabase() {
     try {
-        const db::MaintenanceScope upgrading(db::Maintenance::ConnectionUpgrade);
+        const db::MaintenanceScope upgrading = ConnectionUpgradeOpener::open();
         db::upgradeSystemDatabase(db::Db::shared());
         return true;
     } catch (const db::ForeignDatabaseError &e) {

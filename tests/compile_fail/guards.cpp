@@ -76,7 +76,6 @@ void tryGuards(const QSqlRecord &row) {
 #elif CASE == 17  // "some guarded write is open" asked in place of a hold
     db::requireGuardedWrite(QStringLiteral("x"));
 #elif CASE == 18  // an actor filled in by the caller, not made by the acting check
-    const db::MaintenanceScope maintenance(db::Maintenance::AdminUpgrade);
     if (const db::HoldOutcome held = db::holdAsRead(db::Db::shared(), readWidget(row), db::Lock::Update); held.held)
         reimbursement::voidContractPaymentRecord(db::Db::shared(), *held.held,
                                                  core::Actor{QStringLiteral("0000"), QStringLiteral("不存在的人"),
@@ -84,10 +83,13 @@ void tryGuards(const QSqlRecord &row) {
                                                  QDateTime(), QStringLiteral("作废"));
 #elif CASE == 19  // an empty actor, to fill in afterwards
     core::Actor actor;
+#elif CASE == 20  // a maintenance scope opened by a workstation's code, to write rows it never held
+    const db::MaintenanceScope maintenance(db::Maintenance::AdminUpgrade);
+#elif CASE == 21  // the same, with a place of the caller's choosing
+    const db::MaintenanceScope maintenance(db::Maintenance::AdminUpgrade, std::source_location::current());
 #else  // the readers' own way, and a helper handed the hold its write made and the actor its acting check made
     writeWidget(readWidget(row), *user);
     deleteListed(listWidget(row));
-    const db::MaintenanceScope maintenance(db::Maintenance::AdminUpgrade);
     const core::Acting acting = core::actAs(db::Db::shared(), *user, core::Right{QStringLiteral("frm"), QStringLiteral("x"), true});
     if (const db::HoldOutcome held = db::holdAsRead(db::Db::shared(), readWidget(row), db::Lock::Update); held.held)
         reimbursement::voidContractPaymentRecord(db::Db::shared(), *held.held, acting.actor, QDateTime(),

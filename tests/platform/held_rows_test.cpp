@@ -41,6 +41,24 @@ private:
     friend db::Image<CategorySubject> readSubject(const db::Db &db, const QString &code);
 };
 
+// An employee's archive, the record his work history stands under.
+class Employee {
+public:
+    static const db::RecordShape &shape() {
+        static const db::RecordShape shape = db::RecordShape::wholeRow(s("员工档案"), s("工号"));
+        return shape;
+    }
+
+private:
+    TESSALY_IMAGE_READERS(Employee)
+    friend db::Image<Employee> readEmployee(const db::Db &db);
+};
+
+db::Image<Employee> readEmployee(const db::Db &db) {
+    return Employee::imageOf(
+        db.rows(s("SELECT ") + Employee::shape().selectList() + s(" FROM 员工档案 WHERE 工号 = 'held-rows'")).front());
+}
+
 db::Image<Category> readCategory(const db::Db &db, qint64 id) {
     return Category::imageOf(
         db.rows(s("SELECT ") + Category::shape().selectList() + s(" FROM 经费类别设置 WHERE ID = ?"), {id}).front());
@@ -62,26 +80,35 @@ protected:
         saved_ = db::writeGuard();
         db::setWriteGuard(db::WriteGuard::Refuse);
         db::setHeldRowsGuard(db::WriteGuard::Refuse);
-        clearTables({s("经费类别设置"), s("财务科目")});
+        clearTables({s("经费类别设置"), s("财务科目"), s("工作经历new")});
+        db().exec(s("DELETE FROM 员工档案 WHERE 工号 = 'held-rows'"));
+        db().exec(s("INSERT INTO 员工档案 (工号, 姓名) VALUES ('held-rows', '试')"));
+        db().exec(s("CREATE TABLE 未声明表 (名称 VARCHAR(20))"));
         id_ = db().insertReturningId(s("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称) VALUES ('01', '教学')"));
         other_ = db().insertReturningId(s("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称) VALUES ('12', '科研')"));
         db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称, 上级科目代号) VALUES ('01', '办公费', '01'), ('02', '差旅费', '01')"));
         db::takeUnheldWrites();
     }
     void TearDown() override {
+        db().exec(s("DROP TABLE 未声明表"));
+        db().exec(s("DELETE FROM 员工档案 WHERE 工号 = 'held-rows'"));
         db::setWriteGuard(saved_);
         db::setHeldRowsGuard(db::WriteGuard::Note);
         db::takeUnheldWrites();
     }
-    enum Hold { Nothing, TheCategory, TheSubject };
+    enum Hold { Nothing, TheCategory, TheSubject, TheEmployee };
     // Runs `write` inside a guarded write and its transaction, holding what
     // `hold` says first: whether the layer let it run and commit.
     template <class Write>
     bool runs(Hold hold, Write write) {
         db::GuardedWrite guard;
         db::Transaction tx(db());
-        if (hold == TheCategory)
+        if (hold == TheCategory) {
             EXPECT_TRUE(db::holdAsRead(db(), readCategory(db(), id_), db::Lock::Update));
+        }
+        if (hold == TheEmployee) {
+            EXPECT_TRUE(db::holdAsRead(db(), readEmployee(db()), db::Lock::Share));
+        }
         if (hold == TheSubject) {
             const db::HoldOutcome held =
                 db::holdUnder(db(), readCategory(db(), id_), readSubject(db(), s("01")), db::Lock::Update);
@@ -90,7 +117,7 @@ protected:
         try {
             write();
         } catch (const db::DbError &e) {
-            EXPECT_TRUE(e.description().contains(s("没有持有")) || e.description().contains(s("不是任何记录")) ||
+            EXPECT_TRUE(e.description().contains(s("没有持有")) || e.description().contains(s("不在数据库结构中")) ||
                         e.description().contains(s("无法确认")))
                 << e.description().toStdString();
             return false;
@@ -136,12 +163,17 @@ TEST_F(HeldRows, EveryRowAStatementChangesWasHeldAsTheDatabaseReportsIt) {
          {s("01")}, true},
         {"a row under the held record that was not compared", TheCategory,
          s("DELETE FROM 财务科目 WHERE 科目代号 = ?"), {s("01")}, false},
-        {"a row added under the held record", TheCategory, s("INSERT INTO 财务科目 (科目代号, 科目名称, 上级科目代号) VALUES ('03', 'x', '01')"),
-         {}, true},
-        {"a row added under no record held", Nothing, s("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('04', 'x')"), {},
+        // What a row stands under is the schema's word ("-- rows under"),
+        // whatever kinds a program links.
+        {"a row added under the held record", TheEmployee,
+         s("INSERT INTO 工作经历new (工号, 公司名称) VALUES ('held-rows', 'x')"), {}, true},
+        {"a row added under another record than its own", TheCategory,
+         s("INSERT INTO 工作经历new (工号, 公司名称) VALUES ('held-rows', 'x')"), {}, false},
+        {"a row added under no record held", Nothing, s("INSERT INTO 工作经历new (工号, 公司名称) VALUES ('held-rows', 'x')"),
+         {}, false},
+        {"a record of its own, added", Nothing, s("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('04', 'x')"), {}, true},
+        {"a row of a table the schema does not hold", TheCategory, s("INSERT INTO 未声明表 (名称) VALUES ('x')"), {},
          false},
-        {"a row of a table no kind makes", TheCategory,
-         s("INSERT INTO 岗位类别 (岗位类别编号, 岗位类别名称) VALUES ('held-rows', 'x')"), {}, false},
         {"a table that holds no record", Nothing, s("DELETE FROM 系统设置 WHERE 设置项 = 'held-rows-test'"), {}, true},
     };
     for (const auto &c : cases) {

@@ -4,6 +4,9 @@
 // probes are written.
 #include "WriteTable.h"
 
+#include "platform/db/HeldRows.h"
+#include "platform/db/SchemaModel.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -213,6 +216,29 @@ TEST(TableOfWrites, EveryEntrySaysOfEveryProbeHowItRunsOrWhyItDoesNotApply) {
                                 << gaps.join(QStringLiteral("\n  ")).toStdString();
 }
 
+
+
+// What the check of held rows knows of a table it reads from the schema the
+// program is built with, not from the kinds a program happens to link: so
+// the schema names every kind's table, as a record (not "-- not a record"),
+// with every record its rows stand under ("-- rows under: …").
+TEST(KindsInTheSchema, EveryKindsTableStandsThereUnderTheRecordsItsKindNames) {
+    const std::vector<db::RegisteredKind> kinds = db::registeredKinds();
+    ASSERT_GT(kinds.size(), 50u) << "almost no kind registered: are the areas linked?";
+    QStringList gaps;
+    for (const db::RegisteredKind &k : kinds) {
+        const db::TableModel *t = db::SchemaModel::compiled().table(k.table);
+        if (!t)
+            gaps << k.table + QStringLiteral(": not in the schema");
+        else if (!t->notARecord.isEmpty())
+            gaps << k.table + QStringLiteral(": a kind's table declared to hold no record");
+        else if (!k.parentTable.isEmpty() && !t->rowsUnder.contains(k.parentTable, Qt::CaseInsensitive))
+            gaps << k.table + QStringLiteral(": its rows stand under ") + k.parentTable +
+                        QStringLiteral(", which its \"rows under\" line does not name");
+    }
+    gaps.removeDuplicates();
+    EXPECT_TRUE(gaps.isEmpty()) << gaps.join(QStringLiteral("\n  ")).toStdString();
+}
 
 }  // namespace
 }  // namespace writes

@@ -49,14 +49,32 @@ enum class Maintenance {
 };
 QString maintenanceName(Maintenance m);
 
-// A guarded write of maintenance, named from the closed list above and
-// never by a caller's text.
-class MaintenanceScope {
-public:
-    explicit MaintenanceScope(Maintenance m, std::source_location where = std::source_location::current())
-        : scope_(maintenanceName(m), where) {}
+}  // namespace db
 
+// The only code that opens a maintenance scope: the admin tool's commands,
+// the schema's apply and upgrade, and a workstation's connection upgrading
+// an earlier build's database. Each is defined beside that code alone.
+namespace admin {
+class MaintenanceOpener;
+}
+namespace core {
+class ConnectionUpgradeOpener;
+}
+
+namespace db {
+class SchemaMaintenanceOpener;
+
+// A guarded write of maintenance, named from the closed list above and
+// never by a caller's text. It turns the check of held rows off (the
+// maintenance writes as a fresh installation holds its rows), so no other
+// code can open one: a workstation's write holds what it changes.
+class MaintenanceScope {
 private:
+    explicit MaintenanceScope(Maintenance m, std::source_location where) : scope_(maintenanceName(m), where) {}
+    friend class admin::MaintenanceOpener;
+    friend class core::ConnectionUpgradeOpener;
+    friend class SchemaMaintenanceOpener;
+
     GuardedWrite scope_;
 };
 

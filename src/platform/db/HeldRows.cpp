@@ -31,9 +31,6 @@ struct Registered {
 struct Kinds {
     QMutex mutex;
     std::vector<Registered> registered;
-    size_t resolved = 0;                    // how many of them the tables below know
-    QSet<QString> tables;                   // lower-case tables of kinds
-    QHash<QString, QSet<QString>> parents;  // a row table to the tables of the records it stands under
     QSet<QString> unheld;
     QStringList unheldInOrder;
 };
@@ -70,18 +67,6 @@ std::function<QString(const QString &)> &rewriter() {
 WriteGuard heldGuard() {
     const int set = g_heldGuard.load();
     return set < 0 ? writeGuard() : WriteGuard(set);
-}
-
-// Reads the tables of kinds registered since the last call (the schema is
-// read by then: this runs with the program's statements, not before main).
-void resolve(Kinds &k) {
-    for (; k.resolved < k.registered.size(); ++k.resolved) {
-        const Registered &r = k.registered[k.resolved];
-        const QString table = r.shape().table.toLower();
-        k.tables.insert(table);
-        if (r.parent)
-            k.parents[table].insert(r.parent().table.toLower());
-    }
 }
 
 // ---------------------------------------------------------------- what SQLite reports
@@ -121,10 +106,6 @@ int deleteRowByRow(void *, int action, const char *table, const char *, const ch
 }
 
 // ---------------------------------------------------------------- the rows a hold names
-
-// The identity a change or a hold names a row by, from the column texts
-// of a table without an identity column (its whole row).
-QString wholeRowIdentity(const QStringList &texts) { return texts.join(QChar(31)); }
 
 // PostgreSQL: the expression a statement or a hold returns a row of
 // `table` by, as text (the same text either way).
@@ -232,23 +213,17 @@ void noteUnheld(const QString &what) {
 
 // Why a row may not be added to `table`, or empty when it may.
 QString insertRefusal(const QString &table) {
+    // Read from the schema the program is built with alone, so that what a
+    // write may add does not hang on which kinds a program links (the suite
+    // checks that the schema names every kind's table and parents).
     const TableModel *declared = SchemaModel::compiled().table(table);
-    if (declared && !declared->notARecord.isEmpty())
+    if (!declared)
+        return QStringLiteral("表 %1 不在数据库结构中").arg(table);
+    if (!declared->notARecord.isEmpty() || declared->rowsUnder.isEmpty())
         return {};
-    QSet<QString> parents;
-    if (declared)
-        for (const QString &p : declared->rowsUnder)
-            parents.insert(p.toLower());
-    Kinds &k = kinds();
-    {
-        QMutexLocker lock(&k.mutex);
-        resolve(k);
-        if (!k.tables.contains(table) && parents.isEmpty())
-            return QStringLiteral("表 %1 不是任何记录的种类，也没有声明为非记录表").arg(table);
-        parents.unite(k.parents.value(table));
-    }
-    if (parents.isEmpty() || heldNow().tables.intersects(parents))
-        return {};
+    for (const QString &parent : declared->rowsUnder)
+        if (heldNow().tables.contains(parent.toLower()))
+            return {};
     return QStringLiteral("向表 %1 插入行而没有持有它所属的记录").arg(table);
 }
 

@@ -551,10 +551,19 @@ DbError afterAFailedSqliteUpgrade(const Db &db, const DbError &e) {
 
 }  // namespace
 
+// The schema's apply and upgrade change the structure while no window
+// works on the database: they alone here open a maintenance scope.
+class SchemaMaintenanceOpener {
+public:
+    static MaintenanceScope open(Maintenance m, std::source_location where = std::source_location::current()) {
+        return MaintenanceScope(m, where);
+    }
+};
+
 UpgradeReport upgradeSystemDatabase(const Db &db, const SchemaFolders &folders) {
     // Maintenance, not a workstation's write: it changes the schema while
     // no window works on the database.
-    const MaintenanceScope maintenance(Maintenance::UpgradeSchema);
+    const MaintenanceScope maintenance = SchemaMaintenanceOpener::open(Maintenance::UpgradeSchema);
     const std::vector<SchemaFile> files = readSchemaFiles(db, folders.schema);
     const std::vector<SchemaChange> changes = readSchemaChanges(db, folders.changes);
     if (!needsUpgradeAs(db, files, changes))
@@ -640,7 +649,7 @@ QStringList splitStatements(const QString &ddl) {
 }
 
 QStringList applySchema(const Db &db, const SchemaFolders &folders) {
-    const MaintenanceScope maintenance(Maintenance::ApplySchema);
+    const MaintenanceScope maintenance = SchemaMaintenanceOpener::open(Maintenance::ApplySchema);
     const std::vector<SchemaFile> files = readSchemaFiles(db, folders.schema);
     const std::vector<SchemaChange> changes = readSchemaChanges(db, folders.changes);
     QStringList names;
