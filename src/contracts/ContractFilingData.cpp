@@ -114,14 +114,19 @@ qint64 insertContract(const db::Db &db, const ContractRecord &c, const QString &
         values);
 }
 
-// The contract's direction stays as stored once plan rows follow it.
+// The contract's direction stays as stored once plan rows follow it (the
+// save holds the contract for update, and plan rows are added only under
+// its hold, so none comes meanwhile).
 void updateContract(const db::Db &db, const ContractRecord &c) {
     QVariantList values = writtenValues(c);
+    QString direction = QStringLiteral(" 合同类型 = ?,");
+    if (hasPlanRows(db, c.number)) {
+        direction.clear();
+        values.removeAt(1);
+    }
     values << c.id;
-    db.execAffected(QStringLiteral("UPDATE 合同信息 SET 合同名称 = ?,"
-                                   " 合同类型 = CASE WHEN EXISTS (SELECT 1 FROM 合同收付款计划表 p"
-                                   " WHERE p.合同编号 = 合同信息.合同编号) THEN 合同类型 ELSE ? END,"
-                                   " 对方单位 = ?, 合同起始日期 = ?, 合同终止日期 = ?, 合同签订日期 = ?, 主要条款 = ?,"
+    db.execAffected(QStringLiteral("UPDATE 合同信息 SET 合同名称 = ?,") + direction +
+                    QStringLiteral(" 对方单位 = ?, 合同起始日期 = ?, 合同终止日期 = ?, 合同签订日期 = ?, 主要条款 = ?,"
                                    " 合同金额 = ?, 签约人 = ?, 对方签约人 = ?, 合同生效日期 = ?, 对应经费类别 = ?,"
                                    " 合同状态 = ?, 对应经费编号 = ?, 对应部门 = ?, 事务处理岗位 = ?, updatedate = ?"
                                    " WHERE ID = ?"),
