@@ -62,7 +62,7 @@ void saveRows(const db::Db &db, const core::ActingUser &user, size_t count) {
     QElapsedTimer t;
     t.start();
     const db::WriteResult result = plan::saveAnnualPlan(db, user, *header->image, rows);
-    std::fprintf(stderr, "saving %zu rows: %.1f ms\n", rows.size(), double(t.nsecsElapsed()) / 1e6);
+    std::fprintf(stderr, "saving %zu rows: %.3f ms\n", rows.size(), double(t.nsecsElapsed()) / 1e6);
     if (!result.isDone())
         throw db::DbError(-1, u("the save was refused: ") + result.reason);
 }

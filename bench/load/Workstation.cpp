@@ -118,7 +118,7 @@ public:
         if (tray.empty())
             return kIdle;
         const reimbursement::InTrayItem &item = tray[pick(int(tray.size()))];
-        reimbursement::StepDecision d{*item.handle, QString()};
+        reimbursement::StepDecision d{*item.image, QString()};
         const QString key = QString::number(item.stepId);
         if (chance(15))
             return reject(d, QStringLiteral("不同意：负载测试"));

@@ -26,8 +26,9 @@ CREATE INDEX ix_预算计划审批_计划 ON 预算计划审批 (计划编码, �
 CREATE INDEX ix_预算计划审批_岗位 ON 预算计划审批 (部门代号, 岗位代号, 审核日期);
 
 -- The running number of department plans, one row per year, plan word and
--- department: the last number given out.
--- not a record: a counter: the last plan number given out
+-- department: the last number given out. No window shows it: a write that
+-- gives out a number locks its row for update.
+-- rows under: 职能部门new
 CREATE TABLE 预算流水号 (
     ID {ID},
     年 INTEGER NOT NULL,

@@ -65,7 +65,9 @@ void addSystem(const db::Db &db, const QDate &today) {
 void agree(const db::Db &db, const core::ActingUser &approver, const QString &number) {
     for (const plan::WaitingPlan &w : plan::plansWaitingFor(db, approver.employeeId()))
         if (w.plan.number == number && w.post == approver.post()) {
-            requireDone(plan::decidePlan(db, approver, w.handle, {w.dept, w.post}, true, u("同意")), number);
+            requireDone(plan::decidePlan(db, approver, w.handle, plan::approvalsOf(db, number).image, {w.dept, w.post},
+                                         true, u("同意")),
+                        number);
             return;
         }
     throw db::DbError(-1, QStringLiteral("预算计划不在待审列表中：") + number);

@@ -47,6 +47,7 @@ struct DemoRow {
 };
 
 SystemImage imageOf(const db::Db &db, qint64 systemId) { return *systemById(db, systemId)->image; }
+db::ListImage<SubjectRow> rowsOf(const db::Db &db, qint64 systemId) { return loadRowList(db, systemId).image; }
 
 RowImage rowImageOf(const db::Db &db, qint64 systemId, qint64 rowId) {
     for (const SystemRow &r : loadRows(db, systemId))
@@ -70,14 +71,15 @@ std::vector<qint64> addRows(const db::Db &db, qint64 systemId, std::initializer_
         in.extraction = u(r.extraction);
         in.carryOver = r.carryOver;
         order.push_back({0, 0});
-        const qint64 id = done(addRow(db, imageOf(db, systemId), in, order, user), "预算体系科目");
+        const qint64 id = done(addRow(db, imageOf(db, systemId), rowsOf(db, systemId), in, order, user), "预算体系科目");
         order.back() = {id, int(order.size())};
         ids.push_back(id);
     }
     std::size_t i = 0;
     for (const DemoRow &r : rows) {
         if (r.formula)
-            done(saveFormula(db, imageOf(db, systemId), rowImageOf(db, systemId, ids[i]), u(r.formula), ids, user),
+            done(saveFormula(db, imageOf(db, systemId), rowsOf(db, systemId), rowImageOf(db, systemId, ids[i]),
+                             u(r.formula), ids, user),
                  "预算体系公式");
         ++i;
     }
@@ -148,7 +150,7 @@ void fillBudgetSystems(const db::Db &db, QTextStream &out) {
     done(setParallelApproval(db, keeper, loadPlanPath(db, teaching)->system, false), "审批方式");
     const cmdlYSTX data(db);
     // No longer planned: not listed, not numbered.
-    done(data.StopYSJHTX(imageOf(db, teaching), rowImageOf(db, teaching, rows.back()), user), "停用预算体系科目");
+    done(data.StopYSJHTX(imageOf(db, teaching), rowsOf(db, teaching), rowImageOf(db, teaching, rows.back()), user), "停用预算体系科目");
     done(data.InsertYSSH(loadPlanPath(db, teaching)->system, u("1"), u("002"), u("002001"), u("财务处长审核"), keeper),
          "审批环节");
     done(data.InsertYSSH(loadPlanPath(db, teaching)->system, u("2"), u("001"), u("001001"), u("校长审批"), keeper),

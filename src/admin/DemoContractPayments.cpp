@@ -64,10 +64,10 @@ void approveAlongRoute(const db::Db &db, qint64 formId, const core::ActingUser &
         const QSqlRecord &step = pending.front();
         const QString holder = step.value(1).toString();
         const core::ActingUser approver = loggedIn(db, holder, step.value(2).toString(), step.value(3).toString());
-        std::optional<db::ListHandle<reimbursement::StepRecord>> listed;
+        std::optional<db::Image<reimbursement::StepRecord>> listed;
         for (const reimbursement::InTrayItem &item : reimbursement::loadInTray(db, holder))
             if (item.stepId == step.value(0).toLongLong())
-                listed = item.handle;
+                listed = item.image;
         if (!listed)
             throw db::DbError(-1, u("演示合同付款单不在审批人的待审清单中"));
         requireDone(reimbursement::approveStep(db, approver, {*listed, u("同意")}),

@@ -133,7 +133,8 @@ void decide(const db::Db &db, const People &who, const QString &number,
         });
         if (entry == waiting.end())
             throw db::DbError(-1, QStringLiteral("预算计划不在岗位%1的待审列表中：").arg(u(post)) + number);
-        const db::WriteResult r = plan::decidePlan(db, approver, entry->handle, {entry->dept, entry->post}, agree,
+        const db::WriteResult r = plan::decidePlan(db, approver, entry->handle, plan::approvalsOf(db, number).image,
+                                                   {entry->dept, entry->post}, agree,
                                                    agree ? QStringLiteral("同意") : QStringLiteral("预算偏高，请压缩后重报"));
         if (!r.isDone())
             throw db::DbError(-1, QStringLiteral("预算计划未能审批：") + number + QStringLiteral("：") + r.reason);

@@ -2,6 +2,7 @@
 
 #include "core/Connection.h"
 #include "platform/db/Db.h"
+#include "platform/db/DbError.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 #include "platform/util/Money.h"
@@ -26,21 +27,31 @@ std::map<qint64, Money> deletePaymentRecords(const db::Db &db, const QString &fo
     return perPlanRow;
 }
 
-// The number of the form the caller holds, once the hold is one of a form
-// that stands in the transaction open now.
-QString heldFormNumber(const db::Db &db, const db::Held &form, const QString &what) {
-    db::requireHeld(db, form, QStringLiteral("报销单表"), what);
-    return db.scalar(QStringLiteral("SELECT 报销单编号 FROM 报销单表 WHERE %1 = ?").arg(form.keyColumn()), {form.key()})
-        .toString();
+// The number of the form the caller holds, once the hold is one for update
+// of a form that stands in the transaction open now and has ended unpaid
+// (voided, or rejected on its route): what a standing form booked is never
+// given back, whoever holds it.
+QString heldEndedFormNumber(const db::Db &db, const db::Held &form, const QString &what) {
+    db::requireHeld(db, form, QStringLiteral("报销单表"), what, db::Lock::Update);
+    const auto rows = db.rows(QStringLiteral("SELECT 报销单编号, 作废日期, 审批日期, 审批通过 FROM 报销单表 WHERE %1 = ?")
+                                  .arg(form.keyColumn()),
+                              {form.key()});
+    const bool ended = !rows.empty() && (!rows[0].isNull(1) || (!rows[0].isNull(2) && rows[0].value(3).toInt() != 1));
+    if (!ended)
+        throw db::DbError(-1, QStringLiteral("%1只能撤销已作废或审批未通过的报销单所记的账").arg(what));
+    return rows[0].value(0).toString();
 }
 
 }  // namespace
 
 void ReverseContractPayments(const db::Db &db, const db::Held &form) {
-    const QString formNumber = heldFormNumber(db, form, QStringLiteral("core::ReverseContractPayments"));
+    const QString formNumber = heldEndedFormNumber(db, form, QStringLiteral("core::ReverseContractPayments"));
     if (formNumber.trimmed().isEmpty())
         return;
     db::Transaction tx(db);
+    // The records go with the form that booked them (under its number, as
+    // the form's hold read it): no window compares them.
+    db::holdRowsGoingWith(db, form, QStringLiteral("合同付款记录"), QStringLiteral("凭证编号"), QStringLiteral("报销单编号"));
     const std::map<qint64, Money> giveBack = deletePaymentRecords(db, formNumber);
     std::vector<qint64> planRows;
     for (const auto &entry : giveBack)
@@ -56,7 +67,7 @@ void ReverseContractPayments(const db::Db &db, const db::Held &form) {
 }
 
 void ClearRefundVoucher(const db::Db &db, const db::Held &form) {
-    const QString formNumber = heldFormNumber(db, form, QStringLiteral("core::ClearRefundVoucher"));
+    const QString formNumber = heldEndedFormNumber(db, form, QStringLiteral("core::ClearRefundVoucher"));
     if (formNumber.trimmed().isEmpty())
         return;
     db::Transaction tx(db);

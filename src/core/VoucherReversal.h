@@ -6,10 +6,12 @@
 
 // Undoing what a reimbursement form booked elsewhere when the form is voided
 // or rejected. Both are parts of that act: they take the act's hold of the
-// form (`form`, of 报销单表) and undo only what was booked under that form's
-// number, inside the transaction that holds it; a hold of another table, or
-// one that no longer stands, throws db::DbError, so nothing is given back for
-// a form nobody holds. Database errors reach the caller as db::DbError;
+// form (`form`, of 报销单表, held for update with its 报销单编号) and undo
+// only what was booked under that form's number, inside the transaction
+// that holds it, once the form has ended unpaid (voided, or rejected on its
+// route); a hold of another table, one that no longer stands, or of a form
+// that still stands throws db::DbError, so nothing is given back for a form
+// nobody holds, nor for one that still pays. Database errors reach the caller as db::DbError;
 // neither shows a message.
 namespace core {
 

@@ -172,9 +172,13 @@ db::WriteResult deleteAdjustmentPath(const db::Db &db, const core::ActingUser &u
     db::Transaction tx(db);
     if (const auto ended = openPathWrite(db, user, system))
         return *ended;
-    if (const auto refusal = holdPath(db, system, path))
-        return *refusal;
-    // Steps left behind would pass to a later path of that number.
+    const db::HoldOutcome held = db::holdUnder(db, system, path, db::Lock::Update, pathWhat(path));
+    if (!held)
+        return *held.refusal;
+    // Steps left behind would pass to a later path of that number: they go
+    // with their path.
+    const QString number = QStringLiteral("审批路径编号");
+    db::holdRowsGoingWith(db, *held.held, QStringLiteral("预算调整审批路径"), number, number);
     db.exec(QStringLiteral("DELETE FROM 预算调整审批路径 WHERE 审批路径编号 = ?"), {path.value(QStringLiteral("审批路径编号"))});
     db.exec(QStringLiteral("DELETE FROM 预算调整审批路径设置 WHERE ID = ?"), {path.key()});
     tx.commit();

@@ -86,10 +86,10 @@ db::WriteResult deleteAdjustmentPath(const db::Db &db, const core::ActingUser &u
 // The steps of a budget-adjustment path (预算调整审批路径), under the
 // path's row as read; no plan holds them. Written as the plan approval steps
 // are (PlanApprovalPathData.h).
-struct AdjustmentStep;
+struct AdjustmentSteps;
 
 // The steps of the path as the page reads them, by number.
-std::vector<AdjustmentStep> loadAdjustmentSteps(const db::Db &db, const db::Image<AdjustmentApprovalPath> &path);
+AdjustmentSteps loadAdjustmentSteps(const db::Db &db, const db::Image<AdjustmentApprovalPath> &path);
 
 class AdjustmentApprovalStep : public db::RowUnderValue<AdjustmentApprovalPath, u"审批路径编号"> {
 public:
@@ -97,11 +97,16 @@ public:
 
 private:
     TESSALY_IMAGE_READERS(AdjustmentApprovalStep)
-    friend std::vector<AdjustmentStep> loadAdjustmentSteps(const db::Db &, const db::Image<AdjustmentApprovalPath> &);
+    friend AdjustmentSteps loadAdjustmentSteps(const db::Db &, const db::Image<AdjustmentApprovalPath> &);
 };
 
 struct AdjustmentStep : PathStep {
     std::optional<db::Image<AdjustmentApprovalStep>> image;  // the step as read
+};
+
+struct AdjustmentSteps {
+    std::vector<AdjustmentStep> steps;
+    db::ListImage<AdjustmentApprovalStep> image;  // every step as read, for the writes that move them
 };
 
 db::WriteResult addAdjustmentStep(const db::Db &db, const core::ActingUser &user,
@@ -109,8 +114,10 @@ db::WriteResult addAdjustmentStep(const db::Db &db, const core::ActingUser &user
 db::WriteResult updateAdjustmentStep(const db::Db &db, const core::ActingUser &user,
                                      const db::Image<AdjustmentApprovalPath> &path,
                                      const db::Image<AdjustmentApprovalStep> &step, const StepInput &in);
+// Deletes the step as read and moves the later ones up, as deletePlanStep.
 db::WriteResult deleteAdjustmentStep(const db::Db &db, const core::ActingUser &user,
                                      const db::Image<AdjustmentApprovalPath> &path,
+                                     const db::ListImage<AdjustmentApprovalStep> &steps,
                                      const db::Image<AdjustmentApprovalStep> &step);
 db::WriteResult swapAdjustmentSteps(const db::Db &db, const core::ActingUser &user,
                                     const db::Image<AdjustmentApprovalPath> &path,

@@ -144,7 +144,13 @@ void Frm预算计划体系设置::MSFlexGrid6_Click() {
 
 void Frm预算计划体系设置::FillGrid5() {
     const auto path = pickedPath();
-    adjustmentSteps_ = path ? loadAdjustmentSteps(db::Db::shared(), *path) : std::vector<AdjustmentStep>{};
+    adjustmentSteps_.clear();
+    adjustmentStepsImage_.reset();
+    if (path) {
+        AdjustmentSteps read = loadAdjustmentSteps(db::Db::shared(), *path);
+        adjustmentSteps_ = std::move(read.steps);
+        adjustmentStepsImage_ = std::move(read.image);
+    }
     MSFlexGrid5->setRows(int(adjustmentSteps_.size()) + 1);
     for (int r = 1; r <= int(adjustmentSteps_.size()); ++r) {
         const AdjustmentStep &s = adjustmentSteps_[std::size_t(r) - 1];
@@ -413,10 +419,10 @@ void Frm预算计划体系设置::Command25_Click(int index) {
         const int row = MSFlexGrid5->Row();
         const auto it = std::find_if(adjustmentSteps_.begin(), adjustmentSteps_.end(),
                                      [this](const AdjustmentStep &s) { return s.id == editedAdjustmentStepId_; });
-        if (it == adjustmentSteps_.end() ||
+        if (it == adjustmentSteps_.end() || !adjustmentStepsImage_ ||
             !confirmed(QStringLiteral("确认要删除第%1审批环节?").arg(int(it - adjustmentSteps_.begin()) + 1)))
             return;
-        const db::WriteResult r = deleteAdjustmentStep(db::Db::shared(), core::actingUser(), *path, *it->image);
+        const db::WriteResult r = deleteAdjustmentStep(db::Db::shared(), core::actingUser(), *path, *adjustmentStepsImage_, *it->image);
         if (!r.isDone()) {
             tellPathResult(r);
             return;

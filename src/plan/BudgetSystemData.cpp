@@ -263,15 +263,18 @@ db::WriteResult modifySystem(const db::Db &db, const SystemImage &asRead, const 
         db::Transaction tx(db);
         if (const core::Acting acting = actingOn(db, user); !acting)
             return *acting.refusal;
-        if (const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, systemNamed(asRead)); !held)
+        const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, systemNamed(asRead));
+        if (!held)
             return *held.refusal;
         const qint64 id = asRead.key().toLongLong();
         if (const auto problem = checkHeader(db, in, id, HeaderUse::Modify))
             return db::WriteResult::refused(problem->message);
-        // The system's adjustment paths name it by its number: they follow it.
-        db.exec(QStringLiteral("UPDATE 预算调整审批路径设置 SET 体系编号 = ? WHERE 体系编号 = "
-                               "(SELECT 体系编号 FROM 预算体系索引 WHERE ID = ?)"),
-                {in.number, id});
+        // The system's adjustment paths name it by its number: they follow
+        // it. No page shows that column of theirs (page 5 lists a system's
+        // paths under it), so they are locked, not compared.
+        const QVariant number = held.stored.value(QStringLiteral("体系编号"));
+        db::lockRow(db, QStringLiteral("预算调整审批路径设置"), QStringLiteral("体系编号"), number, db::Lock::Update);
+        db.exec(QStringLiteral("UPDATE 预算调整审批路径设置 SET 体系编号 = ? WHERE 体系编号 = ?"), {in.number, number});
         const db::WriteResult written =
             cmdlYSTX(db).UpdateYSTXInfo(asRead, in.number, in.name, categoryCode(db, in.categoryName), in.budgetType,
                                         in.control, startDateOf(in), in.remark, in.planWord, user);
@@ -300,17 +303,37 @@ db::WriteResult endSystem(const db::Db &db, const SystemImage &asRead, const QDa
     return db::WriteResult::done();
 }
 
+namespace {
+
+// What goes with a deleted system: its rows with their formula copies, its
+// approval steps, and its adjustment paths (which name it by its number)
+// with their steps. No window compared them: they go with their system.
+void holdRowsUnderSystem(const db::Db &db, const db::Held &system) {
+    const QString rows = QStringLiteral("预算体系明细表"), paths = QStringLiteral("预算调整审批路径设置");
+    const QString id = QStringLiteral("体系ID"), number = QStringLiteral("体系编号"), path = QStringLiteral("审批路径编号");
+    db::holdRowsGoingWith(db, system, QStringLiteral("公式表"), QStringLiteral("体系明细ID"), {},
+                          db::Through{rows, QStringLiteral("ID"), id});
+    db::holdRowsGoingWith(db, system, rows, id);
+    db::holdRowsGoingWith(db, system, QStringLiteral("预算审核路径设置"), id);
+    db::holdRowsGoingWith(db, system, QStringLiteral("预算调整审批路径"), path, number, db::Through{paths, path, number});
+    db::holdRowsGoingWith(db, system, paths, number, number);
+}
+
+}  // namespace
+
 db::WriteResult deleteSystem(const db::Db &db, const SystemImage &asRead, const core::ActingUser &user) {
     db::GuardedWrite guard;
     db::Transaction tx(db);
     if (const core::Acting acting = actingOn(db, user); !acting)
         return *acting.refusal;
-    if (const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, systemNamed(asRead)); !held)
+    const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, systemNamed(asRead));
+    if (!held)
         return *held.refusal;
     const qint64 id = asRead.key().toLongLong();
-    const QString number = db.scalar(QStringLiteral("SELECT 体系编号 FROM 预算体系索引 WHERE ID = ?"), {id}).toString();
+    const QString number = held.stored.value(QStringLiteral("体系编号")).toString();
     if (plansNameSystem(db, number))
         return db::WriteResult::refused(systemKeptForPlans(number));
+    holdRowsUnderSystem(db, *held.held);
     db.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID IN (SELECT ID FROM 预算体系明细表 WHERE 体系ID = ?)"), {id});
     db.exec(QStringLiteral("DELETE FROM 预算体系明细表 WHERE 体系ID = ?"), {id});
     db.exec(QStringLiteral("DELETE FROM 预算审核路径设置 WHERE 体系ID = ?"), {id});
@@ -426,17 +449,21 @@ SystemRow rowOf(const QSqlRecord &r) {
 
 }  // namespace
 
-std::vector<SystemRow> loadRows(const db::Db &db, qint64 systemId) {
-    const auto rows = db.rows(rowSelect() + QStringLiteral(" WHERE 体系ID = ? AND 终止日期 IS NULL ORDER BY ") +
-                                  budgetRowOrder(),
-                              {systemId});
-    std::vector<SystemRow> out;
-    out.reserve(rows.size());
-    for (const QSqlRecord &r : rows) {
-        out.push_back(rowOf(r));
-        out.back().image = SubjectRow::imageOf(r);
+std::vector<SystemRow> loadRows(const db::Db &db, qint64 systemId) { return loadRowList(db, systemId).rows; }
+
+SystemRows loadRowList(const db::Db &db, qint64 systemId) {
+    const auto read = db.rows(rowSelect() + QStringLiteral(" WHERE 体系ID = ? ORDER BY ") + budgetRowOrder(), {systemId});
+    std::vector<SystemRow> inForce;
+    std::vector<db::Image<SubjectRow>> images;
+    images.reserve(read.size());
+    for (const QSqlRecord &r : read) {
+        images.push_back(SubjectRow::imageOf(r));
+        if (!r.isNull(QStringLiteral("终止日期"))) // an ended row holds no place
+            continue;
+        inForce.push_back(rowOf(r));
+        inForce.back().image = images.back();
     }
-    return out;
+    return {std::move(inForce), SubjectRow::listImageOf(systemId, std::move(images))};
 }
 
 std::optional<SystemRow> rowById(const db::Db &db, qint64 id) {
@@ -541,6 +568,18 @@ QString refusedRow(const db::Db &db, const RowInput &in, const std::vector<Store
     return QStringLiteral("提取对应行形成循环引用：") + walk.join(QStringLiteral("→")) + QStringLiteral("，无法计算！");
 }
 
+// Holds the system as read, exclusively, and every row of it as the page
+// read them: a write that numbers the rows, or saves one while the page
+// shows the others, changes nothing another workstation changed meanwhile.
+std::optional<db::WriteResult> holdSystemAndRows(const db::Db &db, const SystemImage &system,
+                                                 const db::ListImage<SubjectRow> &rows) {
+    if (const db::HoldOutcome held = db::holdAsRead(db, system, db::Lock::Update, systemNamed(system)); !held)
+        return *held.refusal;
+    if (const db::ListHoldOutcome held = db::holdList(db, system, rows, db::Lock::Update, systemNamed(system)); !held)
+        return *held.refusal;
+    return std::nullopt;
+}
+
 struct NumberingChange {
     const RowImage *deleted = nullptr;         // a row deleted with the numbering, as read
     const RowInput *added = nullptr;           // a row added where the order has ID 0
@@ -586,6 +625,7 @@ struct PlacedRow {
 
 // The row's formula copy and the row itself go.
 void removeRow(const db::Db &db, const QVariant &rowId) {
+    lockFormulaCopy(db, rowId);
     db.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID = ?"), {rowId});
     db.exec(QStringLiteral("DELETE FROM 预算体系明细表 WHERE ID = ?"), {rowId});
 }
@@ -618,8 +658,10 @@ std::optional<db::WriteResult> writeNumbering(const db::Db &db, qint64 systemId,
             continue;
         db.exec(QStringLiteral("UPDATE 预算体系明细表 SET 序 = ?, 公式 = ?, 对应数据代号 = ? WHERE ID = ?"),
                 {number, db::orNull(rows[i].formula), db::orNull(rows[i].extraction), id});
-        if (formulaChanged)
+        if (formulaChanged) {
+            lockFormulaCopy(db, id);
             db.exec(QStringLiteral("UPDATE 公式表 SET 公式 = ? WHERE 体系明细ID = ?"), {db::orNull(rows[i].formula), id});
+        }
     }
     const QString profit =
         db.scalar(QStringLiteral("SELECT 利润计算公式 FROM 预算体系索引 WHERE ID = ?"), {systemId}).toString();
@@ -633,15 +675,17 @@ std::optional<db::WriteResult> writeNumbering(const db::Db &db, qint64 systemId,
 
 // The numbering of 保存序号, with the row that adding or deleting brings,
 // in one transaction: the system's header is held as read, exclusively, so
-// that two workstations number one system one after the other. A deleted
-// row that formulas name counts as zero in them from now on.
-db::WriteResult numberRows(const db::Db &db, const SystemImage &system, const std::vector<OrderEntry> &order,
-                           const NumberingChange &change, const core::ActingUser &user) {
+// that two workstations number one system one after the other, and every
+// row as the page read them. A deleted row that formulas name counts as
+// zero in them from now on.
+db::WriteResult numberRows(const db::Db &db, const SystemImage &system, const db::ListImage<SubjectRow> &rows,
+                           const std::vector<OrderEntry> &order, const NumberingChange &change,
+                           const core::ActingUser &user) {
     db::Transaction tx(db);
     if (const core::Acting acting = actingOn(db, user); !acting)
         return *acting.refusal;
-    if (const db::HoldOutcome held = db::holdAsRead(db, system, db::Lock::Update, systemNamed(system)); !held)
-        return *held.refusal;
+    if (const auto refusal = holdSystemAndRows(db, system, rows))
+        return *refusal;
     const qint64 systemId = system.key().toLongLong();
     const std::vector<StoredRow> stored = storedRows(db, systemId);
     const int newRows = int(std::count_if(order.begin(), order.end(), [](const OrderEntry &e) { return e.id == 0; }));
@@ -706,10 +750,14 @@ QString referredTo(const db::Db &db, qint64 systemId, const std::vector<StoredRo
 
 }  // namespace plan::budgetsystem
 
-std::optional<db::WriteResult> cmdlYSTX::takeRowOut(const bs::SystemImage &system, const bs::RowImage &row,
+std::optional<db::WriteResult> cmdlYSTX::takeRowOut(const bs::SystemImage &system,
+                                                    const db::ListImage<bs::SubjectRow> &rows, const bs::RowImage &row,
                                                     RowLeaving how, const core::Actor &actor) const {
     using namespace plan::budgetsystem;
     const db::Db &db = db_;
+    // The rows after it move up: every row is compared as the page read them.
+    if (const db::ListHoldOutcome held = db::holdList(db, system, rows, db::Lock::Update, rowNamed(row)); !held)
+        return *held.refusal;
     const qint64 systemId = system.key().toLongLong();
     const std::vector<StoredRow> stored = storedRows(db, systemId);
     const auto it = std::find_if(stored.begin(), stored.end(),
@@ -738,16 +786,17 @@ namespace plan::budgetsystem {
 
 namespace {
 
-// The row a write holds, as it left it, into `saved` when the caller asks:
-// read before the commit, so that no other workstation's change comes in
-// between.
-void keepSaved(const db::Db &db, const RowImage &row, SystemRow *saved) {
+// The row a write holds, as it left it, and every row's image into `saved`
+// when the caller asks: read before the commit, so that no other
+// workstation's change comes in between (the write holds them all).
+void keepSaved(const db::Db &db, const SystemImage &system, const RowImage &row, SavedRow *saved) {
     if (!saved)
         return;
     std::optional<SystemRow> stored = rowById(db, row.key().toLongLong());
     if (!stored)
         throw db::DbError(-1, QStringLiteral("保存后读不到该行：") + rowNamed(row));
-    *saved = std::move(*stored);
+    saved->row = std::move(*stored);
+    saved->rows = loadRowList(db, system.key().toLongLong()).image;
 }
 
 }  // namespace
@@ -785,8 +834,9 @@ QString formulaRefusal(const db::Db &db, qint64 systemId, qint64 rowId, const QS
     return QString();
 }
 
-db::WriteResult updateRow(const db::Db &db, const SystemImage &system, const RowImage &asRead, const RowInput &in,
-                          const std::vector<OrderEntry> &order, const core::ActingUser &user, SystemRow *saved) {
+db::WriteResult updateRow(const db::Db &db, const SystemImage &system, const db::ListImage<SubjectRow> &rows,
+                          const RowImage &asRead, const RowInput &in, const std::vector<OrderEntry> &order,
+                          const core::ActingUser &user, SavedRow *saved) {
     db::GuardedWrite guard;
     if (const QString why = checkRowRules(in); !why.isEmpty())
         return db::WriteResult::refused(why);
@@ -795,8 +845,8 @@ db::WriteResult updateRow(const db::Db &db, const SystemImage &system, const Row
         return *acting.refusal;
     // Exclusively: the checks read the sibling rows (a loop of extraction
     // references), which another row's write must not change meanwhile.
-    if (const db::HoldOutcome held = db::holdAsRead(db, system, db::Lock::Update, systemNamed(system)); !held)
-        return *held.refusal;
+    if (const auto refusal = holdSystemAndRows(db, system, rows))
+        return *refusal;
     // The extraction reference is a row number as the window numbers the
     // rows: it names the row the user chose only while the stored numbering
     // is the one the window read.
@@ -807,40 +857,40 @@ db::WriteResult updateRow(const db::Db &db, const SystemImage &system, const Row
         in.carryOver ? QStringLiteral("1") : QStringLiteral("0"), QDate::currentDate(), in.remark, user);
     if (!written.isDone())
         return written;
-    keepSaved(db, asRead, saved);
+    keepSaved(db, system, asRead, saved);
     tx.commit();
     return db::WriteResult::done();
 }
 
-db::WriteResult saveOrder(const db::Db &db, const SystemImage &system, const std::vector<OrderEntry> &order,
-                          const core::ActingUser &user) {
+db::WriteResult saveOrder(const db::Db &db, const SystemImage &system, const db::ListImage<SubjectRow> &rows,
+                          const std::vector<OrderEntry> &order, const core::ActingUser &user) {
     db::GuardedWrite guard;
-    return numberRows(db, system, order, {}, user);
+    return numberRows(db, system, rows, order, {}, user);
 }
 
-db::WriteResult addRow(const db::Db &db, const SystemImage &system, const RowInput &in,
-                       const std::vector<OrderEntry> &order, const core::ActingUser &user) {
+db::WriteResult addRow(const db::Db &db, const SystemImage &system, const db::ListImage<SubjectRow> &rows,
+                       const RowInput &in, const std::vector<OrderEntry> &order, const core::ActingUser &user) {
     db::GuardedWrite guard;
     if (const QString why = checkRowRules(in); !why.isEmpty())
         return db::WriteResult::refused(why);
-    return numberRows(db, system, order, {nullptr, &in}, user);
+    return numberRows(db, system, rows, order, {nullptr, &in}, user);
 }
 
-db::WriteResult deleteRow(const db::Db &db, const SystemImage &system, const RowImage &asRead,
-                          const std::vector<OrderEntry> &order, const core::ActingUser &user) {
+db::WriteResult deleteRow(const db::Db &db, const SystemImage &system, const db::ListImage<SubjectRow> &rows,
+                          const RowImage &asRead, const std::vector<OrderEntry> &order, const core::ActingUser &user) {
     db::GuardedWrite guard;
-    return numberRows(db, system, order, {&asRead, nullptr}, user);
+    return numberRows(db, system, rows, order, {&asRead, nullptr}, user);
 }
 
-db::WriteResult saveFormula(const db::Db &db, const SystemImage &system, const RowImage &asRead,
-                            const QString &formula, const std::vector<qint64> &listed, const core::ActingUser &user,
-                            SystemRow *saved) {
+db::WriteResult saveFormula(const db::Db &db, const SystemImage &system, const db::ListImage<SubjectRow> &rows,
+                            const RowImage &asRead, const QString &formula, const std::vector<qint64> &listed,
+                            const core::ActingUser &user, SavedRow *saved) {
     db::GuardedWrite guard;
     db::Transaction tx(db);
     if (const core::Acting acting = actingOn(db, user); !acting)
         return *acting.refusal;
-    if (const db::HoldOutcome held = db::holdAsRead(db, system, db::Lock::Update, systemNamed(system)); !held)
-        return *held.refusal;
+    if (const auto refusal = holdSystemAndRows(db, system, rows))
+        return *refusal;
     const std::vector<StoredRow> stored = storedRows(db, system.key().toLongLong());
     // References are row numbers: they mean what the user clicked only while
     // the window numbers the rows as they are stored.
@@ -854,13 +904,14 @@ db::WriteResult saveFormula(const db::Db &db, const SystemImage &system, const R
     if (held.stored.value(QStringLiteral("是否有公式")).toLongLong() == 0)
         return db::WriteResult::refused(kNotAFormulaRow);
     if (formula.isEmpty()) {
+        lockFormulaCopy(db, asRead.key());
         db.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID = ?"), {asRead.key()});
     } else if (const db::WriteResult copied = cmdlYSTX(db).InsertFormula(system, asRead, formula, user);
                !copied.isDone()) {
         return copied;  // the formula refused, with nothing written
     }
     db.exec(QStringLiteral("UPDATE 预算体系明细表 SET 公式 = ? WHERE ID = ?"), {db::orNull(formula), asRead.key()});
-    keepSaved(db, asRead, saved);
+    keepSaved(db, system, asRead, saved);
     tx.commit();
     return db::WriteResult::done();
 }

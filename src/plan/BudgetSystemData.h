@@ -32,6 +32,7 @@ inline const QString kChooseSourceMessage = QStringLiteral("请选择预算类�
 
 struct SystemSummary;
 struct SystemRow;
+struct SystemRows;
 struct PlanPath;
 struct AdjustmentPaths;
 
@@ -61,7 +62,7 @@ public:
 
 private:
     TESSALY_IMAGE_READERS(SubjectRow)
-    friend std::vector<SystemRow> loadRows(const db::Db &db, qint64 systemId);
+    friend SystemRows loadRowList(const db::Db &db, qint64 systemId);
     friend std::optional<SystemRow> rowById(const db::Db &db, qint64 id);
 };
 
@@ -188,6 +189,24 @@ struct SystemRow {
 // The rows in force of a system, in row order (a row's number is its
 // position, from 1).
 std::vector<SystemRow> loadRows(const db::Db &db, qint64 systemId);
+
+// The rows in force as loadRows reads them, with the image of every row of
+// the system (ended ones too) from the same read: the writes that number the
+// rows, or that save one of them while the page shows the others, compare
+// them all, so that no row another workstation changed, added or removed
+// meanwhile is renumbered or written over.
+struct SystemRows {
+    std::vector<SystemRow> rows;
+    db::ListImage<SubjectRow> image;
+};
+SystemRows loadRowList(const db::Db &db, qint64 systemId);
+
+// What a save of one row leaves the page: the row as saved and every row's
+// image, read together inside the write before it commits.
+struct SavedRow {
+    SystemRow row;
+    std::optional<db::ListImage<SubjectRow>> rows;
+};
 // One row as stored now, ended or not; nothing when it is gone.
 std::optional<SystemRow> rowById(const db::Db &db, qint64 id);
 
@@ -239,28 +258,30 @@ struct OrderEntry {
 // reads otherwise than as read (another workstation saved its name or its
 // formula), or unless the system's rows in force are exactly the listed
 // ones (`order`, as for 保存序号) in the numbering the list shows, in which
-// the extraction reference names its row. When Done, `saved` (if given)
-// holds the row as the save left it, values and image read together inside
-// the write: what the window keeps from now on.
-db::WriteResult updateRow(const db::Db &db, const SystemImage &system, const RowImage &asRead, const RowInput &in,
-                          const std::vector<OrderEntry> &order, const core::ActingUser &user,
-                          SystemRow *saved = nullptr);
+// the extraction reference names its row, or when another row is no longer
+// as the page read it (`rows`). When Done, `saved` (if given) holds the row
+// as the save left it and every row's image, read together inside the
+// write: what the window keeps from now on.
+db::WriteResult updateRow(const db::Db &db, const SystemImage &system, const db::ListImage<SubjectRow> &rows,
+                          const RowImage &asRead, const RowInput &in, const std::vector<OrderEntry> &order,
+                          const core::ActingUser &user, SavedRow *saved = nullptr);
 
 // 保存序号: every row gets its place in `order` as 序, and every formula,
 // extraction reference, formula copy and the system's profit formula is
 // renumbered from the old numbers to the places. ChangedMeanwhile, with
 // nothing written, unless the system's rows in force are exactly the listed
-// ones, in the numbering the list shows.
-db::WriteResult saveOrder(const db::Db &db, const SystemImage &system, const std::vector<OrderEntry> &order,
-                          const core::ActingUser &user);
+// ones, in the numbering the list shows, and every row of the system is as
+// the page read them (`rows`).
+db::WriteResult saveOrder(const db::Db &db, const SystemImage &system, const db::ListImage<SubjectRow> &rows,
+                          const std::vector<OrderEntry> &order, const core::ActingUser &user);
 // Adds a row where `order` has the entry with ID 0 and numbers all rows, in
 // one transaction. Done with the new row's ID.
-db::WriteResult addRow(const db::Db &db, const SystemImage &system, const RowInput &in,
-                       const std::vector<OrderEntry> &order, const core::ActingUser &user);
+db::WriteResult addRow(const db::Db &db, const SystemImage &system, const db::ListImage<SubjectRow> &rows,
+                       const RowInput &in, const std::vector<OrderEntry> &order, const core::ActingUser &user);
 // Deletes a row as read with its formula copy and numbers the rest
 // (`order`, without the row), in one transaction.
-db::WriteResult deleteRow(const db::Db &db, const SystemImage &system, const RowImage &asRead,
-                          const std::vector<OrderEntry> &order, const core::ActingUser &user);
+db::WriteResult deleteRow(const db::Db &db, const SystemImage &system, const db::ListImage<SubjectRow> &rows,
+                          const RowImage &asRead, const std::vector<OrderEntry> &order, const core::ActingUser &user);
 
 // Messages of the formula page's writes.
 inline const QString kNotAFormulaRow = QStringLiteral("该行不是有公式的行，不能保存公式！");
@@ -272,12 +293,12 @@ inline const QString kProfitSubjectMissingMessage =
 // copy replaced in the same write (an empty text stores Null and drops the
 // copy). `listed` are the row IDs in the order the window numbers them;
 // ChangedMeanwhile, with nothing written, unless they are the system's rows
-// in force in their stored order and the row reads as read. Refused with
-// formulaRefusal's reason, and for a row without the mark. `saved` as for
-// updateRow.
-db::WriteResult saveFormula(const db::Db &db, const SystemImage &system, const RowImage &asRead,
-                            const QString &formula, const std::vector<qint64> &listed, const core::ActingUser &user,
-                            SystemRow *saved = nullptr);
+// in force in their stored order and every row reads as read (`rows`).
+// Refused with formulaRefusal's reason, and for a row without the mark.
+// `saved` as for updateRow.
+db::WriteResult saveFormula(const db::Db &db, const SystemImage &system, const db::ListImage<SubjectRow> &rows,
+                            const RowImage &asRead, const QString &formula, const std::vector<qint64> &listed,
+                            const core::ActingUser &user, SavedRow *saved = nullptr);
 
 // Why row `rowId` of the system may not carry the formula: the evaluator's
 // description when it does not parse, names its own row or a row the system

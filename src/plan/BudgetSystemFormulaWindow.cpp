@@ -216,7 +216,7 @@ void Frm预算计划体系设置::clearFormulaPage() {
 // confirmed, which the box then shows again.
 void Frm预算计划体系设置::Command31_Click() {
     const SystemImage *system = chosenSystem();
-    if (CurrentSystemID == 0 || !system || Text2[8]->text().isEmpty())
+    if (CurrentSystemID == 0 || !system || !rowsImage_ || Text2[8]->text().isEmpty())
         return;
     const auto held = std::find_if(rows_.begin(), rows_.end(),
                                    [this](const ListedRow &l) { return editedRowId_ != 0 && l.row.id == editedRowId_; });
@@ -234,10 +234,11 @@ void Frm预算计划体系设置::Command31_Click() {
     std::vector<qint64> listed;
     for (const ListedRow &l : rows_)
         listed.push_back(l.row.id);
-    SystemRow saved;
+    SavedRow saved;
     try {
-        const db::WriteResult result = saveFormula(db::Db::shared(), *system, *rows_[std::size_t(r) - 1].row.image,
-                                                   text, listed, core::actingUser(), &saved);
+        const db::WriteResult result = saveFormula(db::Db::shared(), *system, *rowsImage_,
+                                                   *rows_[std::size_t(r) - 1].row.image, text, listed,
+                                                   core::actingUser(), &saved);
         if (result.kind == db::WriteResult::Kind::Refused) {
             tellInformation(result.reason);
             caretToEnd();
@@ -257,8 +258,9 @@ void Frm预算计划体系设置::Command31_Click() {
         caretToEnd();
         return;
     }
-    // The row as the save wrote it, with its image.
-    rows_[std::size_t(r) - 1].row = std::move(saved);
+    // The row as the save wrote it, with its image and every row's.
+    rows_[std::size_t(r) - 1].row = std::move(saved.row);
+    rowsImage_ = std::move(saved.rows);
     paintRow(r);
     显示公式行();
     tellInformation(kFormulaSaved);

@@ -52,6 +52,9 @@ void Frm预算计划体系设置::FillGrid4() {
     // The steps alone: the mode is the header's, shown with its image.
     std::optional<PlanPath> path = loadPlanPath(db::Db::shared(), CurrentSystemID);
     steps_ = path ? std::move(path->steps) : std::vector<PlanStep>{};
+    stepsImage_.reset();
+    if (path)
+        stepsImage_ = std::move(path->stepsImage);
     MSFlexGrid4->setRedraw(false);
     MSFlexGrid4->setRows(int(steps_.size()) + 1);
     for (int r = 1; r <= int(steps_.size()); ++r) {
@@ -219,13 +222,13 @@ void Frm预算计划体系设置::Command35_Click() {
 void Frm预算计划体系设置::Command34_Click() {
     const auto it = std::find_if(steps_.begin(), steps_.end(), [this](const PlanStep &s) { return s.id == editedStepId_; });
     const SystemImage *system = chosenSystem();
-    if (it == steps_.end() || !system)
+    if (it == steps_.end() || !system || !stepsImage_)
         return;
     if (dlg::MsgBox(QStringLiteral("是否要删除 %1 %2的设置？").arg(it->number).arg(shownDepartment(*it)), dlg::vbYesNo) !=
         dlg::vbYes)
         return;
     try {
-        const db::WriteResult r = deletePlanStep(db::Db::shared(), core::actingUser(), *system, *it->image);
+        const db::WriteResult r = deletePlanStep(db::Db::shared(), core::actingUser(), *system, *stepsImage_, *it->image);
         if (!r.isDone()) {
             tellStepResult(r);
             return;

@@ -172,7 +172,9 @@ void Frm预算计划体系设置::fillExtractionList() {
 void Frm预算计划体系设置::FillGrid2(qint64 systemId) {
     kit::Hourglass busy;
     MSFlexGrid2->setRows(1);
-    const std::vector<SystemRow> loaded = loadRows(db::Db::shared(), systemId);
+    SystemRows read = loadRowList(db::Db::shared(), systemId);
+    const std::vector<SystemRow> &loaded = read.rows;
+    rowsImage_ = std::move(read.image);
     rows_.clear();
     rows_.reserve(loaded.size());
     for (std::size_t i = 0; i < loaded.size(); ++i)
@@ -361,12 +363,13 @@ void Frm预算计划体系设置::Command10_Click() {
             return;
         }
         const SystemImage *system = chosenSystem();
-        if (!system)
+        if (!system || !rowsImage_)
             return;
         std::vector<OrderEntry> order = listOrder();
         if (!insertMode_)
             order.push_back({0, 0});
-        const db::WriteResult r = addRow(db::Db::shared(), *system, rowEditorInput(), order, core::actingUser());
+        const db::WriteResult r =
+            addRow(db::Db::shared(), *system, *rowsImage_, rowEditorInput(), order, core::actingUser());
         if (!tellRowResult(r))
             return;
         setInsertMode(false);
@@ -385,17 +388,18 @@ void Frm预算计划体系设置::SaveEdit_KeMu() {
         return;
     ListedRow &listed = rows_[std::size_t(r) - 1];
     const SystemImage *system = chosenSystem();
-    if (!system || !listed.row.image)
+    if (!system || !listed.row.image || !rowsImage_)
         return;
-    SystemRow saved;
-    const db::WriteResult result =
-        updateRow(db::Db::shared(), *system, *listed.row.image, rowEditorInput(), listOrder(), core::actingUser(), &saved);
+    SavedRow saved;
+    const db::WriteResult result = updateRow(db::Db::shared(), *system, *rowsImage_, *listed.row.image,
+                                             rowEditorInput(), listOrder(), core::actingUser(), &saved);
     if (!tellRowResult(result))
         return;
-    // The row as the save wrote it, with its image: a change another
-    // workstation makes from now on meets the next save.
+    // The row as the save wrote it, with its image and every row's: a change
+    // another workstation makes from now on meets the next save.
     SystemRow &row = listed.row;
-    row = std::move(saved);
+    row = std::move(saved.row);
+    rowsImage_ = std::move(saved.rows);
     paintRow(r);
     // A row that lost its formula leaves nothing to save on page 3; one that
     // gained the mark gets the keypad.
@@ -495,12 +499,12 @@ void Frm预算计划体系设置::afterNumbering(const db::WriteResult &r, qint6
 
 void Frm预算计划体系设置::Command28_Click() {
     const SystemImage *system = chosenSystem();
-    if (CurrentSystemID == 0 || !system || rows_.empty())
+    if (CurrentSystemID == 0 || !system || rows_.empty() || !rowsImage_)
         return;
     const int r = MSFlexGrid2->Row();
     const qint64 current = r >= 1 && r < MSFlexGrid2->Rows() ? rows_[std::size_t(r) - 1].row.id : 0;
     try {
-        afterNumbering(saveOrder(db::Db::shared(), *system, listOrder(), core::actingUser()), current);
+        afterNumbering(saveOrder(db::Db::shared(), *system, *rowsImage_, listOrder(), core::actingUser()), current);
         if (current && MSFlexGrid2->Rows() > 1)
             MSFlexGrid2_Click();
     } catch (const db::DbError &e) {
@@ -511,7 +515,8 @@ void Frm预算计划体系设置::Command28_Click() {
 void Frm预算计划体系设置::Command8_Click() {
     const int r = MSFlexGrid2->Row();
     const SystemImage *system = chosenSystem();
-    if (rows_.empty() || !system || r < 1 || r >= MSFlexGrid2->Rows() || !rows_[std::size_t(r) - 1].row.image)
+    if (rows_.empty() || !system || !rowsImage_ || r < 1 || r >= MSFlexGrid2->Rows() ||
+        !rows_[std::size_t(r) - 1].row.image)
         return;
     if (ask(QStringLiteral("确认要删除第%1行预算科目?").arg(r), dlg::vbYesNo) != dlg::vbYes)
         return;
@@ -519,7 +524,7 @@ void Frm预算计划体系设置::Command8_Click() {
     std::vector<OrderEntry> order = listOrder();
     order.erase(order.begin() + (r - 1));
     try {
-        if (!tellRowResult(deleteRow(db::Db::shared(), *system, asRead, order, core::actingUser())))
+        if (!tellRowResult(deleteRow(db::Db::shared(), *system, *rowsImage_, asRead, order, core::actingUser())))
             return;
         reloadRows(0);
         clearRowEditor();

@@ -275,6 +275,8 @@ private:
     void tellStepResult(const db::WriteResult &r);
     void pickDepartment(Node *node, QLineEdit *box, ComboBox *posts);
     std::vector<plan::budgetsystem::PlanStep> steps_;
+    // The steps as the grid shows them, for a delete that moves the later ones.
+    std::optional<db::ListImage<plan::budgetsystem::PlanApprovalStep>> stepsImage_;
     qint64 editedStepId_ = 0;  // the step the editor was filled from
 
     // Page 5.
@@ -290,6 +292,7 @@ private:
     std::optional<plan::budgetsystem::AdjustmentPathInput> pathEditorInput();
     std::vector<plan::budgetsystem::AdjustmentPath> paths_;
     std::vector<plan::budgetsystem::AdjustmentStep> adjustmentSteps_;
+    std::optional<db::ListImage<plan::budgetsystem::AdjustmentApprovalStep>> adjustmentStepsImage_;  // as shown
     qint64 editedPathId_ = 0;            // the stored path picked; 0 while none is
     qint64 editedAdjustmentStepId_ = 0;  // the step its editor was filled from
 
@@ -297,6 +300,9 @@ private:
     // one's is the one image of it that every page shows and writes.
     std::map<qint64, plan::budgetsystem::SystemSummary> listed_;
     std::vector<ListedRow> rows_;
+    // Every row of the chosen system as pages 2 and 3 read them (with
+    // rows_), for the writes that number the rows or save one beside them.
+    std::optional<db::ListImage<plan::budgetsystem::SubjectRow>> rowsImage_;
     bool insertMode_ = false;
     qint64 editedRowId_ = 0;     // the row page 3 holds; 0 while none
     bool keypadEnabled_ = false;  // a formula is being edited on page 3

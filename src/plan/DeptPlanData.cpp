@@ -216,28 +216,70 @@ std::vector<DeptPlanLine> storedComparison(const db::Db &db) {
                    {});
 }
 
+namespace {
+
+// What an approval row shows (approvalRowOf reads them by place), then its
+// whole row for its image: every row, or the rows of one plan.
+QString approvalSelect(bool onePlan) {
+    return QStringLiteral("SELECT a.ID, a.计划编码, a.环节序号, a.部门代号, a.岗位代号, a.审批记录, a.是否通过, a.审核日期, "
+                          "d.职能部门名称, %1 FROM 预算计划审批 a LEFT JOIN 职能部门new d ON d.职能部门编号 = a.部门代号 %2"
+                          "ORDER BY a.环节序号, a.ID")
+        .arg(PlanApprovalEntry::shape().selectList(QStringLiteral("a")),
+             onePlan ? QStringLiteral("WHERE a.计划编码 = ? ") : QString());
+}
+
+PlanApprovalRow approvalRowOf(const QSqlRecord &r) {
+    PlanApprovalRow a;
+    a.id = r.value(0).toLongLong();
+    a.plan = r.value(1).toString();
+    a.step = r.value(2).toInt();
+    a.dept = r.value(3).toString();
+    a.post = r.value(4).toString();
+    a.opinion = r.value(5).toString();
+    a.agreed = r.value(6).toInt() != 0;
+    a.decided = dates::fromDb(r.value(7));
+    a.deptName = r.value(8).toString();
+    return a;
+}
+
+}  // namespace
+
+const db::RecordShape &PlanApprovalEntry::shape() {
+    static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("预算计划审批"), QStringLiteral("ID"));
+    return shape;
+}
+
 std::vector<PlanApprovalRow> approvalRows(const db::Db &db, const QString &plan) {
-    // Two fixed statements: every row, or the rows of one plan.
-    static const QString select = QStringLiteral(
-        "SELECT a.ID, a.计划编码, a.环节序号, a.部门代号, a.岗位代号, a.审批记录, a.是否通过, a.审核日期, "
-        "d.职能部门名称 FROM 预算计划审批 a LEFT JOIN 职能部门new d ON d.职能部门编号 = a.部门代号 ");
-    static const QString everyPlan = select + QStringLiteral("ORDER BY a.环节序号, a.ID");
-    static const QString onePlan = select + QStringLiteral("WHERE a.计划编码 = ? ORDER BY a.环节序号, a.ID");
+    static const QString everyPlan = approvalSelect(false);
+    static const QString onePlan = approvalSelect(true);
     std::vector<PlanApprovalRow> out;
-    for (const QSqlRecord &r : plan.isEmpty() ? db.rows(everyPlan, {}) : db.rows(onePlan, {plan})) {
-        PlanApprovalRow a;
-        a.id = r.value(0).toLongLong();
-        a.plan = r.value(1).toString();
-        a.step = r.value(2).toInt();
-        a.dept = r.value(3).toString();
-        a.post = r.value(4).toString();
-        a.opinion = r.value(5).toString();
-        a.agreed = r.value(6).toInt() != 0;
-        a.decided = dates::fromDb(r.value(7));
-        a.deptName = r.value(8).toString();
-        out.push_back(a);
-    }
+    for (const QSqlRecord &r : plan.isEmpty() ? db.rows(everyPlan, {}) : db.rows(onePlan, {plan}))
+        out.push_back(approvalRowOf(r));
     return out;
+}
+
+PlanApprovals approvalsOf(const db::Db &db, const QString &plan) {
+    static const QString onePlan = approvalSelect(true);
+    std::vector<PlanApprovalRow> rows;
+    std::vector<db::Image<PlanApprovalEntry>> images;
+    for (const QSqlRecord &r : db.rows(onePlan, {plan})) {
+        rows.push_back(approvalRowOf(r));
+        images.push_back(PlanApprovalEntry::imageOf(r));
+    }
+    return {std::move(rows), PlanApprovalEntry::listImageOf(plan, std::move(images))};
+}
+
+QString PlanApprovals::opinionOf(const QString &dept, const QString &post) const {
+    const PlanApprovalRow *first = nullptr;
+    for (const PlanApprovalRow &r : rows) {
+        if (r.dept != dept || r.post != post)
+            continue;
+        if (r.isPending())
+            return r.opinion;
+        if (!first)
+            first = &r;
+    }
+    return first ? first->opinion : QString();
 }
 
 QString postHolderAt(const db::Db &db, const QString &post, const QDateTime &when) {
@@ -270,12 +312,7 @@ std::vector<WaitingPlan> plansWaitingFor(const db::Db &db, const QString &userId
 }
 
 QString approverOpinion(const db::Db &db, const QString &plan, const QString &dept, const QString &post) {
-    // The pending row's first: a post may stand at two steps of one path.
-    return db
-        .scalar(QStringLiteral("SELECT 审批记录 FROM 预算计划审批 WHERE 计划编码 = ? AND 部门代号 = ? AND 岗位代号 = ? "
-                               "ORDER BY CASE WHEN 审核日期 IS NULL THEN 0 ELSE 1 END, 环节序号 LIMIT 1"),
-                {plan, dept, post})
-        .toString();
+    return approvalsOf(db, plan).opinionOf(dept, post);
 }
 
 std::optional<bool> approvesInParallel(const db::Db &db, const QString &plan) {

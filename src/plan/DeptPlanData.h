@@ -153,6 +153,35 @@ struct PlanApprovalRow {
 // A plan's approval rows by step (then ID); every plan's when `plan` is empty.
 std::vector<PlanApprovalRow> approvalRows(const db::Db &db, const QString &plan);
 
+struct PlanApprovals;
+
+// An approval row (预算计划审批) as the approval window shows it, a row
+// under its plan: who decided, his opinion, the result. A decision or an
+// opinion compares the user's rows of the plan as the window read them (from
+// the list image of approvalsOf): an opinion or a decision saved meanwhile
+// on another workstation is never written over.
+class PlanApprovalEntry : public db::RowUnderKey<DepartmentPlan, u"计划编码"> {
+public:
+    static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(PlanApprovalEntry)
+    friend PlanApprovals approvalsOf(const db::Db &, const QString &);
+};
+
+// One plan's approval rows as approvalRows reads them, with the list image
+// of the same read, which decisions and opinions take.
+struct PlanApprovals {
+    std::vector<PlanApprovalRow> rows;
+    db::ListImage<PlanApprovalEntry> image;
+
+    // The opinion of the rows of a department and post: its pending row's
+    // first (a post may stand at two steps of one path), else its first
+    // row's by step; "" when none.
+    QString opinionOf(const QString &dept, const QString &post) const;
+};
+PlanApprovals approvalsOf(const db::Db &db, const QString &plan);
+
 // The name of the employee who held `post` at `when`: entered on or before
 // it and not left before it, the latest entry first; empty when nobody did.
 QString postHolderAt(const db::Db &db, const QString &post, const QDateTime &when);

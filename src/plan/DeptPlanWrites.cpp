@@ -127,10 +127,15 @@ int rowsInForce(const db::Db &db, const QString &systemNumber) {
 // on, stepping over numbers that a plan already holds. Two workstations
 // taking one key at once wait for each other (the counter row's lock; its
 // unique key refuses a second first row).
+// The counter row is no window's: it is locked for update by its key, not
+// compared, and a first one is added under the department the caller holds.
 QString takePlanNumber(const db::Db &db, int year, const QString &dept, const QString &word) {
     const QVariantList key{year, word, dept};
-    if (db.execAffected(QStringLiteral("UPDATE 预算流水号 SET 流水号 = 流水号 + 1 WHERE 年 = ? AND 计划字 = ? AND 部门代号 = ?"),
-                        key) == 0)
+    const QVariant counter =
+        db.scalar(QStringLiteral("SELECT ID FROM 预算流水号 WHERE 年 = ? AND 计划字 = ? AND 部门代号 = ?"), key);
+    if (!counter.isNull() && db::lockRow(db, QStringLiteral("预算流水号"), QStringLiteral("ID"), counter, db::Lock::Update))
+        db.exec(QStringLiteral("UPDATE 预算流水号 SET 流水号 = 流水号 + 1 WHERE ID = ?"), {counter});
+    else
         db.exec(QStringLiteral("INSERT INTO 预算流水号 (年, 计划字, 部门代号, 流水号) VALUES (?, ?, ?, 1)"), key);
     qint64 running =
         db.scalar(QStringLiteral("SELECT 流水号 FROM 预算流水号 WHERE 年 = ? AND 计划字 = ? AND 部门代号 = ?"), key)

@@ -116,6 +116,32 @@ core::Acting approverAt(const db::Db &db, const core::ActingUser &user, const QS
     return acting;
 }
 
+// Holds the user's approval rows of the plan (his department and post) as
+// the window showed them: a decision or an opinion writes those and no
+// other approver's, so parallel approvers still decide side by side, but
+// an opinion or a decision saved meanwhile on another workstation at his
+// post is never written over. Changed meanwhile when one of them reads
+// otherwise now, or when the plan has one of his that the window did not
+// show.
+std::optional<db::WriteResult> holdOwnRows(const db::Db &db, const db::ListHandle<DepartmentPlan> &plan,
+                                           const db::ListImage<PlanApprovalEntry> &approvals, const ApproverPost &at) {
+    const QString which = whichPlan(plan.key().toString());
+    if (db::comparedText(approvals.parentValue()) != db::comparedText(plan.key()))
+        return db::notUnderRecord(which);
+    int held = 0;
+    for (const db::Image<PlanApprovalEntry> &row : approvals.rows()) {
+        if (row.value(QStringLiteral("部门代号")).toString() != at.dept ||
+            row.value(QStringLiteral("岗位代号")).toString() != at.post)
+            continue;
+        if (const db::HoldOutcome h = db::holdAsRead(db, row, db::Lock::Update, which); !h)
+            return h.refusal->kind == db::WriteResult::Kind::Gone ? db::WriteResult::changedMeanwhile(which) : *h.refusal;
+        ++held;
+    }
+    if (countRows(db, userRows(plan.key(), at, std::nullopt, false)) != held)
+        return db::WriteResult::changedMeanwhile(which);
+    return std::nullopt;
+}
+
 // Ends the approval of a plan still under way.
 bool endApproval(const db::Db &db, const QVariant &plan, bool approved, const QString &userId) {
     return db.execAffected(QStringLiteral("UPDATE 预算计划 SET 审核状态 = ?, 审核通过 = ?, 审核完成日期 = %1, updatedate = %1, "
@@ -206,7 +232,8 @@ db::WriteResult submitPlan(const db::Db &db, const core::ActingUser &user, const
 }
 
 db::WriteResult decidePlan(const db::Db &db, const core::ActingUser &user, const db::ListHandle<DepartmentPlan> &plan,
-                           const ApproverPost &givenAt, bool agree, const std::optional<QString> &opinion) {
+                           const db::ListImage<PlanApprovalEntry> &approvals, const ApproverPost &givenAt, bool agree,
+                           const std::optional<QString> &opinion) {
     db::GuardedWrite guard;
     const ApproverPost at = trimmed(givenAt);
     const QString number = plan.key().toString();
@@ -217,6 +244,8 @@ db::WriteResult decidePlan(const db::Db &db, const core::ActingUser &user, const
     const HeldPlan held = holdPlanFor(db, plan, PlanAction::Decide, db::Lock::Update);
     if (!held)
         return *held.refusal;
+    if (const auto refusal = holdOwnRows(db, plan, approvals, at))
+        return *refusal;
     const QString userId = who.actor.employeeId;
     const LockedPlan p = lockedPlan(db, held.stored);
     const RowFilter mine = userRows(plan.key(), at, p.parallel ? std::nullopt : std::optional<int>(p.step), true);
@@ -244,7 +273,8 @@ db::WriteResult decidePlan(const db::Db &db, const core::ActingUser &user, const
 }
 
 db::WriteResult savePlanOpinion(const db::Db &db, const core::ActingUser &user,
-                                const db::ListHandle<DepartmentPlan> &plan, const ApproverPost &givenAt,
+                                const db::ListHandle<DepartmentPlan> &plan,
+                                const db::ListImage<PlanApprovalEntry> &approvals, const ApproverPost &givenAt,
                                 const QString &opinion, std::optional<int> step) {
     db::GuardedWrite guard;
     const ApproverPost at = trimmed(givenAt);
@@ -256,6 +286,8 @@ db::WriteResult savePlanOpinion(const db::Db &db, const core::ActingUser &user,
     const HeldPlan held = holdPlanFor(db, plan, PlanAction::SaveOpinion, db::Lock::Share);
     if (!held)
         return *held.refusal;
+    if (const auto refusal = holdOwnRows(db, plan, approvals, at))
+        return *refusal;
     const QString userId = who.actor.employeeId;
     if (countRows(db, userRows(plan.key(), at, step, false)) == 0)
         return db::WriteResult::refused(kOpinionRowMissing);

@@ -69,16 +69,23 @@ db::WriteResult submitPlan(const db::Db &db, const core::ActingUser &user, const
 // user's post lacks the window's right, or he does not hold the step's post
 // now (naming why: the post ended or has not started, he has left, it is
 // another's).
+// `approvals` are the plan's approval rows as the window showed them
+// (approvalsOf): ChangedMeanwhile when a row of this department and post
+// was decided, given an opinion or added since, so that nothing another
+// workstation saved there is written over.
 db::WriteResult decidePlan(const db::Db &db, const core::ActingUser &user, const db::ListHandle<DepartmentPlan> &plan,
-                           const ApproverPost &at, bool agree, const std::optional<QString> &opinion = std::nullopt);
+                           const db::ListImage<PlanApprovalEntry> &approvals, const ApproverPost &at, bool agree,
+                           const std::optional<QString> &opinion = std::nullopt);
 
 // Stores the opinion on the user's pending rows of the plan (at `step` only,
 // when given), leaving them pending; a decided row keeps its opinion.
 // Refused with kOpinionRowMissing when the plan has no row of this department
 // and post (at that step); Gone when the plan is no more; ChangedMeanwhile
-// when those rows were decided meanwhile; Refused as decidePlan.
+// when the rows of this department and post are no longer as `approvals`
+// (another opinion saved, a row decided meanwhile); Refused as decidePlan.
 db::WriteResult savePlanOpinion(const db::Db &db, const core::ActingUser &user,
-                                const db::ListHandle<DepartmentPlan> &plan, const ApproverPost &at,
+                                const db::ListHandle<DepartmentPlan> &plan,
+                                const db::ListImage<PlanApprovalEntry> &approvals, const ApproverPost &at,
                                 const QString &opinion, std::optional<int> step = std::nullopt);
 
 // Whether the plan's approval has ended (审核完成日期 set) or has gone beyond

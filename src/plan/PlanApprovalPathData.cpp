@@ -171,15 +171,20 @@ void moveLaterStepsUp(const db::Db &db, const QVariant &parent, int deleted) {
             {parent});
 }
 
+// The later steps move up: every step is compared as the page listed them,
+// their places included, so that none moves that another workstation
+// changed, added or moved meanwhile.
 template <db::RowUnderRecord K>
 db::WriteResult deleteStep(const db::Db &db, const core::ActingUser &user, const db::Image<typename K::Parent> &parent,
-                           const db::Image<K> &step) {
+                           const db::ListImage<K> &steps, const db::Image<K> &step) {
     db::Transaction tx(db);
     if (const auto ended = openSteps(db, user, parent, nullptr))
         return *ended;
     const auto held = holdStep(db, parent, step);
     if (const auto *ended = std::get_if<db::WriteResult>(&held))
         return *ended;
+    if (const db::ListHoldOutcome listed = db::holdList(db, parent, steps, db::Lock::Update, stepWhat(step)); !listed)
+        return *listed.refusal;
     db.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(stepTable<K>().table), {step.key()});
     moveLaterStepsUp<K>(db, db::parentValueOf<K>(parent), std::get<int>(held));
     tx.commit();
@@ -201,10 +206,18 @@ db::WriteResult swapSteps(const db::Db &db, const core::ActingUser &user, const 
     const auto b = holdStep(db, parent, other);
     if (const auto *ended = std::get_if<db::WriteResult>(&b))
         return *ended;
-    const QString set = QStringLiteral("UPDATE %1 SET %2 = ? WHERE ID = ?").arg(t.table, t.numberColumn);
-    db.exec(set, {-std::get<int>(a), step.key()});
-    db.exec(set, {std::get<int>(a), other.key()});
-    db.exec(set, {std::get<int>(b), step.key()});
+    // The places move by offsets and turns, never to a number set outright:
+    // no two steps of a parent ever share a number, also should a statement
+    // reach more rows than the step it names, which the held-rows check then
+    // refuses before the unique index does.
+    const int na = std::get<int>(a), nb = std::get<int>(b);
+    const auto turnAndShift = [&](const char *sign, int by, const QVariant &id) {
+        db.exec(QStringLiteral("UPDATE %1 SET %2 = %3%2 + ? WHERE ID = ?").arg(t.table, t.numberColumn, QLatin1String(sign)),
+                {by, id});
+    };
+    turnAndShift("-", 0, step.key());        // -na: a number no step carries
+    turnAndShift("", na - nb, other.key());   // the other takes na
+    turnAndShift("-", nb - na, step.key());   // the step takes nb
     tx.commit();
     return db::WriteResult::done();
 }
@@ -233,19 +246,25 @@ std::optional<PlanPath> loadPlanPath(const db::Db &db, qint64 systemId) {
         {systemId});
     if (system.empty())
         return std::nullopt;
-    PlanPath path{SystemHeader::imageOf(system.front()), system.front().value(1).toInt() != 0, {}};
+    std::vector<PlanStep> steps;
+    std::vector<db::Image<PlanApprovalStep>> images;
     for (const QSqlRecord &r : stepRows<PlanApprovalStep>(db, systemId)) {
-        PlanStep s{pathStepOf(r), PlanApprovalStep::imageOf(r)};
-        path.steps.push_back(std::move(s));
+        steps.push_back({pathStepOf(r), PlanApprovalStep::imageOf(r)});
+        images.push_back(*steps.back().image);
     }
-    return path;
+    return PlanPath{SystemHeader::imageOf(system.front()), system.front().value(1).toInt() != 0, std::move(steps),
+                    PlanApprovalStep::listImageOf(systemId, std::move(images))};
 }
 
-std::vector<AdjustmentStep> loadAdjustmentSteps(const db::Db &db, const db::Image<AdjustmentApprovalPath> &path) {
-    std::vector<AdjustmentStep> out;
-    for (const QSqlRecord &r : stepRows<AdjustmentApprovalStep>(db, db::parentValueOf<AdjustmentApprovalStep>(path)))
-        out.push_back({pathStepOf(r), AdjustmentApprovalStep::imageOf(r)});
-    return out;
+AdjustmentSteps loadAdjustmentSteps(const db::Db &db, const db::Image<AdjustmentApprovalPath> &path) {
+    const QVariant under = db::parentValueOf<AdjustmentApprovalStep>(path);
+    std::vector<AdjustmentStep> steps;
+    std::vector<db::Image<AdjustmentApprovalStep>> images;
+    for (const QSqlRecord &r : stepRows<AdjustmentApprovalStep>(db, under)) {
+        steps.push_back({pathStepOf(r), AdjustmentApprovalStep::imageOf(r)});
+        images.push_back(*steps.back().image);
+    }
+    return {std::move(steps), AdjustmentApprovalStep::listImageOf(under, std::move(images))};
 }
 
 std::vector<PostChoice> postsInForce(const db::Db &db, const QString &departmentCode) {
@@ -295,9 +314,9 @@ db::WriteResult updatePlanStep(const db::Db &db, const core::ActingUser &user, c
 }
 
 db::WriteResult deletePlanStep(const db::Db &db, const core::ActingUser &user, const SystemImage &system,
-                               const db::Image<PlanApprovalStep> &step) {
+                               const db::ListImage<PlanApprovalStep> &steps, const db::Image<PlanApprovalStep> &step) {
     db::GuardedWrite guard;
-    return deleteStep(db, user, system, step);
+    return deleteStep(db, user, system, steps, step);
 }
 
 db::WriteResult swapPlanSteps(const db::Db &db, const core::ActingUser &user, const SystemImage &system,
@@ -332,9 +351,10 @@ db::WriteResult updateAdjustmentStep(const db::Db &db, const core::ActingUser &u
 
 db::WriteResult deleteAdjustmentStep(const db::Db &db, const core::ActingUser &user,
                                      const db::Image<AdjustmentApprovalPath> &path,
+                                     const db::ListImage<AdjustmentApprovalStep> &steps,
                                      const db::Image<AdjustmentApprovalStep> &step) {
     db::GuardedWrite guard;
-    return deleteStep(db, user, path, step);
+    return deleteStep(db, user, path, steps, step);
 }
 
 db::WriteResult swapAdjustmentSteps(const db::Db &db, const core::ActingUser &user,

@@ -56,6 +56,9 @@ struct PlanPath {
     SystemImage system;  // the system as read with its steps
     bool parallel = false;  // 平行审批; NULL is step by step
     std::vector<PlanStep> steps;
+    // Every step as the page read them: a write that moves the steps beside
+    // the one the user picked compares them all.
+    db::ListImage<PlanApprovalStep> stepsImage;
 };
 
 // The posts in force of a department, by code, as "代号 名称".
@@ -96,9 +99,11 @@ db::WriteResult addPlanStep(const db::Db &db, const core::ActingUser &user, cons
 // for a step of another system; refused as addPlanStep.
 db::WriteResult updatePlanStep(const db::Db &db, const core::ActingUser &user, const SystemImage &system,
                                const db::Image<PlanApprovalStep> &step, const StepInput &in);
-// Deletes the step as read and moves the later ones up.
+// Deletes the step as read and moves the later ones up: ChangedMeanwhile
+// unless every step of the path is as the page read them (`steps`), since
+// the page shows each step's place.
 db::WriteResult deletePlanStep(const db::Db &db, const core::ActingUser &user, const SystemImage &system,
-                               const db::Image<PlanApprovalStep> &step);
+                               const db::ListImage<PlanApprovalStep> &steps, const db::Image<PlanApprovalStep> &step);
 // Swaps the numbers of two steps as read.
 db::WriteResult swapPlanSteps(const db::Db &db, const core::ActingUser &user, const SystemImage &system,
                               const db::Image<PlanApprovalStep> &step, const db::Image<PlanApprovalStep> &other);

@@ -207,14 +207,15 @@ void frm预算计划审批::FillApprovalGrid() {
     kit::Hourglass wait;
     FlexGrid *g = MSFlexGrid2;
     g->setRows(1);
-    approvals_.clear();
+    approvals_.reset();
     try {
-        approvals_ = plan::approvalRows(db::Db::shared(), chosenPlanNo_);
+        approvals_ = plan::approvalsOf(db::Db::shared(), chosenPlanNo_);
+        const std::vector<plan::PlanApprovalRow> &rows = approvals_->rows;
         const QDateTime now = QDateTime::currentDateTime();
-        g->setRows(int(approvals_.size()) + 1);
+        g->setRows(int(rows.size()) + 1);
         const QFontMetrics fm(g->font());
-        for (size_t i = 0; i < approvals_.size(); ++i) {
-            const auto &a = approvals_[i];
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const auto &a = rows[i];
             const int r = int(i) + 1;
             g->setTextMatrix(r, apNo, QString::number(r));
             g->setTextMatrix(r, apApprover, FindName(a.isPending() ? now : a.decided, a.post));
@@ -229,8 +230,8 @@ void frm预算计划审批::FillApprovalGrid() {
                 g->setRowHeight(r, int(std::lround((double(textW) / g->ColWidth(apOpinion) + 1) * g->RowHeight(0))));
         }
         WidenGridColumnsToText(g, {apNo, apApprover});
-        if (!approvals_.empty())
-            Text1->setPlainText(plan::approverOpinion(db::Db::shared(), chosenPlanNo_, chosenDept_, chosenPost_));
+        if (!rows.empty())
+            Text1->setPlainText(approvals_->opinionOf(chosenDept_, chosenPost_));
     } catch (const db::DbError &e) {
         wait.restore();
         core::showDescriptionError(e);
@@ -248,7 +249,7 @@ bool frm预算计划审批::opinionGiven() {
 // A plan still waits for the user's decision: the last one emptied the
 // choice.
 bool frm预算计划审批::planChosen() {
-    if (chosenPlan_)
+    if (chosenPlan_ && approvals_)
         return true;
     MsgBox(u("请选择预算计划！"), dlg::vbInformation, kTitle);
     return false;
@@ -263,8 +264,8 @@ void frm预算计划审批::decide(bool agree) {
     if (!opinionGiven() || !planChosen())
         return;
     try {
-        const db::WriteResult r = plan::decidePlan(db::Db::shared(), core::actingUser(), *chosenPlan_, approverPost(),
-                                                   agree, Text1->toPlainText());
+        const db::WriteResult r = plan::decidePlan(db::Db::shared(), core::actingUser(), *chosenPlan_, approvals_->image,
+                                                   approverPost(), agree, Text1->toPlainText());
         if (!r.isDone())
             return tellAndReload(r);
         refreshAfterDecision();
@@ -297,7 +298,8 @@ void frm预算计划审批::Command6_Click() {
         // Step by step the opinion is stored trimmed, side by side as typed.
         const QString opinion = parallel_ ? Text1->toPlainText() : Text1->toPlainText().trimmed();
         const db::WriteResult r =
-            plan::savePlanOpinion(db::Db::shared(), core::actingUser(), *chosenPlan_, approverPost(), opinion);
+            plan::savePlanOpinion(db::Db::shared(), core::actingUser(), *chosenPlan_, approvals_->image, approverPost(),
+                                  opinion);
         if (!r.isDone())
             return tellAndReload(r);
         MsgBox(u("数据已保存！"), dlg::vbInformation, kTitle);
@@ -322,7 +324,7 @@ void frm预算计划审批::emptyGrids() {
     chosenDept_.clear();
     chosenPost_.clear();
     chosenPlan_.reset();
-    approvals_.clear();
+    approvals_.reset();
     MSFlexGrid1->setRows(1);
     MSFlexGrid2->setRows(1);
     Label1[1]->setText(u("预算计划"));
@@ -337,6 +339,6 @@ void frm预算计划审批::Command3_Click() {
 void frm预算计划审批::MSFlexGrid2_Click() {
     MSFlexGrid2->setColSel(MSFlexGrid2->Cols() - 1);
     const int r = MSFlexGrid2->Row();
-    if (r >= 1 && r <= int(approvals_.size()))
-        Text1->setPlainText(approvals_[size_t(r - 1)].opinion);
+    if (approvals_ && r >= 1 && r <= int(approvals_->rows.size()))
+        Text1->setPlainText(approvals_->rows[size_t(r - 1)].opinion);
 }

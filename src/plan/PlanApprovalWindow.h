@@ -86,5 +86,7 @@ private:
     std::optional<db::ListHandle<plan::DepartmentPlan>> chosenPlan_;  // the chosen entry's plan
     std::vector<plan::WaitingPlan> waiting_;  // the list's entries, in its order
     bool parallel_ = false;
-    std::vector<plan::PlanApprovalRow> approvals_;
+    // The chosen plan's approval rows as the grid shows them, with the
+    // image its decisions and opinions compare.
+    std::optional<plan::PlanApprovals> approvals_;
 };

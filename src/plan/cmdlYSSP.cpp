@@ -25,11 +25,13 @@ QString cmdlYSSP::GetENumByDNumAndWNum(const QString &strDepNum, const QString &
         .toString();
 }
 
-QString cmdlYSSP::UpdateYSSP(const db::ListHandle<plan::DepartmentPlan> &plan, const QString &strDepNum,
+QString cmdlYSSP::UpdateYSSP(const db::ListHandle<plan::DepartmentPlan> &plan,
+                             const db::ListImage<plan::PlanApprovalEntry> &approvals, const QString &strDepNum,
                              const QString &strWorkNum, const QString &strOpinion, int strNum) const {
     db::GuardedWrite guard;
-    return planWriteMessage(plan::savePlanOpinion(db_, user_, plan, {strDepNum, strWorkNum}, strOpinion, strNum),
-                            plan.key().toString());
+    return planWriteMessage(
+        plan::savePlanOpinion(db_, user_, plan, approvals, {strDepNum, strWorkNum}, strOpinion, strNum),
+        plan.key().toString());
 }
 
 QString planWriteMessage(const db::WriteResult &r, const QString &plan) {

@@ -44,26 +44,30 @@ public:
     QString GetENumByDNumAndWNum(const QString &strDepNum, const QString &strWorkNum) const;
 
     // Stores the opinion on the user's pending row of the plan at step strNum,
-    // the plan named by the handle of the user's in-tray (plan::plansWaitingFor).
+    // the plan named by the handle of the user's in-tray (plan::plansWaitingFor),
+    // its approval rows as the caller read them (plan::approvalsOf).
     // "" when stored; otherwise the text to show (kOpinionRowMissing when
     // there is no such row, the refusal or conflict otherwise).
-    QString UpdateYSSP(const db::ListHandle<plan::DepartmentPlan> &plan, const QString &strDepNum,
+    QString UpdateYSSP(const db::ListHandle<plan::DepartmentPlan> &plan,
+                       const db::ListImage<plan::PlanApprovalEntry> &approvals, const QString &strDepNum,
                        const QString &strWorkNum, const QString &strOpinion, int strNum) const;
     // Whether the plan's approval has ended or gone past this post's step.
     bool CheckPassed(const QString &strJHBH, const QString &strDepNum, const QString &strWorkNum) const {
         return plan::approvalPassed(db_, strJHBH, strDepNum, strWorkNum);
     }
-    // The user's pending step of the plan (his in-tray's entry) refuses /
-    // agrees, keeping its opinion.
-    db::WriteResult SetUnChecked(const db::ListHandle<plan::DepartmentPlan> &plan, const QString &strDepNum,
+    // The user's pending step of the plan (his in-tray's entry, its approval
+    // rows as read) refuses / agrees, keeping its opinion.
+    db::WriteResult SetUnChecked(const db::ListHandle<plan::DepartmentPlan> &plan,
+                                 const db::ListImage<plan::PlanApprovalEntry> &approvals, const QString &strDepNum,
                                  const QString &strWorkNum) const {
         db::GuardedWrite guard;
-        return plan::decidePlan(db_, user_, plan, {strDepNum, strWorkNum}, false);
+        return plan::decidePlan(db_, user_, plan, approvals, {strDepNum, strWorkNum}, false);
     }
-    db::WriteResult SetChecked(const db::ListHandle<plan::DepartmentPlan> &plan, const QString &strDepNum,
+    db::WriteResult SetChecked(const db::ListHandle<plan::DepartmentPlan> &plan,
+                               const db::ListImage<plan::PlanApprovalEntry> &approvals, const QString &strDepNum,
                                const QString &strWorkNum) const {
         db::GuardedWrite guard;
-        return plan::decidePlan(db_, user_, plan, {strDepNum, strWorkNum}, true);
+        return plan::decidePlan(db_, user_, plan, approvals, {strDepNum, strWorkNum}, true);
     }
 
     // The last comparison of two plans, with subject names.

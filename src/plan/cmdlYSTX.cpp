@@ -51,6 +51,10 @@ QString budgetRowOrder(const QString &alias) {
     const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
     return QStringLiteral("CASE WHEN %1序 IS NULL THEN 1 ELSE 0 END, %1序, %1ID").arg(a);
 }
+
+void lockFormulaCopy(const db::Db &db, const QVariant &rowId) {
+    db::lockRow(db, QStringLiteral("公式表"), QStringLiteral("体系明细ID"), rowId, db::Lock::Update);
+}
 }  // namespace plan
 
 cmdlYSTX::Rows cmdlYSTX::GetYSTXInfo(qint64 intID) const {
@@ -216,27 +220,27 @@ std::variant<core::Actor, db::WriteResult> cmdlYSTX::openRowWrite(const bs::Syst
     return acting.actor;
 }
 
-db::WriteResult cmdlYSTX::DeleteYSJHTX(const bs::SystemImage &system, const bs::RowImage &asRead,
-                                       const core::ActingUser &user) const {
+db::WriteResult cmdlYSTX::DeleteYSJHTX(const bs::SystemImage &system, const db::ListImage<bs::SubjectRow> &rows,
+                                       const bs::RowImage &asRead, const core::ActingUser &user) const {
     db::GuardedWrite guard;
     db::Transaction tx(db_);
     const auto opened = openRowWrite(system, asRead, user);
     if (const auto *ended = std::get_if<db::WriteResult>(&opened))
         return *ended;
-    if (const auto refusal = takeRowOut(system, asRead, RowLeaving::Delete, std::get<core::Actor>(opened)))
+    if (const auto refusal = takeRowOut(system, rows, asRead, RowLeaving::Delete, std::get<core::Actor>(opened)))
         return *refusal;
     tx.commit();
     return db::WriteResult::done();
 }
 
-db::WriteResult cmdlYSTX::StopYSJHTX(const bs::SystemImage &system, const bs::RowImage &asRead,
-                                     const core::ActingUser &user) const {
+db::WriteResult cmdlYSTX::StopYSJHTX(const bs::SystemImage &system, const db::ListImage<bs::SubjectRow> &rows,
+                                     const bs::RowImage &asRead, const core::ActingUser &user) const {
     db::GuardedWrite guard;
     db::Transaction tx(db_);
     const auto opened = openRowWrite(system, asRead, user);
     if (const auto *ended = std::get_if<db::WriteResult>(&opened))
         return *ended;
-    if (const auto refusal = takeRowOut(system, asRead, RowLeaving::End, std::get<core::Actor>(opened)))
+    if (const auto refusal = takeRowOut(system, rows, asRead, RowLeaving::End, std::get<core::Actor>(opened)))
         return *refusal;
     tx.commit();
     return db::WriteResult::done();
@@ -293,6 +297,7 @@ db::WriteResult cmdlYSTX::UpdateYSJHTXInfo(const bs::SystemImage &system, const 
     // A row without formula keeps none, nor a copy of one.
     if (intYesOrNo == 0) {
         db_.exec(QStringLiteral("UPDATE 预算体系明细表 SET 公式 = NULL WHERE ID = ?"), {asRead.key()});
+        plan::lockFormulaCopy(db_, asRead.key());
         db_.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID = ?"), {asRead.key()});
     }
     tx.commit();
@@ -314,6 +319,7 @@ db::WriteResult cmdlYSTX::InsertFormula(const bs::SystemImage &system, const bs:
             bs::formulaRefusal(db_, system.key().toLongLong(), asRead.key().toLongLong(), strFormula);
         !why.isEmpty())
         return db::WriteResult::refused(why);
+    plan::lockFormulaCopy(db_, asRead.key());
     db_.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID = ?"), {asRead.key()});
     db_.exec(QStringLiteral("INSERT INTO 公式表 (体系明细ID, 公式, 起始日期, czydh, updatedate) VALUES (?, ?, ?, ?, %1)")
                  .arg(db_.dialect().now()),
@@ -399,15 +405,20 @@ db::WriteResult cmdlYSTX::UpdateYSSH(const plan::budgetsystem::SystemImage &syst
     const core::Acting acting = plan::budgetsystem::openPlanPathWrite(db_, user, system, &choice);
     if (!acting)
         return *acting.refusal;
-    if (const db::HoldOutcome held = db::holdUnder(db_, system, asRead, db::Lock::Update); !held)
+    const db::HoldOutcome held = db::holdUnder(db_, system, asRead, db::Lock::Update);
+    if (!held)
         return *held.refusal;
     if (const QString why = stepNumberRefusal(system.key().toLongLong(), strNum, asRead.key().toLongLong()); !why.isEmpty())
         return db::WriteResult::refused(why);
-    db_.exec(QStringLiteral("UPDATE 预算审核路径设置 SET 环节序号 = ?, 部门编号 = ?, 岗位编号 = ?, 起始日期 = ?, "
+    // The number is turned round and moved by its offset from the stored
+    // one, as the swaps move it (swapPlanSteps): never set outright.
+    const int moved = *door::strictInt(strNum) - held.stored.value(QStringLiteral("环节序号")).toInt();
+    db_.exec(QStringLiteral("UPDATE 预算审核路径设置 SET 环节序号 = -环节序号 WHERE ID = ?"), {asRead.key()});
+    db_.exec(QStringLiteral("UPDATE 预算审核路径设置 SET 环节序号 = -环节序号 + ?, 部门编号 = ?, 岗位编号 = ?, 起始日期 = ?, "
                             "备注 = ?, czydh = ?, updatedate = %1 WHERE ID = ?")
                  .arg(db_.dialect().now()),
-             {*door::strictInt(strNum), opt(choice.departmentCode), opt(choice.postCode), QDate::currentDate(),
-              opt(strRemark), acting.actor.employeeId, asRead.key()});
+             {moved, opt(choice.departmentCode), opt(choice.postCode), QDate::currentDate(), opt(strRemark),
+              acting.actor.employeeId, asRead.key()});
     tx.commit();
     return db::WriteResult::done();
 }

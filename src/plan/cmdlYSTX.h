@@ -94,11 +94,14 @@ public:
     // Deletes the row as read and its formula copy in one transaction, and
     // moves the rows after it up with the references to them; refused while
     // a row or the profit formula refers to it
-    // (plan::budgetsystem::takeRowOut).
+    // (plan::budgetsystem::takeRowOut); ChangedMeanwhile unless every row
+    // of the system is as the page read them (`rows`, loadRowList).
     db::WriteResult DeleteYSJHTX(const plan::budgetsystem::SystemImage &system,
+                                 const db::ListImage<plan::budgetsystem::SubjectRow> &rows,
                                  const plan::budgetsystem::RowImage &asRead, const core::ActingUser &user) const;
     // Ends the row as read now, as the delete takes it out of the rows in force.
     db::WriteResult StopYSJHTX(const plan::budgetsystem::SystemImage &system,
+                               const db::ListImage<plan::budgetsystem::SubjectRow> &rows,
                                const plan::budgetsystem::RowImage &asRead, const core::ActingUser &user) const;
     // A new row of the system as read (no 序 and no 公式); Done with the new
     // ID; Gone without the system; refused as plan::budgetsystem::rowRefusal
@@ -185,7 +188,8 @@ private:
     enum class RowLeaving { Delete, End };
     // The body of DeleteYSJHTX and StopYSJHTX, inside their write, which
     // holds the system exclusively and the row as read under it (`actor` is
-    // the one it acts as): refused, naming the row that refers to it, while
+    // the one it acts as), and holds every row as read (`rows`): refused,
+    // naming the row that refers to it, while
     // the formula or the extraction reference of another row in force, or
     // the system's profit formula, names it; otherwise the row is deleted
     // with its formula copy, or ended now, and the rows in force after it
@@ -194,6 +198,7 @@ private:
     // numbering it shares (BudgetSystemData.cpp). The result that ends the
     // write, or nothing.
     std::optional<db::WriteResult> takeRowOut(const plan::budgetsystem::SystemImage &system,
+                                              const db::ListImage<plan::budgetsystem::SubjectRow> &rows,
                                               const plan::budgetsystem::RowImage &row, RowLeaving how,
                                               const core::Actor &actor) const;
     // Why a step of the system may not carry the number: not a whole number
@@ -208,4 +213,8 @@ namespace plan {
 // ORDER BY terms of a system's rows: by 序, then ID, rows without 序 last
 // (the two databases would place Null apart). `alias` names the table.
 QString budgetRowOrder(const QString &alias = {});
+// A row's formula copy (公式表) follows the row's formula and no window
+// shows it: a write that changes or drops it with its row locks it for
+// update inside the write that holds the row.
+void lockFormulaCopy(const db::Db &db, const QVariant &rowId);
 }  // namespace plan

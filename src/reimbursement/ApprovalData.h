@@ -10,9 +10,9 @@
 #include <optional>
 #include <vector>
 
-// What the approval window reads: the approver's in-tray, a fund's caption
-// and name, and the opinion saved on a pending step (the form and its steps
-// it reads through FormData). Deciding a step is ApprovalRecords' work.
+// What the approval window reads: the approver's in-tray and a fund's
+// caption and name (the form and its steps it reads through FormData).
+// Deciding a step and saving its opinion is ApprovalRecords' work.
 namespace reimbursement {
 
 // What the approval window and its balances show after the code of a line's
@@ -33,7 +33,7 @@ struct InTrayItem {
     QString payment;     // 付款方式
     Money amount;
     QString fund;        // 经费类别: the fund within its kind
-    std::optional<db::ListHandle<StepRecord>> handle;  // what a decision takes
+    std::optional<db::Image<StepRecord>> image;  // the step as the in-tray read it
 };
 
 // The pending steps that the user may decide (stepHeldByUser: the posts he
@@ -45,19 +45,5 @@ std::vector<InTrayItem> loadInTray(const db::Db &db, const QString &userId);
 // kind or fund gives an empty name.
 QString fundLabel(const QString &kind);
 QString fundName(const db::Db &db, const QString &kind, const QString &fund);
-
-// The opinion stored on a step (empty when none).
-QString stepOpinion(const db::Db &db, qint64 stepId);
-
-inline const QString kOpinionMissingMessage = QStringLiteral("请输入审批意见！");
-
-// Stores the trimmed opinion on the step of the acting user's in-tray while
-// it is still pending (Refused with kOpinionMissingMessage when it is blank,
-// and when the user may not act now with the approval window's right;
-// stepNotHeld when he does not hold the step's post now; ChangedMeanwhile
-// when the step was decided meanwhile: a decided step keeps what it was
-// decided with; Gone when the step does not exist).
-db::WriteResult saveOpinion(const db::Db &db, const core::ActingUser &user, const db::ListHandle<StepRecord> &step,
-                            const QString &opinion);
 
 }  // namespace reimbursement

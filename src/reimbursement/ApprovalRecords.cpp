@@ -24,11 +24,23 @@ const db::RecordShape &StepRecord::shape() {
     return s;
 }
 
+std::optional<db::Image<StepRecord>> readStep(const db::Db &db, qint64 stepId) {
+    const auto rows = db.rows(QStringLiteral("SELECT %1 FROM 报销单审批 WHERE ID = ?").arg(StepRecord::shape().selectList()),
+                              {stepId});
+    if (rows.empty())
+        return std::nullopt;
+    return StepRecord::imageOf(rows.front());
+}
+
+QString opinionOf(const db::Image<StepRecord> &step) { return step.value(QStringLiteral("审批意见")).toString(); }
+
 namespace {
 
 // The pending row of a decision and its form, held for the decision
 // (holdForm: one decision on a form at a time, and only while it is under
-// review); the form's number and source as held.
+// review), the row as the window read it (an opinion saved or a decision
+// made meanwhile is changed meanwhile); the form's number and source as
+// held.
 struct PendingRow {
     std::optional<db::WriteResult> refusal;
     qint64 id = 0;
@@ -37,7 +49,7 @@ struct PendingRow {
     QString number, source;
     std::optional<db::Held> form;  // the form the row is under, held
 };
-PendingRow holdPendingRow(const db::Db &db, const db::ListHandle<StepRecord> &step) {
+PendingRow holdPendingRow(const db::Db &db, const db::Image<StepRecord> &step) {
     PendingRow out;
     const auto rows =
         db.rows(QStringLiteral("SELECT ID, 报销单ID, 审批环节序号 FROM 报销单审批 WHERE ID = ?"), {step.key()});
@@ -49,11 +61,15 @@ PendingRow holdPendingRow(const db::Db &db, const db::ListHandle<StepRecord> &st
     out.formId = rows[0].value(1).toLongLong();
     out.step = rows[0].value(2).toInt();
     const HeldForm held = holdFormOfRow(db, rows[0], FormAction::Decide);
-    if (!held)
+    if (!held) {
         out.refusal = held.refusal;
+        return out;
+    }
     out.number = held.stored.value(QStringLiteral("报销单编号")).toString();
     out.source = held.stored.value(QStringLiteral("报销单来源")).toString();
     out.form = held.held;
+    if (const db::HoldOutcome row = db::holdAsRead(db, step, db::Lock::Update); !row)
+        out.refusal = row.refusal;
     return out;
 }
 
@@ -84,10 +100,11 @@ std::optional<db::WriteResult> undecidable(const db::Db &db, qint64 rowId, const
     return std::nullopt;
 }
 
-// Runs a decision as the user, with the approval window's right, once the
-// step is there and its form held for the decision.
+// Runs a decision (or a saved opinion) as the user, with the approval
+// window's right, once the step is there as the window read it and its form
+// held for the decision.
 template <class Decide>
-db::WriteResult decideInTransaction(const db::Db &db, const core::ActingUser &user, const db::ListHandle<StepRecord> &step,
+db::WriteResult decideInTransaction(const db::Db &db, const core::ActingUser &user, const db::Image<StepRecord> &step,
                                     Decide decide) {
     return core::writeActing(db, user, kApprovalRight, [&](const core::Actor &actor) {
         const PendingRow row = holdPendingRow(db, step);
@@ -189,12 +206,33 @@ db::WriteResult rejectStep(const db::Db &db, const core::ActingUser &user, const
             return *refusal;
         if (!decideRow(db, row.id, actor, opinion, false))
             return undecidable(db, row.id, actor, QStringLiteral("审批")).value_or(db::WriteResult::changedMeanwhile());
+        if (!endRoute(db, row.formId, false, actor.employeeId))
+            return db::WriteResult::changedMeanwhile();
+        // Undone once the form has ended rejected: the helpers undo only
+        // what a form that ended unpaid booked.
         if (row.source == kContractPaymentSource) {
             voidContractPaymentRecord(db, *row.form, actor, funds::serverNow(db), QStringLiteral("审批不同意"));
             core::ReverseContractPayments(db, *row.form);
         }
-        if (!endRoute(db, row.formId, false, actor.employeeId))
-            return db::WriteResult::changedMeanwhile();
+        return db::WriteResult::done();
+    });
+}
+
+db::WriteResult saveOpinion(const db::Db &db, const core::ActingUser &user, const db::Image<StepRecord> &step,
+                            const QString &opinion) {
+    db::GuardedWrite guarded;
+    const QString trimmed = opinion.trimmed();
+    if (trimmed.isEmpty())
+        return db::WriteResult::refused(kOpinionMissingMessage);
+    return decideInTransaction(db, user, step, [&](const core::Actor &actor, const PendingRow &row) {
+        const QString what = QStringLiteral("保存审批意见");
+        if (auto refusal = undecidable(db, row.id, actor, what))
+            return *refusal;
+        if (db.execAffected(QStringLiteral("UPDATE 报销单审批 SET 审批意见 = ?, updatedate = %1, CzyDH = ? "
+                                           "WHERE ID = ? AND 审批日期 IS NULL AND %2")
+                                .arg(db.dialect().now(), stepHeldByUser(db, QStringLiteral("报销单审批"))),
+                            {trimmed, actor.employeeId, row.id, actor.employeeId}) != 1)
+            return undecidable(db, row.id, actor, what).value_or(db::WriteResult::changedMeanwhile());
         return db::WriteResult::done();
     });
 }

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The travel of a submitted form along its frozen route (报销审批路径),
@@ -26,9 +27,10 @@ struct InTrayItem;
 // saved opinion needs.
 inline const core::Right kApprovalRight{QStringLiteral("Frm报销审批处理"), QStringLiteral("报销审批处理")};
 
-// A step of a form's approval (报销单审批) as the in-tray lists it: the
-// in-tray shows nothing of the step itself, so a decision takes its list
-// handle, made by the in-tray's reader.
+// A step of a form's approval (报销单审批) as the approval window read it:
+// the window shows the opinion stored on it, so a saved opinion and a
+// decision take the step's image and compare it, and an opinion another
+// workstation saved meanwhile is never written over.
 class StepRecord {
 public:
     static const db::RecordShape &shape();
@@ -36,7 +38,14 @@ public:
 private:
     TESSALY_IMAGE_READERS(StepRecord)
     friend std::vector<InTrayItem> loadInTray(const db::Db &db, const QString &userId);
+    friend std::optional<db::Image<StepRecord>> readStep(const db::Db &db, qint64 stepId);
 };
+
+// The step as stored now, for the window that shows its opinion; nothing
+// when it is gone.
+std::optional<db::Image<StepRecord>> readStep(const db::Db &db, qint64 stepId);
+// The opinion the step's image holds (empty when none).
+QString opinionOf(const db::Image<StepRecord> &step);
 
 // The condition that the user holds the post of a step now
 // (core::heldByUser: the post in force, standing in the step's
@@ -56,7 +65,7 @@ bool isStepNotHeld(const db::WriteResult &r);
 // A decision of the acting user (stored as CzyDH, his archived name as
 // 审批人) on a pending step of his in-tray.
 struct StepDecision {
-    db::ListHandle<StepRecord> step;
+    db::Image<StepRecord> step;
     QString opinion;
 };
 
@@ -70,7 +79,8 @@ struct FirstReviewCheck;
 // is stored as "同意"), then the route's next step (the smallest step number
 // greater than this one) gets a new pending row, or, when there is none, the
 // form is approved (审批通过 = 1, 审批日期 set). Gone when the row does not
-// exist; ChangedMeanwhile when it was decided meanwhile; stepNotHeld when
+// exist; ChangedMeanwhile when it was decided or its opinion saved
+// meanwhile (it no longer reads as the window read it); stepNotHeld when
 // the user does not hold the step's post now. At the first review (step 0)
 // the form must pass checkFirstReview in the server's current year, run
 // here inside the transaction whoever calls: Refused with
@@ -86,5 +96,17 @@ db::WriteResult approveStep(const db::Db &db, const core::ActingUser &user, cons
 // for the remaining steps. Gone, ChangedMeanwhile and stepNotHeld as for
 // approveStep.
 db::WriteResult rejectStep(const db::Db &db, const core::ActingUser &user, const StepDecision &decision);
+
+inline const QString kOpinionMissingMessage = QStringLiteral("请输入审批意见！");
+
+// Stores the trimmed opinion on the step the window read (`step`), of the
+// acting user's in-tray, while it is still pending and as read (Refused
+// with kOpinionMissingMessage when it is blank, and when the user may not
+// act now with the approval window's right; stepNotHeld when he does not
+// hold the step's post now; ChangedMeanwhile when the step was decided, or
+// its opinion saved, meanwhile: neither is written over; Gone when the step
+// does not exist).
+db::WriteResult saveOpinion(const db::Db &db, const core::ActingUser &user, const db::Image<StepRecord> &step,
+                            const QString &opinion);
 
 }  // namespace reimbursement

@@ -381,13 +381,19 @@ void Frm报销审批处理::showForm(const rb::InTrayItem &item) {
     Label1_0->setText(rb::fundLabel(item.kind));
     const QString name = rb::fundName(db, item.kind, item.fund);
     Label1_1->setText(name.isEmpty() ? QString() : item.fund + QLatin1Char(' ') + name);
-    Text5->setPlainText(rb::stepOpinion(db, item.stepId));
+    // The opinion shown is the one the decision compares: read with the
+    // step's image, not from the in-tray read earlier.
+    const std::optional<db::Image<rb::StepRecord>> step = rb::readStep(db, item.stepId);
+    if (!step)
+        return;
+    Text5->setPlainText(rb::opinionOf(*step));
     const std::optional<rb::FormHeader> h = rb::readFormHeader(db, item.formId);
     if (!h)
         return;
     const std::vector<rb::FormLine> lines = rb::readFormLines(db, item.formId);
     const qint64 receipts = rb::readReceiptCount(db, item.formId).value_or(0);
     shown_ = item;
+    shown_->image = *step;
     Text16[0]->setText(h->number);
     Text16[1]->setText(dates::show(h->date.date()));
     Label1_66->setText(u("报销人：") + h->reimburserName);
@@ -604,10 +610,19 @@ void Frm报销审批处理::Command2_Click() {
         return;
     }
     try {
-        const db::WriteResult r = rb::saveOpinion(db::Db::shared(), core::actingUser(), *shown_->handle, Text5->toPlainText());
-        if (r.isDone())
+        const db::WriteResult r = rb::saveOpinion(db::Db::shared(), core::actingUser(), *shown_->image, Text5->toPlainText());
+        if (r.isDone()) {
+            // The step as saved is what the next save or decision compares:
+            // its own opinion is never taken for another workstation's.
+            const std::optional<db::Image<rb::StepRecord>> saved = rb::readStep(db::Db::shared(), shown_->stepId);
+            if (!saved) {
+                stepChangedMeanwhile();
+                return;
+            }
+            shown_->image = *saved;
+            Text5->setPlainText(rb::opinionOf(*saved));
             MsgBox(u("审批意见已保存！"), dlg::vbInformation, kSystemTitle);
-        else if (rb::isStepNotHeld(r))
+        } else if (rb::isStepNotHeld(r))
             stepNoLongerHeld(r);
         else if (r.kind == db::WriteResult::Kind::Refused)
             MsgBox(r.reason, dlg::vbInformation, kSystemTitle);
@@ -636,7 +651,7 @@ void Frm报销审批处理::Command3_Click() {
     try {
         rb::FirstReviewCheck check;
         const db::WriteResult r =
-            rb::approveStep(db::Db::shared(), core::actingUser(), {*shown_->handle, Text5->toPlainText()}, &check);
+            rb::approveStep(db::Db::shared(), core::actingUser(), {*shown_->image, Text5->toPlainText()}, &check);
         if (r.isDone()) {
             afterDecision();
         } else if (rb::isStepNotHeld(r)) {
@@ -665,7 +680,7 @@ void Frm报销审批处理::Command4_Click() {
     }
     try {
         const db::WriteResult r =
-            rb::rejectStep(db::Db::shared(), core::actingUser(), {*shown_->handle, Text5->toPlainText()});
+            rb::rejectStep(db::Db::shared(), core::actingUser(), {*shown_->image, Text5->toPlainText()});
         if (r.isDone())
             afterDecision();
         else if (rb::isStepNotHeld(r))

@@ -1,7 +1,9 @@
 #include "reimbursement/ContractPaymentLink.h"
 
+#include "platform/db/DbError.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
+#include "reimbursement/FormStates.h"
 
 namespace reimbursement {
 
@@ -31,18 +33,39 @@ PaymentRecordState paymentRecordStateOf(const QSqlRecord &stored) {
     return PaymentRecordState::Valid;
 }
 
+namespace {
+
+// The number of the form the act holds for update, once the act has ended it
+// unpaid (voided, rejected, returned by the cashier): a form that still
+// stands keeps its record valid, whoever holds it.
+QString endedFormNumber(const db::Db &db, const db::Held &form) {
+    const QString what = QStringLiteral("reimbursement::voidContractPaymentRecord");
+    db::requireHeld(db, form, QStringLiteral("报销单表"), what, db::Lock::Update);
+    const auto rows = db.rows(QStringLiteral("SELECT 报销单编号, 作废日期, 报批日期, 审批日期, 审批通过, 报销支付单编号, 出纳退回 "
+                                             "FROM 报销单表 WHERE %1 = ?")
+                                  .arg(form.keyColumn()),
+                              {form.key()});
+    const auto endedUnpaid = [](FormStage s) {
+        return s == FormStage::Voided || s == FormStage::Rejected || s == FormStage::Returned;
+    };
+    if (rows.empty() || !endedUnpaid(formStage(formStateColumns(rows[0]))))
+        throw db::DbError(-1, QStringLiteral("%1只能作废已作废、审批未通过或被出纳退回的报销单的付款记录").arg(what));
+    return rows[0].value(0).toString();
+}
+
+}  // namespace
+
 void voidContractPaymentRecord(const db::Db &db, const db::Held &form, const core::Actor &actor, const QDateTime &at,
                                const QString &act) {
-    db::requireHeld(db, form, QStringLiteral("报销单表"), QStringLiteral("reimbursement::voidContractPaymentRecord"));
-    const QString formNumber = db.scalar(QStringLiteral("SELECT 报销单编号 FROM 报销单表 WHERE %1 = ?").arg(form.keyColumn()),
-                                         {form.key()})
-                                   .toString();
+    const QString formNumber = endedFormNumber(db, form);
     if (formNumber.trimmed().isEmpty())
         return;
     db::Transaction tx(db);
+    // The records go with the form whose number they carry, as its hold read
+    // it: no window compares them.
+    db::holdRowsGoingWith(db, form, QStringLiteral("合同收付款记录"), QStringLiteral("凭证编号"), QStringLiteral("报销单编号"));
     const auto records = db.rows(QStringLiteral("SELECT ID, 作废, 支付确认单编号 FROM 合同收付款记录 WHERE 凭证编号 = ?"
-                                                " ORDER BY ID") +
-                                     db::lockClause(db, db::Lock::Update),
+                                                " ORDER BY ID"),
                                  {formNumber});
     for (const QSqlRecord &r : records)
         if (paymentRecordStates().allows(paymentRecordStateOf(r), PaymentRecordAction::Void))

@@ -28,11 +28,14 @@ const db::StateTable<PaymentRecordState, PaymentRecordAction> &paymentRecordStat
 PaymentRecordState paymentRecordStateOf(const QSqlRecord &stored);
 
 // Voids the record of the form that the act ending it unpaid holds (`form`,
-// its hold of 报销单表), with the reason naming the actor's archived name,
-// while its state allows it: a record voided already keeps its first reason,
-// and one the cashier confirmed (paid) is never made owed again. It runs only
-// inside that act's transaction, for the form it held (throws db::DbError
-// for a hold of another table or one that no longer stands).
+// its hold for update of 报销单表 with 报销单编号), with the reason naming
+// the actor's archived name (the acting check's, never a caller's), while
+// its state allows it: a record voided already keeps its first reason, and
+// one the cashier confirmed (paid) is never made owed again. It runs only
+// inside that act's transaction, for the form it held, once the act has
+// ended the form (voided, rejected, returned): throws db::DbError for a hold
+// of another table, one that no longer stands, or of a form that still
+// stands, whose record then stays valid and its plan row paid.
 void voidContractPaymentRecord(const db::Db &db, const db::Held &form, const core::Actor &actor, const QDateTime &at,
                                const QString &act);
 

@@ -253,6 +253,7 @@ std::optional<QString> unheldStep(const db::Db &db, const std::vector<FrozenStep
         switch (nobody->why) {
         case core::UnansweredPost::Why::Missing:
             return stepName(s) + nobody->text() + QStringLiteral("，无法提交！请设置审批环节");
+        case core::UnansweredPost::Why::DepartmentEnded:
         case core::UnansweredPost::Why::Ended:
             return stepName(s) + nobody->text() + QStringLiteral("，报销单将无人审批，无法提交！请设置审批环节");
         case core::UnansweredPost::Why::Vacant:

@@ -46,12 +46,14 @@ db::WriteResult voidForm(const db::Db &db, const core::ActingUser &user, const d
         return db::WriteResult::refused(kNothingToVoidMessage);
     if (const auto refusal = notMakersRefusal(db, acting.actor, held.stored, QStringLiteral("作废")))
         return *refusal;
-    undoBooking(db, *held.held, column("报销单来源"), column("报销单类型"), acting.actor);
     const int n = db.execAffected(QStringLiteral("UPDATE 报销单表 SET 作废日期 = ? WHERE 报销单ID = ? AND 报销人 = ? "
                                                  "AND 报批日期 IS NULL AND 作废日期 IS NULL"),
                                   {core::serverDate(db), form.key(), acting.actor.employeeId});
     if (n != 1)
         return db::WriteResult::changedMeanwhile(QStringLiteral("报销单“%1”").arg(number));
+    // Undone once the form is void: the helpers undo only what a form that
+    // ended unpaid booked.
+    undoBooking(db, *held.held, column("报销单来源"), column("报销单类型"), acting.actor);
     tx.commit();
     return db::WriteResult::done();
 }

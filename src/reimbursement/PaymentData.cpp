@@ -221,6 +221,22 @@ bool stampForms(const db::Db &db, const Confirmation &c, const std::vector<qint6
     return stamped == int(held.size());
 }
 
+// Holds the contract records of the contract-payment forms among the held
+// ones, which the sheet then confirms: they go with their forms, which no
+// other write changes before the commit, and are held with them, a few
+// hundred forms to a statement (each in the order of the records' ids).
+void holdContractRecords(const db::Db &db, const std::vector<qint64> &forms) {
+    const QString table = QStringLiteral("合同收付款记录");
+    inChunks(forms, [&](const QString &marks, const QVariantList &ids) {
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE 凭证编号 IN (SELECT 报销单编号 FROM 报销单表 "
+                                           "WHERE 报销单来源 = ? AND 报销单ID IN (%3)) ORDER BY ID")
+                                .arg(db::heldRowSelect(db, table), table, marks) +
+                            db::lockClause(db, db::Lock::Update);
+        for (const QSqlRecord &r : db.rows(sql, QVariantList{kContractPaymentSource} + ids))
+            db::noteLockedRow(db, table, r, db::Lock::Update);
+    });
+}
+
 // Copies the forms paid by the sheet into its lines in the order given and
 // puts the sheet number on the contract records of the contract-payment
 // forms among them.
@@ -274,6 +290,7 @@ ConfirmationResult confirmPayment(const db::Db &db, const core::ActingUser &user
         }
         if (out.paid.empty())
             return db::WriteResult::changedMeanwhile();
+        holdContractRecords(db, out.paid);
         // Every other payment sheet waits from here to the commit.
         const db::NewNumber n = number.take();
         db.execAffected(QStringLiteral("INSERT INTO 报销支付确认单 (报销支付单编号, 流水号, 支付日期, 确认人, 支付方式, 金额) "

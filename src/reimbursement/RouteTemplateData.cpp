@@ -159,6 +159,25 @@ std::optional<db::WriteResult> holdSteps(const db::Db &db, const QString &templa
     return std::nullopt;
 }
 
+// Whether the template has a live step that the list neither writes nor
+// removes: one another workstation added after the window read the steps,
+// whose place the window never showed. The template is held for update, so
+// none is added until the write ends.
+bool addedMeanwhile(const db::Db &db, const QString &templateCode, const std::vector<RouteStepRow> &steps,
+                    const std::vector<RouteStepRow> &removed) {
+    QSet<QString> read;
+    for (const auto *rows : {&steps, &removed})
+        for (const RouteStepRow &r : *rows)
+            if (r.image)
+                read.insert(db::comparedText(r.image->key()));
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID FROM 经费报销审批路径详细 WHERE 路径编号 = ? "
+                                                      "AND 终止日期 IS NULL"),
+                                       {templateCode}))
+        if (!read.contains(db::comparedText(r.value(0))))
+            return true;
+    return false;
+}
+
 // The steps written under the template of the list, held for them.
 db::WriteResult writeSteps(const db::Db &db, const db::ListHandle<RouteTemplateRecord> &listed,
                            const std::vector<RouteStepRow> &steps, const std::vector<RouteStepRow> &removed,
@@ -172,11 +191,12 @@ db::WriteResult writeSteps(const db::Db &db, const db::ListHandle<RouteTemplateR
         return db::WriteResult::refused(*why);
     if (const auto refusal = holdSteps(db, templateCode, steps, removed, which))
         return *refusal;
+    if (addedMeanwhile(db, templateCode, steps, removed))
+        return db::WriteResult::changedMeanwhile(which);
     for (const RouteStepRow &r : removed)
         if (r.image)
             db.exec(QStringLiteral("DELETE FROM 经费报销审批路径详细 WHERE ID = ?"), {r.image->key()});
     const QDate today = core::serverDate(db);
-    QSet<qint64> written;
     int position = 0;
     for (const RouteStepRow &s : steps) {
         ++position;
@@ -185,22 +205,12 @@ db::WriteResult writeSteps(const db::Db &db, const db::ListHandle<RouteTemplateR
                                    "WHERE ID = ?")
                         .arg(db.dialect().now()),
                     {position, s.departmentCode, s.postCode, userId, s.image->key()});
-            written.insert(s.key());
         } else {
-            written.insert(db.insertReturningId(
-                QStringLiteral("INSERT INTO 经费报销审批路径详细 (路径编号, 序, 部门, 岗位, 开始日期, CzyDH, UpdateDate) "
-                               "VALUES (?, ?, ?, ?, ?, ?, %1)")
-                    .arg(db.dialect().now()),
-                {templateCode, position, s.departmentCode, s.postCode, today, userId}));
+            db.exec(QStringLiteral("INSERT INTO 经费报销审批路径详细 (路径编号, 序, 部门, 岗位, 开始日期, CzyDH, UpdateDate) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, %1)")
+                        .arg(db.dialect().now()),
+                    {templateCode, position, s.departmentCode, s.postCode, today, userId});
         }
-    }
-    // Steps that another workstation added meanwhile follow ours, so that no
-    // two live steps of the template share a number.
-    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID FROM 经费报销审批路径详细 WHERE 路径编号 = ? "
-                                                      "AND 终止日期 IS NULL ORDER BY 序, ID"),
-                                       {templateCode})) {
-        if (!written.contains(r.value(0).toLongLong()))
-            db.exec(QStringLiteral("UPDATE 经费报销审批路径详细 SET 序 = ? WHERE ID = ?"), {++position, r.value(0)});
     }
     return db::WriteResult::done();
 }

@@ -36,7 +36,7 @@ TEST_F(DemoBudgetSystems, EveryRowIsOneTheRowEditorSavesAsItStands) {
             order.push_back({r.id, int(order.size()) + 1});
         for (const bs::SystemRow &r : bs::loadRows(db(), sys.id)) {
             const bs::RowInput in{r.subject, r.name, r.source, r.remark, r.extraction, r.hasFormula, r.carryOver};
-            const db::WriteResult saved = bs::updateRow(db(), *sys.image, *r.image, in, order, keeper);
+            const db::WriteResult saved = bs::updateRow(db(), *sys.image, bs::loadRowList(db(), sys.id).image, *r.image, in, order, keeper);
             EXPECT_TRUE(saved.isDone()) << sys.number.toStdString() << " " << r.subject.toStdString() << ": "
                                         << saved.reason.toStdString();
             ++rows;

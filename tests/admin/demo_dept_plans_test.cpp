@@ -65,7 +65,8 @@ TEST_F(DemoDeptPlans, EveryPlanUnderApprovalIsApprovedByTheHoldersOfItsPosts) {
                     if (w.plan.number == number && w.post == row.post)
                         listed = w.handle;
                 ASSERT_TRUE(listed) << number.toStdString() << " " << row.post.toStdString();
-                const db::WriteResult r = plan::decidePlan(db(), user, *listed, {row.dept, row.post}, true, u("同意"));
+                const db::WriteResult r = plan::decidePlan(db(), user, *listed, plan::approvalsOf(db(), number).image,
+                                                           {row.dept, row.post}, true, u("同意"));
                 ASSERT_TRUE(r.isDone()) << number.toStdString() << " " << r.reason.toStdString();
                 break;
             }

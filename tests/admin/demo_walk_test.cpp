@@ -106,11 +106,11 @@ protected:
             const qint64 stepId = pending.toLongLong();
             const auto post = db().rows(u("SELECT 岗位代号, 审批环节序号, 部门代号 FROM 报销单审批 WHERE ID = ?"), {stepId});
             const QString where = u("step %1 (post %2)").arg(post[0].value(1).toString(), post[0].value(0).toString());
-            std::optional<db::ListHandle<rb::StepRecord>> listedStep;
+            std::optional<db::Image<rb::StepRecord>> listedStep;
             const auto holds = [&](const Person &p) {
                 for (const rb::InTrayItem &i : rb::loadInTray(db(), p.id))
                     if (i.stepId == stepId)
-                        listedStep = i.handle;
+                        listedStep = i.image;
                 return listedStep.has_value();
             };
             const auto found = std::find_if(people.begin(), people.end(), holds);

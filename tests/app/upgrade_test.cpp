@@ -531,7 +531,7 @@ QStringList askedUntilTheEnd(const db::Db &d, const QString &plan, const std::ma
             ADD_FAILURE() << post.toStdString() << ": not in the in-tray";
             break;
         }
-        const db::WriteResult r = plan::decidePlan(d, user, *waiting, {dept, post}, true, s("同意"));
+        const db::WriteResult r = plan::decidePlan(d, user, *waiting, plan::approvalsOf(d, plan).image, {dept, post}, true, s("同意"));
         if (!r.isDone()) {
             ADD_FAILURE() << post.toStdString() << ": " << r.reason.toStdString();
             break;

@@ -40,7 +40,7 @@ protected:
     static reimbursement::StepDecision decision(qint64 formId, const char *user, const char *opinion = "同意") {
         for (const reimbursement::InTrayItem &i : reimbursement::loadInTray(db(), s(user)))
             if (i.stepId == pendingRow(formId))
-                return {*i.handle, s(opinion)};
+                return {*i.image, s(opinion)};
         throw db::DbError(-1, s("the step is not in the in-tray"));
     }
     // E1 at P1, E2 at his first post P2: the makers and the approvers.

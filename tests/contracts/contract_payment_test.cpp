@@ -2,6 +2,7 @@
 // and spreading, the posting with its forms, what voids a payment, and the
 // payment history.
 #include "PaymentFixture.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/Image.h"
 #include "reimbursement/ContractPaymentLink.h"
 #include "reimbursement/EntryData.h"
@@ -494,6 +495,37 @@ TEST_F(ContractPayment, ThePaymentRecordIsVoidedOnlyInsideTheFormsWrite) {
     EXPECT_THROW(reimbursement::voidContractPaymentRecord(db(), *ended, *actor, now, s("作废")), db::DbError);
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收付款记录 WHERE 作废 = 0"), 1);
     EXPECT_TRUE(contracts::loadPaymentPlan(db(), s("C1"))[0].balance().isZero());
+}
+
+// A record is voided only once the act has ended its form unpaid: a client
+// that holds a form still standing (from the cashier's list) and voids its
+// record as the acting user is refused, so the row is not paid a second
+// time by a second standing form.
+TEST_F(ContractPayment, AFormThatStillStandsKeepsItsRecordAndItsRowIsNotPaidTwice) {
+    contractInForce("C1");
+    const qint64 a = planRow("C1", "5000", QDate(2026, 1, 5));
+    const auto made = pay("C1", paymentOf({line(a, "5000")}));
+    ASSERT_EQ(made.size(), 1u);
+    {
+        const db::GuardedWrite write;
+        db::Transaction tx(db());
+        const core::Acting acting = core::actAs(db(), core::actingUser(),
+                                                core::Right{contracts::kAffairsControl, s("合同事务处理")});
+        ASSERT_TRUE(acting) << acting.refusal->reason.toStdString();
+        const db::HoldOutcome form =
+            db::holdListed(db(), *reimbursement::readListRow(db(), made[0].formId)->handle, db::Lock::Update, {},
+                           {s("报销单编号")});
+        ASSERT_TRUE(form.held);
+        EXPECT_THROW(reimbursement::voidContractPaymentRecord(db(), *form.held, acting.actor,
+                                                              QDateTime::currentDateTime(), s("作废")),
+                     db::DbError);
+        tx.commit();
+    }
+    db::WriteResult again;
+    pay("C1", paymentOf({line(a, "5000")}), &again);
+    EXPECT_NE(again.kind, db::WriteResult::Kind::Done);
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同收付款记录 WHERE 作废 = 0"), 1);
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单表 WHERE 报销单来源 = '合同付款' AND 作废日期 IS NULL"), 1);
 }
 
 // ---------------------------------------------------------------- history

@@ -13,22 +13,27 @@
 namespace {
 
 // Both run as parts of the form write that voids or rejects a form, which
-// holds the form: the tests hold a form of the number as that write does, in
-// a transaction of their own (or the caller's, which it joins).
+// holds the form (with its number) once it has ended it: the tests hold a
+// voided form of the number as that write does, in a transaction of their
+// own (or the caller's, which it joins).
 qint64 formOf(const QString &number) {
     const db::Db db = db::Db::shared();
     const QString stored = number.isNull() ? QStringLiteral("") : number;
     const QVariant id = db.scalar(QStringLiteral("SELECT 报销单ID FROM 报销单表 WHERE 报销单编号 = ?"), {stored});
     if (id.isValid())
         return id.toLongLong();
-    return db.insertReturningId(QStringLiteral("INSERT INTO 报销单表 (报销单编号) VALUES (?)"), {stored},
-                                QStringLiteral("报销单ID"));
+    return db.insertReturningId(QStringLiteral("INSERT INTO 报销单表 (报销单编号, 作废日期) VALUES (?, ?)"),
+                                {stored, QDate(2024, 3, 2)}, QStringLiteral("报销单ID"));
+}
+db::HoldOutcome holdForm(const db::Db &db, qint64 form) {
+    return db::holdListed(db, test::RowOf<u"报销单表", u"报销单ID">::listed(form), db::Lock::Update, {},
+                          {QStringLiteral("报销单编号")});
 }
 void onHeldForm(const QString &number, void (*undo)(const db::Db &, const db::Held &)) {
     const db::GuardedWrite voidingForm;
     const db::Db db = db::Db::shared();
     db::Transaction tx(db);
-    const db::HoldOutcome held = test::holdRow<u"报销单表", u"报销单ID">(db, formOf(number), db::Lock::Update);
+    const db::HoldOutcome held = holdForm(db, formOf(number));
     ASSERT_TRUE(held.held);
     undo(db, *held.held);
     tx.commit();
@@ -258,6 +263,40 @@ TEST_F(VoucherReversalTest, WithoutTheFormsHoldNeitherWritesAnything) {
     EXPECT_THROW(core::ReverseContractPayments(db(), *ended), db::DbError);
     EXPECT_THROW(core::ClearRefundVoucher(db(), *ended), db::DbError);
     EXPECT_EQ(snapshot(db()), before);
+}
+
+// What a form that still stands booked is never given back, whoever holds
+// it: only the act that voided or rejected it undoes its booking.
+TEST_F(VoucherReversalTest, AFormThatStillStandsGivesNothingBack) {
+    const qint64 form = formOf(QStringLiteral("BX2024-000001"));
+    const QDate day(2024, 3, 1);
+    struct Case {
+        const char *stage;
+        QVariantList columns;  // 作废日期, 报批日期, 审批日期, 审批通过
+    };
+    const Case cases[] = {
+        {"unsubmitted", {QVariant(), QVariant(), QVariant(), 0}},
+        {"under review", {QVariant(), day, QVariant(), 0}},
+        {"approved", {QVariant(), day, day, 1}},
+    };
+    const QStringList before = snapshot(db());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stage);
+        db().exec(QStringLiteral("UPDATE 报销单表 SET 作废日期 = ?, 报批日期 = ?, 审批日期 = ?, 审批通过 = ? WHERE 报销单ID = ?"),
+                  c.columns + QVariantList{form});
+        const db::GuardedWrite write;
+        db::Transaction tx;
+        const db::HoldOutcome held = holdForm(db(), form);
+        ASSERT_TRUE(held.held);
+        EXPECT_THROW(core::ReverseContractPayments(db(), *held.held), db::DbError);
+        EXPECT_THROW(core::ClearRefundVoucher(db(), *held.held), db::DbError);
+        EXPECT_EQ(snapshot(db()), before);
+    }
+    // Rejected on its route, it has ended unpaid.
+    db().exec(QStringLiteral("UPDATE 报销单表 SET 作废日期 = NULL, 报批日期 = ?, 审批日期 = ?, 审批通过 = 0 WHERE 报销单ID = ?"),
+              {day, day, form});
+    ReverseContractPayments(QStringLiteral("BX2024-000001"));
+    EXPECT_EQ(Money::fromVariant(balance(planA)), money("100.40"));
 }
 
 }  // namespace

@@ -171,12 +171,17 @@ protected:
     // The approver's decision from his in-tray, as the approval window makes it.
     static db::WriteResult decide(const QString &plan, const Approver &who, bool agree,
                                   const std::optional<QString> &opinion = std::nullopt) {
-        return plan::decidePlan(d(), user(who), listed(plan, who), who.at(), agree, opinion);
+        return plan::decidePlan(d(), user(who), listed(plan, who), approvals(plan), who.at(), agree, opinion);
     }
-    // The same with a handle the caller kept (a stale in-tray).
+    // The same with a handle the caller kept (a stale in-tray), its
+    // approval rows read now.
     static db::WriteResult decide(const db::ListHandle<plan::DepartmentPlan> &plan, const Approver &who, bool agree,
                                   const std::optional<QString> &opinion = std::nullopt) {
-        return plan::decidePlan(d(), user(who), plan, who.at(), agree, opinion);
+        return plan::decidePlan(d(), user(who), plan, approvals(plan.key().toString()), who.at(), agree, opinion);
+    }
+    // The plan's approval rows as a window reads them now.
+    static db::ListImage<plan::PlanApprovalEntry> approvals(const QString &plan) {
+        return plan::approvalsOf(d(), plan).image;
     }
 
     // "step dept post state" of every approval row of the plan, by step and

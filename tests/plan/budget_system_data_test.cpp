@@ -99,10 +99,13 @@ protected:
         return out;
     }
 
+    // Every row of the system as the page reads it now.
+    static db::ListImage<SubjectRow> rowsOf(qint64 sys) { return loadRowList(db(), sys).image; }
+
     static qint64 append(qint64 sys, const RowInput &in) {
         std::vector<OrderEntry> order = listed(sys);
         order.push_back({0, 0});
-        const auto r = addRow(db(), sysImage(sys), in, order, who());
+        const auto r = addRow(db(), sysImage(sys), rowsOf(sys), in, order, who());
         EXPECT_TRUE(r.isDone()) << r.reason.toStdString();
         return r.value.toLongLong();
     }
@@ -327,7 +330,7 @@ TEST_F(BudgetSystemData, StepsAndFormulaCopiesThroughTheClass) {
     // system would take it over.
     EXPECT_EQ(data.InsertFormula(sysImage(sys), rowImage(rowId), s("100*2"), who()).reason, kNotAFormulaRow);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 公式表"), 0);
-    ASSERT_TRUE(updateRow(db(), sysImage(sys), rowImage(rowId), row("5010201", "支出预算", true), listed(sys), who()));
+    ASSERT_TRUE(updateRow(db(), sysImage(sys), rowsOf(sys), rowImage(rowId), row("5010201", "支出预算", true), listed(sys), who()));
     // A copy is a formula too: one naming its own row is refused as on page 3.
     EXPECT_EQ(data.InsertFormula(sysImage(sys), rowImage(rowId), s("R1E*2"), who()).kind, db::WriteResult::Kind::Refused);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 公式表"), 0);
@@ -337,7 +340,7 @@ TEST_F(BudgetSystemData, StepsAndFormulaCopiesThroughTheClass) {
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_TRUE(copies.front().value(s("公式")).isNull());
     const RowImage asRead = rowImage(rowId);
-    EXPECT_TRUE(data.DeleteYSJHTX(sysImage(sys), asRead, who()).isDone());
+    EXPECT_TRUE(data.DeleteYSJHTX(sysImage(sys), rowsOf(sys), asRead, who()).isDone());
     EXPECT_EQ(count("SELECT COUNT(*) FROM 公式表"), 0);
     EXPECT_EQ(data.UpdateYSJHTXInfo(sysImage(sys), asRead, 0, s("x"), s("x"), s("支出预算"), QString(), QString(), s("0"),
                                     QDate(), QString(), who())
@@ -410,7 +413,7 @@ TEST_F(BudgetSystemData, EveryWriteOfThePathWaitsWhileASubmissionReadsIt) {
     } writes[] = {
         {"addPlanStep", [&] { return addPlanStep(writer, keeper, asRead, post); }},
         {"updatePlanStep", [&] { return updatePlanStep(writer, keeper, asRead, image(first), post); }},
-        {"deletePlanStep", [&] { return deletePlanStep(writer, keeper, asRead, image(second)); }},
+        {"deletePlanStep", [&] { return deletePlanStep(writer, keeper, asRead, planPath(sys).stepsImage, image(second)); }},
         {"swapPlanSteps", [&] { return swapPlanSteps(writer, keeper, asRead, image(first), image(second)); }},
         {"setParallelApproval", [&] { return setParallelApproval(writer, keeper, asRead, true); }},
         {"InsertYSSH", [&] { return other.InsertYSSH(asRead, s("3"), s("001"), s("001001"), QString(), keeper); }},
@@ -428,7 +431,7 @@ TEST_F(BudgetSystemData, EveryWriteOfThePathWaitsWhileASubmissionReadsIt) {
     EXPECT_EQ(column("SELECT 环节序号 || 部门编号 || 岗位编号 FROM 预算审核路径设置 ORDER BY ID"), before);
     EXPECT_EQ(count("SELECT COALESCE(平行审批, 0) FROM 预算体系索引 WHERE ID = ?", {sys}), 0);
     // The submission over, the path is written again.
-    EXPECT_TRUE(deletePlanStep(writer, keeper, asRead, image(second)).isDone());
+    EXPECT_TRUE(deletePlanStep(writer, keeper, asRead, planPath(sys).stepsImage, image(second)).isDone());
 }
 
 TEST_F(BudgetSystemData, RowChecksAsATable) {
@@ -467,7 +470,7 @@ TEST_F(BudgetSystemData, RowChecksAsATable) {
         {"a source not in the list", row("5010201", "abc"), "预算类型“abc”不是可选的值（支出预算、收入预算、代收代付）"},
     };
     for (const Case &c : cases) {
-        const auto r = updateRow(db(), sysImage(sys), rowImage(r1), c.in, listed(sys), who());
+        const auto r = updateRow(db(), sysImage(sys), rowsOf(sys), rowImage(r1), c.in, listed(sys), who());
         EXPECT_EQ(r.reason, s(c.refusal)) << c.what;
         EXPECT_EQ(r.isDone(), *c.refusal == 0) << c.what;
     }
@@ -479,11 +482,11 @@ TEST_F(BudgetSystemData, AFormulaStaysWhenALaterCheckRefusesAndGoesWithTheSave) 
     const qint64 r2 = append(sys, row("5010202"));
     setFormula(r2, "R1E*2");
     ASSERT_TRUE(cmdlYSTX(db()).InsertFormula(sysImage(sys), rowImage(r2), s("R1E*2"), who()).isDone());
-    const auto refused = updateRow(db(), sysImage(sys), rowImage(r2), row("5010202", "支出预算", false, "", true), listed(sys), who());
+    const auto refused = updateRow(db(), sysImage(sys), rowsOf(sys), rowImage(r2), row("5010202", "支出预算", false, "", true), listed(sys), who());
     EXPECT_EQ(refused.reason, s("非代收代付行不能进行年度结转"));
     EXPECT_EQ(stored(sys).at(1), s("2 5010202 R1E*2  0"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM 公式表"), 1);
-    ASSERT_TRUE(updateRow(db(), sysImage(sys), rowImage(r2), row("5010202"), listed(sys), who()).isDone());
+    ASSERT_TRUE(updateRow(db(), sysImage(sys), rowsOf(sys), rowImage(r2), row("5010202"), listed(sys), who()).isDone());
     EXPECT_EQ(stored(sys).at(1), s("2 5010202   0"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM 公式表"), 0);
     EXPECT_EQ(count("SELECT 是否有公式 FROM 预算体系明细表 WHERE ID = ?", {r2}), 0);
@@ -499,19 +502,19 @@ TEST_F(BudgetSystemData, NumberingRenumbersFormulasExtractionsCopiesAndTheProfit
     ASSERT_TRUE(cmdlYSTX(db()).InsertFormula(sysImage(sys), rowImage(total), s("R1E+R2E-R3E"), who()).isDone());
     db().exec(s("UPDATE 预算体系索引 SET 利润计算公式 = 'R1E+R2E-R3E' WHERE ID = ?"), {sys});
     // Row 3 moved to the top, then saved.
-    ASSERT_TRUE(saveOrder(db(), sysImage(sys), {{c, 3}, {a, 1}, {b, 2}, {total, 4}}, who()).isDone());
+    ASSERT_TRUE(saveOrder(db(), sysImage(sys), rowsOf(sys), {{c, 3}, {a, 1}, {b, 2}, {total, 4}}, who()).isDone());
     EXPECT_EQ(stored(sys), (QStringList{s("1 5010203  R2E 0"), s("2 5010201   0"), s("3 5010202   0"),
                                         s("4 9999 R2E+R3E-R1E  0")}));
     EXPECT_EQ(db().scalar(s("SELECT 公式 FROM 公式表 WHERE 体系明细ID = ?"), {total}).toString(), s("R2E+R3E-R1E"));
     EXPECT_EQ(systemById(db(), sys)->profitFormula, s("R2E+R3E-R1E"));
     // A row inserted between rows 2 and 3.
-    const auto added = addRow(db(), sysImage(sys), row("6001", "收入预算", false, "R1E"),
+    const auto added = addRow(db(), sysImage(sys), rowsOf(sys), row("6001", "收入预算", false, "R1E"),
                               {{c, 1}, {a, 2}, {0, 0}, {b, 3}, {total, 4}}, who());
     ASSERT_TRUE(added.isDone()) << added.reason.toStdString();
     EXPECT_EQ(stored(sys), (QStringList{s("1 5010203  R2E 0"), s("2 5010201   0"), s("3 6001  R1E 0"),
                                         s("4 5010202   0"), s("5 9999 R2E+R4E-R1E  0")}));
     // Row 2, named by the formula and an extraction, deleted.
-    ASSERT_TRUE(deleteRow(db(), sysImage(sys), rowImage(a), {{c, 1}, {added.value.toLongLong(), 3}, {b, 4}, {total, 5}}, who()).isDone());
+    ASSERT_TRUE(deleteRow(db(), sysImage(sys), rowsOf(sys), rowImage(a), {{c, 1}, {added.value.toLongLong(), 3}, {b, 4}, {total, 5}}, who()).isDone());
     EXPECT_EQ(stored(sys), (QStringList{s("1 5010203   0"), s("2 6001  R1E 0"), s("3 5010202   0"),
                                         s("4 9999 0+R3E-R1E  0")}));
     EXPECT_EQ(db().scalar(s("SELECT 公式 FROM 公式表 WHERE 体系明细ID = ?"), {total}).toString(), s("0+R3E-R1E"));
@@ -530,7 +533,7 @@ TEST_F(BudgetSystemData, ARowLeavesOnlyWhenNothingNamesItAndTheRestFollow) {
     const qint64 r4 = append(sys, row("5010203"));
     const qint64 r5 = append(sys, row("6001", "收入预算", false, "R2E"));
     const qint64 r6 = append(sys, row("9999", "支出预算", true));
-    ASSERT_TRUE(saveFormula(db(), sysImage(sys), rowImage(r6), s("R1E+R5E"), {r1, r2, r3, r4, r5, r6}, who()));
+    ASSERT_TRUE(saveFormula(db(), sysImage(sys), rowsOf(sys), rowImage(r6), s("R1E+R5E"), {r1, r2, r3, r4, r5, r6}, who()));
     db().exec(s("UPDATE 预算体系索引 SET 利润计算公式 = 'R4E' WHERE ID = ?"), {sys});
     const QStringList before = stored(sys);
     const cmdlYSTX data(db());
@@ -545,13 +548,13 @@ TEST_F(BudgetSystemData, ARowLeavesOnlyWhenNothingNamesItAndTheRestFollow) {
         {r5, true, "第6行（科目“9999”）的公式引用了第5行，不能停用该行！"},
     };
     for (const auto &c : cases) {
-        const db::WriteResult r = c.end ? data.StopYSJHTX(sysImage(sys), rowImage(c.row), who())
-                                        : data.DeleteYSJHTX(sysImage(sys), rowImage(c.row), who());
+        const db::WriteResult r = c.end ? data.StopYSJHTX(sysImage(sys), rowsOf(sys), rowImage(c.row), who())
+                                        : data.DeleteYSJHTX(sysImage(sys), rowsOf(sys), rowImage(c.row), who());
         EXPECT_EQ(r.reason, s(c.refusal));
         EXPECT_EQ(stored(sys), before) << c.refusal;
     }
     // Row 3 ends: it keeps its 序 out of the numbering, the rows after it move up.
-    ASSERT_TRUE(data.StopYSJHTX(sysImage(sys), rowImage(r3), who()));
+    ASSERT_TRUE(data.StopYSJHTX(sysImage(sys), rowsOf(sys), rowImage(r3), who()));
     EXPECT_EQ(stored(sys), (QStringList{s("1 5010201   0"), s("2 5010202   0"), s("3 2001   0"), s("3 5010203   0"),
                                         s("4 6001  R2E 0"), s("5 9999 R1E+R4E  0")}));
     EXPECT_EQ(column("SELECT 公式 FROM 公式表 WHERE 体系明细ID = ?", {r6}), QStringList{s("R1E+R4E")});
@@ -563,9 +566,9 @@ TEST_F(BudgetSystemData, ARowLeavesOnlyWhenNothingNamesItAndTheRestFollow) {
         lines << l.subject + QLatin1Char(' ') + l.formula;
     EXPECT_EQ(lines, (QStringList{s("5010201 "), s("5010202 "), s("5010203 "), s("6001 "), s("9999 R1E+R4E")}));
     // The ended row goes without moving any; row 1, no longer named, goes too.
-    ASSERT_TRUE(data.DeleteYSJHTX(sysImage(sys), rowImage(r3), who()));
+    ASSERT_TRUE(data.DeleteYSJHTX(sysImage(sys), rowsOf(sys), rowImage(r3), who()));
     db().exec(s("UPDATE 预算体系明细表 SET 公式 = 'R4E' WHERE ID = ?"), {r6});
-    ASSERT_TRUE(data.DeleteYSJHTX(sysImage(sys), rowImage(r1), who()));
+    ASSERT_TRUE(data.DeleteYSJHTX(sysImage(sys), rowsOf(sys), rowImage(r1), who()));
     EXPECT_EQ(stored(sys), (QStringList{s("1 5010202   0"), s("2 5010203   0"), s("3 6001  R1E 0"), s("4 9999 R3E  0")}));
     EXPECT_EQ(systemById(db(), sys)->profitFormula, s("R2E"));
 }
@@ -595,13 +598,13 @@ TEST_F(BudgetSystemData, NumberingWritesNothingWhenAnotherWorkstationChangedTheR
     const db::Db second = database()->openSecond(s("budget-second"));
     std::vector<OrderEntry> theirs = listed(sys);
     theirs.push_back({0, 0});
-    const auto added = addRow(second, sysImage(sys), row("5010203"), theirs, who());
+    const auto added = addRow(second, sysImage(sys), rowsOf(sys), row("5010203"), theirs, who());
     ASSERT_TRUE(added.isDone());
-    EXPECT_EQ(saveOrder(db(), sysImage(sys), moved, who()).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(saveOrder(db(), sysImage(sys), rowsOf(sys), moved, who()).kind, db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_EQ(stored(sys), before + QStringList{s("3 5010203   0")});
-    ASSERT_TRUE(deleteRow(second, sysImage(sys), rowImage(added.value.toLongLong()), {{a, 1}, {b, 2}}, who()).isDone());
-    ASSERT_TRUE(deleteRow(second, sysImage(sys), rowImage(a), {{b, 2}}, who()).isDone());
-    EXPECT_EQ(saveOrder(db(), sysImage(sys), moved, who()).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    ASSERT_TRUE(deleteRow(second, sysImage(sys), rowsOf(sys), rowImage(added.value.toLongLong()), {{a, 1}, {b, 2}}, who()).isDone());
+    ASSERT_TRUE(deleteRow(second, sysImage(sys), rowsOf(sys), rowImage(a), {{b, 2}}, who()).isDone());
+    EXPECT_EQ(saveOrder(db(), sysImage(sys), rowsOf(sys), moved, who()).kind, db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_EQ(stored(sys), QStringList{s("1 5010202   0")});
 }
 
@@ -617,15 +620,15 @@ TEST_F(BudgetSystemData, AChangedRowIsRefusedWhenTheRowsWereRenumberedMeanwhile)
     const db::Db second = database()->openSecond(s("budget-row-second"));
     std::vector<OrderEntry> theirs = listed(sys);
     theirs.erase(theirs.begin());
-    ASSERT_TRUE(deleteRow(second, sysImage(sys), rowImage(r1), theirs, who()).isDone());
+    ASSERT_TRUE(deleteRow(second, sysImage(sys), rowsOf(sys), rowImage(r1), theirs, who()).isDone());
     EXPECT_EQ(stored(sys).at(2), s("3 9999  R1E 0"));
     RowInput remark = row("9999", "支出预算", false, "R2E");
     remark.remark = s("只改备注");
-    EXPECT_EQ(updateRow(db(), sysImage(sys), rowImage(r4), remark, read, who()).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(updateRow(db(), sysImage(sys), rowsOf(sys), rowImage(r4), remark, read, who()).kind, db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_EQ(stored(sys).at(2), s("3 9999  R1E 0"));
     // Read again, the same change names the row it means.
     remark.extraction = s("R1E");
-    ASSERT_TRUE(updateRow(db(), sysImage(sys), rowImage(r4), remark, listed(sys), who()).isDone());
+    ASSERT_TRUE(updateRow(db(), sysImage(sys), rowsOf(sys), rowImage(r4), remark, listed(sys), who()).isDone());
     EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系明细表 WHERE 备注 = ? AND 对应数据代号 = 'R1E'", {remark.remark}), 1);
 }
 
@@ -642,28 +645,28 @@ TEST_F(BudgetSystemData, FormulasAreBoundByTheirOwnSystemsRowNumbers) {
     for (int i = 0; i < 9; ++i)
         ids.push_back(append(sys, row(codes[i % 5])));
     const auto sum = [](const char *reference, int references) { return s(reference).repeated(references) + s("1"); };
-    const auto refusal = [&](const QString &formula) { return saveFormula(db(), sysImage(sys), rowImage(ids[0]), formula, ids, who()).reason; };
+    const auto refusal = [&](const QString &formula) { return saveFormula(db(), sysImage(sys), rowsOf(sys), rowImage(ids[0]), formula, ids, who()).reason; };
 
     // Nine rows: references stay one digit however the rows are ordered.
     setFormula(ids[0], "");
     const QString nines = sum("R9E+", 999);  // 3997 characters
-    ASSERT_TRUE(saveFormula(db(), sysImage(sys), rowImage(ids[0]), nines, ids, who()).isDone());
+    ASSERT_TRUE(saveFormula(db(), sysImage(sys), rowsOf(sys), rowImage(ids[0]), nines, ids, who()).isDone());
     // A row inserted at the top makes R9E the ten-character-longer R10E.
     std::vector<OrderEntry> top = listed(sys);
     top.insert(top.begin(), {0, 0});
-    EXPECT_EQ(addRow(db(), sysImage(sys), row("9999"), top, who()).reason, s("第2行的公式在行号调整后将超过4000个字符，请先缩短该行的公式！"));
+    EXPECT_EQ(addRow(db(), sysImage(sys), rowsOf(sys), row("9999"), top, who()).reason, s("第2行的公式在行号调整后将超过4000个字符，请先缩短该行的公式！"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系明细表 WHERE 体系ID = ?", {sys}), 9);
     EXPECT_EQ(stored(sys).at(0), s("1 5010201 ") + nines + s("  0"));
     // The profit formula likewise.
     setFormula(ids[0], "");
     db().exec(s("UPDATE 预算体系索引 SET 利润计算公式 = ? WHERE ID = ?"), {nines, sys});
-    EXPECT_EQ(addRow(db(), sysImage(sys), row("9999"), top, who()).reason,
+    EXPECT_EQ(addRow(db(), sysImage(sys), rowsOf(sys), row("9999"), top, who()).reason,
               s("利润计算公式在行号调整后将超过4000个字符，请先缩短利润计算公式！"));
     ids.push_back(append(sys, row("9999")));  // at the end: no reference moves
 
     // Ten rows: 572 references of one digit take 2289 characters, 2861 at
     // two digits each.
-    EXPECT_TRUE(saveFormula(db(), sysImage(sys), rowImage(ids[0]), sum("R2E+", 572), ids, who()).isDone());
+    EXPECT_TRUE(saveFormula(db(), sysImage(sys), rowsOf(sys), rowImage(ids[0]), sum("R2E+", 572), ids, who()).isDone());
     EXPECT_EQ(refusal(sum("R2E+", 1250)), s("公式超过4000个字符，请缩短公式！"));
     EXPECT_EQ(refusal(sum("R2E+", 900)), s("公式过长：调整行的顺序后可能超过4000个字符，请缩短公式！"));
     EXPECT_EQ(stored(sys).at(0), s("1 5010201 ") + sum("R2E+", 572) + s("  0"));
@@ -687,7 +690,7 @@ TEST_F(BudgetSystemData, ASystemTakesNoRowBeyondItsLastNumber) {
     std::vector<OrderEntry> order = listed(sys);
     ASSERT_EQ(order.size(), 32767u);
     order.push_back({0, 0});
-    EXPECT_EQ(addRow(db(), sysImage(sys), row("5010202"), order, who()).reason, s("一个预算体系最多只能有32767行！"));
+    EXPECT_EQ(addRow(db(), sysImage(sys), rowsOf(sys), row("5010202"), order, who()).reason, s("一个预算体系最多只能有32767行！"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系明细表 WHERE 体系ID = ?", {sys}), 32767);
 }
 
@@ -700,8 +703,8 @@ TEST_F(BudgetSystemData, AFailingStatementLeavesTheNumberingAsItWas) {
     const QStringList before = stored(sys);
     {
         test::FailingWrite failing(s("预算体系明细表"), s("UPDATE"), QStringLiteral("OLD.ID = %1").arg(c));
-        EXPECT_THROW(saveOrder(db(), sysImage(sys), {{b, 2}, {a, 1}, {c, 3}}, who()), db::DbError);
-        EXPECT_THROW(deleteRow(db(), sysImage(sys), rowImage(a), {{b, 2}, {c, 3}}, who()), db::DbError);
+        EXPECT_THROW(saveOrder(db(), sysImage(sys), rowsOf(sys), {{b, 2}, {a, 1}, {c, 3}}, who()), db::DbError);
+        EXPECT_THROW(deleteRow(db(), sysImage(sys), rowsOf(sys), rowImage(a), {{b, 2}, {c, 3}}, who()), db::DbError);
     }
     EXPECT_EQ(stored(sys), before);
 }
@@ -854,7 +857,7 @@ TEST_F(BudgetSystemData, WritesStoreTheActingUserAndNeedTheWindowsRight) {
     const QStringList before = stored(sys);
     const QString refusal = s("您现在的岗位没有“预算计划体系设置”的权限，不能办理。请以有该权限的岗位重新登录，或请系统管理员为您的岗位授权");
     EXPECT_EQ(addSystem(db(), header("TX02", "乙"), who()).reason, refusal);
-    EXPECT_EQ(updateRow(db(), sysImage(sys), rowImage(r), row("5010202"), listed(sys), who()).reason, refusal);
+    EXPECT_EQ(updateRow(db(), sysImage(sys), rowsOf(sys), rowImage(r), row("5010202"), listed(sys), who()).reason, refusal);
     EXPECT_EQ(cmdlYSTX(db()).StopYSTX(sysImage(sys), who()).reason, refusal);
     EXPECT_EQ(stored(sys), before);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系索引"), 1);
@@ -892,7 +895,9 @@ TEST_F(BudgetSystemData, TwoWorkstationsNeverCloseALoopOfExtractionsTogether) {
                 const db::Db conn = db::Db::open(settings, name);
                 const std::optional<SystemRow> stored = rowById(conn, rowId);
                 const RowInput in = row(rowId == r1 ? "5010201" : "5010202", "支出预算", false, extraction);
-                kind = updateRow(conn, *systemById(conn, sys)->image, *stored->image, in, {{r1, 1}, {r2, 2}}, user).kind;
+                kind = updateRow(conn, *systemById(conn, sys)->image, loadRowList(conn, sys).image, *stored->image, in,
+                                 {{r1, 1}, {r2, 2}}, user)
+                           .kind;
             }
             db::Db::close(name);
             return kind;

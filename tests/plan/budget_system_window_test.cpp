@@ -439,6 +439,32 @@ TEST_F(BudgetSystemWindow, AfterItsOwnSaveTheRowEditorMeetsTheNextChangeMeanwhil
     EXPECT_EQ(f->MSFlexGrid2->TextMatrix(2, 2).trimmed(), s("印刷及复印费"));
 }
 
+// The page's own saves of a row and of a formula leave it every row's image
+// as they wrote them: the numbering after them is never told that another
+// user changed the rows.
+TEST_F(BudgetSystemWindow, AfterItsOwnRowAndFormulaSavesTheNumberingGoesThrough) {
+    const qint64 sys = insertSystem("TX01", "行政支出");
+    insertRow(sys, 1, "5010201", "办公费");
+    insertRow(sys, 2, "5010202", "印刷费", "");
+    dlg::DialogScript script;
+    auto *f = openOnRowsPage(1);
+    type(f->Text3[2], s("改过的备注"));
+    click(f->Command10);
+    clickRow(f, 2);
+    f->TabStrip1->setSelectedIndex(3);
+    QApplication::processEvents();
+    f->Text4->setPlainText(s("R1E*2"));
+    click(f->Command31);
+    f->TabStrip1->setSelectedIndex(2);
+    QApplication::processEvents();
+    clickRow(f, 1);
+    click(f->Command27[1]);
+    click(f->Command28);
+    for (const QString &asked : script.texts())
+        EXPECT_FALSE(asked.contains(s("已被其他用户修改"))) << asked.toStdString();
+    EXPECT_EQ(storedRows(sys), (QStringList{s("1 5010202 R2E*2 "), s("2 5010201  ")}));
+}
+
 // A type or control typed into the header editor's boxes that is none of
 // their items is refused there, and nothing is stored.
 TEST_F(BudgetSystemWindow, TheHeaderTakesTypeAndControlFromTheirLists) {
@@ -502,7 +528,8 @@ TEST_F(BudgetSystemWindow, AChangedRowIsNotWrittenOverAnotherWorkstationsNumberi
     for (std::size_t i = 1; i < rows.size(); ++i)
         theirs.push_back({rows[i].id, int(i) + 1});
     ASSERT_TRUE(plan::budgetsystem::deleteRow(second, *plan::budgetsystem::systemById(second, sys)->image,
-                                              *rows[0].image, theirs, *keeper())
+                                              plan::budgetsystem::loadRowList(second, sys).image, *rows[0].image,
+                                              theirs, *keeper())
                     .isDone());
     EXPECT_EQ(storedRows(sys).last(), s("3 501020301  R1E"));
 
@@ -1330,6 +1357,7 @@ const bool kAnotherWorkstation = test::registerChildTask(
                 out.push_back({r.id, int(out.size()) + 1});
             return out;
         };
+        const auto rows = [&] { return bs::loadRowList(conn, sys).image; };
         const auto ids = [&] {
             std::vector<qint64> out;
             for (const bs::OrderEntry &e : order())
@@ -1341,12 +1369,13 @@ const bool kAnotherWorkstation = test::registerChildTask(
             // Row 2 marked as a formula row under a new name, then its formula saved.
             bs::SystemRow row = bs::loadRows(conn, sys)[1];
             bs::RowInput in{row.subject, QStringLiteral("印刷及复印费"), row.source, row.remark, row.extraction, true, false};
-            r = bs::updateRow(conn, header(), *row.image, in, order(), user);
+            r = bs::updateRow(conn, header(), rows(), *row.image, in, order(), user);
             if (r.isDone())
-                r = bs::saveFormula(conn, header(), *bs::loadRows(conn, sys)[1].image, QStringLiteral("R1E*2"), ids(),
-                                    user);
+                r = bs::saveFormula(conn, header(), rows(), *bs::loadRows(conn, sys)[1].image, QStringLiteral("R1E*2"),
+                                    ids(), user);
         } else if (what == QLatin1String("formula")) {
-            r = bs::saveFormula(conn, header(), *bs::loadRows(conn, sys)[2].image, QStringLiteral("R2E*3"), ids(), user);
+            r = bs::saveFormula(conn, header(), rows(), *bs::loadRows(conn, sys)[2].image, QStringLiteral("R2E*3"), ids(),
+                                user);
         } else if (what == QLatin1String("header")) {
             const bs::SystemSummary h = *bs::systemById(conn, sys);
             r = bs::modifySystem(conn, *h.image,
@@ -1357,6 +1386,15 @@ const bool kAnotherWorkstation = test::registerChildTask(
             const bs::PlanPath path = *bs::loadPlanPath(conn, sys);
             r = bs::updatePlanStep(conn, test::logInSuperuser(conn), path.system, *path.steps[0].image,
                                    {QStringLiteral("D2"), QStringLiteral("P21"), QString()});
+        } else if (what == QLatin1String("later-step")) {
+            const bs::PlanPath path = *bs::loadPlanPath(conn, sys);
+            r = bs::updatePlanStep(conn, test::logInSuperuser(conn), path.system, *path.steps[1].image,
+                                   {QStringLiteral("D2"), QStringLiteral("P21"), QString()});
+        } else if (what == QLatin1String("later-adjustment-step")) {
+            const bs::AdjustmentPaths paths = *bs::loadAdjustmentPaths(conn, sys);
+            const bs::AdjustmentSteps steps = bs::loadAdjustmentSteps(conn, *paths.paths[0].image);
+            r = bs::updateAdjustmentStep(conn, test::logInSuperuser(conn), *paths.paths[0].image, *steps.steps[1].image,
+                                         {QStringLiteral("D2"), QStringLiteral("P21"), QString()});
         } else if (what == QLatin1String("path")) {
             const bs::AdjustmentPaths paths = *bs::loadAdjustmentPaths(conn, sys);
             const bs::AdjustmentPath &p = paths.paths[0];
@@ -1492,6 +1530,75 @@ TEST_F(TwoWorkstations, EveryOtherEditingWindowMeetsTheSaveMeanwhile) {
     expectToldChangedMeanwhile(script, "category");
     EXPECT_EQ(column("SELECT 科目类别 || ' ' || COALESCE(说明, '') FROM 预算调整科目类别"), QStringList{s("另一工作站的类别 ")});
     EXPECT_EQ(d->MSFlexGrid1->TextMatrix(1, 1), s("另一工作站的类别"));
+}
+
+// A write that moves rows beside the one the user picked (deleting a row
+// or a step moves the later ones up, 保存序号 renumbers every row) compares
+// them all as the page showed them: another workstation's change of one of
+// them meanwhile meets "changed meanwhile", stays as it was saved, and the
+// page shows it.
+TEST_F(TwoWorkstations, AWriteThatMovesTheOtherRowsMeetsTheirChangeMeanwhile) {
+    insertStep(2, "D1", "P12");
+    db().exec(s("INSERT INTO 预算调整审批路径 (审批路径编号, 审批序号, 部门编号, 岗位编号) VALUES "
+                "('TZ01', 1, 'D1', 'P11'), ('TZ01', 2, 'D1', 'P12')"));
+    const char *rows = "SELECT 序 || ' ' || 明细科目代号 || ' ' || COALESCE(公式, '-') FROM 预算体系明细表 ORDER BY 序";
+    const struct Case {
+        const char *what;
+        const char *other;  // what the other workstation saves
+        std::function<void(Frm预算计划体系设置 *)> pick;
+        std::function<void(Frm预算计划体系设置 *)> write;
+        const char *query;
+        QStringList stored;
+    } cases[] = {
+        {"deleting row 1", "formula", [](Frm预算计划体系设置 *f) { clickRow(f, 1); },
+         [](Frm预算计划体系设置 *f) { click(f->Command8); }, rows,
+         {s("1 5010201 -"), s("2 5010202 -"), s("3 5010203 R2E*3")}},
+        {"numbering moved rows", "formula",
+         [](Frm预算计划体系设置 *f) {
+             clickRow(f, 1);
+             click(f->Command27[1]);
+         },
+         [](Frm预算计划体系设置 *f) { click(f->Command28); }, rows,
+         {s("1 5010201 -"), s("2 5010202 -"), s("3 5010203 R2E*3")}},
+        {"deleting plan step 1", "later-step",
+         [](Frm预算计划体系设置 *f) {
+             f->TabStrip1->setSelectedIndex(4);
+             QApplication::processEvents();
+             clickCell(f->MSFlexGrid4, 1, 1);
+         },
+         [](Frm预算计划体系设置 *f) { click(f->Command34); },
+         "SELECT 环节序号 || ' ' || 部门编号 || ' ' || 岗位编号 FROM 预算审核路径设置 ORDER BY 环节序号",
+         {s("1 D1 P11"), s("2 D2 P21")}},
+        {"deleting adjustment step 1", "later-adjustment-step",
+         [](Frm预算计划体系设置 *f) {
+             f->TabStrip1->setSelectedIndex(5);
+             QApplication::processEvents();
+             clickCell(f->MSFlexGrid6, 1, 1);
+             clickCell(f->MSFlexGrid5, 1, 1);
+         },
+         [](Frm预算计划体系设置 *f) { click(f->Command25[2]); },
+         "SELECT 审批序号 || ' ' || 部门编号 || ' ' || 岗位编号 FROM 预算调整审批路径 ORDER BY 审批序号",
+         {s("1 D1 P11"), s("2 D2 P21")}},
+    };
+    for (const Case &c : cases) {
+        dlg::DialogScript script;
+        script.answer(dlg::vbYes);
+        auto *f = openWindow();
+        chooseRow(f, 1);
+        f->TabStrip1->setSelectedIndex(2);
+        QApplication::processEvents();
+        c.pick(f);
+        anotherWorkstationSaves(c.other);
+        c.write(f);
+        expectToldChangedMeanwhile(script, c.what);
+        EXPECT_EQ(column(c.query), c.stored) << c.what;
+        unloadAll();
+        // The next case starts from the rows and steps as set up.
+        db().exec(s("UPDATE 预算体系明细表 SET 公式 = '' WHERE 序 = 3"));
+        db().exec(s("DELETE FROM 公式表"));
+        db().exec(s("UPDATE 预算审核路径设置 SET 部门编号 = 'D1', 岗位编号 = 'P12' WHERE 环节序号 = 2"));
+        db().exec(s("UPDATE 预算调整审批路径 SET 部门编号 = 'D1', 岗位编号 = 'P12' WHERE 审批序号 = 2"));
+    }
 }
 
 // A write of page 2 or 3 that meets another workstation's change of the

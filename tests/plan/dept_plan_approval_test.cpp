@@ -27,7 +27,8 @@ const bool kDecides = test::registerChildTask(QStringLiteral("decide-dept-plan")
     const core::ActingUser who = test::logIn(conn, args[1], kPassword, args[2], args[3]);
     for (const plan::WaitingPlan &w : plan::plansWaitingFor(conn, args[1]))
         if (w.plan.number == args[0] && w.post == args[3]) {
-            const db::WriteResult r = plan::decidePlan(conn, who, w.handle, {args[2], args[3]}, true, QStringLiteral("同意"));
+            const db::WriteResult r = plan::decidePlan(conn, who, w.handle, plan::approvalsOf(conn, args[0]).image,
+                                                       {args[2], args[3]}, true, QStringLiteral("同意"));
             return r.isDone() ? 0 : r.kind == Kind::ChangedMeanwhile ? 10 : 1;
         }
     return 10;
@@ -128,7 +129,7 @@ TEST_F(PlanApprovalFlow, ARefusalAtStepTwoEndsThePlanAtOnce) {
 
     // The data class's refusal is the same service.
     const QString other = submitted("顺序审批");
-    EXPECT_TRUE(cmdlYSSP(d(), user(kP1)).SetUnChecked(listed(other, kP1), s("D1"), s("P1")).isDone());
+    EXPECT_TRUE(cmdlYSSP(d(), user(kP1)).SetUnChecked(listed(other, kP1), approvals(other), s("D1"), s("P1")).isDone());
     EXPECT_EQ(planState(other), s("审核未通过 0 1 ended"));
 }
 
@@ -142,7 +143,7 @@ TEST_F(PlanApprovalFlow, AParallelPlanEndsWithItsLastDecisionRefusedWhenAnyRefus
 
     const QString approved = submitted("平行审批");
     for (const auto &who : {kP3, kP1, kP2})
-        ASSERT_TRUE(cmdlYSSP(d(), user(who)).SetChecked(listed(approved, who), who.dept, who.post).isDone());
+        ASSERT_TRUE(cmdlYSSP(d(), user(who)).SetChecked(listed(approved, who), approvals(approved), who.dept, who.post).isDone());
     EXPECT_EQ(planState(approved), s("审核通过 1 1 ended"));
 }
 
@@ -150,7 +151,7 @@ TEST_F(PlanApprovalFlow, OnlyThePostsHolderDecidesAndNothingIsDecidedTwice) {
     const QString number = submitted("顺序审批");
     const auto atP1 = listed(number, kP1);
     // 赵四 is of D1 but does not hold P1.
-    EXPECT_EQ(plan::decidePlan(d(), user(kP4), atP1, kP1.at(), true).kind, Kind::Refused);
+    EXPECT_EQ(plan::decidePlan(d(), user(kP4), atP1, approvals(number), kP1.at(), true).kind, Kind::Refused);
     EXPECT_EQ(rows(number), QStringList({s("1 D1 P1 pending")}));
     ASSERT_TRUE(decide(atP1, kP1, true).isDone());
     // A stale list: the same decision again, and after the plan ended, when
@@ -192,9 +193,9 @@ TEST_F(PlanApprovalFlow, PlansWaitAtThePostsTheUserHoldsNowAndAnEndedPostDecides
                      "不能以该岗位办理。请以您现在担任的岗位重新登录，或请系统管理员核对岗位设置。")
                 .arg(plan, s(what), ended.toString(s("yyyy-MM-dd")));
         };
-        EXPECT_EQ(plan::decidePlan(d(), loggedInAtP2, seqAtP1, kP1.at(), true).reason, notHeld(sequential, "审批"));
-        EXPECT_EQ(plan::decidePlan(d(), loggedInAtP2, parAtP1, kP1.at(), false).reason, notHeld(parallel, "审批"));
-        EXPECT_EQ(plan::savePlanOpinion(d(), loggedInAtP2, seqAtP1, kP1.at(), s("再议")).reason,
+        EXPECT_EQ(plan::decidePlan(d(), loggedInAtP2, seqAtP1, approvals(sequential), kP1.at(), true).reason, notHeld(sequential, "审批"));
+        EXPECT_EQ(plan::decidePlan(d(), loggedInAtP2, parAtP1, approvals(parallel), kP1.at(), false).reason, notHeld(parallel, "审批"));
+        EXPECT_EQ(plan::savePlanOpinion(d(), loggedInAtP2, seqAtP1, approvals(sequential), kP1.at(), s("再议")).reason,
                   notHeld(sequential, "保存审批意见"));
         EXPECT_EQ(rows(sequential), QStringList({s("1 D1 P1 pending")}));
         EXPECT_EQ(plan::approverOpinion(d(), sequential, s("D1"), s("P1")), QString());
@@ -235,7 +236,7 @@ TEST_F(PlanApprovalFlow, AStaleInTraySaysWhyThePostIsNoLongerTheUsers) {
         const core::ActingUser asRead = user(kP1);
         const auto listedThen = listed(number, kP1);
         d().exec(s(c.change), {c.value});
-        const db::WriteResult r = plan::decidePlan(d(), asRead, listedThen, kP1.at(), true, s("同意"));
+        const db::WriteResult r = plan::decidePlan(d(), asRead, listedThen, approvals(number), kP1.at(), true, s("同意"));
         EXPECT_EQ(r.kind, Kind::Refused) << c.what;
         EXPECT_TRUE(r.reason.startsWith(s("预算计划“%1”在 财务处 会计 的审批环节现在不由您担任，不能审批。").arg(number)))
             << c.what << ": " << r.reason.toStdString();
@@ -263,8 +264,8 @@ TEST_F(PlanApprovalFlow, AnEndedDepartmentsPostsDecideNothingAndReceiveNoPlan) {
                  "不能以岗位“教务处 教务处长”办理。请以您现在担任的岗位重新登录，或请系统管理员核对岗位设置。")
             .arg(parallel, s(what), today.toString(s("yyyy-MM-dd")));
     };
-    EXPECT_EQ(plan::decidePlan(d(), loggedInAtP1, parAtP2, {s("D2"), s("P2")}, true).reason, notHeld("审批"));
-    EXPECT_EQ(plan::savePlanOpinion(d(), loggedInAtP1, parAtP2, {s("D2"), s("P2")}, s("再议")).reason,
+    EXPECT_EQ(plan::decidePlan(d(), loggedInAtP1, parAtP2, approvals(parallel), {s("D2"), s("P2")}, true).reason, notHeld("审批"));
+    EXPECT_EQ(plan::savePlanOpinion(d(), loggedInAtP1, parAtP2, approvals(parallel), {s("D2"), s("P2")}, s("再议")).reason,
               notHeld("保存审批意见"));
     EXPECT_EQ(rows(parallel), QStringList({s("1 D1 P1 pending"), s("2 D2 P2 pending"), s("3 D3 P3 pending")}));
     EXPECT_EQ(plan::approverOpinion(d(), parallel, s("D2"), s("P2")), QString());
@@ -280,19 +281,19 @@ TEST_F(PlanApprovalFlow, OpinionsAreSavedOnPendingRowsOnly) {
     const QString number = submitted("顺序审批");
     const auto atP1 = listed(number, kP1);
     cmdlYSSP p1(d(), user(kP1));
-    EXPECT_EQ(p1.UpdateYSSP(atP1, s("D1"), s("P1"), s("先看看"), 1), QString());
+    EXPECT_EQ(p1.UpdateYSSP(atP1, approvals(number), s("D1"), s("P1"), s("先看看"), 1), QString());
     EXPECT_EQ(p1.GetYSJHSPByDepNumAndWorkNum(number, s("D1"), s("P1")), s("先看看"));
     EXPECT_EQ(rows(number), QStringList({s("1 D1 P1 pending")}));
-    EXPECT_EQ(p1.UpdateYSSP(atP1, s("D1"), s("P1"), s("x"), 7), plan::kOpinionRowMissing);
+    EXPECT_EQ(p1.UpdateYSSP(atP1, approvals(number), s("D1"), s("P1"), s("x"), 7), plan::kOpinionRowMissing);
     // Deciding without an opinion keeps the saved one.
-    ASSERT_TRUE(p1.SetChecked(atP1, s("D1"), s("P1")).isDone());
+    ASSERT_TRUE(p1.SetChecked(atP1, approvals(number), s("D1"), s("P1")).isDone());
     EXPECT_EQ(p1.GetYSJHSPByDepNumAndWorkNum(number, s("D1"), s("P1")), s("先看看"));
     // A decided opinion stays.
-    EXPECT_EQ(plan::savePlanOpinion(d(), user(kP1), atP1, kP1.at(), s("改主意")).kind, Kind::ChangedMeanwhile);
+    EXPECT_EQ(plan::savePlanOpinion(d(), user(kP1), atP1, approvals(number), kP1.at(), s("改主意")).kind, Kind::ChangedMeanwhile);
     EXPECT_EQ(p1.GetYSJHSPByDepNumAndWorkNum(number, s("D1"), s("P1")), s("先看看"));
     const auto atP2 = listed(number, kP2);
-    EXPECT_EQ(plan::savePlanOpinion(d(), user(kP4), atP2, kP2.at(), s("冒名")).kind, Kind::Refused);
-    EXPECT_TRUE(plan::savePlanOpinion(d(), user(kP2), atP2, kP2.at(), s("it's 'quoted'")).isDone());
+    EXPECT_EQ(plan::savePlanOpinion(d(), user(kP4), atP2, approvals(number), kP2.at(), s("冒名")).kind, Kind::Refused);
+    EXPECT_TRUE(plan::savePlanOpinion(d(), user(kP2), atP2, approvals(number), kP2.at(), s("it's 'quoted'")).isDone());
     EXPECT_EQ(plan::approverOpinion(d(), number, s("D2"), s("P2")), s("it's 'quoted'"));
 }
 
@@ -358,7 +359,7 @@ TEST_F(PlanApprovalFlow, NoWriteOfThePathChangesItWhileAPlanWalksIt) {
         {"UpdateHJXH of steps 2 and 3", [&] { return data.UpdateHJXH(system(), step(2), step(3), false, keeper); }},
         {"addPlanStep", [&] { return addPlanStep(d(), keeper, system(), p4); }},
         {"updatePlanStep", [&] { return updatePlanStep(d(), keeper, system(), step(3), p4); }},
-        {"deletePlanStep", [&] { return deletePlanStep(d(), keeper, system(), step(3)); }},
+        {"deletePlanStep", [&] { return deletePlanStep(d(), keeper, system(), loadPlanPath(d(), sys)->stepsImage, step(3)); }},
         {"swapPlanSteps", [&] { return swapPlanSteps(d(), keeper, system(), step(2), step(3)); }},
         {"setParallelApproval", [&] { return setParallelApproval(d(), keeper, system(), true); }},
     };
@@ -445,7 +446,7 @@ TEST_F(PlanApprovalFlow, AnOverlongOpinionIsRefusedAndDecidesNothing) {
     const auto atP1 = listed(number, kP1);
     for (bool agreeing : {true, false})
         EXPECT_THROW(decide(atP1, kP1, agreeing, overlong), db::TextTooLongError) << agreeing;
-    EXPECT_THROW(plan::savePlanOpinion(d(), user(kP1), atP1, kP1.at(), overlong), db::TextTooLongError);
+    EXPECT_THROW(plan::savePlanOpinion(d(), user(kP1), atP1, approvals(number), kP1.at(), overlong), db::TextTooLongError);
     EXPECT_EQ(rows(number), QStringList({s("1 D1 P1 pending")}));
     EXPECT_EQ(planState(number), s("审核中 0 1 open"));
     EXPECT_EQ(plan::approverOpinion(d(), number, s("D1"), s("P1")), QString());

@@ -70,9 +70,9 @@ const bool kRaces = test::registerChildTask(s("dept-plan-race"), [](const db::Db
         else if (role == s("create"))
             plan::createDeptPlan(conn, user, 2031, t.name, s("D1"));
         else if (role == s("delete-step-1"))
-            deletePlanStep(conn, user, path->system, step(0));
+            deletePlanStep(conn, user, path->system, path->stepsImage, step(0));
         else if (role == s("delete-step-2"))
-            deletePlanStep(conn, user, path->system, step(1));
+            deletePlanStep(conn, user, path->system, path->stepsImage, step(1));
         else if (role == s("set-parallel"))
             setParallelApproval(conn, user, path->system, true);
         else if (role == s("swap-steps"))

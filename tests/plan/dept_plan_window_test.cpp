@@ -175,14 +175,14 @@ TEST_F(PlanWindows, AStaleWindowIsToldTheOtherWorkstationDecidedAndReloads) {
     EXPECT_EQ(plan::approverOpinion(d(), number, s("D1"), s("P1")), s("  再议  "));
     EXPECT_EQ(approvalCell(w, 1, A::apOpinion), s("  再议  "));
     // Another row's opinion copied into the box by a click.
-    ASSERT_TRUE(plan::savePlanOpinion(d(), user(kP2), listed(number, kP2), kP2.at(), s("王二的意见")).isDone());
+    ASSERT_TRUE(plan::savePlanOpinion(d(), user(kP2), listed(number, kP2), approvals(number), kP2.at(), s("王二的意见")).isDone());
     w->FillApprovalGrid();
     clickCell(w->MSFlexGrid2, 2, A::apOpinion);
     EXPECT_EQ(w->Text1->toPlainText(), s("王二的意见"));
 
     // The same user decides on a second workstation.
     const db::Db second = database()->openSecond(QStringLiteral("second"));
-    ASSERT_TRUE(plan::decidePlan(second, user(kP1), listed(number, kP1), kP1.at(), false, s("另一台")).isDone());
+    ASSERT_TRUE(plan::decidePlan(second, user(kP1), listed(number, kP1), approvals(number), kP1.at(), false, s("另一台")).isDone());
     script.clear();
     typeOpinion(w, s("同意"));
     click(w->Command1);
@@ -190,6 +190,48 @@ TEST_F(PlanWindows, AStaleWindowIsToldTheOtherWorkstationDecidedAndReloads) {
     EXPECT_TRUE(script.asked()[1].text.contains(s("修改"))) << script.asked()[1].text.toStdString();
     EXPECT_EQ(rows(number), QStringList({s("1 D1 P1 0"), s("2 D2 P2 pending"), s("3 D3 P3 pending")}));
     EXPECT_EQ(w->List1->ListCount(), 0);
+}
+
+// The same step on two workstations: the window that read the plan's
+// approval rows before the other saved an opinion is told they changed and
+// reloads them, keeping what its user typed; neither saving his opinion nor
+// deciding with it writes over the other's. Once he has seen it, his save
+// goes through.
+TEST_F(PlanWindows, AnOpinionSavedOnAnotherWorkstationIsNotWrittenOver) {
+    const struct {
+        const char *what;
+        QPushButton *A::*button;
+        const char *confirmation;
+    } cases[] = {{"saving", &A::Command6, nullptr},
+                 {"agreeing", &A::Command1, "确定通过审批吗？"},
+                 {"refusing", &A::Command2, "确定不通过审批吗？"}};
+    const db::Db second = database()->openSecond(QStringLiteral("second-opinion"));
+    for (const auto &c : cases) {
+        const QString number = submitted("顺序审批");
+        dlg::DialogScript script;
+        A *w = approver(kP1);
+        clickItem(w->List1, number);
+        typeOpinion(w, s("甲的意见"));
+        ASSERT_TRUE(plan::savePlanOpinion(second, user(kP1), listed(number, kP1), approvals(number), kP1.at(),
+                                          s("乙的意见"))
+                        .isDone());
+        script.clear();
+        click(w->*c.button);
+        QStringList asked{s("预算计划“%1”已被其他用户修改或删除，数据将重新读取。").arg(number)};
+        if (c.confirmation)
+            asked.prepend(s(c.confirmation));
+        EXPECT_EQ(texts(script), asked) << c.what;
+        EXPECT_EQ(rows(number), QStringList({s("1 D1 P1 pending")})) << c.what;
+        EXPECT_EQ(plan::approverOpinion(d(), number, s("D1"), s("P1")), s("乙的意见")) << c.what;
+        EXPECT_EQ(w->chosenPlanNo(), number) << c.what;
+        EXPECT_EQ(approvalCell(w, 1, A::apOpinion), s("乙的意见")) << c.what;
+        EXPECT_EQ(w->Text1->toPlainText(), s("甲的意见")) << c.what;
+
+        script.clear();
+        click(w->Command6);
+        EXPECT_EQ(texts(script), QStringList({s("数据已保存！")})) << c.what;
+        EXPECT_EQ(plan::approverOpinion(d(), number, s("D1"), s("P1")), s("甲的意见")) << c.what;
+    }
 }
 
 // The list is by holder, as the reimbursement in-tray: the plans waiting at

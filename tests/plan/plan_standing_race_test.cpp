@@ -47,15 +47,19 @@ const bool kStandingRace = test::registerChildTask(s("plan-standing-race"), [](c
         const core::ActingUser user =
             test::logIn(conn, approverOf(prefix), kPassword, s("D1"), loginPostOf(prefix));
         std::map<QString, plan::WaitingPlan> waiting;  // his in-tray, read before the first trial
-        for (plan::WaitingPlan &w : plan::plansWaitingFor(conn, approverOf(prefix)))
+        std::map<QString, db::ListImage<plan::PlanApprovalEntry>> approvals;  // as his window read them
+        for (plan::WaitingPlan &w : plan::plansWaitingFor(conn, approverOf(prefix))) {
+            approvals.emplace(w.plan.number, plan::approvalsOf(conn, w.plan.number).image);
             waiting.emplace(w.plan.number, std::move(w));
+        }
         for (int i = 0; i < kTrials; ++i) {
             const auto w = waiting.find(planOf(prefix, i));
             if (w == waiting.end())
                 return 2;
             test::waitUntil(first + qint64(i) * kSlotMs);
             try {
-                plan::decidePlan(conn, user, w->second.handle, {w->second.dept, w->second.post}, true, std::nullopt);
+                plan::decidePlan(conn, user, w->second.handle, approvals.at(w->first), {w->second.dept, w->second.post},
+                                 true, std::nullopt);
             } catch (const db::DbError &e) {
                 std::fprintf(stderr, "failed %d: %s\n", i, e.description().toUtf8().constData());
             }

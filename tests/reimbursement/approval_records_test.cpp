@@ -76,15 +76,15 @@ protected:
     }
 
     // The pending row as the user's in-tray lists it.
-    static db::ListHandle<StepRecord> listed(qint64 row) {
+    static db::Image<StepRecord> listed(qint64 row) {
         for (const InTrayItem &i : loadInTray(db(), s("2001")))
             if (i.stepId == row)
-                return *i.handle;
+                return *i.image;
         throw db::DbError(-1, s("the step is not in the in-tray"));
     }
 
     static StepDecision decision(qint64 row, const QString &opinion = QString()) { return {listed(row), opinion}; }
-    static StepDecision decision(const db::ListHandle<StepRecord> &step, const QString &opinion = QString()) {
+    static StepDecision decision(const db::Image<StepRecord> &step, const QString &opinion = QString()) {
         return {step, opinion};
     }
 
@@ -140,13 +140,13 @@ TEST_F(ApprovalRecords, RejectingEndsTheRouteAtOnce) {
 TEST_F(ApprovalRecords, ASecondDecisionOnTheSameStepIsRefused) {
     const qint64 form = submitted({1, 3});
     const qint64 row = pendingRow(form);
-    const db::ListHandle<StepRecord> step = listed(row);  // a second window's in-tray, read before the decision
+    const db::Image<StepRecord> step = listed(row);  // a second window's in-tray, read before the decision
     ASSERT_TRUE(approveStep(db(), user(), decision(row)).isDone());
     EXPECT_EQ(approveStep(db(), user(), decision(step)).kind, db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_EQ(rejectStep(db(), user(), decision(step, s("不同意"))).kind, db::WriteResult::Kind::ChangedMeanwhile);
     EXPECT_EQ(history(form), (QStringList{s("1:1"), s("3:pending")}));
     EXPECT_EQ(formEnd(form), s("open"));
-    const db::ListHandle<StepRecord> next = listed(pendingRow(form));
+    const db::Image<StepRecord> next = listed(pendingRow(form));
     db().exec(s("DELETE FROM 报销单审批 WHERE ID = ?"), {next.key()});
     EXPECT_EQ(approveStep(db(), user(), decision(next)).kind, db::WriteResult::Kind::Gone);
 }
@@ -166,12 +166,13 @@ TEST_F(ApprovalRecords, APostThatHasEndedListsNoStepAndDecidesNone) {
         db().exec(s("UPDATE 岗位信息new SET 终止日期 = NULL WHERE 岗位代号 = 'P0'"));
         const qint64 form = submitted({0, 3});
         const qint64 row = pendingRow(form);
-        const db::ListHandle<StepRecord> step = listed(row);  // the in-tray read before the post ended
+        const db::Image<StepRecord> step = listed(row);  // the in-tray read before the post ended
         db().exec(s("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P0'"), {c.ended});
         const auto inTray = loadInTray(db(), s("2001"));
         EXPECT_EQ(inTray.size(), c.held ? 1u : 0u) << c.what;
         const db::WriteResult saved = saveOpinion(db(), user(), step, s("再议"));
-        const db::WriteResult rejected = rejectStep(db(), user(), decision(step, s("不同意")));
+        // The decision compares the step as read again after the saved opinion.
+        const db::WriteResult rejected = rejectStep(db(), user(), decision(*readStep(db(), row), s("不同意")));
         if (c.held) {
             EXPECT_TRUE(saved.isDone()) << c.what;
             EXPECT_TRUE(rejected.isDone()) << c.what;
@@ -202,7 +203,7 @@ TEST_F(ApprovalRecords, AStepInADepartmentThatHasEndedIsDecidedByNobody) {
     const qint64 form = submitted({0});
     db().exec(s("UPDATE 报销单审批 SET 部门代号 = 'D2', 岗位代号 = 'PB' WHERE 报销单ID = ?"), {form});
     const qint64 row = pendingRow(form);
-    const db::ListHandle<StepRecord> step = listed(row);  // the in-tray read before the department ended
+    const db::Image<StepRecord> step = listed(row);  // the in-tray read before the department ended
     db().exec(s("UPDATE 职能部门new SET 终止日期 = ? WHERE 职能部门编号 = 'D2'"), {QDate(2025, 12, 31)});
     EXPECT_TRUE(loadInTray(db(), s("2001")).empty());
     for (const db::WriteResult &r : {saveOpinion(db(), user(), step, s("再议")),

@@ -57,7 +57,7 @@ protected:
     static reimbursement::StepDecision elsewhere(const db::Db &other, qint64 form, const char *opinion) {
         for (const reimbursement::InTrayItem &i : reimbursement::loadInTray(other, s("1002")))
             if (i.formId == form)
-                return {*i.handle, s(opinion)};
+                return {*i.image, s(opinion)};
         throw db::DbError(-1, s("the step is not in the in-tray"));
     }
 
@@ -464,6 +464,52 @@ TEST_F(ApprovalWindow, AgreeingAStepThatAnotherWorkstationDecidedIsRefused) {
     EXPECT_EQ(w->Label1_3->text(), s("共有 0 张"));
     EXPECT_EQ(steps(form), (QStringList{s("1 1 王二 他人同意"), s("2 pending  ")}));
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 报销单审批 WHERE 报销单ID = ?", {form}), 2);
+}
+
+// The opinion the window shows is what its save and its decisions compare:
+// one saved at another workstation after the form was opened is never
+// written over; the window says so and reads its in-tray again. Its own
+// save is not taken for another's.
+TEST_F(ApprovalWindow, AnOpinionSavedAtAnotherWorkstationIsNotWrittenOver) {
+    struct Case {
+        const char *what;
+        QPushButton *W::*button;
+        QStringList asked;  // before the refusal
+    };
+    const Case cases[] = {
+        {"saving an opinion", &W::Command2, {}},
+        {"agreeing", &W::Command3, {s("确定通过审批吗？")}},
+        {"refusing", &W::Command4, {s("确定不通过审批吗？")}},
+    };
+    const db::Db other = database()->openSecond(s("second-opinion"));
+    const core::ActingUser me = reimbursement_test::signedIn(other, s("1002"), s("L1002"), {reimbursement::kApprovalRight.control});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 form = submitted({{1, "P2"}, {2, "P3"}});
+        dlg::DialogScript script;
+        W *w = openWindow("1002", "王二");
+        open(w, int(w->inTray().size()));
+        typeOpinion(w, s("我的意见"));
+        const reimbursement::StepDecision there = elsewhere(other, form, "他人意见");
+        ASSERT_TRUE(reimbursement::saveOpinion(other, me, there.step, there.opinion).isDone());
+        click(w->*c.button);
+        EXPECT_EQ(script.texts(), QStringList(c.asked) << s("报销单“%1”的审批已被其他用户修改或删除，数据将重新读取。")
+                                                              .arg(number(form)));
+        EXPECT_EQ(steps(form), QStringList{s("1 pending  他人意见")});
+        EXPECT_FALSE(w->Picture11->isVisible());
+    }
+
+    // Its own save, then a decision on the same window: both stand.
+    const qint64 form = submitted({{1, "P2"}, {2, "P3"}});
+    dlg::DialogScript script;
+    W *w = openWindow("1002", "王二");
+    open(w, int(w->inTray().size()));
+    typeOpinion(w, s("先存意见"));
+    click(w->Command2);
+    typeOpinion(w, s("再同意"));
+    click(w->Command3);
+    EXPECT_EQ(script.texts(), (QStringList{s("审批意见已保存！"), s("确定通过审批吗？")}));
+    EXPECT_EQ(steps(form), (QStringList{s("1 1 王二 再同意"), s("2 pending  ")}));
 }
 
 TEST_F(ApprovalWindow, APostGivenToSomeoneElseAfterTheInTrayWasReadDecidesNothing) {

@@ -236,7 +236,7 @@ TEST_F(BalanceChecks, TheFirstReviewRefusesWhatTheFundCannotHoldWhoeverCalls) {
     const auto stepOf = [](qint64 form) {
         for (const InTrayItem &i : loadInTray(d(), s("u1")))
             if (i.formId == form)
-                return *i.handle;
+                return *i.image;
         throw db::DbError(-1, s("the step is not in the in-tray"));
     };
     FormSpec f;

@@ -183,10 +183,10 @@ protected:
         const core::ActingUser approver =
             reimbursement_test::signedIn(db(), s("2001"), s("PL"), {kApprovalRight.control});
         for (int step = 0; step < 2; ++step) {
-            std::optional<db::ListHandle<StepRecord>> row;
+            std::optional<db::Image<StepRecord>> row;
             for (const InTrayItem &i : loadInTray(db(), s("2001")))
                 if (i.formId == form)
-                    row = i.handle;
+                    row = i.image;
             ASSERT_TRUE(row) << step;
             ASSERT_TRUE(approveStep(db(), approver, {*row, QString()}).isDone()) << step;
         }

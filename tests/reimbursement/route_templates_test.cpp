@@ -210,4 +210,25 @@ TEST_F(RouteTemplates, AStaleStepListMovesAndDeletesNothing) {
     EXPECT_EQ(storedSteps(code), (QStringList{s("1:D1/P1"), s("2:D1/P2")}));
 }
 
+// A step another workstation added after this one read the steps is one
+// whose place this list never showed: the stale save is told, writes
+// nothing and leaves the added step where it was put.
+TEST_F(RouteTemplates, AStepAddedElsewhereIsNeitherMovedNorRenumbered) {
+    const db::WriteResult t = add("0", "0");
+    const QString code = codeOf(t);
+    const db::ListHandle<RouteTemplateRecord> shown = listed(t.value);
+    const core::ActingUser keeper = maker();
+    ASSERT_TRUE(saveRouteSteps(db(), keeper, shown, {step("D1", "P1"), step("D1", "P2")}, {}).isDone());
+    const std::vector<RouteStepRow> stale = loadRouteSteps(db(), code);
+
+    const db::Db other = database()->openSecond(s("route-added"));
+    const std::vector<RouteStepRow> fresh = loadRouteSteps(other, code);
+    ASSERT_TRUE(saveRouteSteps(other, keeper, shown, {step("D2", "P3"), fresh[0], fresh[1]}, {}).isDone());
+    const QStringList added{s("1:D2/P3"), s("2:D1/P1"), s("3:D1/P2")};
+    ASSERT_EQ(storedSteps(code), added);
+
+    EXPECT_EQ(saveRouteSteps(db(), keeper, shown, {stale[1], stale[0]}, {}).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(storedSteps(code), added);
+}
+
 }  // namespace

@@ -96,10 +96,15 @@ bs::RowInput rowInput(const char *subject, bool formula = false) {
     return in;
 }
 
+// Every row of the system as the row page reads them now.
+db::ListImage<bs::SubjectRow> rowList(const db::Db &db, qint64 sys) { return bs::loadRowList(db, sys).image; }
+
 qint64 appendRow(World &w, qint64 sys, const char *subject, bool formula = false) {
     std::vector<bs::OrderEntry> order = listed(w.db, sys);
     order.push_back({0, 0});
-    return bs::addRow(w.db, sysImage(w.db, sys), rowInput(subject, formula), order, keeper(w).acting()).value.toLongLong();
+    return bs::addRow(w.db, sysImage(w.db, sys), rowList(w.db, sys), rowInput(subject, formula), order,
+                      keeper(w).acting())
+        .value.toLongLong();
 }
 
 // A system with three rows, the third marked as a formula row.
@@ -456,6 +461,7 @@ struct RowCase {
     qint64 sys = 0, id = 0;
     std::optional<bs::SystemImage> system;
     std::optional<bs::RowImage> asRead;
+    std::optional<db::ListImage<bs::SubjectRow>> rows;  // every row as the page read them
     bs::RowInput in;
     std::vector<bs::OrderEntry> order;
     QString formula;
@@ -467,6 +473,7 @@ struct RowCase {
 void rowsOf(World &w, RowCase &c) {
     c.sys = systemWithRows(w);
     c.system = sysImage(w.db, c.sys);
+    c.rows = rowList(w.db, c.sys);
     c.who = writer(w);
 }
 
@@ -493,7 +500,8 @@ void rowDeletedMeanwhile(World &w, RowCase &c) {
 void rowAddedMeanwhile(World &w, RowCase &c) {
     std::vector<bs::OrderEntry> theirs = listed(w.other, c.sys);
     theirs.push_back({0, 0});
-    ASSERT_TRUE(bs::addRow(w.other, sysImage(w.other, c.sys), rowInput("5010204"), theirs, keeper(w).acting()).isDone());
+    ASSERT_TRUE(bs::addRow(w.other, sysImage(w.other, c.sys), rowList(w.other, c.sys), rowInput("5010204"), theirs,
+                           keeper(w).acting()).isDone());
 }
 void systemRenamedMeanwhile(World &w, RowCase &c) {
     w.other.exec(s("UPDATE 预算体系索引 SET 体系名称 = ? WHERE ID = ?"), {w.unique(s("别名")), c.sys});
@@ -588,15 +596,12 @@ const bool kRows = [] {
                              c.in = rowInput("5010204");
                          })
                          .act([](World &w, RowCase &c) {
-                             return Outcome::of(bs::addRow(w.db, *c.system, c.in, c.order, c.who.acting()));
+                             return Outcome::of(bs::addRow(w.db, *c.system, *c.rows, c.in, c.order, c.who.acting()));
                          })
                          .probe(Probe::ChangedMeanwhile, s("另一工作站加了一行"), rowAddedMeanwhile)
                          .probe(Probe::ChangedMeanwhile, s("体系名称被改"), systemRenamedMeanwhile)
-                         // The rows are numbered as stored: the formula saved meanwhile stays.
-                         .sound(Probe::ChangedMeanwhile, s("另一工作站存了第3行的公式"), thirdFormulaSavedMeanwhile,
-                                [](World &w, RowCase &c) {
-                                    EXPECT_EQ(storedRow(w, rowIds(w.db, c.sys)[2], "公式"), s("R1E+R2E"));
-                                })
+                         // A row the numbering moves, changed after the page read it.
+                         .probe(Probe::ChangedMeanwhile, s("另一工作站存了第3行的公式"), thirdFormulaSavedMeanwhile)
                          .probe(Probe::DeletedMeanwhile, s("体系被删"), rowsSystemDeleted)
                          .probe(Probe::OtherRowImage, kAnotherSystem, otherSystem)
                          .sound(Probe::CodeWithBlanks, s("科目代码带空格"), subjectWithBlanks, subjectTrimmed(nullptr))
@@ -607,7 +612,7 @@ const bool kRows = [] {
     rowsNa(rowValues(Add<RowCase>("plan::budgetsystem::updateRow", "plan", "预算体系明细表")
                          .arrange(editedRow)
                          .act([](World &w, RowCase &c) {
-                             return Outcome::of(bs::updateRow(w.db, *c.system, *c.asRead, c.in, c.order, c.who.acting()));
+                             return Outcome::of(bs::updateRow(w.db, *c.system, *c.rows, *c.asRead, c.in, c.order, c.who.acting()));
                          })
                          .checkDone([](World &w, RowCase &c) { EXPECT_EQ(storedRow(w, c.id, "备注"), c.in.remark); })
                          .probe(Probe::ChangedMeanwhile, s("另一工作站存了公式"), formulaSavedMeanwhile)
@@ -627,13 +632,11 @@ const bool kRows = [] {
                    std::rotate(c.order.begin(), c.order.begin() + 1, c.order.end());
                })
                .act([](World &w, RowCase &c) {
-                   return Outcome::of(bs::saveOrder(w.db, *c.system, c.order, c.who.acting()));
+                   return Outcome::of(bs::saveOrder(w.db, *c.system, *c.rows, c.order, c.who.acting()));
                })
                .probe(Probe::ChangedMeanwhile, s("另一工作站加了一行"), rowAddedMeanwhile)
-               // Row 3, now second, keeps the formula saved meanwhile, renumbered
-               // (row 1 is now third, row 2 first).
-               .sound(Probe::ChangedMeanwhile, s("另一工作站存了第3行的公式"), thirdFormulaSavedMeanwhile,
-                      [](World &w, RowCase &c) { EXPECT_EQ(storedRow(w, c.order[1].id, "公式"), s("R3E+R1E")); })
+               // Row 3, which the numbering moves, changed after the page read it.
+               .probe(Probe::ChangedMeanwhile, s("另一工作站存了第3行的公式"), thirdFormulaSavedMeanwhile)
                .probe(Probe::DeletedMeanwhile, s("一行被删"),
                       [](World &w, RowCase &c) {
                           w.other.exec(s("DELETE FROM 预算体系明细表 WHERE ID = ?"), {c.order.front().id});
@@ -650,7 +653,7 @@ const bool kRows = [] {
                    c.order.erase(c.order.begin() + 1);
                })
                .act([](World &w, RowCase &c) {
-                   return Outcome::of(bs::deleteRow(w.db, *c.system, *c.asRead, c.order, c.who.acting()));
+                   return Outcome::of(bs::deleteRow(w.db, *c.system, *c.rows, *c.asRead, c.order, c.who.acting()));
                })
                .probe(Probe::ChangedMeanwhile, s("另一工作站存了公式"), formulaSavedMeanwhile)
                .probe(Probe::DeletedMeanwhile, s("被删"), rowDeletedMeanwhile)
@@ -664,7 +667,7 @@ const bool kRows = [] {
     rowsNa(formulaValues(Add<RowCase>("plan::budgetsystem::saveFormula", "plan", "预算体系明细表")
                              .arrange(formulaRow)
                              .act([](World &w, RowCase &c) {
-                                 return Outcome::of(bs::saveFormula(w.db, *c.system, *c.asRead, c.formula, c.ids, c.who.acting()));
+                                 return Outcome::of(bs::saveFormula(w.db, *c.system, *c.rows, *c.asRead, c.formula, c.ids, c.who.acting()));
                              })
                              .checkDone([](World &w, RowCase &c) { EXPECT_EQ(storedRow(w, c.id, "公式"), c.formula); })
                              .probe(Probe::ChangedMeanwhile, s("另一工作站存了公式"), formulaSavedMeanwhile)
@@ -677,7 +680,7 @@ const bool kRows = [] {
     keptBy(Add<RowCase>("plan::budgetsystem::saveProfitFormula", "plan", "预算体系索引")
                .arrange([](World &w, RowCase &c) {
                    formulaRow(w, c);
-                   ASSERT_TRUE(bs::saveFormula(w.db, *c.system, *c.asRead, c.formula, c.ids, keeper(w).acting()).isDone());
+                   ASSERT_TRUE(bs::saveFormula(w.db, *c.system, *c.rows, *c.asRead, c.formula, c.ids, keeper(w).acting()).isDone());
                    c.in.subject = s("5010203");
                })
                .act([](World &w, RowCase &c) {
@@ -748,26 +751,27 @@ const bool kRows = [] {
                          .na(Probe::SameRowTwice, kOneRow)),
            superuserWroteRow);
 
-    using RowWrite = db::WriteResult (*)(const cmdlYSTX &, const bs::SystemImage &, const bs::RowImage &,
+    using RowWrite = db::WriteResult (*)(const cmdlYSTX &, const bs::SystemImage &,
+                                         const db::ListImage<bs::SubjectRow> &, const bs::RowImage &,
                                          const core::ActingUser &);
     for (const auto &[name, write, wrote] :
          std::vector<std::tuple<const char *, RowWrite, void (*)(World &, RowCase &)>>{
              {"cmdlYSTX::StopYSJHTX",
-              [](const cmdlYSTX &d, const bs::SystemImage &sys, const bs::RowImage &r, const core::ActingUser &u) {
-                  return d.StopYSJHTX(sys, r, u);
-              },
+              [](const cmdlYSTX &d, const bs::SystemImage &sys, const db::ListImage<bs::SubjectRow> &rows,
+                 const bs::RowImage &r, const core::ActingUser &u) { return d.StopYSJHTX(sys, rows, r, u); },
               superuserWroteRow},
              {"cmdlYSTX::DeleteYSJHTX",
-              [](const cmdlYSTX &d, const bs::SystemImage &sys, const bs::RowImage &r, const core::ActingUser &u) {
-                  return d.DeleteYSJHTX(sys, r, u);
-              },
+              [](const cmdlYSTX &d, const bs::SystemImage &sys, const db::ListImage<bs::SubjectRow> &rows,
+                 const bs::RowImage &r, const core::ActingUser &u) { return d.DeleteYSJHTX(sys, rows, r, u); },
               rowGone}})
         rowsNa(Add<RowCase>(s(name), "plan", "预算体系明细表")
                    .arrange(editedRow)
                    .act([write = write](World &w, RowCase &c) {
-                       return Outcome::of(write(cmdlYSTX(w.db), *c.system, *c.asRead, c.who.acting()));
+                       return Outcome::of(write(cmdlYSTX(w.db), *c.system, *c.rows, *c.asRead, c.who.acting()));
                    })
                    .probe(Probe::ChangedMeanwhile, s("另一工作站存了公式"), formulaSavedMeanwhile)
+                   // The row after it, which moves up, changed after the page read it.
+                   .probe(Probe::ChangedMeanwhile, s("另一工作站存了第3行的公式"), thirdFormulaSavedMeanwhile)
                    .probe(Probe::DeletedMeanwhile, s("被删"), rowDeletedMeanwhile)
                    .probe(Probe::OtherRowImage, kRowOfAnotherSystem, otherSystemsRow)
                    .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
@@ -828,6 +832,7 @@ struct PlanStepCase {
     QString number = s("3");
     std::optional<bs::SystemImage> system;  // as page 4 read it
     std::optional<db::Image<bs::PlanApprovalStep>> step, otherStep;
+    std::optional<db::ListImage<bs::PlanApprovalStep>> steps;  // every step as page 4 read them
 };
 
 // The system and its steps as page 4 reads them now.
@@ -838,6 +843,7 @@ void readPlanPath(World &w, PlanStepCase &c) {
     c.step = path.steps.at(0).image;
     c.other = path.steps.at(1).id;
     c.otherStep = path.steps.at(1).image;
+    c.steps = path.stepsImage;
 }
 
 // A system with two steps; the step editor holds the first, and a new post.
@@ -965,9 +971,18 @@ const bool kPlanSteps = [] {
     Add<PlanStepCase> remove("plan::budgetsystem::deletePlanStep", "plan", "预算审核路径设置");
     stepMeanwhile(remove.arrange(systemWithSteps)
                       .act([](World &w, PlanStepCase &c) {
-                          return Outcome::of(bs::deletePlanStep(w.db, c.keeper.acting(), *c.system, *c.step));
+                          return Outcome::of(bs::deletePlanStep(w.db, c.keeper.acting(), *c.system, *c.steps, *c.step));
                       })
                       .checkDone(secondMovedUp))
+        // The step it moves up: its remark, or its place, changed after the page read it.
+        .probe(Probe::ChangedMeanwhile, s("后一环节被改"),
+               [](World &w, PlanStepCase &c) {
+                   w.other.exec(s("UPDATE 预算审核路径设置 SET 备注 = '另一工作站改过' WHERE ID = ?"), {c.other});
+               })
+        .probe(Probe::ChangedMeanwhile, s("另一工作站加了一个环节"),
+               [](World &w, PlanStepCase &c) {
+                   ASSERT_TRUE(bs::addPlanStep(w.other, c.keeper.acting(), *c.system, stepAt(w.actor())).isDone());
+               })
         .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
         .na(Probe::LongText, kNoText)
         .na(Probe::SameRowTwice, kOneRow);
@@ -1102,19 +1117,22 @@ struct AdjustmentStepCase {
     bs::StepInput in;
     std::optional<db::Image<bs::AdjustmentApprovalPath>> path;  // as page 5 read it
     std::optional<db::Image<bs::AdjustmentApprovalStep>> step, otherStep;
+    std::optional<db::ListImage<bs::AdjustmentApprovalStep>> steps;  // every step as page 5 read them
 };
 
 // A new path of the system with two steps, as page 5 reads them.
 struct PathWithSteps {
     db::Image<bs::AdjustmentApprovalPath> path;
     std::vector<bs::AdjustmentStep> steps;
+    db::ListImage<bs::AdjustmentApprovalStep> image;
 };
 PathWithSteps pathWithTwoSteps(World &w, const Actor &keeper, qint64 sys) {
     const db::Image<bs::AdjustmentApprovalPath> path = pathOn(w, keeper, sys);
     for (int i = 0; i < 2; ++i)
         if (!bs::addAdjustmentStep(w.db, keeper.acting(), path, stepAt(w.actor())))
             throw db::DbError(-1, s("试写预算调整审批环节未能加入"));
-    return {path, bs::loadAdjustmentSteps(w.db, path)};
+    bs::AdjustmentSteps read = bs::loadAdjustmentSteps(w.db, path);
+    return {path, std::move(read.steps), std::move(read.image)};
 }
 
 // A system's adjustment path with two steps; the editor holds the first.
@@ -1127,6 +1145,7 @@ void pathWithSteps(World &w, AdjustmentStepCase &c) {
     c.step = read.steps.at(0).image;
     c.other = read.steps.at(1).id;
     c.otherStep = read.steps.at(1).image;
+    c.steps = read.image;
     c.post = w.actor();
     c.in = stepAt(c.post);
 }
@@ -1201,9 +1220,13 @@ const bool kAdjustmentSteps = [] {
     Add<AdjustmentStepCase> remove("plan::budgetsystem::deleteAdjustmentStep", "plan", "预算调整审批路径");
     adjustmentStepMeanwhile(remove.arrange(pathWithSteps)
                                 .act([](World &w, AdjustmentStepCase &c) {
-                                    return Outcome::of(bs::deleteAdjustmentStep(w.db, c.keeper.acting(), *c.path, *c.step));
+                                    return Outcome::of(bs::deleteAdjustmentStep(w.db, c.keeper.acting(), *c.path, *c.steps, *c.step));
                                 })
                                 .checkDone(oneLeft))
+        .probe(Probe::ChangedMeanwhile, s("后一环节被改"),
+               [](World &w, AdjustmentStepCase &c) {
+                   w.other.exec(s("UPDATE 预算调整审批路径 SET 岗位编号 = ? WHERE ID = ?"), {w.actor().post, c.other});
+               })
         .na({Probe::CodeMissing, Probe::CodeWithBlanks}, kNoCode)
         .na(Probe::LongText, kNoText)
         .na(Probe::SameRowTwice, kOneRow);

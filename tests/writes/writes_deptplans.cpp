@@ -45,6 +45,7 @@ struct PlanCase {
     std::optional<db::Image<plan::DepartmentPlan>> image;      // the plan as read
     std::vector<db::Image<plan::DepartmentPlanLine>> lines;     // its lines as read
     std::optional<db::ListHandle<plan::DepartmentPlan>> listed;  // as the in-tray lists it
+    std::optional<db::ListImage<plan::PlanApprovalEntry>> approvals;  // its approval rows as the window read them
     plan::NewPlanLine line;
     Actor approver;         // who decides: the first step's holder
     plan::ApproverPost at;  // the step he decides at
@@ -129,6 +130,7 @@ void submittedPlan(World &w, PlanCase &c) {
     submit(w, c, c.plan);
     readPlan(w, c);
     c.listed = inTray(w, c.a1, c.plan);
+    c.approvals = plan::approvalsOf(w.db, c.plan).image;
     c.approver = c.a1;
     c.at = {c.a1.dept, c.a1.post};
     c.opinion = s("同意");
@@ -454,6 +456,7 @@ void approverEntry(const char *function, std::function<Outcome(World &, PlanCase
                    anotherPlan(w, c);
                    submit(w, c, c.other);
                    c.listed = inTray(w, c.a1, c.other);
+                   c.approvals = plan::approvalsOf(w.db, c.other).image;
                },
                [done](World &w, PlanCase &c) {
                    done(w, c, c.other);
@@ -494,7 +497,7 @@ const bool kDecisions = [] {
     approverEntry(
         "plan::decidePlan",
         [](World &w, PlanCase &c) {
-            return Outcome::of(plan::decidePlan(w.db, c.approver.acting(), *c.listed, c.at, true, c.opinion));
+            return Outcome::of(plan::decidePlan(w.db, c.approver.acting(), *c.listed, *c.approvals, c.at, true, c.opinion));
         },
         [](World &w, PlanCase &c, const QString &plan) {
             decided(w, c, plan, true);
@@ -504,13 +507,13 @@ const bool kDecisions = [] {
     approverEntry(
         "cmdlYSSP::SetChecked",
         [](World &w, PlanCase &c) {
-            return Outcome::of(cmdlYSSP(w.db, c.approver.acting()).SetChecked(*c.listed, c.at.dept, c.at.post));
+            return Outcome::of(cmdlYSSP(w.db, c.approver.acting()).SetChecked(*c.listed, *c.approvals, c.at.dept, c.at.post));
         },
         [](World &w, PlanCase &c, const QString &plan) { decided(w, c, plan, true); }, false, false);
     approverEntry(
         "cmdlYSSP::SetUnChecked",
         [](World &w, PlanCase &c) {
-            return Outcome::of(cmdlYSSP(w.db, c.approver.acting()).SetUnChecked(*c.listed, c.at.dept, c.at.post));
+            return Outcome::of(cmdlYSSP(w.db, c.approver.acting()).SetUnChecked(*c.listed, *c.approvals, c.at.dept, c.at.post));
         },
         [](World &w, PlanCase &c, const QString &plan) {
             decided(w, c, plan, false);
@@ -523,13 +526,13 @@ const bool kDecisions = [] {
     approverEntry(
         "plan::savePlanOpinion",
         [](World &w, PlanCase &c) {
-            return Outcome::of(plan::savePlanOpinion(w.db, c.approver.acting(), *c.listed, c.at, c.opinion));
+            return Outcome::of(plan::savePlanOpinion(w.db, c.approver.acting(), *c.listed, *c.approvals, c.at, c.opinion));
         },
         opinionStored, true, true);
     approverEntry(
         "cmdlYSSP::UpdateYSSP",
         [](World &w, PlanCase &c) {
-            return said(cmdlYSSP(w.db, c.approver.acting()).UpdateYSSP(*c.listed, c.at.dept, c.at.post, c.opinion, 1));
+            return said(cmdlYSSP(w.db, c.approver.acting()).UpdateYSSP(*c.listed, *c.approvals, c.at.dept, c.at.post, c.opinion, 1));
         },
         opinionStored, true, false);
     return true;

@@ -39,7 +39,7 @@ struct FormCase {
     std::optional<db::Image<rb::FormRecord>> asRead;
     std::optional<db::ListHandle<rb::FormRecord>> listed;   // the maker's list
     std::optional<db::ListHandle<rb::LineRecord>> line;     // the receipts window's line
-    std::optional<db::ListHandle<rb::StepRecord>> step;     // the approver's in-tray
+    std::optional<db::Image<rb::StepRecord>> step;     // the approver's in-tray
     std::vector<db::ListHandle<rb::FormRecord>> forms;      // the cashier's ticked forms
     rb::Receipt receipt;
     QString opinion = s("同意");
@@ -98,10 +98,10 @@ void unsubmitted(World &w, FormCase &c) {
 }
 
 // The pending step of the form as the approver's in-tray lists it.
-std::optional<db::ListHandle<rb::StepRecord>> inTrayStep(World &w, const Actor &a, qint64 stepId) {
+std::optional<db::Image<rb::StepRecord>> inTrayStep(World &w, const Actor &a, qint64 stepId) {
     for (const rb::InTrayItem &i : rb::loadInTray(w.db, a.userId))
         if (i.stepId == stepId)
-            return i.handle;
+            return i.image;
     return std::nullopt;
 }
 
