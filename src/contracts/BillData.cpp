@@ -1,5 +1,7 @@
 #include "contracts/BillData.h"
 
+#include "core/Connection.h"
+#include "masterdata/SubjectData.h"
 #include "platform/db/RecordCheck.h"
 #include "platform/db/RowLock.h"
 #include "platform/db/TextLengths.h"
@@ -76,13 +78,45 @@ BillIssue issueBy(const QDate &date, const QString &payer, Money amount, const Q
     return issue;
 }
 
-db::WriteResult issueContractBill(const db::Db &db, const ReceiptHold &contract, const core::Actor &actor,
-                                  const db::Image<BillToIssue> &bill, const BillIssue &issue, const BillLine &line) {
+std::optional<QString> billCodesRefusal(const db::Db &db, const QString &method, const QString &subjectCode) {
+    if (!method.isEmpty() && !isReceiptMethod(db, method))
+        return unknownReceiptMethodText(method);
+    if (!subjectCode.isEmpty() && !masterdata::readSubjectBooking(db, subjectCode))
+        return QStringLiteral("科目代号“%1”不存在").arg(subjectCode);
+    return std::nullopt;
+}
+
+namespace {
+
+// The contract's state now, under the receipt's hold: a hold that stands
+// keeps it as held, and the state table says again that it takes a receipt.
+std::optional<db::WriteResult> receiptStateRefusal(const db::Db &db, const ReceiptHold &contract) {
+    db::requireHeld(db, contract.contract(), QStringLiteral("合同信息"), QStringLiteral("contracts::issueContractBill"));
+    const auto rows = db.rows(QStringLiteral("SELECT %1 FROM 合同信息 WHERE ID = ?")
+                                  .arg(contractStateColumns().join(QStringLiteral(", "))),
+                              {contract.contractId()});
+    if (rows.empty())
+        return db::WriteResult::gone(whichContract({}));
+    const ContractState state = contractStateOf(rows.front(), core::serverDate(db));
+    if (!contractStates().allows(state, ContractAction::Receive))
+        return db::WriteResult::refused(contractActionRefusal(state, ContractAction::Receive));
+    return std::nullopt;
+}
+
+}  // namespace
+
+db::WriteResult issueContractBill(const db::Db &db, const ReceiptHold &contract, const db::Image<BillToIssue> &bill,
+                                  const BillIssue &issue, const BillLine &line) {
     if (!contract)
         return contract.refusal();
+    if (auto refusal = receiptStateRefusal(db, contract))
+        return *refusal;
     for (const Money &amount : {issue.amount, line.amount})
         if (const auto refusal = door::amountRefusal(amount, QStringLiteral("金额")))
             return db::WriteResult::refused(*refusal);
+    if (const auto refusal = billCodesRefusal(db, issue.method, line.subjectCode))
+        return db::WriteResult::refused(*refusal);
+    const core::Actor &actor = contract.actor();
     const QString book = bill.value(QStringLiteral("入库单编号")).toString();
     const QString number = bill.value(QStringLiteral("票据编号")).toString();
     if (const db::HoldOutcome held = db::holdAsRead(db, bill, db::Lock::Update, billName(book, number)); !held)

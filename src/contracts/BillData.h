@@ -89,39 +89,64 @@ struct BillLine {
     QString subjectCode;
 };
 
-// A contract as a receipt's own write holds it, for ContractAction::Receive
-// inside its transaction: the only way to the bill of a receipt. Made by
-// holdForReceipt alone, so that no bill names a contract nobody held.
+// A receipt's own write as it issues a bill: the acting user the receipt
+// checked and the contract it holds for ContractAction::Receive, inside its
+// transaction. The only way to the bill of a receipt: made by holdForReceipt
+// alone, so that no bill names a contract nobody held nor an actor nobody
+// checked, and it stands only in the transaction that made it.
 class ReceiptHold {
 public:
-    explicit operator bool() const { return !held_.refusal; }
-    const db::WriteResult &refusal() const { return *held_.refusal; }
+    explicit operator bool() const { return !refusal_; }
+    const db::WriteResult &refusal() const { return *refusal_; }
+    // The acting user (only of a hold that stands).
+    const core::Actor &actor() const { return *actor_; }
     QVariant contractId() const { return held_.stored.value(QStringLiteral("ID")); }
     QString department() const { return held_.stored.value(QStringLiteral("对应部门")).toString(); }
+    const db::Held &contract() const { return *held_.held; }
 
 private:
-    explicit ReceiptHold(HeldContract held) : held_(std::move(held)) {}
+    explicit ReceiptHold(db::WriteResult refusal) : refusal_(std::move(refusal)) {}
+    ReceiptHold(core::Actor actor, HeldContract held) : actor_(std::move(actor)), held_(std::move(held)) {}
     template <ContractKind K>
-    friend ReceiptHold holdForReceipt(const db::Db &db, const db::Image<K> &contract);
+    friend ReceiptHold holdForReceipt(const db::Db &db, const core::ActingUser &user, const core::Right &right,
+                                      const db::Image<K> &contract);
+    std::optional<db::WriteResult> refusal_;
+    std::optional<core::Actor> actor_;
     HeldContract held_;
 };
 
-// Holds the contract of a receipt's window as read, for a receipt (gone,
-// refused in a state that takes none, changed meanwhile, or held), inside
-// the receipt's transaction.
+// Inside the receipt's transaction: the acting user with the receipt
+// window's right (core::actAs), then the contract of the window as read,
+// for a receipt (gone, refused in a state that takes none, changed
+// meanwhile, or held).
 template <ContractKind K>
-ReceiptHold holdForReceipt(const db::Db &db, const db::Image<K> &contract) {
-    return ReceiptHold(holdContractFor(db, contract, ContractAction::Receive, db::Lock::Share));
+ReceiptHold holdForReceipt(const db::Db &db, const core::ActingUser &user, const core::Right &right,
+                           const db::Image<K> &contract) {
+    const core::Acting acting = core::actAs(db, user, right);
+    if (!acting)
+        return ReceiptHold(*acting.refusal);
+    HeldContract held = holdContractFor(db, contract, ContractAction::Receive, db::Lock::Share);
+    if (!held)
+        return ReceiptHold(*held.refusal);
+    return ReceiptHold(acting.actor, std::move(held));
 }
 
+// Why a bill cannot be issued with this method and subject (each may be
+// empty, and then is not checked): a method 收款方式列表 does not hold, a
+// subject 财务科目 does not.
+std::optional<QString> billCodesRefusal(const db::Db &db, const QString &method, const QString &subjectCode);
+
 // Issues the bill as the receipt read it, with its printed line naming the
-// contract the receipt holds, by the acting user the receipt checked
-// (core::actAs): the bill names him and his department, or the handler the
-// issue names and the contract's department. The bill is held as read
-// (ChangedMeanwhile when it was issued or voided meanwhile, Gone when it is
-// no more) and still free. An amount of more than two decimals is refused.
-db::WriteResult issueContractBill(const db::Db &db, const ReceiptHold &contract, const core::Actor &actor,
-                                  const db::Image<BillToIssue> &bill, const BillIssue &issue, const BillLine &line);
+// contract the receipt holds, by the acting user the receipt checked: the
+// bill names him and his department, or the handler the issue names and the
+// contract's department. Throws DbError for a hold that does not stand in
+// the transaction open on `db`; refused for a contract whose state takes no
+// receipt now, and for a method or subject not in their lists. The bill is
+// held as read (ChangedMeanwhile when it was issued or voided meanwhile,
+// Gone when it is no more) and still free. An amount of more than two
+// decimals is refused.
+db::WriteResult issueContractBill(const db::Db &db, const ReceiptHold &contract, const db::Image<BillToIssue> &bill,
+                                  const BillIssue &issue, const BillLine &line);
 
 struct ReceiptMethod {
     qint64 id = 0;

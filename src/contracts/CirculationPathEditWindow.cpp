@@ -207,8 +207,9 @@ void frm合同流转路径修改::Command8_Click() {
         return;
     db::WriteResult r = db::WriteResult::gone();
     try {
-        if (contract_)
-            r = cc::deletePathStep(db::Db::shared(), core::actingUser(), *contract_, *path_.steps[size_t(row - 1)].image);
+        if (contract_ && path_.image)
+            r = cc::deletePathStep(db::Db::shared(), core::actingUser(), *contract_, *path_.image,
+                                   *path_.steps[size_t(row - 1)].image);
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
         return;

@@ -55,7 +55,8 @@ db::WriteResult upload(const db::Db &db, const core::ActingUser &user, const Att
                            " VALUES (?, ?, ?, ?, %1, ?)")
                 .arg(db.dialect().now()),
             {a.number, a.name, a.type, QVariant(QByteArray("")), acting.actor.employeeId});
-        if (const auto fileError = core::appendFileToField(db, *contract.held, {kTable, kColumn, id}, path, progress))
+        const db::HoldOutcome row = db::holdInserted<StoredAttachment>(db, id);
+        if (const auto fileError = core::appendFileToField(db, *row.held, kColumn, path, progress))
             return db::WriteResult::refused(*fileError);
         tx.commit();
         return db::WriteResult::done(id);

@@ -62,6 +62,17 @@ void end(const db::Db &db, const QString &number, bool passed) {
                     {passed ? 1 : 0, number});
 }
 
+// Holds the pending countersign records `where` names, which a write answers
+// or takes away with their step: nobody edits a pending record (the in-tray
+// acts on it by its handle, and the condition on 日期 stands in each
+// statement), and the contract they are under is held for update first.
+void holdPendingRecords(const db::Db &db, const QString &where, const QVariantList &values) {
+    std::vector<qint64> ids;
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID FROM 合同流转信息表 WHERE ") + where, values))
+        ids.push_back(r.value(0).toLongLong());
+    db::lockRowsInKeyOrder(db, QStringLiteral("合同流转信息表"), QStringLiteral("ID"), std::move(ids), db::Lock::Update);
+}
+
 int count(const db::Db &db, const QString &where, const QVariantList &values) {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同流转信息表 WHERE ") + where, values).toInt();
 }
@@ -306,9 +317,11 @@ db::WriteResult submit(const db::Db &db, const core::ActingUser &user, const db:
         db.execAffected(QStringLiteral("UPDATE 合同信息 SET 提交日期 = %1, 环节序号 = ? WHERE ID = ?").arg(db.dialect().now()),
                         {parallel ? 0 : 1, contract.key()});
         // Rows left by a contract of the same number that was deleted are not
-        // this contract's path.
-        db.execAffected(QStringLiteral("DELETE FROM 合同实际流转路径设置 WHERE 合同编号 = ?"), {number});
-        db.execAffected(QStringLiteral("DELETE FROM 合同流转信息表 WHERE 合同编号 = ?"), {number});
+        // this contract's path; no window shows them before it is submitted.
+        for (const QString &table : {QStringLiteral("合同实际流转路径设置"), QStringLiteral("合同流转信息表")}) {
+            db::lockRow(db, table, QStringLiteral("合同编号"), number, db::Lock::Update);
+            db.execAffected(QStringLiteral("DELETE FROM %1 WHERE 合同编号 = ?").arg(table), {number});
+        }
         for (size_t i = 0; i < steps.size(); ++i) {
             const int step = parallel ? 0 : int(i) + 1;
             const Step &s = steps[i];
@@ -367,6 +380,7 @@ db::WriteResult answer(const db::Db &db, const core::ActingUser &user, const db:
                                                where + QStringLiteral(" ORDER BY 部门编号, 岗位编号"),
                                            values))
             core::holdStandingAt(db, acting.actor, r.value(0).toString(), r.value(1).toString());
+        holdPendingRecords(db, where, values);
         const int answered = db.execAffected(
             QStringLiteral("UPDATE 合同流转信息表 SET 意见 = ?, 同意 = ?, 日期 = %1 WHERE ").arg(db.dialect().now()) + where,
             QVariantList{opinion, ans == Answer::Agree ? 1 : 0} + values);
@@ -538,13 +552,20 @@ EditedPath pathForEditing(const db::Db &db, const QString &number) {
     EditedPath out;
     out.parallel = isParallel(db, number);
     const int current = currentStep(db, number);
+    // Every path row is read for the path's image; those whose department or
+    // post is gone are not listed.
     const auto rows = db.rows(QStringLiteral("SELECT p.ID, p.环节序号, p.部门编号, d.职能部门名称, p.岗位编号, g.岗位名称,"
-                                             " p.决策权, p.单级流转, p.合同编号, ") + PathStep::shape().selectList(QStringLiteral("p")) + QStringLiteral(" FROM 合同实际流转路径设置 p"
-                                             " JOIN 职能部门new d ON d.职能部门编号 = p.部门编号"
-                                             " JOIN 岗位信息new g ON g.岗位代号 = p.岗位编号"
+                                             " p.决策权, p.单级流转, d.职能部门编号 IS NOT NULL AND g.岗位代号 IS NOT NULL"
+                                             " AS 列出, ") + PathStep::shape().selectList(QStringLiteral("p")) + QStringLiteral(" FROM 合同实际流转路径设置 p"
+                                             " LEFT JOIN 职能部门new d ON d.职能部门编号 = p.部门编号"
+                                             " LEFT JOIN 岗位信息new g ON g.岗位代号 = p.岗位编号"
                                              " WHERE p.合同编号 = ? ORDER BY p.环节序号, p.ID"),
                               {number});
+    std::vector<db::Image<PathStep>> read;
     for (const QSqlRecord &r : rows) {
+        read.push_back(PathStep::imageOf(r));
+        if (!r.value(8).toBool())
+            continue;
         EditedStep s;
         s.id = r.value(0).toLongLong();
         s.step = r.value(1).toInt();
@@ -553,9 +574,10 @@ EditedPath pathForEditing(const db::Db &db, const QString &number) {
         s.postText = s.what.post + QLatin1Char(' ') + r.value(5).toString();
         s.parallel = r.value(7).toInt() != 0;
         s.circulated = out.parallel ? postAnswered(db, number, s.what.post) : s.step <= current;
-        s.image = PathStep::imageOf(r);
+        s.image = read.back();
         out.steps.push_back(s);
     }
+    out.image = PathStep::listImageOf(number, std::move(read));
     return out;
 }
 
@@ -593,7 +615,8 @@ db::WriteResult addPathStep(const db::Db &db, const core::ActingUser &user,
 }
 
 db::WriteResult deletePathStep(const db::Db &db, const core::ActingUser &user,
-                               const db::Image<CirculatedContract> &contract, const db::Image<PathStep> &step) {
+                               const db::Image<CirculatedContract> &contract, const db::ListImage<PathStep> &pathAsRead,
+                               const db::Image<PathStep> &step) {
     db::GuardedWrite guard;
     db::Transaction tx(db);
     const HeldCirculation held = holdForPathEdit(db, user, contract);
@@ -601,6 +624,10 @@ db::WriteResult deletePathStep(const db::Db &db, const core::ActingUser &user,
         return *held.refusal;
     if (auto refusal = stepRefusalAsRead(db, contract, step))
         return *refusal;
+    // The steps after it take its place: the whole path as the editor showed it.
+    if (const db::ListHoldOutcome path = db::holdList(db, contract, pathAsRead, db::Lock::Update, QStringLiteral("流转环节"));
+        !path)
+        return *path.refusal;
     const QString &number = held.number;
     const int order = step.value(QStringLiteral("环节序号")).toInt();
     const QString post = step.value(QStringLiteral("岗位编号")).toString();
@@ -611,6 +638,7 @@ db::WriteResult deletePathStep(const db::Db &db, const core::ActingUser &user,
         if (postAnswered(db, number, post))
             return db::WriteResult::refused(kStepCirculated);
         db.execAffected(del, {step.key()});
+        holdPendingRecords(db, QStringLiteral("合同编号 = ? AND 岗位编号 = ? AND 日期 IS NULL"), {number, post});
         db.execAffected(QStringLiteral("DELETE FROM 合同流转信息表 WHERE 合同编号 = ? AND 岗位编号 = ? AND 日期 IS NULL"
                                        " AND NOT EXISTS (SELECT 1 FROM 合同实际流转路径设置 p"
                                        " WHERE p.合同编号 = ? AND p.岗位编号 = ?)"),

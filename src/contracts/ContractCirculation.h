@@ -266,6 +266,9 @@ struct EditedStep {
 struct EditedPath {
     bool parallel = false;  // the circulation's kind (isParallel)
     std::vector<EditedStep> steps;
+    // Every path row of the contract as read, listed or not: a delete
+    // renumbers the steps after the one picked.
+    std::optional<db::ListImage<PathStep>> image;
 };
 // The kind of a submitted circulation: parallel when its submission stamped
 // step 0 into 合同信息.环节序号. For a contract another program submitted
@@ -281,12 +284,15 @@ EditedPath pathForEditing(const db::Db &db, const QString &number);
 db::WriteResult addPathStep(const db::Db &db, const core::ActingUser &user,
                             const db::Image<CirculatedContract> &contract, const Step &step);
 // Deletes a step that has not circulated, as the editor listed it under the
-// contract. Sequential: later steps move up by one. Parallel: the post's
+// contract, in the path as the editor read it (ChangedMeanwhile when a step
+// was added, removed or changed meanwhile). Sequential: later steps move up
+// by one. Parallel: the post's
 // pending record goes too, and when nothing is pending any more and
 // somebody agreed the circulation ends as the answers say; with no
 // agreement it stays open for a post to be added.
 db::WriteResult deletePathStep(const db::Db &db, const core::ActingUser &user,
-                               const db::Image<CirculatedContract> &contract, const db::Image<PathStep> &step);
+                               const db::Image<CirculatedContract> &contract, const db::ListImage<PathStep> &pathAsRead,
+                               const db::Image<PathStep> &step);
 // Swaps a sequential step with its listed neighbour, both as the editor
 // listed them: `neighbour` must be the step right before or after it now.
 // Neither may have circulated; a neighbour that has circulated is left, and

@@ -87,16 +87,17 @@ std::optional<QString> refuseDocuments(const std::vector<NewDocument> &documents
     return std::nullopt;
 }
 
-// Stores the documents under the contract, each file streamed into its row.
-std::optional<QString> storeDocuments(const db::Db &db, const std::vector<NewDocument> &documents,
-                                      const db::Held &contract, qint64 id, const QString &number) {
+// Stores the documents under the contract the save holds, each file
+// streamed into the row inserted for it.
+std::optional<QString> storeDocuments(const db::Db &db, const std::vector<NewDocument> &documents, qint64 id,
+                                      const QString &number) {
     for (const NewDocument &d : documents) {
         const qint64 docId = db.insertReturningId(
             QStringLiteral("INSERT INTO 合同信息附件 (合同ID, 合同编号, 名称, 类别, 附件) VALUES (?, ?, ?, ?, ?)"),
             {id, number, QFileInfo(d.path).fileName(), d.picture ? QStringLiteral("图片") : QStringLiteral("文档"),
              QByteArray("")});
-        if (auto refusal =
-                core::appendFileToField(db, contract, {QStringLiteral("合同信息附件"), QStringLiteral("附件"), docId}, d.path))
+        const db::HoldOutcome document = db::holdInserted<FilingDocument>(db, docId);
+        if (auto refusal = core::appendFileToField(db, *document.held, QStringLiteral("附件"), d.path))
             return refusal;
     }
     return std::nullopt;
@@ -113,14 +114,19 @@ qint64 insertContract(const db::Db &db, const ContractRecord &c, const QString &
         values);
 }
 
-// The contract's direction stays as stored once plan rows follow it.
+// The contract's direction stays as stored once plan rows follow it (the
+// save holds the contract for update, and plan rows are added only under
+// its hold, so none comes meanwhile).
 void updateContract(const db::Db &db, const ContractRecord &c) {
     QVariantList values = writtenValues(c);
+    QString direction = QStringLiteral(" 合同类型 = ?,");
+    if (hasPlanRows(db, c.number)) {
+        direction.clear();
+        values.removeAt(1);
+    }
     values << c.id;
-    db.execAffected(QStringLiteral("UPDATE 合同信息 SET 合同名称 = ?,"
-                                   " 合同类型 = CASE WHEN EXISTS (SELECT 1 FROM 合同收付款计划表 p"
-                                   " WHERE p.合同编号 = 合同信息.合同编号) THEN 合同类型 ELSE ? END,"
-                                   " 对方单位 = ?, 合同起始日期 = ?, 合同终止日期 = ?, 合同签订日期 = ?, 主要条款 = ?,"
+    db.execAffected(QStringLiteral("UPDATE 合同信息 SET 合同名称 = ?,") + direction +
+                    QStringLiteral(" 对方单位 = ?, 合同起始日期 = ?, 合同终止日期 = ?, 合同签订日期 = ?, 主要条款 = ?,"
                                    " 合同金额 = ?, 签约人 = ?, 对方签约人 = ?, 合同生效日期 = ?, 对应经费类别 = ?,"
                                    " 合同状态 = ?, 对应经费编号 = ?, 对应部门 = ?, 事务处理岗位 = ?, updatedate = ?"
                                    " WHERE ID = ?"),
@@ -309,10 +315,10 @@ std::optional<QString> refuseValues(const ContractRecord &c, const std::vector<N
 }
 
 // What ends a save, in its transaction: the documents stored under the
-// contract, and the contract read as it stands now.
-db::WriteResult finishSave(const db::Db &db, db::Transaction &tx, const std::vector<NewDocument> &documents,
-                           const db::Held &contract, qint64 id, const QString &number, SavedContract &saved) {
-    if (const auto refusal = storeDocuments(db, documents, contract, id, number))
+// contract it holds, and the contract read as it stands now.
+db::WriteResult finishSave(const db::Db &db, db::Transaction &tx, const std::vector<NewDocument> &documents, qint64 id,
+                           const QString &number, SavedContract &saved) {
+    if (const auto refusal = storeDocuments(db, documents, id, number))
         return db::WriteResult::refused(*refusal);
     std::optional<ContractRecord> now = loadContract(db, number);
     std::vector<StoredDocument> stored = loadDocuments(db, number);
@@ -345,11 +351,8 @@ db::WriteResult fileNewContract(const db::Db &db, const core::ActingUser &user, 
             return db::WriteResult::refused(kNumberTaken);
         throw;
     }
-    // The new contract held as the saves of a filed one hold theirs.
-    const db::HoldOutcome held = db::holdInserted<FiledContract>(db, id);
-    if (!held)
-        return *held.refusal;
-    return finishSave(db, tx, documents, *held.held, id, record.number, saved);
+    // The new contract is the write's own: its documents go under it.
+    return finishSave(db, tx, documents, id, record.number, saved);
 }
 
 db::WriteResult saveFiledContract(const db::Db &db, const core::ActingUser &user,
@@ -374,7 +377,7 @@ db::WriteResult saveFiledContract(const db::Db &db, const core::ActingUser &user
     if (const auto refusal = refuseBindings(db, record, &stored))
         return db::WriteResult::refused(*refusal);
     updateContract(db, record);
-    return finishSave(db, tx, documents, *held.held, record.id, record.number, saved);
+    return finishSave(db, tx, documents, record.id, record.number, saved);
 }
 
 }  // namespace

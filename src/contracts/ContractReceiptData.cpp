@@ -113,12 +113,10 @@ std::optional<QString> refuseCodes(const db::Db &db, const ContractReceipt &r, c
     const auto books = ListBillBooks(db, department, userDepartment, u("发票"), false);
     if (std::none_of(books.begin(), books.end(), [&](const BillBook &b) { return b.number == book; }))
         return QStringLiteral("票据簿%1不是经办部门可以开票的票据簿").arg(book);
-    if (!r.method.isEmpty() && !isReceiptMethod(db, r.method))
-        return unknownReceiptMethodText(r.method);
+    if (auto refusal = billCodesRefusal(db, r.method, r.subjectCode))
+        return refusal;
     if (r.subjectCode.isEmpty())
         return std::nullopt;
-    if (!masterdata::readSubjectBooking(db, r.subjectCode))
-        return QStringLiteral("科目代号“%1”不存在").arg(r.subjectCode);
     const BudgetUsability usable = checkBudgetUsability(db, department, today.year(), r.subjectCode);
     if (usable.formula)
         return kFormulaSubjectMessage;
@@ -162,23 +160,21 @@ const core::Right kReceiptRight{kRegisterControl, QStringLiteral("合同信息")
 db::WriteResult bookReceipt(const db::Db &db, const core::ActingUser &user, const db::Image<ContractToReceive> &contract,
                             const ContractReceipt &receipt, const std::function<void()> &billIssued) {
     db::Transaction tx(db);
-    const core::Acting acting = core::actAs(db, user, kReceiptRight);
-    if (!acting)
-        return *acting.refusal;
     // The contract is held first, as its deletion holds it before it looks
     // for receipts; then its plan rows in key order.
-    const ReceiptHold held = holdForReceipt(db, contract);
+    const ReceiptHold held = holdForReceipt(db, user, kReceiptRight, contract);
     if (!held)
         return held.refusal();
+    const core::Actor &actor = held.actor();
     const QString department = contract.value(u("对应部门")).toString();
-    if (auto refusal = core::reachRefusal(db, acting.actor, department, kEveryDepartmentRight))
+    if (auto refusal = core::reachRefusal(db, actor, department, kEveryDepartmentRight))
         return *refusal;
     if (auto refusal = holdShares(db, contract, receipt.shares))
         return *refusal;
     const core::Named handler = core::namedEmployee(db, receipt.handlerId, department);
     if (!handler)
         return *handler.refusal;
-    if (const auto refusal = refuseCodes(db, receipt, department, acting.actor.dept, core::serverDate(db)))
+    if (const auto refusal = refuseCodes(db, receipt, department, actor.dept, core::serverDate(db)))
         return db::WriteResult::refused(*refusal);
     const QString subjectName =
         receipt.subjectCode.isEmpty()
@@ -188,7 +184,7 @@ db::WriteResult bookReceipt(const db::Db &db, const core::ActingUser &user, cons
     issue.resetPreIssue = true;
     issue.handler = handler;
     if (const db::WriteResult issued =
-            issueContractBill(db, held, acting.actor, receipt.bill, issue,
+            issueContractBill(db, held, receipt.bill, issue,
                               {subjectName, u("合同款") + contract.value(u("合同名称")).toString(), receipt.amount,
                                receipt.subjectCode});
         !issued)

@@ -102,19 +102,17 @@ std::optional<QString> bookable(const db::Db &db, const core::Actor &actor, cons
 db::WriteResult saveHeld(const db::Db &db, const core::ActingUser &user, const db::Image<ContractOnScreen> &contract,
                          const ScreenReceipt &receipt) {
     db::Transaction tx(db);
-    const core::Acting acting = core::actAs(db, user, kScreenRight);
-    if (!acting)
-        return *acting.refusal;
     // The contract is held until the receipt is stored: its deletion holds
     // it too, and then finds the receipt (or the bill) and refuses.
-    const ReceiptHold held = holdForReceipt(db, contract);
+    const ReceiptHold held = holdForReceipt(db, user, kScreenRight, contract);
     if (!held)
         return held.refusal();
+    const core::Actor &actor = held.actor();
     QString subject;
-    if (const auto refusal = bookable(db, acting.actor, contract, subject))
+    if (const auto refusal = bookable(db, actor, contract, subject))
         return db::WriteResult::refused(*refusal);
     const QString book = receipt.bill.value(QStringLiteral("入库单编号")).toString();
-    const auto books = ListBillBooks(db, acting.actor.dept, acting.actor.dept, receipt.billKind, true);
+    const auto books = ListBillBooks(db, actor.dept, actor.dept, receipt.billKind, true);
     if (std::none_of(books.begin(), books.end(), [&](const BillBook &b) { return b.number == book; }))
         return db::WriteResult::refused(QStringLiteral("票据簿%1不是本部门可以开票的票据簿").arg(book));
     if (!isReceiptMethod(db, receipt.method))
@@ -124,7 +122,7 @@ db::WriteResult saveHeld(const db::Db &db, const core::ActingUser &user, const d
     const BillIssue issue = issueBy(receipt.date, contract.value(QStringLiteral("对方单位")).toString(), receipt.amount,
                                     receipt.method, receipt.preIssue ? MoneyReceived::Later : MoneyReceived::WithIssue);
     if (const db::WriteResult issued =
-            issueContractBill(db, held, acting.actor, receipt.bill, issue,
+            issueContractBill(db, held, receipt.bill, issue,
                               {QString(), QStringLiteral("合同[") + item + QStringLiteral("]收款"), receipt.amount, subject});
         !issued)
         return issued;

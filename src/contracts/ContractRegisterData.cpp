@@ -549,6 +549,16 @@ db::WriteResult deleteHeld(const db::Db &db, const HeldContract &held) {
     const QString number = held.stored.value(QStringLiteral("合同编号")).toString();
     if (hasMoneyOrBills(db, id, number))
         return db::WriteResult::refused(kHasRecords);
+    // The rows under the contract go with it (by its key or its number), and
+    // the contracts renewed by it lose the link: all held with the contract.
+    const db::Held &contract = *held.held;
+    const QString byNumber = QStringLiteral("合同编号");
+    db::holdRowsGoingWith(db, contract, QStringLiteral("合同单元信息"), QStringLiteral("合同ID"));
+    db::holdRowsGoingWith(db, contract, QStringLiteral("合同信息附件"), QStringLiteral("合同ID"));
+    for (const char *table : {"合同信息附件", "合同付款计划表", "合同收款计划表", "收款计划表", "合同收付款计划表",
+                              "合同履行计划表", "合同流转信息表", "合同实际流转路径设置", "合同附件"})
+        db::holdRowsGoingWith(db, contract, QString::fromUtf8(table), byNumber, byNumber);
+    db::holdRowsGoingWith(db, contract, QStringLiteral("合同信息"), QStringLiteral("对应续约合同编号"), byNumber);
     db.execAffected(QStringLiteral("DELETE FROM 合同单元信息 WHERE 合同ID = ?"), {id});
     db.execAffected(QStringLiteral("DELETE FROM 合同信息附件 WHERE 合同ID = ? OR 合同编号 = ?"), {id, number});
     for (const char *table : {"合同付款计划表", "合同收款计划表", "收款计划表", "合同收付款计划表", "合同履行计划表",
@@ -664,8 +674,8 @@ db::WriteResult addAttachment(const db::Db &db, const core::ActingUser &user,
             QStringLiteral("INSERT INTO 合同信息附件 (合同ID, 合同编号, 名称, 类别, 附件) VALUES (?, ?, ?, '文件', ?)"),
             {contract.key(), held.stored.value(QStringLiteral("合同编号")), QFileInfo(path).fileName(),
              QByteArray("")});
-        if (const auto refusal =
-                core::appendFileToField(db, *held.held, {QStringLiteral("合同信息附件"), QStringLiteral("附件"), id}, path))
+        const db::HoldOutcome attachment = db::holdInserted<RegisterAttachment>(db, id);
+        if (const auto refusal = core::appendFileToField(db, *attachment.held, QStringLiteral("附件"), path))
             return db::WriteResult::refused(*refusal);
         return db::WriteResult::done(id);
     });

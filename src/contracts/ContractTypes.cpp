@@ -6,7 +6,8 @@
 #include "platform/util/DoorChecks.h"
 
 #include <QSqlRecord>
-#include <variant>
+#include <algorithm>
+#include <utility>
 
 namespace contracts::types {
 
@@ -76,29 +77,53 @@ QString whichType(const db::Image<ContractTypeRecord> &type) {
 }
 
 // Holds the type as the window read it (exclusively: its path is part of
-// it), the user acting on it, and the type's code.
-std::variant<QString, db::WriteResult> holdType(const db::Db &db, const core::ActingUser &user,
-                                                const db::Image<ContractTypeRecord> &asRead, QSqlRecord *stored = nullptr) {
+// it) and the user acting on it; the stored row names the type's code.
+db::HoldOutcome holdType(const db::Db &db, const core::ActingUser &user, const db::Image<ContractTypeRecord> &asRead) {
     if (auto refusal = refuseActing(db, user))
-        return *refusal;
-    const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update, whichType(asRead));
-    if (!held)
-        return *held.refusal;
-    if (stored)
-        *stored = held.stored;
-    return held.stored.value(QStringLiteral("合同类型编号")).toString();
+        return {*refusal, {}};
+    return db::holdAsRead(db, asRead, db::Lock::Update, whichType(asRead));
 }
 
+QString codeOf(const db::HoldOutcome &type) { return type.stored.value(QStringLiteral("合同类型编号")).toString(); }
+
+const QString kWhichStep = QStringLiteral("会签环节");
+
 // Holds the type and then the step as the window read them.
-std::variant<QString, db::WriteResult> holdStep(const db::Db &db, const core::ActingUser &user,
-                                                const db::Image<ContractTypeRecord> &typeAsRead,
-                                                const db::Image<TypePathStep> &asRead) {
-    auto type = holdType(db, user, typeAsRead);
-    if (std::holds_alternative<db::WriteResult>(type))
+db::HoldOutcome holdStep(const db::Db &db, const core::ActingUser &user, const db::Image<ContractTypeRecord> &typeAsRead,
+                         const db::Image<TypePathStep> &asRead) {
+    if (const db::HoldOutcome type = holdType(db, user, typeAsRead); !type)
         return type;
-    if (const db::HoldOutcome h = db::holdUnder(db, typeAsRead, asRead, db::Lock::Update, QStringLiteral("会签环节")); !h)
-        return *h.refusal;
-    return type;
+    return db::holdUnder(db, typeAsRead, asRead, db::Lock::Update, kWhichStep);
+}
+
+// The steps of the path as read, in path order (place, then key).
+std::vector<const db::Image<TypePathStep> *> inPathOrder(const db::ListImage<TypePathStep> &path) {
+    std::vector<const db::Image<TypePathStep> *> out;
+    for (const db::Image<TypePathStep> &s : path.rows())
+        out.push_back(&s);
+    const auto place = [](const db::Image<TypePathStep> *s) {
+        return std::pair(s->value(QStringLiteral("环节序号")).toInt(), s->key().toLongLong());
+    };
+    std::sort(out.begin(), out.end(), [&](auto *a, auto *b) { return place(a) < place(b); });
+    return out;
+}
+
+// Holds the type and the step picked, then every step of its path as the
+// window read them (a write that renumbers or swaps steps changes rows
+// beside the one picked). Done with the step's place in path order.
+db::WriteResult holdStepInPath(const db::Db &db, const core::ActingUser &user,
+                               const db::Image<ContractTypeRecord> &typeAsRead,
+                               const db::ListImage<TypePathStep> &pathAsRead, const db::Image<TypePathStep> &asRead) {
+    if (const db::HoldOutcome step = holdStep(db, user, typeAsRead, asRead); !step)
+        return *step.refusal;
+    if (const db::ListHoldOutcome path = db::holdList(db, typeAsRead, pathAsRead, db::Lock::Update, kWhichStep); !path)
+        return *path.refusal;
+    const auto steps = inPathOrder(pathAsRead);
+    for (size_t i = 0; i < steps.size(); ++i)
+        if (steps[i]->sameAs(asRead))
+            return db::WriteResult::done(qint64(i));
+    // A step the path as read does not hold so: not the one the window showed there.
+    return db::WriteResult::changedMeanwhile(kWhichStep);
 }
 
 // A step names an existing department and one of its posts that somebody
@@ -156,7 +181,9 @@ db::WriteResult insertType(const db::Db &db, const core::ActingUser &user, const
     const qint64 id = db.insertReturningId(
         QStringLiteral("INSERT INTO 合同类型 (合同类型编号, 合同类型, 合同类别, 对应科目, 字, 单级流转) VALUES (?, ?, ?, ?, ?, ?)"),
         {e.code, e.name, e.category, e.subject, e.prefix, e.single ? 1 : 0});
-    // Rows left by a deleted type of this code are not this type's path.
+    // Rows left by a deleted type of this code are not this type's path; no
+    // window shows them, since no type of the code stood until now.
+    db::lockRow(db, kStepTable, QStringLiteral("合同类型编号"), e.code, db::Lock::Update);
     db.execAffected(QStringLiteral("DELETE FROM 合同类型流转路径设置 WHERE 合同类型编号 = ?"), {e.code});
     tx.commit();
     return db::WriteResult::done(id);
@@ -166,11 +193,11 @@ db::WriteResult updateType(const db::Db &db, const core::ActingUser &user, const
                            const TypeEdit &edit) {
     db::GuardedWrite guard;
     db::Transaction tx(db);
-    QSqlRecord storedRow;
-    const auto held = holdType(db, user, asRead, &storedRow);
-    if (const auto *refusal = std::get_if<db::WriteResult>(&held))
-        return *refusal;
-    const QString code = std::get<QString>(held);
+    const db::HoldOutcome held = holdType(db, user, asRead);
+    if (!held)
+        return *held.refusal;
+    const QSqlRecord &storedRow = held.stored;
+    const QString code = codeOf(held);
     TypeEdit e = stored(edit);
     e.code = code;  // never changed
     if (const auto why = editRefusal(db, e, asRead.key().toLongLong()))
@@ -180,6 +207,9 @@ db::WriteResult updateType(const db::Db &db, const core::ActingUser &user, const
             return db::WriteResult::refused(*why);
     db.execAffected(QStringLiteral("UPDATE 合同类型 SET 合同类型 = ?, 合同类别 = ?, 对应科目 = ?, 字 = ?, 单级流转 = ? WHERE ID = ?"),
                     {e.name, e.category, e.subject, e.prefix, e.single ? 1 : 0, asRead.key()});
+    // Each step carries its type's flag, which the window shows on the type
+    // alone: the steps are the type's to rewrite, held with it.
+    db::lockRow(db, kStepTable, QStringLiteral("合同类型编号"), code, db::Lock::Update);
     db.execAffected(QStringLiteral("UPDATE 合同类型流转路径设置 SET 单级流转 = ? WHERE 合同类型编号 = ?"),
                     {e.single ? 1 : 0, code});
     tx.commit();
@@ -189,32 +219,44 @@ db::WriteResult updateType(const db::Db &db, const core::ActingUser &user, const
 db::WriteResult deleteType(const db::Db &db, const core::ActingUser &user, const db::Image<ContractTypeRecord> &asRead) {
     db::GuardedWrite guard;
     db::Transaction tx(db);
-    const auto held = holdType(db, user, asRead);
-    if (const auto *refusal = std::get_if<db::WriteResult>(&held))
-        return *refusal;
-    const QString code = std::get<QString>(held);
+    const db::HoldOutcome held = holdType(db, user, asRead);
+    if (!held)
+        return *held.refusal;
+    const QString code = codeOf(held);
     if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同信息 WHERE 合同类型 = ?"), {code}).toInt() > 0)
         return db::WriteResult::refused(kTypeInUse);
+    db::holdRowsGoingWith(db, *held.held, kStepTable, QStringLiteral("合同类型编号"), QStringLiteral("合同类型编号"));
     db.execAffected(QStringLiteral("DELETE FROM 合同类型流转路径设置 WHERE 合同类型编号 = ?"), {code});
     db.execAffected(QStringLiteral("DELETE FROM 合同类型 WHERE ID = ?"), {asRead.key()});
     tx.commit();
     return db::WriteResult::done();
 }
 
-std::vector<TypeStep> typeSteps(const db::Db &db, const QString &typeCode) {
-    std::vector<TypeStep> out;
+TypePath typePath(const db::Db &db, const QString &typeCode) {
+    TypePath out;
+    std::vector<db::Image<TypePathStep>> read;
+    // Every step row of the type is read for the path's image; those whose
+    // department or post is gone are not listed.
     for (const QSqlRecord &r :
          db.rows(QStringLiteral("SELECT p.ID, p.环节序号, p.部门编号, d.职能部门名称, p.岗位编号, g.岗位名称, e.姓名, p.决策权,"
-                                " p.合同类型编号, ") + TypePathStep::shape().selectList(QStringLiteral("p")) + QStringLiteral(" FROM 合同类型流转路径设置 p"
-                                " JOIN 职能部门new d ON d.职能部门编号 = p.部门编号"
-                                " JOIN 岗位信息new g ON g.岗位代号 = p.岗位编号"
-                                " LEFT JOIN 员工档案 e ON e.工号 = g.工号"
-                                " WHERE p.合同类型编号 = ? ORDER BY p.环节序号, p.ID"),
-                 {typeCode}))
-        out.push_back({r.value(0).toLongLong(), r.value(1).toInt(), r.value(2).toString() + QLatin1Char(' ') + r.value(3).toString(),
-                       r.value(4).toString() + QLatin1Char(' ') + r.value(5).toString() + QStringLiteral(" [") + r.value(6).toString() +
-                           QLatin1Char(']'),
-                       r.value(7).toInt() != 0, TypePathStep::imageOf(r)});
+                                " d.职能部门编号 IS NOT NULL AND g.岗位代号 IS NOT NULL AS 列出, ") +
+                     TypePathStep::shape().selectList(QStringLiteral("p")) +
+                     QStringLiteral(" FROM 合同类型流转路径设置 p"
+                                    " LEFT JOIN 职能部门new d ON d.职能部门编号 = p.部门编号"
+                                    " LEFT JOIN 岗位信息new g ON g.岗位代号 = p.岗位编号"
+                                    " LEFT JOIN 员工档案 e ON e.工号 = g.工号"
+                                    " WHERE p.合同类型编号 = ? ORDER BY p.环节序号, p.ID"),
+                 {typeCode})) {
+        read.push_back(TypePathStep::imageOf(r));
+        if (!r.value(8).toBool())
+            continue;
+        out.steps.push_back({r.value(0).toLongLong(), r.value(1).toInt(),
+                             r.value(2).toString() + QLatin1Char(' ') + r.value(3).toString(),
+                             r.value(4).toString() + QLatin1Char(' ') + r.value(5).toString() + QStringLiteral(" [") +
+                                 r.value(6).toString() + QLatin1Char(']'),
+                             r.value(7).toInt() != 0, read.back()});
+    }
+    out.image = TypePathStep::listImageOf(typeCode, std::move(read));
     return out;
 }
 
@@ -223,11 +265,10 @@ db::WriteResult addTypeStep(const db::Db &db, const core::ActingUser &user,
     db::GuardedWrite guard;
     const circulation::Step step = checked(given);
     db::Transaction tx(db);
-    QSqlRecord storedType;
-    const auto held = holdType(db, user, typeAsRead, &storedType);
-    if (const auto *refusal = std::get_if<db::WriteResult>(&held))
-        return *refusal;
-    const QString typeCode = std::get<QString>(held);
+    const db::HoldOutcome held = holdType(db, user, typeAsRead);
+    if (!held)
+        return *held.refusal;
+    const QString typeCode = codeOf(held);
     if (const auto refusal = stepRefusal(db, typeCode, step, -1))
         return *refusal;
     // Numbered after every stored step, listed or not, so no number repeats.
@@ -239,7 +280,7 @@ db::WriteResult addTypeStep(const db::Db &db, const core::ActingUser &user,
         QStringLiteral("INSERT INTO 合同类型流转路径设置 (合同类型编号, 部门编号, 岗位编号, 决策权, 环节序号, 单级流转)"
                        " VALUES (?, ?, ?, ?, ?, ?)"),
         {typeCode, step.department, step.post, step.decisionRight ? 1 : 0, order,
-         storedType.value(QStringLiteral("单级流转")).toInt()});
+         held.stored.value(QStringLiteral("单级流转")).toInt()});
     tx.commit();
     return db::WriteResult::done(id);
 }
@@ -250,11 +291,10 @@ db::WriteResult updateTypeStep(const db::Db &db, const core::ActingUser &user,
     db::GuardedWrite guard;
     const circulation::Step step = checked(given);
     db::Transaction tx(db);
-    const auto held = holdStep(db, user, typeAsRead, asRead);
-    if (const auto *refusal = std::get_if<db::WriteResult>(&held))
-        return *refusal;
-    const QString type = std::get<QString>(held);
-    if (const auto refusal = stepRefusal(db, type, step, asRead.key().toLongLong()))
+    const db::HoldOutcome held = holdStep(db, user, typeAsRead, asRead);
+    if (!held)
+        return *held.refusal;
+    if (const auto refusal = stepRefusal(db, codeOf(held), step, asRead.key().toLongLong()))
         return *refusal;
     db.execAffected(QStringLiteral("UPDATE 合同类型流转路径设置 SET 部门编号 = ?, 岗位编号 = ?, 决策权 = ? WHERE ID = ?"),
                     {step.department, step.post, step.decisionRight ? 1 : 0, asRead.key()});
@@ -263,48 +303,42 @@ db::WriteResult updateTypeStep(const db::Db &db, const core::ActingUser &user,
 }
 
 db::WriteResult deleteTypeStep(const db::Db &db, const core::ActingUser &user,
-                               const db::Image<ContractTypeRecord> &typeAsRead, const db::Image<TypePathStep> &asRead) {
+                               const db::Image<ContractTypeRecord> &typeAsRead,
+                               const db::ListImage<TypePathStep> &pathAsRead, const db::Image<TypePathStep> &asRead) {
     db::GuardedWrite guard;
     db::Transaction tx(db);
-    const auto held = holdStep(db, user, typeAsRead, asRead);
-    if (const auto *refusal = std::get_if<db::WriteResult>(&held))
-        return *refusal;
-    const QString type = std::get<QString>(held);
-    const int order = db.scalar(QStringLiteral("SELECT 环节序号 FROM 合同类型流转路径设置 WHERE ID = ?"), {asRead.key()}).toInt();
+    if (const db::WriteResult held = holdStepInPath(db, user, typeAsRead, pathAsRead, asRead); !held)
+        return held;
+    const int order = asRead.value(QStringLiteral("环节序号")).toInt();
     db.execAffected(QStringLiteral("DELETE FROM 合同类型流转路径设置 WHERE ID = ?"), {asRead.key()});
     db.execAffected(QStringLiteral("UPDATE 合同类型流转路径设置 SET 环节序号 = 环节序号 - 1"
                                    " WHERE 合同类型编号 = ? AND 环节序号 > ?"),
-                    {type, order});
+                    {pathAsRead.parentValue(), order});
     tx.commit();
     return db::WriteResult::done();
 }
 
 db::WriteResult moveTypeStep(const db::Db &db, const core::ActingUser &user,
-                             const db::Image<ContractTypeRecord> &typeAsRead, const db::Image<TypePathStep> &asRead,
+                             const db::Image<ContractTypeRecord> &typeAsRead,
+                             const db::ListImage<TypePathStep> &pathAsRead, const db::Image<TypePathStep> &asRead,
                              int direction) {
     db::GuardedWrite guard;
     db::Transaction tx(db);
-    const auto held = holdStep(db, user, typeAsRead, asRead);
-    if (const auto *refusal = std::get_if<db::WriteResult>(&held))
-        return *refusal;
-    const QString type = std::get<QString>(held);
-    const auto rows = db.rows(QStringLiteral("SELECT ID, 环节序号 FROM 合同类型流转路径设置 WHERE 合同类型编号 = ?"
-                                             " ORDER BY 环节序号, ID"),
-                              {type});
-    const qint64 id = asRead.key().toLongLong();
-    int at = -1;
-    for (int i = 0; i < int(rows.size()); ++i)
-        if (rows[size_t(i)].value(0).toLongLong() == id)
-            at = i;
-    const int other = at + direction;
-    if (at < 0 || other < 0 || other >= int(rows.size()))
+    const db::WriteResult held = holdStepInPath(db, user, typeAsRead, pathAsRead, asRead);
+    if (!held)
+        return held;
+    // The path stands as the window read it: its order is the window's.
+    const auto steps = inPathOrder(pathAsRead);
+    const int at = int(held.value.toLongLong()), other = at + direction;
+    if (other < 0 || other >= int(steps.size()))
         return db::WriteResult::done(false);
-    const int mine = rows[size_t(at)].value(1).toInt(), theirs = rows[size_t(other)].value(1).toInt();
+    const int mine = steps[size_t(at)]->value(QStringLiteral("环节序号")).toInt();
+    const int theirs = steps[size_t(other)]->value(QStringLiteral("环节序号")).toInt();
     // Two steps of one number would keep their order: they get neighbours.
     const int a = mine == theirs ? (direction < 0 ? mine - 1 : mine + 1) : theirs;
     const QString set = QStringLiteral("UPDATE 合同类型流转路径设置 SET 环节序号 = ? WHERE ID = ?");
-    db.execAffected(set, {a, id});
-    db.execAffected(set, {mine, rows[size_t(other)].value(0)});
+    db.execAffected(set, {a, asRead.key()});
+    db.execAffected(set, {mine, steps[size_t(other)]->key()});
     tx.commit();
     return db::WriteResult::done(true);
 }

@@ -10,9 +10,9 @@
 namespace contracts::types {
 
 struct TypeRow;
-struct TypeStep;
+struct TypePath;
 std::vector<TypeRow> listTypes(const db::Db &db);
-std::vector<TypeStep> typeSteps(const db::Db &db, const QString &typeCode);
+TypePath typePath(const db::Db &db, const QString &typeCode);
 
 // A type as the type window shows and edits it.
 class ContractTypeRecord {
@@ -31,7 +31,7 @@ public:
 
 private:
     TESSALY_IMAGE_READERS(TypePathStep)
-    friend std::vector<TypeStep> typeSteps(const db::Db &, const QString &);
+    friend TypePath typePath(const db::Db &, const QString &);
 };
 
 inline const QString kTypeInUse = QStringLiteral("合同信息表中存在此类型的合同，不能删除！");
@@ -75,7 +75,13 @@ struct TypeStep {
     bool decisionRight = false;
     std::optional<db::Image<TypePathStep>> image;  // the step as read
 };
-// The steps whose department and post exist, in path order.
+// A type's path as the window reads it: the steps whose department and post
+// exist, in path order, and every step row of the type as read (those not
+// listed too), for the writes that change steps beside the one picked.
+struct TypePath {
+    std::vector<TypeStep> steps;
+    std::optional<db::ListImage<TypePathStep>> image;
+};
 // Every step write holds the type as the window read it and then the step
 // as read (refused when it is another type's), so that the writers of one
 // path take turns and a stale window meets ChangedMeanwhile or Gone.
@@ -88,13 +94,19 @@ db::WriteResult addTypeStep(const db::Db &db, const core::ActingUser &user,
 db::WriteResult updateTypeStep(const db::Db &db, const core::ActingUser &user,
                                const db::Image<ContractTypeRecord> &typeAsRead, const db::Image<TypePathStep> &asRead,
                                const circulation::Step &step);
-// Deletes a step and closes the gap in the numbering.
+// Deletes a step and closes the gap in the numbering. The path is held as
+// the window read it (every step's place is shown): a step added, removed,
+// renumbered or changed meanwhile is ChangedMeanwhile.
 db::WriteResult deleteTypeStep(const db::Db &db, const core::ActingUser &user,
-                               const db::Image<ContractTypeRecord> &typeAsRead, const db::Image<TypePathStep> &asRead);
-// Swaps a step with the one before (-1) or after (+1); at the ends nothing
-// is written (Done with value false).
+                               const db::Image<ContractTypeRecord> &typeAsRead,
+                               const db::ListImage<TypePathStep> &pathAsRead, const db::Image<TypePathStep> &asRead);
+// Swaps a step with the one before (-1) or after (+1) in the path as the
+// window read it, which must still stand so (ChangedMeanwhile otherwise): a
+// stale window never swaps with a neighbour it did not show there. At the
+// ends nothing is written (Done with value false).
 db::WriteResult moveTypeStep(const db::Db &db, const core::ActingUser &user,
-                             const db::Image<ContractTypeRecord> &typeAsRead, const db::Image<TypePathStep> &asRead,
+                             const db::Image<ContractTypeRecord> &typeAsRead,
+                             const db::ListImage<TypePathStep> &pathAsRead, const db::Image<TypePathStep> &asRead,
                              int direction);
 
 }  // namespace contracts::types

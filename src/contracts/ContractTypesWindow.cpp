@@ -395,8 +395,11 @@ void frm合同类型设置::FillTypePathGrid() {
     if (code.isEmpty())
         return;
     steps_.clear();
+    path_.reset();
     try {
-        steps_ = ct::typeSteps(db::Db::shared(), code);
+        ct::TypePath path = ct::typePath(db::Db::shared(), code);
+        steps_ = std::move(path.steps);
+        path_ = std::move(path.image);
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
     }
@@ -499,10 +502,10 @@ void frm合同类型设置::Command9_Click() {
 void frm合同类型设置::Command8_Click() {
     const ct::TypeStep *step = stepAt(MSFlexGrid2->Row());
     const ct::TypeRow *type = shownType();
-    if (!step || !type)
+    if (!step || !type || !path_)
         return;
     try {
-        if (!tellStepWrite(ct::deleteTypeStep(db::Db::shared(), core::actingUser(), *type->image, *step->image)))
+        if (!tellStepWrite(ct::deleteTypeStep(db::Db::shared(), core::actingUser(), *type->image, *path_, *step->image)))
             return;
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
@@ -513,12 +516,12 @@ void frm合同类型设置::Command8_Click() {
 void frm合同类型设置::Command32_Click(int index) {
     const ct::TypeStep *step = stepAt(MSFlexGrid2->Row());
     const ct::TypeRow *type = shownType();
-    if (!step || !type)
+    if (!step || !type || !path_)
         return;
     const qint64 id = step->id;
     try {
-        if (!tellStepWrite(
-                ct::moveTypeStep(db::Db::shared(), core::actingUser(), *type->image, *step->image, index == 0 ? -1 : +1)))
+        if (!tellStepWrite(ct::moveTypeStep(db::Db::shared(), core::actingUser(), *type->image, *path_, *step->image,
+                                            index == 0 ? -1 : +1)))
             return;
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);

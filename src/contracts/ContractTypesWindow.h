@@ -68,4 +68,6 @@ private:
 
     std::vector<contracts::types::TypeRow> types_;  // the list's rows, in grid order
     std::vector<contracts::types::TypeStep> steps_;  // the path grid's rows
+    // The path as read with them: its deletes and moves renumber the others.
+    std::optional<db::ListImage<contracts::types::TypePathStep>> path_;
 };

@@ -3,6 +3,7 @@
 #include "platform/db/DatabaseFiles.h"
 #include "platform/db/Db.h"
 #include "platform/db/Held.h"
+#include "platform/db/HeldRows.h"
 #include "platform/db/LargeValues.h"
 #include "platform/db/RowLock.h"
 #include "platform/ui/dialogs/Dialogs.h"
@@ -29,19 +30,14 @@ struct LargeObjectColumn {
     const char *table;
     const char *column;
     const char *key;
-    // The record a row of the table is under (the one its write holds), and
-    // which of the row's columns names it by which of the record's.
-    const char *parentTable;
-    const char *rowLink;
-    const char *parentLink;
 };
 
 // Every large-object column of the schema. The names of a statement come
 // from this list, never from the caller's text.
 constexpr std::array kColumns{
-    LargeObjectColumn{"员工照片", "照片", "ID", "员工档案", "工号", "工号"},
-    LargeObjectColumn{"合同信息附件", "附件", "ID", "合同信息", "合同编号", "合同编号"},
-    LargeObjectColumn{"合同附件", "附件", "ID", "合同信息", "合同编号", "合同编号"},
+    LargeObjectColumn{"员工照片", "照片", "ID"},
+    LargeObjectColumn{"合同信息附件", "附件", "ID"},
+    LargeObjectColumn{"合同附件", "附件", "ID"},
 };
 
 std::optional<LargeObjectColumn> findColumn(const QString &table, const QString &column) {
@@ -73,14 +69,19 @@ db::LargeValueAt valueAt(const LargeObjectField &field) {
     return {QString::fromUtf8(c.table), QString::fromUtf8(c.column), QString::fromUtf8(c.key), field.id};
 }
 
-// Whether the row of `field` (locked) is under the record `parent` holds.
-bool isUnderHeld(const db::Db &db, const LargeObjectColumn &c, const LargeObjectField &field, const db::Held &parent) {
-    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 r INNER JOIN %2 p ON p.%3 = r.%4 WHERE r.%5 = ? AND p.%6 = ?")
-                         .arg(QString::fromUtf8(c.table), QString::fromUtf8(c.parentTable),
-                              QString::fromUtf8(c.parentLink), QString::fromUtf8(c.rowLink), QString::fromUtf8(c.key),
-                              parent.keyColumn()),
-                     {field.id, parent.key()})
-               .toInt() > 0;
+// Throws DbError unless `row` is a hold for update, standing in the
+// transaction open on `db`, of a row of the column's table that this write
+// inserted.
+void requireInsertedRow(const db::Db &db, const db::Held &row, const LargeObjectColumn &c, const QString &what) {
+    db::requireHeld(db, row, QString::fromUtf8(c.table), what, db::Lock::Update);
+    if (row.keyColumn().compare(QString::fromUtf8(c.key), Qt::CaseInsensitive) != 0 ||
+        !db::isInsertedRow(row.table(), row.stored()))
+        throw db::DbError(-1, QStringLiteral("%1 %2=%3 不是本次写入新增的行，未写入文件")
+                                  .arg(row.table(), row.keyColumn(), row.key().toString()));
+}
+
+LargeObjectField fieldOf(const db::Held &row, const QString &column) {
+    return {row.table(), column, row.key().toLongLong()};
 }
 
 // Sends the file to the value in pieces as it reads it: the odd remainder
@@ -184,12 +185,13 @@ bool SaveFieldToFile(const LargeObjectField &field, const QString &path) {
     return false;
 }
 
-std::optional<QString> appendFileToField(const db::Db &db, const db::Held &parent, const LargeObjectField &field,
+std::optional<QString> appendFileToField(const db::Db &db, const db::Held &row, const QString &columnName,
                                          const QString &path, const FileProgress &progress) {
+    const LargeObjectField field = fieldOf(row, columnName);
     const auto column = findColumn(field.table, field.column);
     if (!column)
         return notLargeObjectText(field);
-    db::requireHeld(db, parent, QString::fromUtf8(column->parentTable), QStringLiteral("core::appendFileToField"));
+    requireInsertedRow(db, row, *column, QStringLiteral("core::appendFileToField"));
     const db::LargeValueAt at = valueAt(field);
     if (auto refusal = sizeRefusal(path))
         return refusal;
@@ -204,11 +206,6 @@ std::optional<QString> appendFileToField(const db::Db &db, const db::Held &paren
     db::Transaction tx(db);
     if (!db::lockRow(db, at.table, at.keyColumn, at.key, db::Lock::Update))
         return noRowText(field);
-    if (!isUnderHeld(db, *column, field, parent))
-        throw db::DbError(-1, QStringLiteral("%1 ID=%2 不在持有的%3记录之下，未写入文件")
-                                  .arg(field.table)
-                                  .arg(field.id)
-                                  .arg(parent.table()));
     db::LargeValueWriter value(db, at, length);
     try {
         sendFile(f, length, value, progress);
@@ -220,12 +217,12 @@ std::optional<QString> appendFileToField(const db::Db &db, const db::Held &paren
     return std::nullopt;
 }
 
-bool LoadFileToField(const db::Held &parent, const LargeObjectField &field, const QString &path) {
+bool LoadFileToField(const db::Held &row, const QString &column, const QString &path) {
     const db::Db db = db::Db::shared();
-    if (const auto column = findColumn(field.table, field.column))
-        db::requireHeld(db, parent, QString::fromUtf8(column->parentTable), QStringLiteral("core::LoadFileToField"));
+    if (const auto c = findColumn(row.table(), column))
+        requireInsertedRow(db, row, *c, QStringLiteral("core::LoadFileToField"));
     try {
-        if (const auto fileError = appendFileToField(db, parent, field, path)) {
+        if (const auto fileError = appendFileToField(db, row, column, path)) {
             showLoadError(*fileError);
             return false;
         }

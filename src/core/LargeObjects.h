@@ -61,24 +61,27 @@ struct FileProgress {
     std::function<void(int value)> step;
 };
 
-// The one way a file enters the database: streamed into the column of a row
-// that the calling write stored under the record it holds (`parent`: a
-// contract for its attachments, an employee for his photo), on `db`, inside
-// its transaction, without a message. Only the write holding that record may
-// call it: a hold of another table, or one that no longer stands, throws
-// DbError before the file or the database is touched, and a row that is not
-// under the held record throws DbError before a byte is written. A file of
-// the open database, or one larger than kLargeObjectLimit, is refused before
-// it is opened. Returns why nothing was written: the file is refused, cannot
-// be opened or read to its end, or is too large; the row is not there; the
-// column is not in the list. A database failure is thrown as DbError.
-std::optional<QString> appendFileToField(const db::Db &db, const db::Held &parent, const LargeObjectField &field,
+// The one way a file enters the database: streamed into the large-object
+// column `column` of the very row `row` holds, on `db`, inside its
+// transaction, without a message. `row` is the hold the calling write made,
+// through the row's kind (db::holdInserted), of the row it inserted itself
+// under the record it held for the act (a contract in a state that takes
+// documents, the employee whose photo it is): a hold that no longer stands,
+// is not for update, or is of a row this write did not insert throws DbError
+// before the file or the database is touched, so no file goes into a row
+// nobody's write made just now (another contract's document, another
+// employee's photo). A file of the open database, or one larger than
+// kLargeObjectLimit, is refused before it is opened. Returns why nothing was
+// written: the file is refused, cannot be opened or read to its end, or is
+// too large; the row is not there; the column is not in the list. A database
+// failure is thrown as DbError.
+std::optional<QString> appendFileToField(const db::Db &db, const db::Held &row, const QString &column,
                                          const QString &path, const FileProgress &progress = {});
 
 // Appends the bytes of the file at `path` to the column's value (whatever it
 // held stays in front), inside the transaction of the shared connection that
-// holds `parent`; like appendFileToField, only for the write holding the
-// record the row is under (DbError otherwise).
+// holds `row`; like appendFileToField, only through the hold of the row the
+// write inserted (DbError otherwise).
 // The file goes to the database piece by piece as it is read, so that no
 // more than a piece of it is held at a time, whatever its size; a file
 // larger than kLargeObjectLimit is refused before it is read. An empty file
@@ -88,7 +91,7 @@ std::optional<QString> appendFileToField(const db::Db &db, const db::Held &paren
 // row, a column not in the list, a database error) shows its description in
 // an information box titled "写图像数据出错!" and returns false; the
 // transaction's commit then fails.
-bool LoadFileToField(const db::Held &parent, const LargeObjectField &field, const QString &path);
+bool LoadFileToField(const db::Held &row, const QString &column, const QString &path);
 
 // Where a file that comes out of the database is written before it is
 // opened: the user's own temporary folder (created readable by the user

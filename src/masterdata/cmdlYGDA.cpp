@@ -26,6 +26,12 @@ const db::RecordShape &Employee::shape() {
     return shape;
 }
 
+const db::RecordShape &EmployeePhoto::shape() {
+    static const db::RecordShape shape =
+        db::RecordShape::wholeRow(QStringLiteral("员工照片"), QStringLiteral("ID"), {db::fileColumn(QStringLiteral("照片"))});
+    return shape;
+}
+
 std::optional<db::Image<Employee>> readEmployee(const db::Db &db, const QString &employeeId) {
     const auto rows = db.rows(QStringLiteral("SELECT %1 FROM 员工档案 WHERE 工号 = ?").arg(Employee::shape().selectList()),
                               {door::code(employeeId)});
@@ -296,8 +302,8 @@ db::WriteResult cmdlYGDA::InsertYGZP(const core::ActingUser &user, const Employe
         db_.exec(QStringLiteral("DELETE FROM 员工照片 WHERE 工号 = ?"), {employeeNo});
         const qint64 id = db_.insertReturningId(QStringLiteral("INSERT INTO 员工照片 (工号, 照片) VALUES (?, ?)"),
                                                 {employeeNo, QVariant(QByteArray(""))});
-        if (const auto fileError =
-                core::appendFileToField(db_, *held.held, {QStringLiteral("员工照片"), QStringLiteral("照片"), id}, photoFile))
+        const db::HoldOutcome photo = db::holdInserted<EmployeePhoto>(db_, id);
+        if (const auto fileError = core::appendFileToField(db_, *photo.held, QStringLiteral("照片"), photoFile))
             return db::WriteResult::refused(*fileError);
         return db::WriteResult::done(id);
     });

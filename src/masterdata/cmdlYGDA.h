@@ -30,6 +30,13 @@ private:
 // now; nothing when the archive has none.
 std::optional<db::Image<Employee>> readEmployee(const db::Db &db, const QString &employeeId);
 
+// An employee's photo row (员工照片): its upload holds the row it inserts
+// (db::holdInserted) to stream the file into it.
+class EmployeePhoto {
+public:
+    static const db::RecordShape &shape();
+};
+
 template <class Entry>
 std::vector<db::Image<Entry>> readEntries(const db::Db &db, const db::Image<Employee> &employee);
 

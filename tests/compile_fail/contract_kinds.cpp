@@ -6,6 +6,8 @@
 #include "contracts/ContractPlanData.h"
 #include "contracts/ContractRegisterData.h"
 #include "contracts/PerformancePlanData.h"
+#include "contracts/ContractTypes.h"
+#include "core/LargeObjects.h"
 
 void tryContractKinds(const db::Db &db, const core::ActingUser &user) {
     const contracts::reg::Contract registered = *contracts::reg::loadContract(db, 1);
@@ -13,6 +15,7 @@ void tryContractKinds(const db::Db &db, const core::ActingUser &user) {
     contracts::reg::ContractEdit edit;
     const contracts::BillIssue issue =
         contracts::issueBy(QDate(), QString(), Money(), QString(), contracts::MoneyReceived::WithIssue);
+    const core::Right right{QStringLiteral("frm"), QStringLiteral("x")};
 #if CASE == 1  // the filing window's contract where the register's goes
     contracts::reg::updateContract(db, user, *filed.image, edit);
 #elif CASE == 2  // the register's contract where the filing's goes
@@ -33,6 +36,28 @@ void tryContractKinds(const db::Db &db, const core::ActingUser &user) {
 #elif CASE == 8  // a bill for a contract named by its key, by whoever the caller names
     const contracts::FreeBill bill = contracts::ListUnissuedBills(db, QStringLiteral("B1")).front();
     contracts::issueContractBill(db, 999999, *bill.image, issue, contracts::BillLine{});
+#elif CASE == 9  // a receipt's hold made by hand, not by the receipt's own hold
+    const contracts::ReceiptHold held(db::WriteResult::done());
+#elif CASE == 10  // a contract held for a receipt with nobody's acting checked
+    const contracts::ReceiptHold held = contracts::holdForReceipt(db, *registered.image);
+#elif CASE == 11  // a bill issued by an actor the caller hands over beside the receipt's hold
+    const contracts::FreeBill bill = contracts::ListUnissuedBills(db, QStringLiteral("B1")).front();
+    const contracts::ReceiptHold held = contracts::holdForReceipt(db, user, right, *registered.image);
+    contracts::issueContractBill(db, held, held.actor(), *bill.image, issue, contracts::BillLine{});
+#elif CASE == 12  // a contract held by a bare key, with no image, handle or list image
+    db::holdListed(db, contracts::wholeContract(), QVariant(1), db::Lock::Update);
+#elif CASE == 13  // a document streamed through the hold of the contract it is under
+    const contracts::ReceiptHold held = contracts::holdForReceipt(db, user, right, *registered.image);
+    core::appendFileToField(db, held.contract(), core::LargeObjectField{QStringLiteral("合同信息附件"), QStringLiteral("附件"), 1},
+                            QStringLiteral("f"));
+#elif CASE == 14  // a type's step moved with no image of the path the window showed
+    const contracts::types::TypeRow type = contracts::types::listTypes(db).front();
+    const contracts::types::TypeStep step = contracts::types::typePath(db, type.code).steps.front();
+    contracts::types::moveTypeStep(db, user, *type.image, *step.image, +1);
+#elif CASE == 15  // a type's path image made by hand
+    const contracts::types::TypeRow type = contracts::types::listTypes(db).front();
+    const db::ListImage<contracts::types::TypePathStep> path(type.code, {});
+    (void)path;
 #else  // the readers' own way
     contracts::reg::updateContract(db, user, *registered.image, edit);
     contracts::reg::deleteContract(db, user, *contracts::reg::registerList(db, {}).front().c.handle);
@@ -43,8 +68,12 @@ void tryContractKinds(const db::Db &db, const core::ActingUser &user) {
     const contracts::PerformanceNode node = contracts::loadPerformancePlan(db, registered.number).front();
     contracts::deletePerformanceNode(db, user, *registered.image, *node.image);
     const contracts::FreeBill bill = contracts::ListUnissuedBills(db, QStringLiteral("B1")).front();
-    const contracts::ReceiptHold held = contracts::holdForReceipt(db, *registered.image);
-    const core::Acting acting = core::actAs(db, user, core::Right{QStringLiteral("frm"), QStringLiteral("x")});
-    contracts::issueContractBill(db, held, acting.actor, *bill.image, issue, contracts::BillLine{});
+    const contracts::ReceiptHold held = contracts::holdForReceipt(db, user, right, *registered.image);
+    contracts::issueContractBill(db, held, *bill.image, issue, contracts::BillLine{});
+    const db::HoldOutcome document = db::holdInserted<contracts::reg::RegisterAttachment>(db, 1);
+    core::appendFileToField(db, *document.held, QStringLiteral("附件"), QStringLiteral("f"));
+    const contracts::types::TypeRow type = contracts::types::listTypes(db).front();
+    const contracts::types::TypePath path = contracts::types::typePath(db, type.code);
+    contracts::types::moveTypeStep(db, user, *type.image, *path.image, *path.steps.front().image, +1);
 #endif
 }

@@ -222,7 +222,9 @@ TEST_F(PathEditorWindowTest, BoxesAreCheckedAndAStaleGridIsReadAgain) {
 
     // Another workstation deletes P3 while this one shows it.
     const db::Db other = database()->openSecond(s("path-window-second"));
-    ASSERT_TRUE(cc::deletePathStep(other, core::actingUser(), asRead("HS", other), *w->shownSteps().at(2).image).isDone());
+    ASSERT_TRUE(cc::deletePathStep(other, core::actingUser(), asRead("HS", other), *cc::pathForEditing(other, s("HS")).image,
+                                   *w->shownSteps().at(2).image)
+                    .isDone());
     script.clear();
     clickRow(w->MSFlexGrid1, 3);
     drive::click(w->Command8);

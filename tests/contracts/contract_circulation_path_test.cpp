@@ -53,7 +53,7 @@ protected:
         return cc::addPathStep(on, who, asRead("HT1", on), {s(departmentOf(post)), s(post), right});
     }
     static db::WriteResult del(const char *post, const db::Db &on = db(), const core::ActingUser &who = core::actingUser()) {
-        return cc::deletePathStep(on, who, asRead("HT1", on), stepOf(post, on));
+        return cc::deletePathStep(on, who, asRead("HT1", on), *cc::pathForEditing(on, s("HT1")).image, stepOf(post, on));
     }
     // Swaps the post's step with its listed neighbour before (-1) or after
     // (+1), as the editor's arrows do.
@@ -161,7 +161,8 @@ TEST_F(PathEditTest, EditsAroundTheCurrentStepAndThePendingPosts) {
          },
          [] {
              const cc::EditedPath other = cc::pathForEditing(db(), s("HT2"));
-             return cc::deletePathStep(db(), core::actingUser(), asRead("HT1"), *other.steps.back().image);
+             return cc::deletePathStep(db(), core::actingUser(), asRead("HT1"), *cc::pathForEditing(db(), s("HT1")).image,
+                                       *other.steps.back().image);
          },
          Kind::Refused, QStringLiteral("流转环节不属于当前记录，未作修改"), {"P1:1", "P2:2", "P3:3"}, {"P1"}},
         {"a post that does not exist is refused", seq3,
@@ -236,11 +237,12 @@ TEST_F(PathEditTest, AStaleEditFromASecondWorkstationIsToldChangedMeanwhile) {
     // Both show P3 at step 3; the other workstation moves it first.
     const db::Image<cc::CirculatedContract> contract = asRead("HT1");
     const db::Image<cc::PathStep> p2 = stepOf("P2"), p3 = stepOf("P3"), p4 = stepOf("P4");
+    const db::ListImage<cc::PathStep> path = *cc::pathForEditing(db(), s("HT1")).image;
     ASSERT_TRUE(move("P3", +1, other).isDone());
     EXPECT_EQ(cc::movePathStep(db(), core::actingUser(), contract, p3, p2).kind, Kind::ChangedMeanwhile);
     // Both show P4; the other deletes it first.
     ASSERT_TRUE(del("P4", other).isDone());
-    EXPECT_EQ(cc::deletePathStep(db(), core::actingUser(), contract, p4).kind, Kind::Gone);
+    EXPECT_EQ(cc::deletePathStep(db(), core::actingUser(), contract, path, p4).kind, Kind::Gone);
     EXPECT_EQ(storedPath(), (QStringList{s("P1:1"), s("P2:2"), s("P3:3")}));
     // An answer that ended the circulation meanwhile stops an edit.
     clearTables({s("合同信息"), s("合同流转信息表"), s("合同实际流转路径设置")});

@@ -7,6 +7,7 @@
 #include "contracts/ContractRegisterData.h"
 #include "contracts/ReceiptFixture.h"
 #include "contracts/ContractActing.h"
+#include "platform/db/GuardedWrite.h"
 #include "support/LogIn.h"
 
 #include <latch>
@@ -106,6 +107,65 @@ protected:
         return contracts::saveScreenReceipt(db(), core::actingUser(), listed(s(contract)), r);
     }
 };
+
+// A client that calls the bill's helper itself gets no further than the
+// receipt's own write: its hold stands only in the transaction that made it
+// (a contract voided since is billed on no hold), and the bill's method and
+// subject must be in their lists.
+TEST_F(ScreenTest, ABillIsIssuedOnlyOnTheReceiptsOwnHoldWithListedCodes) {
+    std::optional<db::Image<contracts::ContractOnScreen>> contract;
+    for (const contracts::ReceiptContract &c : contracts::readReceiptContracts(db(), s("E1"), s("D1"), s("P1")))
+        if (c.number == s("S-001"))
+            contract = c.image;
+    ASSERT_TRUE(contract);
+    const std::vector<contracts::FreeBill> bills = contracts::ListUnissuedBills(db(), s("B21"));
+    ASSERT_FALSE(bills.empty());
+    const core::Right right{contracts::kScreenReceiptControl, s("合同收款"), false};
+    const contracts::BillIssue issue =
+        contracts::issueBy(QDate(2025, 3, 1), s("乙公司"), Money::fromInt(100), s("转账"), contracts::MoneyReceived::WithIssue);
+    const auto issueWith = [&](const contracts::ReceiptHold &hold, const QString &method, const QString &subject) {
+        contracts::BillIssue i = issue;
+        i.method = method;
+        return contracts::issueContractBill(db(), hold, *bills.front().image, i,
+                                            {QString(), s("合同收款"), Money::fromInt(100), subject});
+    };
+    const auto billFree = [&] {
+        return db().scalar(s("SELECT COUNT(*) FROM 票据 WHERE ID = ? AND 开票日期 IS NULL"), {bills.front().id}).toInt() == 1;
+    };
+    const db::GuardedWrite client;
+    struct Case {
+        const char *name, *method, *subject;
+        QString refusal;
+    };
+    for (const Case &c : {Case{"a method not in the list", "NOSUCH", "4101", contracts::unknownReceiptMethodText(s("NOSUCH"))},
+                          Case{"a subject not in the list", "转账", "NOSUCH", s("科目代号“NOSUCH”不存在")}}) {
+        SCOPED_TRACE(c.name);
+        db::Transaction tx(db());
+        const contracts::ReceiptHold hold = contracts::holdForReceipt(db(), core::actingUser(), right, *contract);
+        ASSERT_TRUE(hold);
+        EXPECT_EQ(hold.actor().employeeId, s("E1"));
+        const db::WriteResult r = issueWith(hold, s(c.method), s(c.subject));
+        EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused);
+        EXPECT_EQ(r.reason, c.refusal);
+    }
+    EXPECT_TRUE(billFree());
+
+    std::optional<contracts::ReceiptHold> earlier;
+    {
+        db::Transaction tx(db());
+        earlier.emplace(contracts::holdForReceipt(db(), core::actingUser(), right, *contract));
+        ASSERT_TRUE(*earlier);
+        tx.commit();
+    }
+    database()->openSecond(s("receipt-hold-second"))
+        .exec(s("UPDATE 合同信息 SET 作废日期 = ?, 合同状态 = '已作废' WHERE 合同编号 = 'S-001'"), {QDate(2025, 2, 1)});
+    {
+        db::Transaction tx(db());
+        EXPECT_THROW(issueWith(*earlier, s("转账"), s("4101")), db::DbError);
+    }
+    EXPECT_TRUE(billFree());
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 票据开票数据"), 0);
+}
 
 TEST_F(ScreenTest, OpenAmountsSpendTheReceivedTotalOnThePlanFromTheFirstRow) {
     std::vector<contracts::ReceiptPlanEntry> plan;

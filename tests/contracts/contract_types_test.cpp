@@ -41,11 +41,12 @@ protected:
     }
     static db::Image<ct::TypePathStep> stepById(qint64 id) {
         for (const ct::TypeRow &t : ct::listTypes(db()))
-            for (const ct::TypeStep &st : ct::typeSteps(db(), t.code))
+            for (const ct::TypeStep &st : ct::typePath(db(), t.code).steps)
                 if (st.id == id)
                     return *st.image;
         throw db::DbError(-1, s("环节不在路径中"));
     }
+    static db::ListImage<ct::TypePathStep> pathOf(const char *code) { return *ct::typePath(db(), s(code)).image; }
     // T1's path: P1, P2, P3, P4 numbered 1..4; returns their IDs.
     static std::vector<qint64> fourSteps() {
         std::vector<qint64> ids;
@@ -58,7 +59,7 @@ protected:
     }
     static QStringList order(const char *type = "T1") {
         QStringList out;
-        for (const ct::TypeStep &st : ct::typeSteps(db(), s(type)))
+        for (const ct::TypeStep &st : ct::typePath(db(), s(type)).steps)
             out << QString::number(st.order) + st.postText.left(2);
         return out;
     }
@@ -71,17 +72,17 @@ TEST_F(ContractTypesTest, StepsKeepOneNumberingThroughEdits) {
         QStringList expected;
     };
     const std::vector<Case> cases = {
-        {"delete the second of four", [](auto &ids) { ASSERT_TRUE(ct::deleteTypeStep(db(), me(), typeNamed("T1"), stepById(ids[1])).isDone()); },
+        {"delete the second of four", [](auto &ids) { ASSERT_TRUE(ct::deleteTypeStep(db(), me(), typeNamed("T1"), pathOf("T1"), stepById(ids[1])).isDone()); },
          {s("1P1"), s("2P3"), s("3P4")}},
         {"move the first earlier writes nothing",
-         [](auto &ids) { EXPECT_FALSE(ct::moveTypeStep(db(), me(), typeNamed("T1"), stepById(ids[0]), -1).value.toBool()); },
+         [](auto &ids) { EXPECT_FALSE(ct::moveTypeStep(db(), me(), typeNamed("T1"), pathOf("T1"), stepById(ids[0]), -1).value.toBool()); },
          {s("1P1"), s("2P2"), s("3P3"), s("4P4")}},
         {"move the last later writes nothing",
-         [](auto &ids) { EXPECT_FALSE(ct::moveTypeStep(db(), me(), typeNamed("T1"), stepById(ids[3]), +1).value.toBool()); },
+         [](auto &ids) { EXPECT_FALSE(ct::moveTypeStep(db(), me(), typeNamed("T1"), pathOf("T1"), stepById(ids[3]), +1).value.toBool()); },
          {s("1P1"), s("2P2"), s("3P3"), s("4P4")}},
-        {"move the last earlier", [](auto &ids) { EXPECT_TRUE(ct::moveTypeStep(db(), me(), typeNamed("T1"), stepById(ids[3]), -1).value.toBool()); },
+        {"move the last earlier", [](auto &ids) { EXPECT_TRUE(ct::moveTypeStep(db(), me(), typeNamed("T1"), pathOf("T1"), stepById(ids[3]), -1).value.toBool()); },
          {s("1P1"), s("2P2"), s("3P4"), s("4P3")}},
-        {"move the first later", [](auto &ids) { EXPECT_TRUE(ct::moveTypeStep(db(), me(), typeNamed("T1"), stepById(ids[0]), +1).value.toBool()); },
+        {"move the first later", [](auto &ids) { EXPECT_TRUE(ct::moveTypeStep(db(), me(), typeNamed("T1"), pathOf("T1"), stepById(ids[0]), +1).value.toBool()); },
          {s("1P2"), s("2P1"), s("3P3"), s("4P4")}},
         {"a post already on the path is refused",
          [](auto &) { EXPECT_EQ(ct::addTypeStep(db(), me(), typeNamed("T1"), step("D1", "P2")).reason, ct::kPostInPath); },
@@ -143,7 +144,7 @@ TEST_F(ContractTypesTest, TypesAreUniqueAndCarryTheirModeAndPathAlong) {
     ASSERT_TRUE(ct::deleteType(db(), me(), typeById(id)).isDone());
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同类型流转路径设置 WHERE 合同类型编号 = 'T9'"), 0);
     ASSERT_TRUE(ct::insertType(db(), me(), e).isDone());
-    EXPECT_TRUE(ct::typeSteps(db(), s("T9")).empty());
+    EXPECT_TRUE(ct::typePath(db(), s("T9")).steps.empty());
 }
 
 }  // namespace
@@ -249,6 +250,59 @@ TEST_F(TypesWindowTest, AStepChangedMeanwhileIsNotWrittenOver) {
     EXPECT_EQ(drive::column("SELECT 岗位编号 || ':' || CAST(决策权 AS VARCHAR(5)) FROM 合同类型流转路径设置"),
               QStringList{s("P1:1")});
     EXPECT_EQ(w->MSFlexGrid2->TextMatrix(1, 3), s("有"));
+}
+
+// Another workstation reorders or shortens the path while the window shows
+// it: the window's ↓ or 删除 on a step it did not change would renumber or
+// swap steps the user no longer sees where they stand. Told, the path is
+// read again, and the other workstation's order stands.
+TEST_F(TypesWindowTest, AStalePathIsNotReorderedBesideTheStepPicked) {
+    struct Case {
+        const char *name;
+        const char *meanwhile;  // the other workstation's statements
+        std::function<void(frm合同类型设置 *)> click;
+        QStringList stored;  // the path after, as 序 and post
+    };
+    const std::vector<Case> cases = {
+        {"the step below moved down meanwhile, then ↓ on the first",
+         "UPDATE 合同类型流转路径设置 SET 环节序号 = 5 - 环节序号 WHERE 岗位编号 IN ('P2', 'P3')",
+         [](frm合同类型设置 *w) { drive::click(w->Command32[1]); }, {s("1P1"), s("2P3"), s("3P2")}},
+        {"a step added meanwhile at the end, then ↓ on the last shown",
+         "INSERT INTO 合同类型流转路径设置 (合同类型编号, 部门编号, 岗位编号, 决策权, 环节序号, 单级流转)"
+         " VALUES ('T2', 'D2', 'P4', 0, 4, 0)",
+         [](frm合同类型设置 *w) {
+             drive::clickCell(w->MSFlexGrid2, 3, 1);
+             drive::click(w->Command32[1]);
+         },
+         {s("1P1"), s("2P2"), s("3P3"), s("4P4")}},
+        {"the last step renumbered meanwhile, then 删除 of the first",
+         "UPDATE 合同类型流转路径设置 SET 环节序号 = 7 WHERE 岗位编号 = 'P3'",
+         [](frm合同类型设置 *w) { drive::click(w->Command8); }, {s("1P1"), s("2P2"), s("7P3")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clearTables({s("合同类型流转路径设置")});
+        db().exec(s("INSERT INTO 合同类型流转路径设置 (合同类型编号, 部门编号, 岗位编号, 决策权, 环节序号, 单级流转)"
+                    " VALUES ('T2', 'D1', 'P1', 0, 1, 0), ('T2', 'D1', 'P2', 0, 2, 0), ('T2', 'D2', 'P3', 0, 3, 0)"));
+        dlg::DialogScript script;
+        auto *w = form<frm合同类型设置>();
+        w->Show(vbModeless);
+        ASSERT_EQ(w->Text1->text(), s("T2"));
+        ASSERT_EQ(w->MSFlexGrid2->Rows(), 4);
+        drive::clickCell(w->MSFlexGrid2, 1, 1);
+        database()->openSecond(s("types-path-second")).exec(s(c.meanwhile));
+        c.click(w);
+        EXPECT_EQ(script.lastText(), s("会签环节已被其他用户修改或删除，数据将重新读取。"));
+        EXPECT_EQ(drive::column("SELECT CAST(环节序号 AS VARCHAR(5)) || 岗位编号 FROM 合同类型流转路径设置"
+                                " ORDER BY 环节序号, ID"),
+                  c.stored);
+        // The path shown is the stored one.
+        QStringList shown;
+        for (int row = 1; row < w->MSFlexGrid2->Rows(); ++row)
+            shown << w->MSFlexGrid2->TextMatrix(row, 4) + w->MSFlexGrid2->TextMatrix(row, 2).left(2);
+        EXPECT_EQ(shown, c.stored);
+        drive::unloadAll();
+    }
 }
 
 }  // namespace

@@ -17,6 +17,19 @@
 
 namespace {
 
+// The photo row an upload's write inserts, by the program's own statement
+// (defined at the end of this file), so that the write holds it as its own.
+qint64 programInsertsPhoto(const db::Db &db, const QString &employee, const QVariant &value);
+
+// A photo row as an upload's write holds the row it inserted.
+struct PhotoRow {
+    static const db::RecordShape &shape() {
+        static const db::RecordShape shape = db::RecordShape::wholeRow(
+            QStringLiteral("员工照片"), QStringLiteral("ID"), {db::fileColumn(QStringLiteral("照片"))});
+        return shape;
+    }
+};
+
 using core::LargeObjectField;
 using core::SaveFieldToFile;
 
@@ -31,27 +44,38 @@ protected:
             db().exec(QStringLiteral("INSERT INTO 员工档案 (工号, 姓名) VALUES (?, ?)"), {employee, employee});
         return test::holdRow<u"员工档案", u"工号">(db(), employee, db::Lock::Share);
     }
-    // Loads the file as an upload's write does: in its transaction, holding
-    // the employee whose photo row it is (E1 for a row that is not there),
-    // committing what came back stored.
-    static bool LoadFileToField(const LargeObjectField &field, const QString &p) {
-        const db::GuardedWrite upload;
+    // An upload's write as the program's do it: in its transaction, holding
+    // the employee, it inserts his photo row holding `value` (NULL for a null
+    // QVariant) and streams the file into `column` of that row through the
+    // row's own hold. LoadFileToField commits only what loaded;
+    // appendFileToField's row is committed with whatever it came to.
+    struct Upload {
+        qint64 id = 0;
+        bool loaded = false;
+        std::optional<QString> refusal;
+    };
+    enum class Via { Load, Append };
+    static Upload upload(Via via, const QString &employee, const QVariant &value, const QString &p,
+                         const QString &column = QStringLiteral("照片")) {
+        const db::GuardedWrite write;
         db::Transaction tx;
-        const QVariant employee = db().scalar(QStringLiteral("SELECT 工号 FROM 员工照片 WHERE ID = ?"), {field.id});
-        const db::HoldOutcome held = holdEmployee(employee.isValid() ? employee.toString() : QStringLiteral("E1"));
-        const bool loaded = core::LoadFileToField(*held.held, field, p);
-        if (loaded)
+        holdEmployee(employee);
+        Upload out;
+        out.id = programInsertsPhoto(db(), employee, value);
+        const db::HoldOutcome row = db::holdInserted<PhotoRow>(db(), out.id);
+        if (via == Via::Load)
+            out.loaded = core::LoadFileToField(*row.held, column, p);
+        else
+            out.refusal = core::appendFileToField(db(), *row.held, column, p);
+        if (via == Via::Append || out.loaded)
             tx.commit();
-        return loaded;
+        return out;
     }
-    static std::optional<QString> appendFileToField(const LargeObjectField &field, const QString &p) {
-        const db::GuardedWrite upload;
-        db::Transaction tx;
-        const QString employee =
-            db().scalar(QStringLiteral("SELECT 工号 FROM 员工照片 WHERE ID = ?"), {field.id}).toString();
-        auto refusal = core::appendFileToField(db(), *holdEmployee(employee).held, field, p);
-        tx.commit();
-        return refusal;
+    static Upload LoadFileToField(const QString &employee, const QVariant &value, const QString &p) {
+        return upload(Via::Load, employee, value, p);
+    }
+    static Upload appendFileToField(const QString &employee, const QString &p) {
+        return upload(Via::Append, employee, QVariant(), p);
     }
 
     // A photo row holding `value` (NULL for a null QVariant); returns its ID.
@@ -96,10 +120,11 @@ TEST_F(LargeObjectsTest, RoundTripIsByteExactAndReplacesTheOldFile) {
         SCOPED_TRACE(size);
         const QByteArray content = bytes(size, static_cast<quint32>(size));
         writeFile(path(QStringLiteral("in.bin")), content);
-        const qint64 id = insertRow(QStringLiteral("E%1").arg(size), QVariant());
 
         dlg::DialogScript script;
-        ASSERT_TRUE(LoadFileToField(photo(id), path(QStringLiteral("in.bin"))));
+        const Upload up = LoadFileToField(QStringLiteral("E%1").arg(size), QVariant(), path(QStringLiteral("in.bin")));
+        ASSERT_TRUE(up.loaded);
+        const qint64 id = up.id;
         EXPECT_EQ(stored(id).toByteArray(), content);
 
         const QString out = path(QStringLiteral("out.bin"));
@@ -116,10 +141,11 @@ TEST_F(LargeObjectsTest, LoadAppendsBehindWhatTheValueHeldPieceByPiece) {
     const int size = int(2 * db::kLargeValuePiece + 2049);
     for (const QVariant &held : {QVariant(QByteArray("head\0", 5)), QVariant()}) {
         SCOPED_TRACE(held.isNull() ? "behind NULL" : "behind a value");
-        const qint64 id = insertRow(QStringLiteral("E%1").arg(held.isNull()), held);
         const QByteArray tail = bytes(size, 7);
         writeFile(path(QStringLiteral("t.bin")), tail);
-        ASSERT_TRUE(LoadFileToField(photo(id), path(QStringLiteral("t.bin"))));
+        const Upload up = LoadFileToField(QStringLiteral("E%1").arg(held.isNull()), held, path(QStringLiteral("t.bin")));
+        ASSERT_TRUE(up.loaded);
+        const qint64 id = up.id;
         EXPECT_EQ(stored(id).toByteArray(), held.toByteArray() + tail);
         const QString out = path(QStringLiteral("back.bin"));
         ASSERT_TRUE(SaveFieldToFile(photo(id), out));
@@ -130,11 +156,12 @@ TEST_F(LargeObjectsTest, LoadAppendsBehindWhatTheValueHeldPieceByPiece) {
 // Beyond the limit nothing is read: the file here is sparse, and reading it
 // would take its whole size.
 TEST_F(LargeObjectsTest, AFileBeyondTheLimitIsRefusedUnread) {
-    const qint64 id = insertRow(QStringLiteral("E1"), QVariant());
     const QString big = path(QStringLiteral("big.bin"));
     writeFile(big, QByteArray("x"));
     ASSERT_TRUE(QFile::resize(big, core::kLargeObjectLimit + 1));
-    const std::optional<QString> refused = appendFileToField(photo(id), big);
+    const Upload up = appendFileToField(QStringLiteral("E1"), big);
+    const qint64 id = up.id;
+    const std::optional<QString> refused = up.refusal;
     ASSERT_TRUE(refused.has_value());
     EXPECT_EQ(*refused, core::fileTooLargeText(big, core::kLargeObjectLimit + 1));
     EXPECT_TRUE(refused->contains(QStringLiteral("200 MB")));
@@ -158,15 +185,16 @@ TEST_F(LargeObjectsTest, AFileOfTheOpenDatabaseIsRefusedUnopened) {
         GTEST_SKIP() << "a PostgreSQL database has no file on the workstation";
     const QString file = database()->settings().database, link = path(QStringLiteral("photo.jpg"));
     ASSERT_TRUE(QFile::link(file, link));
-    const qint64 id = insertRow(QStringLiteral("E1"), QVariant());
+    int employee = 0;
     for (const QString &chosen : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm"), link}) {
         SCOPED_TRACE(chosen.toStdString());
         const std::optional<QString> refusal = db::databaseFileRefusal(chosen);
         ASSERT_TRUE(refusal.has_value());
         EXPECT_EQ(core::attachmentFileRefusal(chosen), refusal);
-        EXPECT_EQ(appendFileToField(photo(id), chosen), refusal);
+        const Upload up = appendFileToField(QStringLiteral("E%1").arg(++employee), chosen);
+        EXPECT_EQ(up.refusal, refusal);
+        EXPECT_TRUE(stored(up.id).isNull());
     }
-    EXPECT_TRUE(stored(id).isNull());
     for (const test::ChildOutcome &o : test::runTogether(QStringLiteral("large-objects-other-workstation"),
                                                          database()->settings(), {QStringList()}))
         EXPECT_EQ(o.exitCode, 0) << o.output.toStdString();
@@ -175,13 +203,12 @@ TEST_F(LargeObjectsTest, AFileOfTheOpenDatabaseIsRefusedUnopened) {
 
 TEST_F(LargeObjectsTest, EmptyFileLeavesTheValueAsItWas) {
     writeFile(path(QStringLiteral("empty.bin")), QByteArray());
-    const qint64 nullRow = insertRow(QStringLiteral("E1"), QVariant());
-    const qint64 fullRow = insertRow(QStringLiteral("E2"), QByteArray("abc"));
-
-    EXPECT_TRUE(LoadFileToField(photo(nullRow), path(QStringLiteral("empty.bin"))));
-    EXPECT_TRUE(LoadFileToField(photo(fullRow), path(QStringLiteral("empty.bin"))));
-    EXPECT_TRUE(stored(nullRow).isNull());
-    EXPECT_EQ(stored(fullRow).toByteArray(), QByteArray("abc"));
+    const Upload nullRow = LoadFileToField(QStringLiteral("E1"), QVariant(), path(QStringLiteral("empty.bin")));
+    const Upload fullRow = LoadFileToField(QStringLiteral("E2"), QByteArray("abc"), path(QStringLiteral("empty.bin")));
+    EXPECT_TRUE(nullRow.loaded);
+    EXPECT_TRUE(fullRow.loaded);
+    EXPECT_TRUE(stored(nullRow.id).isNull());
+    EXPECT_EQ(stored(fullRow.id).toByteArray(), QByteArray("abc"));
 }
 
 TEST_F(LargeObjectsTest, NullValueWritesNoFileAndEmptyValueAnEmptyOne) {
@@ -197,8 +224,9 @@ TEST_F(LargeObjectsTest, NullValueWritesNoFileAndEmptyValueAnEmptyOne) {
     EXPECT_TRUE(script.asked().empty());
 }
 
-// Missing row, missing file, unwritable path and a column outside the list:
-// each shows its box and reports false, and nothing is written.
+// Missing file, missing row, unwritable path and a column outside the list:
+// each shows its box and reports false, and nothing is written (a load's
+// row goes with its write).
 TEST_F(LargeObjectsTest, FailuresShowTheirBoxAndChangeNothing) {
     const qint64 id = insertRow(QStringLiteral("E1"), QByteArray("keep"));
     const QString in = path(QStringLiteral("in.bin"));
@@ -212,12 +240,11 @@ TEST_F(LargeObjectsTest, FailuresShowTheirBoxAndChangeNothing) {
         int icon;
     };
     const std::vector<Case> cases = {
-        {"load into missing row", [&] { return LoadFileToField(photo(id + 1000), in); }, "写图像数据出错!",
-         dlg::vbInformation},
-        {"load missing file", [&] { return LoadFileToField(photo(id), path(QStringLiteral("nope.bin"))); },
+        {"load missing file",
+         [&] { return LoadFileToField(QStringLiteral("E2"), QVariant(), path(QStringLiteral("nope.bin"))).loaded; },
          "写图像数据出错!", dlg::vbInformation},
         {"load into a column not in the list",
-         [&] { return LoadFileToField({QStringLiteral("员工档案"), QStringLiteral("帐号密码"), 1}, in); },
+         [&] { return upload(Via::Load, QStringLiteral("E2"), QVariant(), in, QStringLiteral("工号")).loaded; },
          "写图像数据出错!", dlg::vbInformation},
         {"save missing row", [&] { return SaveFieldToFile(photo(id + 1000), out); }, "下载文件出错!",
          dlg::vbCritical},
@@ -239,31 +266,39 @@ TEST_F(LargeObjectsTest, FailuresShowTheirBoxAndChangeNothing) {
         EXPECT_FALSE(QFile::exists(out));
         EXPECT_FALSE(QFile::exists(path(QStringLiteral("no"))));
         EXPECT_EQ(stored(id).toByteArray(), QByteArray("keep"));
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 员工照片")).toInt(), 1);
     }
 }
 
-// A file goes only into a row under the record its write holds: not into
-// another employee's photo, not for a hold of another table, not for a hold
-// whose transaction ended. Each throws before a byte is written.
-TEST_F(LargeObjectsTest, AFileGoesOnlyIntoARowUnderTheHeldRecord) {
-    const qint64 mine = insertRow(QStringLiteral("E1"), QByteArray("mine"));
+// A file goes only into the row its write inserted, through that row's own
+// hold: not through the hold of the employee it is under, not into another
+// employee's photo held as it stands, not through a hold whose transaction
+// ended. Each is refused or throws before a byte is written.
+TEST_F(LargeObjectsTest, AFileGoesOnlyIntoTheRowItsWriteInserted) {
     const qint64 theirs = insertRow(QStringLiteral("E2"), QByteArray("theirs"));
     const QString in = path(QStringLiteral("in.bin"));
     writeFile(in, QByteArray("new bytes"));
+    const QString column = QStringLiteral("照片");
     std::optional<db::Held> ended;
+    qint64 mine = 0;
     {
+        const db::GuardedWrite write;
         db::Transaction tx;
         const db::HoldOutcome e1 = holdEmployee(QStringLiteral("E1"));
-        ASSERT_TRUE(e1.held);
+        const db::HoldOutcome other = test::holdRow<u"员工照片", u"ID">(db(), theirs, db::Lock::Update);
+        ASSERT_TRUE(e1.held && other.held);
+        mine = programInsertsPhoto(db(), QStringLiteral("E1"), QByteArray("mine"));
         dlg::DialogScript script;
-        EXPECT_THROW(core::appendFileToField(db(), *e1.held, photo(theirs), in), db::DbError);
-        EXPECT_THROW(core::LoadFileToField(*e1.held, {QStringLiteral("合同附件"), QStringLiteral("附件"), mine}, in),
-                     db::DbError);
+        // The employee's table has no file column: refused, nothing written.
+        EXPECT_TRUE(core::appendFileToField(db(), *e1.held, column, in).has_value());
+        EXPECT_THROW(core::appendFileToField(db(), *other.held, column, in), db::DbError);
+        EXPECT_THROW(core::LoadFileToField(*other.held, column, in), db::DbError);
         EXPECT_TRUE(script.asked().empty());
-        ended = e1.held;
+        ended = db::holdInserted<PhotoRow>(db(), mine).held;
+        tx.commit();
     }
     db::Transaction later;
-    EXPECT_THROW(core::appendFileToField(db(), *ended, photo(mine), in), db::DbError);
+    EXPECT_THROW(core::appendFileToField(db(), *ended, column, in), db::DbError);
     EXPECT_EQ(stored(mine).toByteArray(), QByteArray("mine"));
     EXPECT_EQ(stored(theirs).toByteArray(), QByteArray("theirs"));
 }
@@ -279,14 +314,13 @@ TEST_F(LargeObjectsTest, OnlyTheSystemsLargeObjectColumnsAreAccepted) {
 // The caller stores the row: when it abandons its transaction, the appended
 // bytes go with it.
 TEST_F(LargeObjectsTest, LoadJoinsTheCallersTransaction) {
-    const qint64 id = insertRow(QStringLiteral("E1"), QByteArray("old"));
     writeFile(path(QStringLiteral("in.bin")), QByteArray("new"));
     {
         db::Transaction tx;
-        ASSERT_TRUE(LoadFileToField(photo(id), path(QStringLiteral("in.bin"))));
+        ASSERT_TRUE(LoadFileToField(QStringLiteral("E1"), QByteArray("old"), path(QStringLiteral("in.bin"))).loaded);
         EXPECT_EQ(db().transactionDepth(), 1);
     }
-    EXPECT_EQ(stored(id).toByteArray(), QByteArray("old"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 员工照片")).toInt(), 0);
 }
 
 }  // namespace
@@ -307,3 +341,14 @@ TEST(OutgoingFiles, StoredNamesBecomeBareFileNames) {
     EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("x.sh"));
     EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), QFile::Permissions());
 }
+
+// The program's own statement: from here on this file stands where the
+// program's sources do, so the layer tracks the row as the write's own.
+#line 1 "src/core/large_objects_probe.cpp"
+namespace {
+
+qint64 programInsertsPhoto(const db::Db &db, const QString &employee, const QVariant &value) {
+    return db.insertReturningId(QStringLiteral("INSERT INTO 员工照片 (工号, 照片) VALUES (?, ?)"), {employee, value});
+}
+
+}  // namespace

@@ -260,6 +260,7 @@ struct PathCase {
     cc::Step step;
     std::optional<db::Image<cc::CirculatedContract>> asRead;
     std::optional<db::Image<cc::PathStep>> row, neighbour;
+    std::optional<db::ListImage<cc::PathStep>> path;  // the path the editor read
 };
 
 // The step of the post as the path editor lists it.
@@ -291,7 +292,9 @@ const bool kAddPathStep = [] {
     e.arrange([](World &w, PathCase &c) {
          circulating(w, c, cc::Mode::Parallel);
          // The step to add is the third post, taken off the path first.
-         ASSERT_TRUE(cc::deletePathStep(w.db, c.editor.acting(), *c.asRead, *listedStep(w, c.number, c.added.post)).isDone());
+         ASSERT_TRUE(cc::deletePathStep(w.db, c.editor.acting(), *c.asRead, *cc::pathForEditing(w.db, c.number).image,
+                                        *listedStep(w, c.number, c.added.post))
+                         .isDone());
      })
         .act([](World &w, PathCase &c) { return Outcome::of(cc::addPathStep(w.db, c.editor.acting(), *c.asRead, c.step)); })
         .checkDone([](World &w, PathCase &c) {
@@ -363,9 +366,10 @@ const bool kDeletePathStep = [] {
     e.arrange([](World &w, PathCase &c) {
          circulating(w, c, cc::Mode::Parallel);
          c.row = listedStep(w, c.number, c.added.post);
+         c.path = cc::pathForEditing(w.db, c.number).image;
      })
         .act([](World &w, PathCase &c) {
-            return Outcome::of(cc::deletePathStep(w.db, c.editor.acting(), *c.asRead, *c.row));
+            return Outcome::of(cc::deletePathStep(w.db, c.editor.acting(), *c.asRead, *c.path, *c.row));
         })
         .checkDone([](World &w, PathCase &c) {
             EXPECT_EQ(pendingPosts(w, c.number), (QStringList{c.first.post, c.second.post}));

@@ -222,13 +222,17 @@ struct TypeStepCase {
     Actor first, second, third;
     cc::Step step;
     std::optional<ct::TypeStep> asRead;  // the step written
+    std::optional<db::ListImage<ct::TypePathStep>> path;  // its path, read with it
 };
 
-ct::TypeStep stepOf(World &w, const QString &typeCode, qint64 id) {
-    for (const ct::TypeStep &s : ct::typeSteps(w.db, typeCode))
+void readStep(World &w, TypeStepCase &c, qint64 id) {
+    ct::TypePath path = ct::typePath(w.db, c.type.edit.code);
+    c.path = path.image;
+    for (const ct::TypeStep &s : path.steps)
         if (s.id == id)
-            return s;
-    throw db::DbError(-1, u("环节不在路径中"));
+            c.asRead = s;
+    if (!c.asRead)
+        throw db::DbError(-1, u("环节不在路径中"));
 }
 
 // A type of its own with steps at the posts of `first` and `second`; the
@@ -247,7 +251,7 @@ void typeWithSteps(World &w, TypeStepCase &c) {
         if (a == &c.first)
             firstId = r.value.toLongLong();
     }
-    c.asRead = stepOf(w, c.type.edit.code, firstId);
+    readStep(w, c, firstId);
     c.step = stepAt(c.third);
 }
 
@@ -373,7 +377,7 @@ const bool kTypeSteps = [] {
     Add<TypeStepCase> del("contracts::types::deleteTypeStep", "contracts", "合同类型流转路径设置");
     del.arrange(typeWithSteps)
         .act([](World &w, TypeStepCase &c) {
-            return Outcome::of(ct::deleteTypeStep(w.db, c.who.acting(), *c.type.asRead->image, *c.asRead->image));
+            return Outcome::of(ct::deleteTypeStep(w.db, c.who.acting(), *c.type.asRead->image, *c.path, *c.asRead->image));
         })
         .na({Probe::CodeMissing, Probe::CodeWithBlanks, Probe::LongText}, u("names the step by the image it read"))
         .na(Probe::SameRowTwice, u("deletes one step"))
@@ -391,7 +395,7 @@ const bool kTypeSteps = [] {
     Add<TypeStepCase> mov("contracts::types::moveTypeStep", "contracts", "合同类型流转路径设置");
     mov.arrange(typeWithSteps)
         .act([](World &w, TypeStepCase &c) {
-            return Outcome::of(ct::moveTypeStep(w.db, c.who.acting(), *c.type.asRead->image, *c.asRead->image, +1));
+            return Outcome::of(ct::moveTypeStep(w.db, c.who.acting(), *c.type.asRead->image, *c.path, *c.asRead->image, +1));
         })
         .na({Probe::CodeMissing, Probe::CodeWithBlanks, Probe::LongText}, u("names the step by the image it read"))
         .na(Probe::SameRowTwice, u("moves one step"))

@@ -1,7 +1,7 @@
 // The large-object helper is no write of its own: a file enters the database
-// only for the record an upload's write holds (having checked who acts, on
-// which record in which state). Handed any other hold, it refuses before it
-// touches the file or the database.
+// only through the hold an upload's write made of the very row it inserted
+// (having checked who acts, on which record in which state). Handed any
+// other hold, it refuses before it touches the file or the database.
 #include "WriteTable.h"
 
 #include "core/LargeObjects.h"
@@ -18,16 +18,19 @@ namespace {
 
 const QByteArray kBytes("\x00\x01large\xff", 8);
 
+// A voided contract's document with an empty value, and a file for it.
 struct FileRow {
-    core::LargeObjectField field;
+    QString number;
+    qint64 id = 0;
     QString path;
 };
 
-// An attachment row of its own with an empty value, and a file for it.
-FileRow fileRow(World &w, const QTemporaryDir &dir) {
-    const qint64 id = w.db.insertReturningId(u("INSERT INTO 合同附件 (合同编号, 文件名, 文件类型, 附件) VALUES (?, '图', 'png', ?)"),
-                                             {w.unique(QStringLiteral("WLO")), QByteArray("")});
-    FileRow r{{u("合同附件"), u("附件"), id}, dir.filePath(u("lo.bin"))};
+FileRow voidedContractsDocument(World &w, const QTemporaryDir &dir) {
+    FileRow r{w.unique(QStringLiteral("WLO")), 0, dir.filePath(u("lo.bin"))};
+    w.db.exec(u("INSERT INTO 合同信息 (合同编号, 合同名称, 合同状态, 作废日期) VALUES (?, '作废的合同', '已作废', ?)"),
+              {r.number, w.today});
+    r.id = w.db.insertReturningId(u("INSERT INTO 合同附件 (合同编号, 文件名, 文件类型, 附件) VALUES (?, '图', 'png', ?)"),
+                                  {r.number, QByteArray("")});
     QFile f(r.path);
     f.open(QIODevice::WriteOnly);
     f.write(kBytes);
@@ -35,27 +38,32 @@ FileRow fileRow(World &w, const QTemporaryDir &dir) {
 }
 
 QByteArray stored(World &w, const FileRow &r) {
-    return w.db.scalar(u("SELECT 附件 FROM 合同附件 WHERE ID = ?"), {r.field.id}).toByteArray();
+    return w.db.scalar(u("SELECT 附件 FROM 合同附件 WHERE ID = ?"), {r.id}).toByteArray();
 }
 
-TEST(LargeObjects, AFileEntersTheDatabaseOnlyForTheRecordItsWriteHolds) {
+TEST(LargeObjects, AFileEntersTheDatabaseOnlyThroughTheHoldOfTheRowItsWriteInserted) {
     World &w = World::get();
     QTemporaryDir dir;
-    const FileRow r = fileRow(w, dir);
+    const FileRow r = voidedContractsDocument(w, dir);
+    const QString column = u("附件");
     dlg::DialogScript script;
     std::optional<db::Held> ended;
     {
-        // A hold of the attachment row itself, not of the contract it is under.
         db::Transaction tx(w.db);
-        const db::HoldOutcome held = test::holdRow<u"合同附件", u"ID">(w.db, r.field.id, db::Lock::Update);
-        ASSERT_TRUE(held.held);
-        EXPECT_THROW(core::appendFileToField(w.db, *held.held, r.field, r.path), db::DbError);
-        EXPECT_THROW(core::LoadFileToField(*held.held, r.field, r.path), db::DbError);
-        ended = held.held;
+        // The contract the document is under, held with no look at its state.
+        const db::HoldOutcome contract = test::holdRow<u"合同信息", u"合同编号">(w.db, r.number, db::Lock::Update);
+        // The document itself, held as it stands: no row this write inserted.
+        const db::HoldOutcome document = test::holdRow<u"合同附件", u"ID">(w.db, r.id, db::Lock::Update);
+        ASSERT_TRUE(contract.held && document.held);
+        // The contract's table has no file column: refused, nothing written.
+        EXPECT_TRUE(core::appendFileToField(w.db, *contract.held, column, r.path).has_value());
+        EXPECT_THROW(core::appendFileToField(w.db, *document.held, column, r.path), db::DbError);
+        EXPECT_THROW(core::LoadFileToField(*document.held, column, r.path), db::DbError);
+        ended = document.held;
     }
     // A hold whose transaction ended.
     db::Transaction later(w.db);
-    EXPECT_THROW(core::appendFileToField(w.db, *ended, r.field, r.path), db::DbError);
+    EXPECT_THROW(core::appendFileToField(w.db, *ended, column, r.path), db::DbError);
     EXPECT_TRUE(script.texts().isEmpty());
     EXPECT_TRUE(stored(w, r).isEmpty());
 }
