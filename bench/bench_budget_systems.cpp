@@ -95,10 +95,11 @@ std::function<void()> figure(const db::Db &db, const QString &name) {
         return [&db, user] {
             std::vector<OrderEntry> order;
             int n = 0;
-            for (const SystemRow &r : loadRows(db, kChosen))
+            const SystemRows read = loadRowList(db, kChosen);  // as the rows page reads them
+            for (const SystemRow &r : read.rows)
                 order.push_back({r.id, ++n});
             std::rotate(order.rbegin(), order.rbegin() + 1, order.rend());
-            if (!saveOrder(db, *systemById(db, kChosen)->image, order, user).isDone())
+            if (!saveOrder(db, *systemById(db, kChosen)->image, read.image, order, user).isDone())
                 throw db::DbError(-1, u("order not saved"));
         };
     if (name == u("copy"))
