@@ -29,21 +29,15 @@
 
 namespace {
 
-// The contract the attachment stands under, held as an upload's write holds
-// it (by the number its attachments name it by).
-class BenchContract {
+// The attachment row as an upload's write holds the row it inserted.
+class BenchAttachment {
 public:
     static const db::RecordShape &shape() {
-        static const db::RecordShape shape =
-            db::RecordShape::wholeRow(QStringLiteral("合同信息"), QStringLiteral("合同编号"));
+        static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("合同附件"), QStringLiteral("ID"),
+                                                                       {db::fileColumn(QStringLiteral("附件"))});
         return shape;
     }
-    static db::ListHandle<BenchContract> named(const QString &number) { return handleOf(number); }
-
-private:
-    TESSALY_IMAGE_READERS(BenchContract)
 };
-
 
 using bench::u;
 using bench::measurePeak;
@@ -87,23 +81,22 @@ int main(int argc, char **argv) {
         QTemporaryDir dir;
         const QString in = dir.filePath(u("in.bin")), out = dir.filePath(u("out.bin"));
         const QByteArray written = bench::writePatternFile(in, mb);
-        // The row as an upload writes it, an empty value to append to.
-        const qint64 id = db.insertReturningId(u("INSERT INTO 合同附件 (合同编号, 文件名, 文件类型, 附件, updatedate, CzyDH) "
-                                                 "VALUES ('BENCH', '大文件', 'bin', ?, %1, '1002')")
-                                                   .arg(db.dialect().now()),
-                                               {QByteArray("")});
         std::printf("%s, a file of %d MB, resident before: %.1f MB\n", db.dialect().isPostgres() ? "PostgreSQL" : "SQLite",
                     mb, double(bench::statusKb("VmRSS:")) / 1024.0);
 
         std::optional<QString> refused;
-        if (!db.scalar(u("SELECT ID FROM 合同信息 WHERE 合同编号 = 'BENCH'")).isValid())
-            db.exec(u("INSERT INTO 合同信息 (合同编号) VALUES ('BENCH')"));
+        qint64 id = 0;
         reportPeak("upload", measurePeak([&] {
-                   // The helper streams into a row under the contract an upload's write holds.
+                   // The row as an upload's write inserts it, an empty value
+                   // to append to, and the file streamed in through its hold.
                    const db::GuardedWrite guard;
                    db::Transaction tx(db);
-                   const db::HoldOutcome contract = db::holdListed(db, BenchContract::named(u("BENCH")), db::Lock::Share);
-                   refused = core::appendFileToField(db, *contract.held, {u("合同附件"), u("附件"), id}, in);
+                   id = db.insertReturningId(u("INSERT INTO 合同附件 (合同编号, 文件名, 文件类型, 附件, updatedate, CzyDH) "
+                                               "VALUES ('BENCH', '大文件', 'bin', ?, %1, '1002')")
+                                                 .arg(db.dialect().now()),
+                                             {QByteArray("")});
+                   const db::HoldOutcome row = db::holdInserted<BenchAttachment>(db, id);
+                   refused = core::appendFileToField(db, *row.held, u("附件"), in);
                    tx.commit();
                }),
                mb);
