@@ -286,8 +286,10 @@ StatementRows::StatementRows(const Db &db, const QString &sql, const std::source
         !isProgramCode(where.file_name()) || !isWriteStatement(sql))
         return;
     armed_ = true;
-    if (rewriter())
+    if (rewriter()) {
         sql_ = rewriter()(sql_);
+        widenedByTest_ = sql_ != sql;
+    }
     postgres_ = db.dialect().isPostgres();
     if (!postgres_) {
         ++t_sqliteArmed;
@@ -389,7 +391,10 @@ void StatementRows::check(const Db &db) {
     if (why.isEmpty())
         return;
     const QString what = shortWhere(where_) + QStringLiteral(": ") + why;
-    noteUnheld(what);
+    // A statement a test widened on purpose is refused like any other, but
+    // is no write of the program's to report.
+    if (!widenedByTest_)
+        noteUnheld(what);
     if (heldGuard() == WriteGuard::Refuse) {
         // What the statement did is not to be committed by whoever catches
         // the refusal: its transaction commits nothing.

@@ -108,6 +108,7 @@ private:
     QString refusalOf(const Change &change) const;
 
     bool armed_ = false;
+    bool widenedByTest_ = false;  // changed by setWriteRewriterForTests
     bool postgres_ = false;
     Change::Op verb_ = Change::Op::Update;
     QString target_;  // PostgreSQL: the table whose rows the statement returns
