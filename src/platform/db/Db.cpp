@@ -1032,15 +1032,14 @@ bool isUniqueViolation(const DbError &e) {
            d.contains(QStringLiteral("duplicate key"));
 }
 
-bool holdsSeveralStatements(const QString &sql) {
+bool findInPlainText(const QString &sql, const std::function<bool(qsizetype)> &found) {
     enum { Plain, Single, Double, LineComment, BlockComment } mode = Plain;
-    bool sawSemicolon = false;
-    for (int i = 0; i < sql.size(); ++i) {
+    for (qsizetype i = 0; i < sql.size(); ++i) {
         const QChar c = sql[i];
         const QChar next = i + 1 < sql.size() ? sql[i + 1] : QChar();
         switch (mode) {
         case Plain:
-            if (sawSemicolon && !c.isSpace())
+            if (found(i))
                 return true;
             if (c == QLatin1Char('\''))
                 mode = Single;
@@ -1050,8 +1049,6 @@ bool holdsSeveralStatements(const QString &sql) {
                 mode = LineComment;
             else if (c == QLatin1Char('/') && next == QLatin1Char('*'))
                 mode = BlockComment;
-            else if (c == QLatin1Char(';'))
-                sawSemicolon = true;
             break;
         case Single:
             if (c == QLatin1Char('\''))
@@ -1074,6 +1071,16 @@ bool holdsSeveralStatements(const QString &sql) {
         }
     }
     return false;
+}
+
+bool holdsSeveralStatements(const QString &sql) {
+    bool sawSemicolon = false;
+    return findInPlainText(sql, [&](qsizetype i) {
+        if (sawSemicolon && !sql[i].isSpace())
+            return true;
+        sawSemicolon = sawSemicolon || sql[i] == QLatin1Char(';');
+        return false;
+    });
 }
 
 QVariant orNull(const QString &text) {

@@ -208,6 +208,11 @@ void setStatementObserver(StatementObserver observer);
 // True when the statement refused a row because of a unique index.
 bool isUniqueViolation(const DbError &e);
 
+// Calls `found` with the place of each character of `sql` that stands
+// outside quotes and comments (a quote or comment's opening character
+// included), until it returns true; whether it did.
+bool findInPlainText(const QString &sql, const std::function<bool(qsizetype)> &found);
+
 // Refuses texts with more than one statement (a ';' followed by anything
 // other than blanks, outside quotes and comments).
 bool holdsSeveralStatements(const QString &sql);

@@ -139,47 +139,13 @@ Target targetOf(const QString &sql) {
 // Whether the text has a RETURNING clause of its own (outside quotes and
 // comments): the rows it changed are then returned after what it returns.
 bool hasReturning(const QString &sql) {
-    enum { Plain, Single, Double, Line, Block } mode = Plain;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar c = sql[i];
-        const QChar next = i + 1 < sql.size() ? sql[i + 1] : QChar();
-        switch (mode) {
-        case Plain:
-            if (c == QLatin1Char('\''))
-                mode = Single;
-            else if (c == QLatin1Char('"'))
-                mode = Double;
-            else if (c == QLatin1Char('-') && next == QLatin1Char('-'))
-                mode = Line;
-            else if (c == QLatin1Char('/') && next == QLatin1Char('*'))
-                mode = Block;
-            else if ((c == QLatin1Char('R') || c == QLatin1Char('r')) &&
-                     sql.mid(i, 9).compare(QLatin1String("RETURNING"), Qt::CaseInsensitive) == 0 &&
-                     (i == 0 || !(sql[i - 1].isLetterOrNumber() || sql[i - 1] == QLatin1Char('_'))) &&
-                     (i + 9 >= sql.size() || !(sql[i + 9].isLetterOrNumber() || sql[i + 9] == QLatin1Char('_'))))
-                return true;
-            break;
-        case Single:
-            if (c == QLatin1Char('\''))
-                mode = Plain;
-            break;
-        case Double:
-            if (c == QLatin1Char('"'))
-                mode = Plain;
-            break;
-        case Line:
-            if (c == QLatin1Char('\n'))
-                mode = Plain;
-            break;
-        case Block:
-            if (c == QLatin1Char('*') && next == QLatin1Char('/')) {
-                mode = Plain;
-                ++i;
-            }
-            break;
-        }
-    }
-    return false;
+    return findInPlainText(sql, [&sql](qsizetype i) {
+        const auto wordPart = [&sql](qsizetype at) {
+            return at >= 0 && at < sql.size() && (sql[at].isLetterOrNumber() || sql[at] == QLatin1Char('_'));
+        };
+        return QStringView(sql).mid(i, 9).compare(QLatin1String("RETURNING"), Qt::CaseInsensitive) == 0 &&
+               !wordPart(i - 1) && !wordPart(i + 9);
+    });
 }
 
 QString shortWhere(const std::source_location &where) {
