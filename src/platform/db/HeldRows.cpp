@@ -214,10 +214,10 @@ std::vector<RegisteredKind> registeredKinds() {
 QString heldRowSelect(const Db &db, const QString &table) {
     if (!db.dialect().isPostgres())
         return QStringLiteral("_rowid_ AS ") + kHeldRowColumn;
+    // A table the schema does not hold has no row a checked statement may
+    // change: its hold names none.
     const TableModel *t = SchemaModel::compiled().table(table);
-    if (!t)
-        throw DbError(-1, QStringLiteral("结构中没有表 %1").arg(table));
-    return pgRowExpression(*t) + QStringLiteral(" AS ") + kHeldRowColumn;
+    return (t ? pgRowExpression(*t) : QStringLiteral("CAST(NULL AS text)")) + QStringLiteral(" AS ") + kHeldRowColumn;
 }
 
 void noteHeldRow(const Db &, const QString &table, const QSqlRecord &row) {
