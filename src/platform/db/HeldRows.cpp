@@ -270,6 +270,12 @@ StatementRows::StatementRows(const Db &db, const QString &sql, const std::source
         throw DbError(-1, QStringLiteral("无法确认写语句改动的行（受保护的写操作只执行单表的 INSERT、UPDATE、DELETE "
                                          "语句）：%1")
                               .arg(shortWhere(where)));
+    // A table that holds no record takes every change: nothing to return,
+    // and a role that may only add rows to it (a log) may not read them back.
+    if (!model->notARecord.isEmpty()) {
+        armed_ = false;
+        return;
+    }
     verb_ = t.verb;
     target_ = t.table.toLower();
     // Whether each row returned is the target table's is the server's word,
