@@ -116,10 +116,11 @@ TEST_P(Battery, AStatementThatChangesMoreRowsThanItsWriteComparedIsRefused) {
                              << " statements widened to every row of their tables";
     // Refused by the check of held rows, or by a unique index the widened
     // statement ran into first: either way the write failed whole.
-    if (o.kind == Outcome::Kind::Failed)
+    if (o.kind == Outcome::Kind::Failed) {
         EXPECT_TRUE(o.message.contains(QStringLiteral("没有持有")) || o.message.contains(QStringLiteral("UNIQUE")) ||
                     o.message.contains(QStringLiteral("unique"), Qt::CaseInsensitive))
             << e.function.toStdString() << ": " << describe(o).toStdString();
+    }
     EXPECT_EQ(w.digest(), before) << e.function.toStdString() << ": " << describe(o).toStdString()
                                   << ", yet it wrote to "
                                   << w.changedTables().join(QStringLiteral(", ")).toStdString();

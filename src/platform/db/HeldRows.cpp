@@ -272,8 +272,12 @@ StatementRows::StatementRows(const Db &db, const QString &sql, const std::source
                               .arg(shortWhere(where)));
     // A table that holds no record takes every change: nothing to return,
     // and a role that may only add rows to it (a log) may not read them back.
+    // What the write adds to it may have rows of its own under it (a payment
+    // sheet's lines), as on SQLite, whose hook reports every row.
     if (!model->notARecord.isEmpty()) {
         armed_ = false;
+        if (t.verb == Change::Op::Insert)
+            heldNow().tables.insert(t.table.toLower());
         return;
     }
     verb_ = t.verb;
