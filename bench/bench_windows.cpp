@@ -33,7 +33,8 @@
 // FIGURE-empty: the same window, opened and clicked the same way, painted
 // with no rows: its statements asked about a time, a year or a department
 // the fill holds nothing of (payment up to a day before the fill's first
-// year; report, plan and statistics of a year before it; register and
+// year; report, plan and statistics of a year before it, whose annual plan
+// the fill adds without rows; register and
 // register-department for a workstation of a department that holds no
 // contract; open:ITEM@USER for an employee who has no work; open:ITEM and
 // report-open are their own floor, opened on the workstation's date). The
@@ -45,14 +46,17 @@
 #include "app/AllWindows.h"
 #include "contracts/ContractRegisterWindow.h"
 #include "contracts/ContractStatisticsWindow.h"
+#include "core/ActingUser.h"
 #include "core/CoreWindows.h"
 #include "core/LogonContext.h"
 #include "core/MainWindow.h"
 #include "core/Program.h"
+#include "plan/AnnualPlanData.h"
 #include "plan/AnnualPlanWindow.h"
 #include "plan/FundsRunningReportWindow.h"
 #include "platform/ui/controls/FlexGrid.h"
 #include "platform/ui/controls/ListView.h"
+#include "platform/settings/AppSettings.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "reimbursement/PaymentWindow.h"
 
@@ -73,7 +77,12 @@ MDIForm1 *mainWindow() {
     static MDIForm1 *main = [] {
         app::registerAllWindows();
         core::setEndProgramHandler([] {});
-        core::logon().LogonUserId = core::kSuperuserId;
+        // The superuser's session, as his log-in starts it: the menu then
+        // offers every item.
+        const auto superuser = core::logInSuperuser(db::Db::shared(), settings::kDefaultAdminPassword);
+        if (!superuser)
+            throw db::DbError(-1, u("the superuser's log-in was refused"));
+        core::startSession(*superuser);
         MDIForm1 *m = form<MDIForm1>();
         m->Show();
         m->resize(1600, 1000);
@@ -146,6 +155,22 @@ const QDate kEmptyDay(kEmptyYear, 12, 31);
 // A department that holds no contract, and an employee with no work.
 const char *const kNoDepartment = "D-NONE";
 const char *const kNoEmployee = "E-NONE";
+
+// The annual plan of the empty year, started and without rows: the
+// running report and the plan window then take their way for a year with a
+// plan, and every statement after finds nothing.
+void addEmptyYearsPlan(const db::Db &db) {
+    const QString number = plan::annualPlanNumber(kEmptyYear);
+    bench::addOnce(
+        db, "the empty year's plan",
+        [&number](const db::Db &d) {
+            return d.scalar(u("SELECT COUNT(*) FROM 预算计划 WHERE 计划编号 = ?"), {number}).toInt() > 0;
+        },
+        [&number](const db::Db &d) {
+            d.exec(u("INSERT INTO 预算计划 (计划编号, 年度, 审核完成日期) VALUES (?, ?, ?)"),
+                   {number, kEmptyYear, QDate(kEmptyYear, 1, 5)});
+        });
+}
 
 std::function<void()> figure(const db::Db &, const QString &figureName) {
     // Messages (the running report's "no plan this year" at its opening) are
@@ -263,6 +288,7 @@ int main(int argc, char **argv) {
         argc, argv, "bench_windows CONN fill [LINES] | run FIGURE[-empty] [TIMES] | sql FIGURE [TIMES]",
         [](const db::Db &db, const QString &lines) {
             bench::contractplans::fillOnInstitution(db, lines, bench::contractplans::spreadRegisterStates);
+            addEmptyYearsPlan(db);
         },
         figure, bench::App::Widgets);
 }
