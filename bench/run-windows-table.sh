@@ -54,7 +54,7 @@ stats() {
 # warm LOG LABEL: the times of LOG's lines "LABEL: MS ms", each process's
 # first (cold) run left out.
 warm() {
-    awk -v label="$2:" -v runs="$runs" '$1 == label && $3 == "ms" { if (n++ % runs) print $2 }' "$1"
+    awk -v label="$2:" -v runs="$runs" '$1 == label && $3 ~ /^ms/ { if (n++ % runs) print $2 }' "$1"
 }
 median() { awk -F' / ' '{ print $2 }'; }
 
