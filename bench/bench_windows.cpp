@@ -36,8 +36,9 @@
 // year; report, plan and statistics of a year before it, whose annual plan
 // the fill adds without rows; register and
 // register-department for a workstation of a department that holds no
-// contract; open:ITEM@USER for an employee who has no work; open:ITEM and
-// report-open are their own floor, opened on the workstation's date). The
+// contract; open:ITEM@USER for an employee who has no work; open:ITEM is
+// its own floor, opened on the workstation's date, and report-open has
+// none, as the report opens on that date with the rows running then). The
 // floor a window's painting of its rows is set beside: what opening and
 // painting the window costs without them.
 #include "BenchCommand.h"
@@ -255,11 +256,14 @@ std::function<void()> figure(const db::Db &, const QString &figureName) {
             std::fprintf(stderr, "  rows: %d\n", w->MSFlexGrid1->Rows() - 1);
         };
     }
-    if (name == u("report-open"))
+    if (name == u("report-open")) {
+        if (empty)
+            throw db::DbError(-1, u("report-open has no empty floor: it opens on the workstation's date"));
         return [l = label("report-open")] {
             closeChildWindows();
             timed(l, [] { openFromMenu<frm经费运行情况>("经费运行情况"); });
         };
+    }
     if (name.startsWith(u("open:"))) {
         const QString itemName = name.mid(5).section(QLatin1Char('@'), 0, 0);
         QString user = name.section(QLatin1Char('@'), 1);

@@ -73,13 +73,13 @@ row() {
         for ((p = 0; p < processes; ++p)); do
             "$bw" "$c" run "$f" "$runs" 2>>"$wlog" >/dev/null
             "$bw" "$c" bare "$sql" "$runs" 2>>"$blog" >/dev/null
-            "$bw" "$c" run "$f-empty" "$runs" 2>>"$elog" >/dev/null
+            "$bw" "$c" run "$f-empty" "$runs" 2>>"$elog" >/dev/null || true
         done
         win=$(warm "$wlog" "$label" | stats)
         bare=$(warm "$blog" bare | stats)
         floor=$(warm "$elog" "$label-empty" | stats)
         ratio=$(awk -v w="$(median <<<"$win")" -v b="$(median <<<"$bare")" -v e="$(median <<<"$floor")" \
-            'BEGIN { if (b + e > 0) printf "%.2f", w / (b + e); else print "-" }')
+            'BEGIN { if (e != "-" && b + e > 0) printf "%.2f", w / (b + e); else print "-" }')
         echo "| $f | $db | $win | $bare | $floor | $ratio | $(grep '^  rows:' "$wlog" | tail -n 1 | sed 's/^  rows: //') |"
     done
 }
