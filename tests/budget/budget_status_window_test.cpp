@@ -229,10 +229,7 @@ TEST_F(StatusWindow, ALongPlanMakesOnlyTheRowsPainted) {
     run(w, "YS-300");
     FlexGrid *g = w->MSFlexGrid1;
     ASSERT_EQ(g->Rows(), 302);
-    g->viewport()->repaint();
-    int inView = 0;
-    for (int r = 2; r < g->Rows(); ++r)
-        inView += g->RowIsVisible(r) ? 1 : 0;
+    const int inView = drive::rowsInView(g);
     ASSERT_GT(inView, 0);
     ASSERT_LT(inView, 100);
     EXPECT_GE(g->rowsFilledOnDemand(), inView - 1) << "the rows in view, made as painted";
