@@ -5,8 +5,6 @@
 #include "platform/db/ExactSum.h"
 #include "platform/util/Dates.h"
 
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace contracts {
 
@@ -49,28 +47,36 @@ std::vector<StatisticsRow> contractPlanStatistics(const db::Db &db, PlanSide sid
             " AND p.%2 >= :from AND p.%2 < :day_after_to"
             " ORDER BY c.合同编号, p.%2, p.ID")
             .arg(t.table, t.date, t.amount, t.records, db::unitsOf(QStringLiteral("r.") + t.recordAmount), t.recordPlanId);
+    // Read through the statement prepared once on the connection: a query
+    // of its own was prepared, run and released again at every 统计 (three
+    // round trips, and the server planned the statement from its text each
+    // time), which cost more than reading its few hundred rows.
     std::vector<StatisticsRow> out;
-    QSqlQuery q = db.execNamed(sql, {{QStringLiteral("category"), side == PlanSide::Receipt ? QStringLiteral("收款合同")
-                                                                                          : QStringLiteral("付款合同")},
-                                     {QStringLiteral("department"), departmentCode},
-                                     {QStringLiteral("from"), from},
-                                     {QStringLiteral("day_after_to"), to.addDays(1)}});
-    while (q.next()) {
-        StatisticsRow r;
-        r.number = q.value(0).toString();
-        r.name = q.value(1).toString();
-        r.typeName = q.value(2).toString();
-        r.state = q.value(3).toString();
-        r.effective = dates::dateFromDb(q.value(4));
-        r.end = dates::dateFromDb(q.value(5));
-        r.amount = optionalMoney(q.value(6));
-        if (!q.value(7).isNull())
-            r.settled = db::moneyFromUnits(q.value(7));
-        r.planDate = dates::dateFromDb(q.value(8));
-        r.planAmount = optionalMoney(q.value(9));
-        r.balance = optionalMoney(q.value(10));
-        out.push_back(r);
-    }
+    db::SharedTexts kinds;  // the few types and states
+    db.eachRowNamed(sql,
+                    {{QStringLiteral("category"),
+                      side == PlanSide::Receipt ? QStringLiteral("收款合同") : QStringLiteral("付款合同")},
+                     {QStringLiteral("department"), departmentCode},
+                     {QStringLiteral("from"), from},
+                     {QStringLiteral("day_after_to"), to.addDays(1)}},
+                    [&out, &kinds](const db::Db::Row &q) {
+                        const auto amountAt = [&q](int c) {
+                            return q.isNull(c) ? std::nullopt : std::optional<Money>(q.money(c));
+                        };
+                        StatisticsRow &r = out.emplace_back();
+                        r.number = q.text(0);
+                        r.name = q.text(1);
+                        r.typeName = q.sharedText(2, kinds);
+                        r.state = q.sharedText(3, kinds);
+                        r.effective = q.date(4);
+                        r.end = q.date(5);
+                        r.amount = amountAt(6);
+                        if (!q.isNull(7))
+                            r.settled = db::moneyFromUnits(q.value(7));
+                        r.planDate = q.date(8);
+                        r.planAmount = amountAt(9);
+                        r.balance = amountAt(10);
+                    });
     return out;
 }
 

@@ -131,6 +131,92 @@ TEST_F(DbLayer, RowsReadInPlaceGiveWhatRecordsGive) {
     EXPECT_THROW(db().eachRow(QStringLiteral("SELECT ID FROM t_items WHERE ID = ?"), {1, 2}, [](const Db::Row &) {}), DbError);
 }
 
+// On PostgreSQL a list with values is read through the server's protocol
+// for prepared statements, prepared once on the connection (as the driver's
+// EXECUTE command the server stored every row before it sent the first):
+// its rows give what the driver's records give, a value with a quote or a
+// question mark in it stays one value, its failures fail as the driver's
+// do, and a lost connection met there is lost for every later statement.
+TEST_F(DbLayer, PostgresListsAreReadThroughThePreparedStatementsOfTheProtocol) {
+    if (!test::usingPostgres())
+        GTEST_SKIP() << "SQLite's rows are read on its own handle";
+    add(QStringLiteral("甲'?"), QVariant::fromValue(*Money::parse(QStringLiteral("12.5"))), QDate(2024, 3, 1));
+    add(QStringLiteral("丙"), QVariant::fromValue(*Money::parse(QStringLiteral("-0.0001"))), QVariant());
+    add(QStringLiteral("丁"), QVariant(), QDateTime(QDate(2023, 12, 31), QTime(23, 59, 58)));
+    const QString sql = QStringLiteral("SELECT ID, 名称, 金额, 日期, CAST(日期 AS DATE), COUNT(*) OVER (), '?' || 名称"
+                                       " FROM t_items WHERE (日期 >= ? OR 日期 IS NULL OR 名称 IN (?, ?)) AND ID > ? ORDER BY ID");
+    constexpr int kColumns = 7;
+    const QVariantList values{QDate(2025, 1, 1), QStringLiteral("甲'?"), QStringLiteral("丁"), 0};
+    const std::vector<QSqlRecord> records = db().rows(sql, values);
+    ASSERT_EQ(records.size(), 3u);
+    for (int pass = 0; pass < 2; ++pass) {
+        size_t i = 0;
+        db().eachRow(sql, values, [&](const Db::Row &r) {
+            ASSERT_LT(i, records.size());
+            for (int c = 0; c < kColumns; ++c) {
+                SCOPED_TRACE(testing::Message() << "row " << i << " column " << c);
+                const QVariant expected = records[i].value(c);
+                EXPECT_EQ(r.isNull(c), expected.isNull());
+                EXPECT_EQ(r.value(c).toString(), expected.toString());
+                if (!expected.isNull()) {
+                    EXPECT_EQ(r.value(c).metaType(), expected.metaType());
+                }
+            }
+            ++i;
+        });
+        EXPECT_EQ(i, records.size());
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_prepared_statements WHERE NOT from_sql"
+                                         " AND statement LIKE ?"),
+                          {QStringLiteral("%日期 >= $1 OR 日期 IS NULL OR 名称 IN ($2, $3)) AND ID > $4%")})
+                  .toInt(),
+              1);
+
+    const QString failing = QStringLiteral("SELECT ID FROM t_items WHERE 名称 = ? AND CAST(名称 AS INTEGER) = 1");
+    std::optional<DbError> byDriver, inPlace;
+    try {
+        db().rows(failing, {QStringLiteral("丙")});
+    } catch (const DbError &e) {
+        byDriver = e;
+    }
+    try {
+        db().eachRow(failing, {QStringLiteral("丙")}, [](const Db::Row &) {});
+    } catch (const DbError &e) {
+        inPlace = e;
+    }
+    ASSERT_TRUE(byDriver && inPlace);
+    EXPECT_EQ(inPlace->number(), byDriver->number());
+    EXPECT_EQ(inPlace->code(), byDriver->code());
+    EXPECT_EQ(inPlace->description(), byDriver->description());
+
+    const Db lost = database()->openSecond(QStringLiteral("lost-list"));
+    const QString listed = QStringLiteral("SELECT 名称 FROM t_items WHERE ID > ?");
+    int seen = 0;
+    lost.eachRow(listed, {0}, [&](const Db::Row &) { ++seen; });
+    EXPECT_EQ(seen, 3);
+    const QVariant pid = lost.scalar(QStringLiteral("SELECT pg_backend_pid()"));
+    ASSERT_TRUE(db().scalar(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid}).toBool());
+    for (int i = 0; i < 100 && db().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = ?"),
+                                           {pid}).toInt() > 0; ++i)
+        QThread::msleep(20);
+    QString first;
+    try {
+        lost.eachRow(listed, {0}, [](const Db::Row &) {});
+        ADD_FAILURE() << "a list was read on an ended session";
+    } catch (const DbError &e) {
+        first = e.description();
+    }
+    EXPECT_TRUE(first.contains(QStringLiteral("terminating connection"))) << first.toStdString();
+    EXPECT_FALSE(lost.isOpen());
+    try {
+        lost.scalar(QStringLiteral("SELECT COUNT(*) FROM t_items WHERE ID > ?"), {0});
+        ADD_FAILURE() << "a statement ran on an ended session";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.description(), first);
+    }
+    Db::close(QStringLiteral("lost-list"));
+}
+
 // The texts shared over a list's rows are each row's own text, however
 // many distinct texts the list holds and in whatever order they come.
 TEST_F(DbLayer, SharedTextsAreTheRowsOwnTexts) {

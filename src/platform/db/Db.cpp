@@ -45,6 +45,15 @@ struct ConnectionState {
     // SQLite: the same for the statements eachRow() runs on SQLite's own
     // handle; finalized before the connection closes.
     QHash<QString, sqlite3_stmt *> rowStatements;
+    // PostgreSQL: the same on libpq's own connection under the driver's, by
+    // text: the name each was prepared under, and whether its rows are read
+    // there (every column of a type read in place) or through the driver.
+    struct PgRowStatement {
+        QByteArray name;
+        bool readInPlace = false;
+    };
+    QHash<QString, PgRowStatement> pgRowStatements;
+    int pgRowStatementsMade = 0;
     int depth = 0;
     quint64 serial = 0;  // the outermost transaction's (Db::transactionSerial)
     bool rollbackOnly = false;
@@ -104,7 +113,20 @@ void letGoOfLostConnection(const QString &name, ConnectionState &st, const DbErr
     auto refused = std::move(st.refused);
     st.prepared.clear();
     st.refused.clear();
+    st.pgRowStatements.clear();
     QSqlDatabase::removeDatabase(name);
+}
+
+PGconn *pgConnection(const QSqlDatabase &qdb);
+
+// Whether the connection is down: closed by the driver, or, on PostgreSQL,
+// broken under it (a statement read on libpq's own connection meets that
+// first).
+bool connectionWentDown(const QSqlDatabase &qdb) {
+    if (!qdb.isOpen())
+        return true;
+    PGconn *conn = pgConnection(qdb);
+    return conn && PQstatus(conn) == CONNECTION_BAD;
 }
 
 // The error of a failed statement on the named connection, in the words the
@@ -116,7 +138,7 @@ DbError failure(const QString &name, DbError err) {
         return err;
     if (!st->dialect.isPostgres() && isSqliteBusy(err))
         err = DbError(err.number(), kOtherWorkstationSavingMessage, err.code());
-    if (!st->lost && !QSqlDatabase::database(name, false).isOpen()) {
+    if (!st->lost && connectionWentDown(QSqlDatabase::database(name, false))) {
         st->lost = err;
         letGoOfLostConnection(name, *st, err);
     }
@@ -377,6 +399,34 @@ void setFetchMode(QSqlQuery &q, const Dialect &dialect) {
 // to the check of held rows (HeldRows.h).
 void checkChangedRows(const Db &db, StatementRows &changed, const QSqlQuery &q);
 
+// Runs a statement with values, checked and observed already, through the
+// driver's query prepared for its text on the connection, and hands the
+// query to `consume` before letting go of its result.
+void runPreparedQuery(const Db &db, StatementRows &changed, const QVariantList &params,
+                      const std::function<void(QSqlQuery &)> &consume) {
+    const QString &text = changed.sqlToRun();
+    auto &cache = states()[db.connectionName()].prepared;
+    std::shared_ptr<QSqlQuery> q = cache.value(text);
+    if (!q || q->isActive()) {  // not prepared yet, or being read (the same statement inside its own reading)
+        q = std::make_shared<QSqlQuery>(db.database());
+        setFetchMode(*q, db.dialect());
+        if (!q->prepare(text))
+            throw failure(db.connectionName(), q->lastError());
+        if (!cache.contains(text) && cache.size() < 256)
+            cache.insert(text, q);
+    }
+    const QVariantList values = changed.paramsToRun(params);
+    for (int i = 0; i < values.size(); ++i)
+        q->bindValue(i, toBindable(values[i]));
+    // Let go of its result however the reading ends: a SQLite statement
+    // left stepping would hold its connection's reading at that moment.
+    const auto finish = qScopeGuard([&q] { q->finish(); });
+    if (!q->exec())
+        throw failure(db.connectionName(), q->lastError());
+    checkChangedRows(db, changed, *q);
+    consume(*q);
+}
+
 }  // namespace
 
 QSqlQuery Db::exec(const QString &sql, const QVariantList &params, std::source_location where) const {
@@ -426,27 +476,7 @@ void Db::runPrepared(const QString &sql, const QVariantList &params, const std::
     }
     beforeRunning(*this, sql, params, where);
     StatementRows changed(*this, sql, where);
-    const QString &text = changed.sqlToRun();
-    auto &cache = states()[name_].prepared;
-    std::shared_ptr<QSqlQuery> q = cache.value(text);
-    if (!q || q->isActive()) {  // not prepared yet, or being read (the same statement inside its own reading)
-        q = std::make_shared<QSqlQuery>(database());
-        setFetchMode(*q, dialect());
-        if (!q->prepare(text))
-            throw failure(name_, q->lastError());
-        if (!cache.contains(text) && cache.size() < 256)
-            cache.insert(text, q);
-    }
-    const QVariantList values = changed.paramsToRun(params);
-    for (int i = 0; i < values.size(); ++i)
-        q->bindValue(i, toBindable(values[i]));
-    // Let go of its result however the reading ends: a SQLite statement
-    // left stepping would hold its connection's reading at that moment.
-    const auto finish = qScopeGuard([&q] { q->finish(); });
-    if (!q->exec())
-        throw failure(name_, q->lastError());
-    checkChangedRows(*this, changed, *q);
-    consume(*q);
+    runPreparedQuery(*this, changed, params, consume);
 }
 
 int Db::execAffected(const QString &sql, const QVariantList &params, std::source_location where) const {
@@ -671,7 +701,10 @@ const PGresult *pgResult(const QSqlQuery &q) {
 // statement.
 class PgRow final : public Db::Row {
 public:
-    PgRow(const QSqlQuery &q, const PGresult *r) : q_(q), r_(r) {}
+    // `q` is the driver's query that holds the result, or null where the
+    // result is libpq's own (its columns then are all of the kinds read
+    // here).
+    PgRow(const QSqlQuery *q, const PGresult *r, bool exactDecimals) : q_(q), r_(r), exactDecimals_(exactDecimals) {}
     // The row the query stands on, kept here: asking the query for it at
     // every value cost as much as reading the value.
     void standOn(int row) { row_ = row; }
@@ -706,7 +739,7 @@ public:
             break;
         case Kind::Other: break;
         }
-        return q_.value(c);
+        return driverValue(c);
     }
     QString text(int c) const override {
         if (isNull(c))
@@ -719,7 +752,7 @@ public:
         case Kind::Stamp:
         case Kind::Other: break;
         }
-        return q_.value(c).toString();
+        return driverValue(c).toString();
     }
     bool isNull(int c) const override { return PQgetisnull(r_, row_, c) != 0; }
     QDateTime dateTime(int c) const override {
@@ -769,8 +802,20 @@ private:
     // The server's type numbers of the columns read here.
     static constexpr Oid kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kName = 19, kChar = 1042, kVarchar = 1043,
                          kDate = 1082, kTimestamp = 1114, kNumeric = 1700;
+public:
+    // Whether every column of a statement's result (as described) is of a
+    // kind read here, with no query of the driver's to fall back on.
+    static bool readsInPlace(const PGresult *description, bool exactDecimals) {
+        for (int c = 0; c < PQnfields(description); ++c)
+            if (kindOf(PQftype(description, c), exactDecimals) == Kind::Other)
+                return false;
+        return true;
+    }
+
+private:
     enum class Kind { Text, Whole, Exact, Date, Stamp, Other };
-    Kind kindOf(Oid type) const {
+    Kind kindOf(Oid type) const { return kindOf(type, exactDecimals_); }
+    static Kind kindOf(Oid type, bool exactDecimals) {
         switch (type) {
         case kText:
         case kName:
@@ -781,7 +826,7 @@ private:
         case kInt8: return Kind::Whole;
         // The driver gives an exact decimal as its text only where asked
         // to (every connection here does).
-        case kNumeric: return q_.numericalPrecisionPolicy() == QSql::HighPrecision ? Kind::Exact : Kind::Other;
+        case kNumeric: return exactDecimals ? Kind::Exact : Kind::Other;
         case kDate: return Kind::Date;
         case kTimestamp: return Kind::Stamp;
         default: return Kind::Other;
@@ -803,10 +848,130 @@ private:
     int length(int c) const { return PQgetlength(r_, row_, c); }
     QString textHere(int c) const { return QString::fromUtf8(here(c), length(c)); }
 
-    const QSqlQuery &q_;
+    // What the driver makes of a value not read in place above: a date or
+    // date-time in another form than the server's usual one.
+    QVariant driverValue(int c) const {
+        if (q_)
+            return q_->value(c);
+        const QString v = QString::fromLatin1(here(c), length(c));
+        if (kindOf(PQftype(r_, c)) == Kind::Date)
+            return QDate::fromString(v, Qt::ISODate);
+        return QDateTime::fromString(v, Qt::ISODate);
+    }
+
+    const QSqlQuery *q_;
     const PGresult *r_;
+    bool exactDecimals_;
     int row_ = 0;
 };
+
+// libpq's connection under the PostgreSQL driver's, or null.
+PGconn *pgConnection(const QSqlDatabase &qdb) {
+    const QVariant h = qdb.isValid() && qdb.driver() ? qdb.driver()->handle() : QVariant();
+    if (h.isValid() && (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0))
+        return *static_cast<PGconn *const *>(h.constData());
+    return nullptr;
+}
+
+// The statement's "?" numbered "$1", "$2" … outside quotes, as the driver
+// numbers them when it prepares the statement.
+QByteArray numberedAsTheDriver(const QString &sql) {
+    QString out;
+    out.reserve(sql.size() + sql.size() / 4);
+    QChar closing;
+    int n = 0;
+    for (const QChar ch : sql) {
+        if (!closing.isNull()) {
+            if (ch == closing)
+                closing = QChar();
+            out += ch;
+        } else if (ch == QLatin1Char('?')) {
+            out += QLatin1Char('$') + QString::number(++n);
+        } else {
+            if (ch == QLatin1Char('\'') || ch == QLatin1Char('"') || ch == QLatin1Char('`'))
+                closing = ch;
+            out += ch;
+        }
+    }
+    return out.toUtf8();
+}
+
+// The error of a libpq call in the form the driver gives it.
+QSqlError pgError(PGconn *conn, const PGresult *r, const QString &what) {
+    QString text = QString::fromUtf8(PQerrorMessage(conn));
+    QString code;
+    if (r) {
+        code = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+        text += QStringLiteral("(%1)").arg(code);
+    }
+    return QSqlError(QStringLiteral("QPSQL: ") + what, text, QSqlError::StatementError, code);
+}
+
+using PgResult = std::unique_ptr<PGresult, void (*)(PGresult *)>;
+
+PgResult checkedPg(const Db &db, PGconn *conn, PGresult *r, const QString &what) {
+    PgResult owned(r, &PQclear);
+    const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+        throw failure(db.connectionName(), pgError(conn, r, what));
+    return owned;
+}
+
+// Reads the rows of a statement with values (checked and observed already)
+// on libpq's own connection, prepared once per connection and run in the
+// server's protocol for prepared statements: the driver runs a prepared
+// statement as an EXECUTE command, whose rows the server first stores whole
+// and then sends, which made a list of a few thousand rows take half as
+// long again as its statement. False, with nothing run, where the driver is
+// to read it: a value or a column of a type only the driver converts.
+bool readPgRowsInPlace(const Db &db, const QString &sql, const QVariantList &params,
+                       const std::function<void(const Db::Row &)> &each) {
+    PGconn *conn = pgConnection(db.database());
+    if (!conn)
+        return false;
+    std::vector<QByteArray> texts(size_t(params.size()));
+    std::vector<const char *> values(size_t(params.size()), nullptr);
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant v = toBindable(params[i]);
+        if (!v.isValid() || v.isNull())
+            continue;
+        switch (v.typeId()) {
+        case QMetaType::QString:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong: texts[size_t(i)] = v.toString().toUtf8(); break;
+        default: return false;
+        }
+        values[size_t(i)] = texts[size_t(i)].constData();
+    }
+    const bool exactDecimals = db.database().numericalPrecisionPolicy() == QSql::HighPrecision;
+    auto &st = states()[db.connectionName()];
+    auto found = st.pgRowStatements.constFind(sql);
+    if (found == st.pgRowStatements.constEnd()) {
+        if (st.pgRowStatements.size() >= 256)
+            return false;
+        const QByteArray name = "tessaly_rows_" + QByteArray::number(++st.pgRowStatementsMade);
+        checkedPg(db, conn, PQprepare(conn, name.constData(), numberedAsTheDriver(sql).constData(), 0, nullptr),
+                  QStringLiteral("Unable to prepare statement"));
+        const PgResult described = checkedPg(db, conn, PQdescribePrepared(conn, name.constData()),
+                                             QStringLiteral("Unable to prepare statement"));
+        found = st.pgRowStatements.insert(sql, {name, PgRow::readsInPlace(described.get(), exactDecimals)});
+    }
+    if (!found->readInPlace)
+        return false;
+    const QByteArray name = found->name;  // what `each` reads may add statements
+    const PgResult r = checkedPg(db, conn,
+                                 PQexecPrepared(conn, name.constData(), int(values.size()), values.data(), nullptr,
+                                                nullptr, 0),
+                                 QStringLiteral("Unable to create query"));
+    PgRow row(nullptr, r.get(), exactDecimals);
+    for (int i = 0, n = PQntuples(r.get()); i < n; ++i) {
+        row.standOn(i);
+        each(row);
+    }
+    return true;
+}
 
 DbError sqliteError(sqlite3 *h, int code) {
     return DbError(code, QString::fromUtf8(sqlite3_errmsg(h)), QString::number(code));
@@ -818,9 +983,9 @@ void Db::eachRow(const QString &sql, const QVariantList &params, const std::func
                  std::source_location where) const {
     sqlite3 *h = dialect().isPostgres() ? nullptr : sqliteHandle(database());
     if (!h) {
-        runPrepared(sql, params, [&](QSqlQuery &q) {
+        const auto consume = [&](QSqlQuery &q) {
             if (const PGresult *r = pgResult(q)) {
-                PgRow row(q, r);
+                PgRow row(&q, r, q.numericalPrecisionPolicy() == QSql::HighPrecision);
                 while (q.next()) {
                     row.standOn(q.at());
                     each(row);
@@ -830,7 +995,15 @@ void Db::eachRow(const QString &sql, const QVariantList &params, const std::func
                 while (q.next())
                     each(row);
             }
-        }, where);
+        };
+        if (params.isEmpty()) {
+            runPrepared(sql, params, consume, where);
+            return;
+        }
+        beforeRunning(*this, sql, params, where);
+        StatementRows changed(*this, sql, where);
+        if (changed.armed() || !readPgRowsInPlace(*this, changed.sqlToRun(), changed.paramsToRun(params), each))
+            runPreparedQuery(*this, changed, params, consume);
         return;
     }
     beforeRunning(*this, sql, params, where);
