@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -334,10 +335,19 @@ std::vector<IndexColumn> indexColumns(const db::Db &d) {
 // No index holds a column without a bound, and no index row can outgrow
 // what a PostgreSQL index takes (2,704 bytes): a row whose indexed values
 // did not fit could never be written, so a form with a long summary could
-// never be approved and a database holding one never upgraded.
+// never be approved and a database holding one never upgraded. SQLite
+// takes an index row of any length (a long one runs on over pages of its
+// own), and its pending lists' indexes alone hold the summary, so that a
+// list is read from its index whole (the long-summary tests write, approve
+// and pay such forms there).
 TEST_F(SchemaTest, NoIndexHoldsAnUnboundedColumn) {
+    const std::set<std::pair<QString, QString>> sqliteTakesWhole{
+        {QStringLiteral("ix_报销单表_待付现金"), QStringLiteral("摘要")},
+        {QStringLiteral("ix_报销单表_待付网银"), QStringLiteral("摘要")}};
     std::map<QString, qint64> rowBytes;
     for (const IndexColumn &c : indexColumns(db())) {
+        if (!db().dialect().isPostgres() && sqliteTakesWhole.contains({c.index, c.column}))
+            continue;
         EXPECT_GE(c.bytes, 0) << c.index.toStdString() << " holds " << c.column.toStdString() << " ("
                               << c.type.toStdString() << ")";
         rowBytes[c.index] += std::max<qint64>(c.bytes, 0);
