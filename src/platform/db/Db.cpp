@@ -383,9 +383,10 @@ void checkChangedRows(const Db &db, StatementRows &changed, const QSqlQuery &q);
 QSqlQuery Db::exec(const QString &sql, const QVariantList &params, std::source_location where) const {
     beforeRunning(*this, sql, params, where);
     StatementRows changed(*this, sql, where);
+    const QVariantList values = changed.paramsToRun(params);
     QSqlQuery q(database());
     setFetchMode(q, dialect());
-    if (params.isEmpty()) {
+    if (values.isEmpty()) {
         if (!q.exec(changed.sqlToRun()))
             throw failure(name_, q.lastError());
         checkChangedRows(*this, changed, q);
@@ -393,7 +394,7 @@ QSqlQuery Db::exec(const QString &sql, const QVariantList &params, std::source_l
     }
     if (!q.prepare(changed.sqlToRun()))
         throw failure(name_, q.lastError());
-    for (const QVariant &v : params)
+    for (const QVariant &v : values)
         q.addBindValue(toBindable(v));
     if (!q.exec()) {
         const DbError err = failure(name_, q.lastError());
@@ -437,8 +438,9 @@ void Db::runPrepared(const QString &sql, const QVariantList &params, const std::
         if (!cache.contains(text) && cache.size() < 256)
             cache.insert(text, q);
     }
-    for (int i = 0; i < params.size(); ++i)
-        q->bindValue(i, toBindable(params[i]));
+    const QVariantList values = changed.paramsToRun(params);
+    for (int i = 0; i < values.size(); ++i)
+        q->bindValue(i, toBindable(values[i]));
     // Let go of its result however the reading ends: a SQLite statement
     // left stepping would hold its connection's reading at that moment.
     const auto finish = qScopeGuard([&q] { q->finish(); });

@@ -282,15 +282,25 @@ StatementRows::StatementRows(const Db &db, const QString &sql, const std::source
     }
     verb_ = t.verb;
     target_ = t.table.toLower();
+    targetAsWritten_ = t.table;
     // Whether each row returned is the target table's is the server's word,
-    // compared with the table's oid (resolved once, when the statement is
-    // planned): naming the table of every row as text cost a statement 30
-    // microseconds, a tenth of a save of the annual plan's rows.
+    // compared with the table's oid: the name travels as a value of type
+    // regclass, resolved once when it is bound; naming the table of every
+    // row as text cost a statement 30 microseconds, a tenth of a save of the
+    // annual plan's rows.
     sql_ += (hasReturning(sql_) ? QStringLiteral(", ") : QStringLiteral(" RETURNING ")) +
-            QStringLiteral("tableoid = CAST('%1' AS regclass) AS tessaly_table, ").arg(t.table) +
-            pgRowExpression(*model) + QStringLiteral(" AS ") + kHeldRowColumn;
+            QStringLiteral("tableoid = CAST(? AS regclass) AS tessaly_table, ") + pgRowExpression(*model) +
+            QStringLiteral(" AS ") + kHeldRowColumn;
     if (verb_ == Change::Op::Insert)
         sql_ += QStringLiteral(", CAST(xmax AS text) <> '0' AS tessaly_updated");
+}
+
+QVariantList StatementRows::paramsToRun(const QVariantList &own) const {
+    if (targetAsWritten_.isEmpty())
+        return own;
+    QVariantList all = own;
+    all.append(targetAsWritten_);
+    return all;
 }
 
 StatementRows::~StatementRows() {

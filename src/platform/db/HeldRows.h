@@ -89,6 +89,9 @@ public:
     // The text to run: on PostgreSQL with the rows it changes returned
     // after what the statement itself returns.
     const QString &sqlToRun() const { return sql_; }
+    // The values to bind to sqlToRun(): the statement's own, then what the
+    // returned rows are compared with (the target table's name).
+    QVariantList paramsToRun(const QVariantList &own) const;
     // PostgreSQL: one row the statement returned, by the value of each of
     // its result's columns (name and text; null for NULL).
     void returned(const std::vector<QString> &names, const std::vector<const char *> &values);
@@ -112,6 +115,7 @@ private:
     bool postgres_ = false;
     Change::Op verb_ = Change::Op::Update;
     QString target_;  // PostgreSQL: the table whose rows the statement returns
+    QString targetAsWritten_;  // the same, as the statement names it
     QString sql_;
     std::source_location where_;
     size_t sqliteFrom_ = 0;
