@@ -386,32 +386,41 @@ PlanRowPlaces planRowPlaces() {
 
 std::vector<AnnualPlanRow> loadAnnualPlanRows(const db::Db &db, const QString &planNumber) {
     // The whole row once: what the window shows is read from the image's
-    // own columns, not selected a second time.
-    QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM 预算详细 WHERE 计划编号 = ? ORDER BY 经费类别, 经费编号")
-                              .arg(AnnualPlanItem::shape().selectList()),
-                          {planNumber});
+    // own columns, not selected a second time. The images are the rows as
+    // read, kept: a value of theirs is made only when a write compares it.
+    const QString sql = QStringLiteral("SELECT %1 FROM 预算详细 WHERE 计划编号 = ? ORDER BY 经费类别, 经费编号")
+                            .arg(AnnualPlanItem::shape().selectList());
     static const PlanRowPlaces at = planRowPlaces();
     std::vector<AnnualPlanRow> out;
-    // A plan holds thousands of rows: one allocation instead of a dozen
-    // growing copies (the count is known on PostgreSQL, not on SQLite).
-    out.reserve(q.size() >= 0 ? q.size() : planRowCount(db, planNumber));
-    while (q.next()) {
-        AnnualPlanRow r;
+    db::KeptImages images(AnnualPlanItem::shape());
+    // Categories and items repeat over the rows: each text made once.
+    db::SharedTexts categories, items;
+    bool sized = false;
+    db.eachRow(sql, {planNumber}, [&](const db::Db::Row &q) {
+        if (!sized) {
+            // A plan holds thousands of rows: one allocation instead of a
+            // dozen growing copies (the count is known on PostgreSQL, not on
+            // SQLite).
+            const qsizetype rows = q.count() >= 0 ? q.count() : planRowCount(db, planNumber);
+            out.reserve(size_t(rows));
+            images.expectRows(rows);
+            sized = true;
+        }
+        AnnualPlanRow &r = out.emplace_back();
         r.id = q.value(0).toLongLong();
-        r.categoryCode = q.value(at.category).toString();
-        r.categoryName = q.value(at.categoryName).toString();
-        r.itemCode = q.value(at.item).toString();
-        r.itemName = q.value(at.itemName).toString();
+        r.categoryCode = q.sharedText(at.category, categories);
+        r.categoryName = q.sharedText(at.categoryName, categories);
+        r.itemCode = q.sharedText(at.item, items);
+        r.itemName = q.sharedText(at.itemName, items);
         const QVariant amount = q.value(at.amount);
         r.amount = storedAmount(amount);
         if (!r.amount)
             r.amountText = amount.toString();
         r.forReimbursement = q.value(at.forReimbursement).toInt() == 1;
         r.carryOver = q.value(at.carryOver).toInt() == 1;
-        r.remark = q.value(at.remark).toString();
-        r.image = AnnualPlanItem::imageOf(q);
-        out.push_back(std::move(r));
-    }
+        r.remark = q.text(at.remark);
+        r.image = AnnualPlanItem::imageOf(images.keep(q));
+    });
     return out;
 }
 

@@ -248,6 +248,31 @@ TEST_F(PlanWriters, ANewRowOfACategoryOrSubjectNotInForceInThePlansYearIsRefused
     db().exec(s("DELETE FROM 财务科目 WHERE 科目代号 = '5017777'"));
 }
 
+// The rows a window read stay as the database handed them over: a save
+// makes the values of the rows it compares, each whole, and of no other;
+// a column no window shows, changed meanwhile, still refuses the row.
+TEST_F(PlanWriters, ReadRowsAreMadeWholeOnlyWhereASaveComparesThem) {
+    const core::ActingUser user = planner(db(), "1002");
+    ASSERT_TRUE(save(db(), user, {row("01", "5010201", 100), row("02", "5010201", 200), row("03", "5010201", 300)}));
+    const qint64 beforeRead = db::keptImageValuesMade();
+    std::vector<plan::AnnualPlanRow> rows = plan::loadAnnualPlanRows(db(), number);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(db::keptImageValuesMade(), beforeRead) << "reading makes no compared value";
+
+    const qint64 width = plan::AnnualPlanItem::shape().columns.size();
+    rows[1].amount = Money::fromInt(250);
+    const qint64 beforeSave = db::keptImageValuesMade();
+    ASSERT_TRUE(save(db(), user, {rows[1]}));
+    const qint64 made = db::keptImageValuesMade() - beforeSave;
+    EXPECT_GE(made, width) << "the saved row compared whole";
+    EXPECT_LT(made, 2 * width) << "and no other row made";
+
+    db().exec(s("UPDATE 预算详细 SET 十二月 = 1 WHERE ID = ?"), {rows[2].id});
+    rows[2].amount = Money::fromInt(350);
+    EXPECT_EQ(save(db(), user, {rows[2]}).kind, db::WriteResult::Kind::ChangedMeanwhile);
+    EXPECT_EQ(db().scalar(s("SELECT 年度预算总额 FROM 预算详细 WHERE ID = ?"), {rows[2].id}).toDouble(), 300.0);
+}
+
 TEST_F(PlanWriters, SeveralProcessesSavingThePlanAtOnceAllGetThrough) {
     const auto outcomes = test::runTogether(s("plan-save"), database()->settings(),
                                             {{s("01")}, {s("02")}, {s("03")}});

@@ -1,6 +1,7 @@
 #include "platform/db/Db.h"
 #include "platform/db/GuardedWrite.h"
 #include "platform/db/HeldRows.h"
+#include "platform/db/KeptRows.h"
 #include "platform/db/OrphanedLog.h"
 
 #include "platform/db/DriverHandles.h"
@@ -559,6 +560,21 @@ public:
         return type == SQLITE_TEXT ? textOf(v) : type == SQLITE_NULL ? QString() : value(c).toString();
     }
     bool isNull(int c) const override { return sqlite3_value_type(at(c)) == SQLITE_NULL; }
+    QString columnName(int c) const override { return QString::fromUtf8(sqlite3_column_name(st_, c)); }
+    // The forms value() makes its values from.
+    void keepIn(int c, KeptRows &rows) const override {
+        sqlite3_value *v = at(c);
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER: rows.keepLongLong(sqlite3_value_int64(v)); return;
+        case SQLITE_FLOAT: rows.keepDouble(sqlite3_value_double(v)); return;
+        case SQLITE_NULL: rows.keepNull(QMetaType()); return;
+        case SQLITE_BLOB:
+            rows.keepBytes(QByteArrayView(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
+            return;
+        default:
+            rows.keepUtf8(QByteArrayView(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
+        }
+    }
     // A date is stored as "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss" text: read
     // from the file's own bytes, with no text made of them.
     QDate date(int c) const override {
@@ -619,6 +635,8 @@ QDateTime Db::Row::dateTime(int column) const { return dates::fromDb(value(colum
 
 bool Db::Row::storedText(int, QByteArrayView *) const { return false; }
 
+void Db::Row::keepIn(int column, KeptRows &rows) const { rows.keepValue(value(column)); }
+
 QString Db::Row::sharedText(int column, SharedTexts &texts) const {
     QByteArrayView utf8;
     return storedText(column, &utf8) ? texts.of(utf8) : text(column);
@@ -652,6 +670,7 @@ public:
     QVariant value(int c) const override { return q_.value(c); }
     QString text(int c) const override { return q_.value(c).toString(); }
     bool isNull(int c) const override { return q_.isNull(c); }
+    QString columnName(int c) const override { return q_.record().fieldName(c); }
 
 private:
     const QSqlQuery &q_;
@@ -755,6 +774,35 @@ public:
         return driverValue(c).toString();
     }
     bool isNull(int c) const override { return PQgetisnull(r_, row_, c) != 0; }
+    QString columnName(int c) const override { return QString::fromUtf8(PQfname(r_, c)); }
+    // Texts and exact decimals as the server's bytes, numbers and days as
+    // such: the forms value() makes its values from. A time of day is made
+    // now, as value() makes it.
+    void keepIn(int c, KeptRows &rows) const override {
+        const Oid type = PQftype(r_, c);
+        const Kind kind = kindOf(type);
+        if (kind != Kind::Other && isNull(c))
+            return rows.keepNull(nullTypeOf(type));
+        switch (kind) {
+        case Kind::Text: return rows.keepUtf8(QByteArrayView(here(c), length(c)));
+        case Kind::Exact: return rows.keepLatin1(QByteArrayView(here(c), length(c)));
+        case Kind::Whole: {
+            const QVariant v = value(c);
+            if (v.typeId() == QMetaType::Int)
+                return rows.keepInt(v.toInt());
+            if (v.typeId() == QMetaType::LongLong)
+                return rows.keepLongLong(v.toLongLong());
+            return rows.keepULongLong(v.toULongLong());
+        }
+        case Kind::Date:
+            if (const QDate d = dates::isoDate(QLatin1StringView(here(c), length(c))); d.isValid())
+                return rows.keepDate(d);
+            break;
+        case Kind::Stamp:
+        case Kind::Other: break;
+        }
+        rows.keepValue(value(c));
+    }
     QDateTime dateTime(int c) const override {
         if (kindOf(PQftype(r_, c)) == Kind::Stamp && !isNull(c))
             if (const QDateTime t = dates::isoDateTime(QLatin1StringView(here(c), length(c))); t.isValid())

@@ -21,6 +21,8 @@
 
 namespace db {
 
+class KeptRows;
+
 // Where a connection goes: an empty server means the embedded SQLite file
 // named by `database`; otherwise a PostgreSQL server at host or host:port.
 struct ConnectionSettings {
@@ -169,6 +171,11 @@ public:
     // How many rows the statement gave, where the result is read whole
     // before the first row (PostgreSQL); -1 where rows come one by one.
     virtual int count() const { return -1; }
+    // The column's name as the statement gives it.
+    virtual QString columnName(int column) const = 0;
+    // Keeps the column as the row holds it, for its value to be made later
+    // (KeptRows::value gives what value() gives now).
+    virtual void keepIn(int column, KeptRows &rows) const;
 
 protected:
     // The stored UTF-8 of a text column, where the row holds it as such.

@@ -96,6 +96,13 @@ public:
 private:
     explicit Image(const QSqlRecord &row) : image_(K::shape(), row) { (void)KindRegistration<K>::done; }
     explicit Image(const QSqlQuery &query) : image_(K::shape(), query) { (void)KindRegistration<K>::done; }
+    // A row kept as read (KeptImages), of this kind's shape.
+    explicit Image(const KeptRow &row) : image_(ofShape(row)) { (void)KindRegistration<K>::done; }
+    static const KeptRow &ofShape(const KeptRow &row) {
+        if (row.shape != &K::shape())
+            throw DbError(-1, QStringLiteral("记录核对：保留的行不是表 %1 的记录").arg(K::shape().table));
+        return row;
+    }
     friend K;
     RecordImage image_;
 };
@@ -255,6 +262,7 @@ HoldOutcome holdUnder(const Db &db, const Image<typename K::Parent> &parent, con
 #define TESSALY_IMAGE_READERS(Kind)                                                                      \
     static ::db::Image<Kind> imageOf(const QSqlRecord &row) { return ::db::Image<Kind>(row); }             \
     static ::db::Image<Kind> imageOf(const QSqlQuery &query) { return ::db::Image<Kind>(query); }          \
+    static ::db::Image<Kind> imageOf(const ::db::KeptRow &row) { return ::db::Image<Kind>(row); }         \
     static ::db::ListHandle<Kind> handleOf(const QVariant &key) { return ::db::ListHandle<Kind>(key); }    \
     template <class Self = Kind>                                                                         \
         requires ::db::RowUnderRecord<Self>                                                              \

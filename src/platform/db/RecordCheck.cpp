@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <atomic>
 
 namespace db {
 
@@ -197,17 +198,37 @@ std::optional<RecordImage> RecordImage::read(const Db &db, const RecordShape &sh
     return RecordImage(shape, rows.front());
 }
 
+RecordImage::RecordImage(const KeptRow &row)
+    : shape_(row.shape), key_(row.rows->value(row.first)), kept_(row.rows), keptFirst_(row.first) {}
+
+namespace {
+
+std::atomic<qint64> keptValuesMade{0};
+
+}  // namespace
+
+qint64 keptImageValuesMade() { return keptValuesMade.load(); }
+
+QVariant RecordImage::valueAt(qsizetype i) const {
+    if (!kept_)
+        return values_.at(i);
+    keptValuesMade.fetch_add(1, std::memory_order_relaxed);
+    return kept_->value(keptFirst_ + 1 + i);
+}
+
+qsizetype RecordImage::valueCount() const { return kept_ ? shape_->columns.size() : values_.size(); }
+
 QVariant RecordImage::value(const QString &column) const {
     const qsizetype i = shape_->columns.indexOf(column);
-    return i < 0 ? QVariant() : values_.at(i);
+    return i < 0 ? QVariant() : valueAt(i);
 }
 
 bool RecordImage::sameAs(const RecordImage &other) const {
     if (shape_->table != other.shape_->table || comparedText(key_) != comparedText(other.key_) ||
-        shape_->columns != other.shape_->columns || values_.size() != other.values_.size())
+        shape_->columns != other.shape_->columns || valueCount() != other.valueCount())
         return false;
-    for (qsizetype i = 0; i < values_.size(); ++i)
-        if (comparedText(values_[i]) != comparedText(other.values_[i]))
+    for (qsizetype i = 0; i < valueCount(); ++i)
+        if (comparedText(valueAt(i)) != comparedText(other.valueAt(i)))
             return false;
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/db/Db.h"
 #include "platform/db/Held.h"
+#include "platform/db/KeptRows.h"
 #include "platform/db/RowLock.h"
 #include "platform/db/WriteResult.h"
 
@@ -8,6 +9,7 @@
 #include <QSqlRecord>
 #include <QStringList>
 #include <concepts>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -102,12 +104,20 @@ private:
     // the row is made (a reader of thousands of rows makes none), and the
     // places are found once per statement.
     RecordImage(const RecordShape &shape, const QSqlQuery &query);
+    // The image of a row kept as read (KeptImages): a view of what the
+    // read holds, whose values are made only when a write compares them.
+    explicit RecordImage(const KeptRow &row);
     // The record's image as stored now: nothing when it is not there.
     static std::optional<RecordImage> read(const Db &db, const RecordShape &shape, const QVariant &key);
+    // The value of the compared column at `i` (in the shape's columns).
+    QVariant valueAt(qsizetype i) const;
+    qsizetype valueCount() const;
 
     const RecordShape *shape_ = nullptr;  // a kind's shape lives as long as the program
     QVariant key_;
-    QVariantList values_;  // one for each compared column, as read
+    QVariantList values_;  // one for each compared column, as read; none for a kept row
+    std::shared_ptr<const KeptRows> kept_;  // a kept row's: its key at kept_first_, its columns after it
+    qsizetype keptFirst_ = 0;
 };
 
 // Holds the record of `asRead` until the transaction ends (Lock::Update for
@@ -126,6 +136,10 @@ struct HoldOutcome {
 };
 HoldOutcome holdAsRead(const Db &db, const RecordImage &asRead, Lock lock, const QString &which = {},
                        const QStringList &alsoRead = {});
+
+// How many compared values images of kept rows have made since the program
+// started: a reader makes none, a write those of the rows it compares.
+qint64 keptImageValuesMade();
 
 // The text a value is compared by: one text per value, alike for the two
 // databases' ways of handing back a value (a NULL, a number, a date).
