@@ -29,20 +29,35 @@
 // @USER the window works for that employee (an in-tray shows his work). Each
 // run prints its own time on stderr; "sql" prints the statements of one run
 // for the database's shell.
+//
+// FIGURE-empty: the same window, opened and clicked the same way, painted
+// with no rows: its statements asked about a time, a year or a department
+// the fill holds nothing of (payment up to a day before the fill's first
+// year; report, plan and statistics of a year before it, whose annual plan
+// the fill adds without rows; register and
+// register-department for a workstation of a department that holds no
+// contract; open:ITEM@USER for an employee who has no work; open:ITEM is
+// its own floor, opened on the workstation's date, and report-open has
+// none, as the report opens on that date with the rows running then). The
+// floor a window's painting of its rows is set beside: what opening and
+// painting the window costs without them.
 #include "BenchCommand.h"
 #include "fill/ContractPlanFill.h"
 #include "fill/InstitutionFill.h"
 #include "app/AllWindows.h"
 #include "contracts/ContractRegisterWindow.h"
 #include "contracts/ContractStatisticsWindow.h"
+#include "core/ActingUser.h"
 #include "core/CoreWindows.h"
 #include "core/LogonContext.h"
 #include "core/MainWindow.h"
 #include "core/Program.h"
+#include "plan/AnnualPlanData.h"
 #include "plan/AnnualPlanWindow.h"
 #include "plan/FundsRunningReportWindow.h"
 #include "platform/ui/controls/FlexGrid.h"
 #include "platform/ui/controls/ListView.h"
+#include "platform/settings/AppSettings.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "reimbursement/PaymentWindow.h"
 
@@ -63,7 +78,12 @@ MDIForm1 *mainWindow() {
     static MDIForm1 *main = [] {
         app::registerAllWindows();
         core::setEndProgramHandler([] {});
-        core::logon().LogonUserId = core::kSuperuserId;
+        // The superuser's session, as his log-in starts it: the menu then
+        // offers every item.
+        const auto superuser = core::logInSuperuser(db::Db::shared(), settings::kDefaultAdminPassword);
+        if (!superuser)
+            throw db::DbError(-1, u("the superuser's log-in was refused"));
+        core::startSession(*superuser);
         MDIForm1 *m = form<MDIForm1>();
         m->Show();
         m->resize(1600, 1000);
@@ -114,7 +134,7 @@ QString rowsShown() {
 // milliseconds later (a timer gathers the requests), so the main window is
 // painted at once instead; a display has drawn what it was sent once it
 // answers a request, which the grab of one pixel waits for.
-void timed(const char *name, const std::function<void()> &action) {
+void timed(const QByteArray &name, const std::function<void()> &action) {
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);
     QElapsedTimer t;
@@ -127,38 +147,66 @@ void timed(const char *name, const std::function<void()> &action) {
     const double ms = double(t.nsecsElapsed()) / 1e6;
     getrusage(RUSAGE_SELF, &after);
     // The page faults beside the time: what fresh memory cost the figure.
-    std::fprintf(stderr, "%s: %.1f ms, %ld page faults\n", name, ms, after.ru_minflt - before.ru_minflt);
+    std::fprintf(stderr, "%s: %.1f ms, %ld page faults\n", name.constData(), ms, after.ru_minflt - before.ru_minflt);
 }
 
-std::function<void()> figure(const db::Db &, const QString &name) {
+// The fill holds nothing before this year.
+constexpr int kEmptyYear = inst::kFirstYear - 5;
+const QDate kEmptyDay(kEmptyYear, 12, 31);
+// A department that holds no contract, and an employee with no work.
+const char *const kNoDepartment = "D-NONE";
+const char *const kNoEmployee = "E-NONE";
+
+// The annual plan of the empty year, started and without rows: the
+// running report and the plan window then take their way for a year with a
+// plan, and every statement after finds nothing.
+void addEmptyYearsPlan(const db::Db &db) {
+    const QString number = plan::annualPlanNumber(kEmptyYear);
+    bench::addOnce(
+        db, "the empty year's plan",
+        [&number](const db::Db &d) {
+            return d.scalar(u("SELECT COUNT(*) FROM 预算计划 WHERE 计划编号 = ?"), {number}).toInt() > 0;
+        },
+        [&number](const db::Db &d) {
+            d.exec(u("INSERT INTO 预算计划 (计划编号, 年度, 审核完成日期) VALUES (?, ?, ?)"),
+                   {number, kEmptyYear, QDate(kEmptyYear, 1, 5)});
+        });
+}
+
+std::function<void()> figure(const db::Db &, const QString &figureName) {
     // Messages (the running report's "no plan this year" at its opening) are
     // answered as their first button.
     static dlg::DialogScript answers;
+    static const QString emptySuffix = u("-empty");
+    const bool empty = figureName.endsWith(emptySuffix);
+    const QString name = empty ? figureName.chopped(emptySuffix.size()) : figureName;
+    // The label of each run's time: the figure's, "-empty" for the floor.
+    const auto label = [empty](const char *base) { return QByteArray(base) + (empty ? "-empty" : ""); };
     if (name == u("payment")) {
         auto *w = openFromMenu<frm报销支付确认>("报销支付确认");
         w->Check1->setValue(vbChecked);
-        w->DTPicker4->setValue(inst::kToday);
-        return [w] {
-            timed("payment", [w] { w->Command12->click(); });
+        w->DTPicker4->setValue(empty ? kEmptyDay : inst::kToday);
+        return [w, l = label("payment")] {
+            timed(l, [w] { w->Command12->click(); });
             std::fprintf(stderr, "  rows: %d cash, %d online bank\n", w->MSFlexGrid1->Rows() - 1,
                          w->MSFlexGrid3->Rows() - 1);
         };
     }
     if (name == u("report")) {
-        const QString year = QString::number(inst::kLastYear);
+        const QString year = QString::number(empty ? kEmptyYear : inst::kLastYear);
         auto *w = openFromMenu<frm经费运行情况>("经费运行情况");
-        return [w, year] {
+        return [w, year, l = label("report")] {
             w->Text1->clear();
-            timed("report", [w, year] { w->Text1->setText(year); });
+            timed(l, [w, year] { w->Text1->setText(year); });
             std::fprintf(stderr, "  rows: %d school, %d special, %d projects\n", w->MSFlexGrid1->Rows() - 1,
                          w->MSFlexGrid2->Rows() - 1, w->MSFlexGrid3->Rows() - 1);
         };
     }
     if (name == u("plan")) {
-        const QString year = QString::number(inst::kLastYear);
+        const QString year = QString::number(empty ? kEmptyYear : inst::kLastYear);
         auto *w = openFromMenu<frm预算计划>("年度预算计划编制");
-        return [w, year] {
-            timed("plan", [w, year] {
+        return [w, year, l = label("plan")] {
+            timed(l, [w, year] {
                 w->Command13->click();
                 w->Text5->setText(year);
                 w->Command14->click();
@@ -167,21 +215,27 @@ std::function<void()> figure(const db::Db &, const QString &name) {
         };
     }
     if (name == u("register")) {
+        if (empty) {
+            mainWindow();
+            core::logon().LogonDeptCode = u(kNoDepartment);
+        }
         auto *w = openFromMenu<frm合同管理>("frm合同管理");
-        w->Check1->setValue(1);
+        // The whole company's list has nothing to leave out: the floor is
+        // the list of a department without contracts.
+        w->Check1->setValue(empty ? 0 : 1);
         w->Option2->setChecked(true);
-        return [w] {
-            timed("register", [w] { w->Command1->click(); });
+        return [w, l = label("register")] {
+            timed(l, [w] { w->Command1->click(); });
             std::fprintf(stderr, "  rows: %d\n", w->MSFlexGrid1->Rows() - 1);
         };
     }
     if (name == u("register-department")) {
         mainWindow();
-        core::logon().LogonDeptCode = inst::department(7);
+        core::logon().LogonDeptCode = empty ? u(kNoDepartment) : inst::department(7);
         auto *w = openFromMenu<frm合同管理>("frm合同管理");
         w->Option2->setChecked(true);
-        return [w] {
-            timed("register-department", [w] { w->Command1->click(); });
+        return [w, l = label("register-department")] {
+            timed(l, [w] { w->Command1->click(); });
             std::fprintf(stderr, "  rows: %d\n", w->MSFlexGrid1->Rows() - 1);
         };
     }
@@ -195,21 +249,26 @@ std::function<void()> figure(const db::Db &, const QString &name) {
         core::logon().LogonPostCode = inst::post(1);
         auto *w = openFromMenu<frm合同收付款统计>("合同收付款统计");
         w->TreeView1->setSelectedItem(w->TreeView1->Nodes().Item(u("$") + inst::department(1)));
-        w->DTPicker1->setValue(QDate(inst::kLastYear, 1, 1));
-        w->DTPicker2->setValue(inst::kToday);
-        return [w] {
-            timed("statistics", [w] { w->Command1->click(); });
+        w->DTPicker1->setValue(QDate(empty ? kEmptyYear : inst::kLastYear, 1, 1));
+        w->DTPicker2->setValue(empty ? kEmptyDay : inst::kToday);
+        return [w, l = label("statistics")] {
+            timed(l, [w] { w->Command1->click(); });
             std::fprintf(stderr, "  rows: %d\n", w->MSFlexGrid1->Rows() - 1);
         };
     }
-    if (name == u("report-open"))
-        return [] {
+    if (name == u("report-open")) {
+        if (empty)
+            throw db::DbError(-1, u("report-open has no empty floor: it opens on the workstation's date"));
+        return [l = label("report-open")] {
             closeChildWindows();
-            timed("report-open", [] { openFromMenu<frm经费运行情况>("经费运行情况"); });
+            timed(l, [] { openFromMenu<frm经费运行情况>("经费运行情况"); });
         };
+    }
     if (name.startsWith(u("open:"))) {
         const QString itemName = name.mid(5).section(QLatin1Char('@'), 0, 0);
-        const QString user = name.section(QLatin1Char('@'), 1);
+        QString user = name.section(QLatin1Char('@'), 1);
+        if (empty && !user.isEmpty())
+            user = u(kNoEmployee);
         QAction *item = mainWindow()->menuControl(itemName);
         if (!item)
             throw db::DbError(-1, u("no menu item ") + itemName);
@@ -217,22 +276,23 @@ std::function<void()> figure(const db::Db &, const QString &name) {
         // opens for the employee named after '@'.
         if (!user.isEmpty())
             core::logon().LogonUserId = user;
-        return [item] {
+        return [item, l = label("open")] {
             closeChildWindows();
-            timed("open", [item] { item->trigger(); });
+            timed(l, [item] { item->trigger(); });
             std::fprintf(stderr, "  rows: %s\n", qPrintable(rowsShown()));
         };
     }
-    throw db::DbError(-1, u("unknown figure ") + name);
+    throw db::DbError(-1, u("unknown figure ") + figureName);
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
     return bench::runCommand(
-        argc, argv, "bench_windows CONN fill [LINES] | run FIGURE [TIMES] | sql FIGURE [TIMES]",
+        argc, argv, "bench_windows CONN fill [LINES] | run FIGURE[-empty] [TIMES] | sql FIGURE [TIMES]",
         [](const db::Db &db, const QString &lines) {
             bench::contractplans::fillOnInstitution(db, lines, bench::contractplans::spreadRegisterStates);
+            addEmptyYearsPlan(db);
         },
         figure, bench::App::Widgets);
 }

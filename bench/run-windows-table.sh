@@ -5,19 +5,28 @@
 # payment window's 刷新, the running report shown for a month and opened
 # from the menu, the annual plan window showing a year's plan, the
 # contract register listing every department's contracts and one
-# department's, and the contract statistics of a department's year, on SQLite and
-# PostgreSQL, offscreen or, with BENCH_DISPLAY (:N), painted on that X
-# display. Each figure is given in process (its first run,
-# then the minimum and median of the runs after it, the window open) and
-# as a whole process beside the window's statements run by the database's
-# own shell.
+# department's, the contract statistics of a department's year and the
+# approval in-tray opened from the menu, on SQLite and PostgreSQL,
+# offscreen or, with BENCH_DISPLAY (:N), painted on that X display.
+#
+# One row a window and database: the window's time (the run in process,
+# from the click until its rows are painted and drawn), the bare reading of
+# its own statements (bench/common/BareReader.h, of what "capture" wrote),
+# the window painted empty (FIGURE-empty: the same window and clicks, its
+# statements finding no rows), each as min / median of the warm runs, and
+# the window's median over the sum of the other two medians: what the
+# window adds to reading its rows and to showing itself at all.
 #   bench/run-windows-table.sh TIMER BUILD_DIR [SIZES...]
 # TIMER times "TIMER --vs 'B' -- A" pairs (for instance a wrapper over
-# /usr/bin/time). SIZES are reimbursement lines (default 5000000).
-# BENCH_DIR (default /tmp/windows-bench), BENCH_PG_PORT (54340),
-# BENCH_FIGURES (payment report plan register register-department statistics
-# report-open), BENCH_DATABASES (sqlite
-# pg) as in run-ledger-table.sh, and BENCH_RUNS (runs in process, default 9).
+# /usr/bin/time); with BENCH_SHELL set each figure is also timed as a whole
+# process beside the database's own shell running its statements. SIZES
+# are reimbursement lines (default 5000000). BENCH_DIR (default
+# /tmp/windows-bench), BENCH_PG_PORT (54340), BENCH_FIGURES (payment report
+# plan register register-department statistics report-open
+# open:Frm报销审批处理@E0007), BENCH_DATABASES (sqlite pg) as in
+# run-ledger-table.sh, BENCH_RUNS (runs in a process, the first left out as
+# its cold one; default 9) and BENCH_PROCESSES (processes of each side,
+# taken in turn so that all three see the same load; default 3).
 set -euo pipefail
 timer=$1; build=$(cd "$2" && pwd); shift 2
 sizes=("$@")
@@ -26,6 +35,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 dir=${BENCH_DIR:-/tmp/windows-bench}
 port=${BENCH_PG_PORT:-54340}
 runs=${BENCH_RUNS:-9}
+processes=${BENCH_PROCESSES:-3}
 read -r -a databases <<<"${BENCH_DATABASES:-sqlite pg}"
 source "$here/bench/pairs.sh"
 if [ -n "${BENCH_DISPLAY:-}" ]; then
@@ -34,20 +44,43 @@ else
     export QT_QPA_PLATFORM=offscreen
 fi
 bw=$build/bench/bench_windows
+figures=(payment report plan register register-department statistics report-open "open:Frm报销审批处理@E0007")
 
-# in_process NAME FIGURE: the first run, then min and median of the others.
-in_process() {
-    local name=$1 f=$2 db conn
+# stats: min and median of the times read on stdin (ms).
+stats() {
+    sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) { print "- / -"; exit }
+        printf "%.1f / %.1f", v[1], NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+# warm LOG LABEL: the times of LOG's lines "LABEL: MS ms", each process's
+# first (cold) run left out.
+warm() {
+    awk -v label="$2:" -v runs="$runs" '$1 == label && $3 ~ /^ms/ { if (n++ % runs) print $2 }' "$1"
+}
+median() { awk -F' / ' '{ print $2 }'; }
+
+# row NAME FIGURE: the window, its statements bare and its empty floor, on
+# each database.
+row() {
+    local name=$1 f=$2 db c label base sql wlog blog elog win bare floor ratio
+    # The open: figures print their times as "open".
+    label=$f; [[ $f == open:* ]] && label=open
     for db in "${databases[@]}"; do
-        if [ "$db" = sqlite ]; then conn="sqlite:$dir/$name.db"; else conn="pg:127.0.0.1:$port/$name"; fi
-        echo "== $name, $f, $db, in process ($runs runs)"
-        local out times rest
-        out=$("$bw" "$conn" run "$f" "$runs" 2>&1 >/dev/null)
-        times=$(awk -v f="$f:" '$1 == f { print $2 }' <<<"$out")
-        rest=$(tail -n +2 <<<"$times" | sort -n)
-        echo "  first $(head -n 1 <<<"$times") ms; then min $(head -n 1 <<<"$rest") ms," \
-            "median $(awk '{ a[NR] = $1 } END { print NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }' <<<"$rest") ms;" \
-            "$(grep '^  rows:' <<<"$out" | tail -n 1)"
+        if [ "$db" = sqlite ]; then c="sqlite:$dir/$name.db"; else c="pg:127.0.0.1:$port/$name"; fi
+        base=$dir/windows-${f//[:@\/]/_}.$name.$db
+        sql=$base.statements; wlog=$base.window.log; blog=$base.bare.log; elog=$base.empty.log
+        "$bw" "$c" capture "$f" "$sql" 2>/dev/null
+        rm -f "$wlog" "$blog" "$elog"
+        for ((p = 0; p < processes; ++p)); do
+            "$bw" "$c" run "$f" "$runs" 2>>"$wlog" >/dev/null
+            "$bw" "$c" bare "$sql" "$runs" 2>>"$blog" >/dev/null
+            "$bw" "$c" run "$f-empty" "$runs" 2>>"$elog" >/dev/null || true
+        done
+        win=$(warm "$wlog" "$label" | stats)
+        bare=$(warm "$blog" bare | stats)
+        floor=$(warm "$elog" "$label-empty" | stats)
+        ratio=$(awk -v w="$(median <<<"$win")" -v b="$(median <<<"$bare")" -v e="$(median <<<"$floor")" \
+            'BEGIN { if (e != "-" && b + e > 0) printf "%.2f", w / (b + e); else print "-" }')
+        echo "| $f | $db | $win | $bare | $floor | $ratio | $(grep '^  rows:' "$wlog" | tail -n 1 | sed 's/^  rows: //') |"
     done
 }
 
@@ -55,12 +88,20 @@ for n in "${sizes[@]}"; do
     filled "$bw" "institution_$n" "$n"
     # A database filled by another benchmark gets the register contracts.
     for db in "${databases[@]}"; do
-        if [ "$db" = sqlite ]; then "$bw" "sqlite:$dir/institution_$n.db" fill "$n"
-        else "$bw" "pg:127.0.0.1:$port/institution_$n" fill "$n"; fi
+        if [ "$db" = sqlite ]; then "$bw" "sqlite:$dir/institution_$n.db" fill "$n" >/dev/null
+        else "$bw" "pg:127.0.0.1:$port/institution_$n" fill "$n" >/dev/null; fi
     done
-    for f in payment report plan register register-department statistics report-open; do
+    echo
+    echo "institution_$n ($(uptime | sed 's/.*load/load/'))"
+    echo "| window | database | window min / median ms | its statements bare min / median ms | painted empty min / median ms | window / (statements + empty), medians | rows |"
+    echo "|---|---|---|---|---|---|---|"
+    for f in "${figures[@]}"; do
         wanted "$f" || continue
-        in_process "institution_$n" "$f"
+        row "institution_$n" "$f"
+    done
+    [ -n "${BENCH_SHELL:-}" ] || continue
+    for f in "${figures[@]}"; do
+        wanted "$f" || continue
         pair "$bw" "institution_$n" "$f"
     done
 done

@@ -235,7 +235,7 @@ int upgrade(const Target &t, QTextStream &out, QTextStream &err) {
         out << "数据库 " << t.conn.database << " " << line << "\n";
     // What the upgrade made or made again is the workstations' role's to use
     // as before, and the security settings stay out of its reach.
-    if (const QString role = recordedWorkstationRole(d); !role.isEmpty() && !report.isEmpty()) {
+    if (const QString role = report.isEmpty() ? QString() : recordedWorkstationRole(d); !role.isEmpty()) {
         db::Transaction tx(d);
         if (const auto unfit = grantWorkstationRole(d, role)) {
             err << "工作站的角色 " << role << " 未能重新授权：" << *unfit << "\n";
@@ -267,9 +267,7 @@ void writeSecuritySettings(const Target &t, QTextStream &out) {
     db::Transaction tx(d);
     bool allowed = false;
     try {
-        allowed =
-            (!t.allowHandOver || settings::shared::setHandOverAllowed(d, *t.currentAdminPassword, *t.allowHandOver)) &&
-            (!t.adminPassword || settings::shared::setSuperuserPassword(d, *t.currentAdminPassword, *t.adminPassword));
+        allowed = settings::shared::setSecuritySettings(d, *t.currentAdminPassword, t.allowHandOver, t.adminPassword);
     } catch (const db::DbError &e) {
         if (e.code() != QLatin1String("42501"))  // PostgreSQL's insufficient privilege
             throw;

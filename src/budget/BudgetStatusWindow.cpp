@@ -398,6 +398,7 @@ void BudgetStatusWindow::ResetDisplay() {
 void BudgetStatusWindow::showHeaderRowsOnly() {
     rows_.clear();
     expanded_.clear();
+    marked_.clear();
     MSFlexGrid1->setRows(2);
 }
 
@@ -458,6 +459,10 @@ void BudgetStatusWindow::tellFormulaErrors() {
         tell(u("以下行的公式无法计算，显示为“") + script::kFormulaErrorMark + u("”：\r\n") + lines.join(u("\r\n")));
 }
 
+// The plan's lines into blank rows; a row's texts, sign and colours are
+// made when it is first painted or read (the export reads every row), from
+// the lines kept. Row heights are set here for every line: ordinary lines
+// hidden, extraction lines shown.
 void BudgetStatusWindow::showRows() {
     FlexGrid::RedrawOff quiet(MSFlexGrid1);
     // Every run starts from blank rows: a formula line's colours, bold and
@@ -465,9 +470,30 @@ void BudgetStatusWindow::showRows() {
     MSFlexGrid1->setRows(2);
     MSFlexGrid1->setRows(2 + int(rows_.size()));
     expanded_.assign(size_t(MSFlexGrid1->Rows()), false);
-    const QPixmap plus = signPicture(true);
-    // The widest text of each column in each face (formula lines bold),
-    // fitted once the rows are in.
+    marked_.clear();
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        const StatusRow &r = rows_[i];
+        if (r.isExtractionLine())
+            MSFlexGrid1->setRowHeight(2 + int(i), kShownRowHeight);
+        else if (!r.isFormulaLine())
+            MSFlexGrid1->setRowHeight(2 + int(i), 0);
+    }
+    // The lines are in: about half the run, in words too.
+    const int count = int(rows_.size());
+    StatusBar2->Panels(5)->setText(
+        u("已完成 ") + QString::number(100.0 * double(count) / ProgressBar1->maximum(), 'f', 2) + u("%"));
+    ProgressBar1->setValue(std::min(ProgressBar1->maximum(), ProgressBar1->value() + 2 * count));
+    MSFlexGrid1->fillRowsOnDemand(2, MSFlexGrid1->Rows() - 1, [this](int first, int last) { fillRows(first, last); });
+    // The run leaves the grid at its first line and column.
+    MSFlexGrid1->setRow(MSFlexGrid1->Rows() > 2 ? 2 : 1);
+    MSFlexGrid1->setCol(0);
+    MSFlexGrid1->setTopRow(2);
+    MSFlexGrid1->setLeftCol(0);
+}
+
+// Grid rows first..last from the lines kept; the columns widen to their
+// texts (formula lines bold).
+void BudgetStatusWindow::fillRows(int first, int last) {
     QFont boldFont = MSFlexGrid1->font();
     boldFont.setBold(true);
     std::vector<WidestText> regular, bold;
@@ -475,15 +501,9 @@ void BudgetStatusWindow::showRows() {
         regular.emplace_back(MSFlexGrid1->font());
         bold.emplace_back(boldFont);
     }
-    kit::ProgressPacer progress(ProgressBar1, StatusBar2->Panels(5)->label());
-    int done = ProgressBar1->value();
-    for (size_t i = 0; i < rows_.size(); ++i) {
-        const StatusRow &r = rows_[i];
-        const int row = 2 + int(i);
-        // The line counter against the whole run: about half once every
-        // line is in.
-        StatusBar2->Panels(5)->setText(
-            u("已完成 ") + QString::number(100.0 * double(i + 1) / ProgressBar1->maximum(), 'f', 2) + u("%"));
+    last = std::min(last, 1 + int(rows_.size()));
+    for (int row = first; row <= last; ++row) {
+        const StatusRow &r = rows_[size_t(row - 2)];
         MSFlexGrid1->setTextMatrix(row, 1, r.seq > 0 ? QString::number(r.seq) : QString());
         MSFlexGrid1->setTextMatrix(row, 2, r.subject);
         MSFlexGrid1->setTextMatrix(row, 3, r.name);
@@ -492,27 +512,15 @@ void BudgetStatusWindow::showRows() {
         MSFlexGrid1->setTextMatrix(row, kExtractionCol, r.extraction);
         MSFlexGrid1->setTextMatrix(row, kShareCol, r.share.toShortText());
         MSFlexGrid1->setTextMatrix(row, kFormulaCol, r.formula);
-        if (r.isFormulaLine())
-            MSFlexGrid1->setCellPictureAt(row, 0, plus, flexAlignCenterCenter);
-        else if (!r.isExtractionLine())
-            MSFlexGrid1->setRowHeight(row, 0);
-        if (r.isExtractionLine())
-            MSFlexGrid1->setRowHeight(row, kShownRowHeight);
+        if (r.isFormulaLine()) {
+            MSFlexGrid1->setCellPictureAt(row, 0, signPicture(!isExpanded(row)), flexAlignCenterCenter);
+            highlightFormulaLine(row);
+        }
         for (int c = 1; c < kExtractionCol; ++c)
             (r.isFormulaLine() ? bold : regular)[size_t(c - 1)].add(MSFlexGrid1->TextMatrix(row, c));
-        if (r.isFormulaLine())
-            highlightFormulaLine(row);
-        done = std::min(ProgressBar1->maximum(), done + 2);
-        progress.setValue(done);
     }
-    if (!rows_.empty())
-        for (int c = 1; c < kExtractionCol; ++c)
-            fitColumn(c, std::max(regular[size_t(c - 1)].px(), bold[size_t(c - 1)].px()));
-    // The run leaves the grid at its first line and column.
-    MSFlexGrid1->setRow(MSFlexGrid1->Rows() > 2 ? 2 : 1);
-    MSFlexGrid1->setCol(0);
-    MSFlexGrid1->setTopRow(2);
-    MSFlexGrid1->setLeftCol(0);
+    for (int c = 1; c < kExtractionCol; ++c)
+        fitColumn(c, std::max(regular[size_t(c - 1)].px(), bold[size_t(c - 1)].px()));
 }
 
 void BudgetStatusWindow::fitColumn(int col, int textPx) {
@@ -525,24 +533,27 @@ void BudgetStatusWindow::fitColumn(int col, int textPx) {
 void BudgetStatusWindow::highlightFormulaLine(int row) {
     MSFlexGrid1->setRangeForeColor(row, 2, row, kFormulaCol, kFormulaFore);
     MSFlexGrid1->setRangeBackColor(row, 2, row, kFormulaCol, kFormulaBack);
-    for (int c : {2, 3}) {
-        MSFlexGrid1->setRow(row);
-        MSFlexGrid1->setCol(c);
-        MSFlexGrid1->setCellFontBold(true);
-    }
+    MSFlexGrid1->setRangeFontBold(row, 2, row, 3, true);
 }
 
 bool BudgetStatusWindow::isExpanded(int gridRow) const {
     return gridRow >= 0 && size_t(gridRow) < expanded_.size() && expanded_[size_t(gridRow)];
 }
 
+// The rows a click coloured take their own colours back: the rows not
+// marked have them still, and are left as they are (made or not).
 void BudgetStatusWindow::recolour() {
-    for (size_t i = 0; i < rows_.size(); ++i) {
-        const int row = 2 + int(i);
+    for (const int row : marked_) {
         MSFlexGrid1->setRangeBackColor(row, 1, row, kFormulaCol, kWhite);
-        if (rows_[i].isFormulaLine())
+        if (rows_[size_t(row - 2)].isFormulaLine())
             MSFlexGrid1->setRangeBackColor(row, 2, row, kFormulaCol, kFormulaBack);
     }
+    marked_.clear();
+}
+
+void BudgetStatusWindow::markRow(int row, OleColorValue back) {
+    MSFlexGrid1->setRangeBackColor(row, 2, row, kFormulaCol, back);
+    marked_.push_back(row);
 }
 
 // The rows the formula of `row` names, taken from the parser so that
@@ -559,7 +570,7 @@ void BudgetStatusWindow::setReferencedRows(int row, bool show, bool mark) {
         if (mark || show) {
             if (show)
                 MSFlexGrid1->setRowHeight(target, kShownRowHeight);
-            MSFlexGrid1->setRangeBackColor(target, 2, target, kFormulaCol, kReferencedBack);
+            markRow(target, kReferencedBack);
         } else if (it->isOrdinary()) {
             // Formula and extraction lines stay visible.
             MSFlexGrid1->setRowHeight(target, 0);
@@ -575,7 +586,7 @@ void BudgetStatusWindow::MSFlexGrid1_Click() {
     {
         FlexGrid::RedrawOff quiet(MSFlexGrid1);
         recolour();
-        MSFlexGrid1->setRangeBackColor(r, 2, r, kFormulaCol, kClickedBack);
+        markRow(r, kClickedBack);
         if (line.isFormulaLine()) {
             if (c != 0) {
                 setReferencedRows(r, false, true);

@@ -111,10 +111,12 @@ private:
     void ResetDisplay();
     void showHeaderRowsOnly();
     void showRows();
+    void fillRows(int first, int last);
     void fitColumn(int col, int textPx);
     void highlightFormulaLine(int row);
     void setReferencedRows(int row, bool show, bool mark);
     void recolour();
+    void markRow(int row, OleColorValue back);
     void tellFormulaErrors();
     QString deptTextOf(const QString &code) const;
 
@@ -122,6 +124,7 @@ private:
     bool running_ = false;
     std::vector<budget::StatusRow> rows_;
     std::vector<bool> expanded_;  // by grid row
+    std::vector<int> marked_;     // grid rows a click coloured
     QString shownDeptText_;       // "code name" of the plan shown
 };
 

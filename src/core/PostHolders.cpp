@@ -61,7 +61,9 @@ std::optional<PostStanding> postStanding(const db::Db &db, const QString &dept, 
                                           "FROM 岗位信息new p JOIN 职能部门new d ON d.职能部门编号 = p.职能部门代号 "
                                           "LEFT JOIN 员工档案 y ON y.工号 = p.工号 "
                                           "WHERE p.岗位代号 = ? AND p.职能部门代号 = ?")
-                               .arg(postInForce(db, QStringLiteral("p")), holderStands(db, QStringLiteral("p")),
+                               .arg(postDatesInForce(db, QStringLiteral("p")) + QStringLiteral(" AND ") +
+                                        departmentInForce(db, QStringLiteral("d")),
+                                    holderStands(db, QStringLiteral("p")),
                                     departmentInForce(db, QStringLiteral("d"))),
                            {post, dept});
     if (r.empty())

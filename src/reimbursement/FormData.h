@@ -50,7 +50,7 @@ private:
     friend std::vector<FormListRow> listForms(const db::Db &db, const QString &userId, ListFilter filter,
                                               const QDate &today, const QDate &from, const QDate &to);
     friend std::optional<FormListRow> readListRow(const db::Db &db, qint64 formId);
-    friend std::vector<PendingForm> pendingFormsSummariesLater(const db::Db &db, const PendingFilter &filter);
+    friend std::vector<PendingForm> pendingForms(const db::Db &db, const PendingFilter &filter);
     friend std::optional<AccountingVoucher> readVoucher(const db::Db &db, qint64 formId);
     friend db::HeldFor<FormStage, FormAction> holdFormOfRow(const db::Db &db, const QSqlRecord &heldRow,
                                                             FormAction action);

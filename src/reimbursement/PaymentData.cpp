@@ -15,7 +15,6 @@
 #include <QSqlQuery>
 #include <algorithm>
 #include <functional>
-#include <unordered_map>
 
 namespace reimbursement {
 
@@ -45,24 +44,19 @@ QString sheetMethodWord(PaymentMethod m) {
     return m == PaymentMethod::Cash ? QStringLiteral("现金") : QStringLiteral("网上银行");
 }
 
-namespace {
-
-// The list as its index gives it; on SQLite without the summaries.
-std::vector<PendingForm> readPendingList(const db::Db &db, const PendingFilter &f) {
+std::vector<PendingForm> pendingForms(const db::Db &db, const PendingFilter &f) {
     const bool cash = f.method == PaymentMethod::Cash;
-    // PostgreSQL's index holds the condition's keys alone, so the list reads
-    // each form's row there and takes the summary with it; SQLite's holds
-    // every other column the list shows.
-    const bool summaryAfterwards = !db.dialect().isPostgres();
+    // Every column comes from the list's index alone on SQLite, the summary
+    // too (092_payment_pending.sqlite.sql); PostgreSQL's index holds the
+    // condition's keys alone, so the list reads each form's row there.
     QString sql = QStringLiteral(
         "SELECT 报销单表.报销单ID, 报销单表.报销单编号, 报销单表.报销日期, 报销单表.审批日期, 职能部门new.职能部门名称, "
-        "报销单表.报销人姓名, %2, 报销单表.金额, %1, 报销单表.对方单位名称, 报销单表.报销单来源, "
+        "报销单表.报销人姓名, 报销单表.摘要, 报销单表.金额, %1, 报销单表.对方单位名称, 报销单表.报销单来源, "
         "报销单表.报销单类别, 报销单表.凭证编号 "
         "FROM 报销单表 INNER JOIN 职能部门new ON 报销单表.部门代号 = 职能部门new.职能部门编号 "
         "WHERE 报销单表.付款方式 = ? AND 报销单表.报销日期 < ? AND ")
                       .arg(cash ? QStringLiteral("报销单表.发卡银行, 报销单表.银行卡号")
-                                : QStringLiteral("报销单表.对方银行, 报销单表.对方帐号"),
-                           summaryAfterwards ? QStringLiteral("NULL") : QStringLiteral("报销单表.摘要"));
+                                : QStringLiteral("报销单表.对方银行, 报销单表.对方帐号"));
     sql += kWaitingForPayment;
     QVariantList params{formMethodWord(f.method), f.cutOff.addDays(1)};
     if (!f.departmentCode.isEmpty()) {
@@ -94,52 +88,8 @@ std::vector<PendingForm> readPendingList(const db::Db &db, const PendingFilter &
         p.source = r.sharedText(11, shared);
         p.kind = r.sharedText(12, shared);
         p.voucherNumber = r.text(13);
-    });
-    for (PendingForm &p : out)
-        p.summaryRead = !summaryAfterwards;
-    return out;
-}
-
-}  // namespace
-
-// The summaries of the listed forms, read by their keys: on SQLite the list
-// comes from its method's index alone, which cannot hold the unbounded
-// summary (092_payment_pending.sqlite.sql).
-bool readPendingSummaries(const db::Db &db, std::vector<PendingForm *> forms) {
-    std::erase_if(forms, [](const PendingForm *p) { return p->summaryRead; });
-    if (forms.empty())
-        return false;
-    std::unordered_map<qint64, PendingForm *> byId;
-    byId.reserve(forms.size());
-    QVariantList ids;
-    ids.reserve(qsizetype(forms.size()));
-    for (PendingForm *p : forms) {
-        byId.emplace(p->id, p);
-        ids << p->id;
-    }
-    db::inLists(ids, [&db, &byId](const QString &marks, const QVariantList &part) {
-        db.eachRow(QStringLiteral("SELECT 报销单ID, 摘要 FROM 报销单表 WHERE 报销单ID IN (%1)").arg(marks), part,
-                   [&byId](const db::Db::Row &r) { byId.at(r.value(0).toLongLong())->summary = r.text(1); });
-    });
-    for (PendingForm *p : forms)
-        p->summaryRead = true;
-    return true;
-}
-
-std::vector<PendingForm> pendingForms(const db::Db &db, const PendingFilter &f) {
-    std::vector<PendingForm> out = pendingFormsSummariesLater(db, f);
-    std::vector<PendingForm *> all;
-    all.reserve(out.size());
-    for (PendingForm &p : out)
-        all.push_back(&p);
-    readPendingSummaries(db, std::move(all));
-    return out;
-}
-
-std::vector<PendingForm> pendingFormsSummariesLater(const db::Db &db, const PendingFilter &f) {
-    std::vector<PendingForm> out = readPendingList(db, f);
-    for (PendingForm &p : out)
         p.handle = FormRecord::handleOf(p.id);
+    });
     return out;
 }
 

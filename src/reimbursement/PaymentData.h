@@ -43,7 +43,6 @@ struct PendingForm {
     QString departmentName;   // 职能部门名称 of 部门代号
     QString reimburser;       // 报销人姓名
     QString summary;          // 摘要
-    bool summaryRead = true;  // false: 摘要 left for readPendingSummaries
     Money amount;             // 金额 (NULL as 0)
     QString bank;             // cash: 发卡银行; online bank: 对方银行
     QString account;          // cash: 银行卡号; online bank: 对方帐号
@@ -58,14 +57,6 @@ struct PendingForm {
 // method dated up to the cut-off day, of one department or of all, in date
 // order. A form whose department has no 职能部门new row is not listed.
 std::vector<PendingForm> pendingForms(const db::Db &db, const PendingFilter &filter);
-// The same list for a window that shows thousands of forms: where the list's
-// statement cannot read the summaries with the rest (SQLite, whose index
-// leaves them out), they are left unread (summaryRead false) for
-// readPendingSummaries to read for the rows shown.
-std::vector<PendingForm> pendingFormsSummariesLater(const db::Db &db, const PendingFilter &filter);
-// Reads the summaries of the forms given that are still unread, by their
-// keys a few hundred at a time, and marks them read; whether it read any.
-bool readPendingSummaries(const db::Db &db, std::vector<PendingForm *> forms);
 
 // ---- payment sheets
 

@@ -14,7 +14,6 @@
 
 #include <QPainter>
 #include <QPointer>
-#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
 #include <optional>
@@ -315,7 +314,7 @@ void frm报销支付确认::loadList(Tab t) {
     if (Check1->Value() != vbChecked)
         f.departmentCode = departmentCode_;
     try {
-        std::vector<PendingForm> forms = pendingFormsSummariesLater(db::Db::shared(), f);
+        std::vector<PendingForm> forms = pendingForms(db::Db::shared(), f);
         rows_[t].clear();
         rows_[t].reserve(forms.size());
         for (PendingForm &p : forms)
@@ -328,8 +327,8 @@ void frm报销支付确认::loadList(Tab t) {
     paintList(t);
 }
 
-// A row's texts are made, and its form's summary read, when the row is first
-// painted or read (an export reads every row), from the forms kept.
+// A row's texts are made when the row is first painted or read (an export
+// reads every row), from the forms kept.
 void frm报销支付确认::paintList(Tab t) {
     FlexGrid *g = grid(t);
     const std::vector<Row> &rows = rows_[t];
@@ -354,7 +353,6 @@ void frm报销支付确认::fillRows(Tab t, int first, int last) {
     FlexGrid *g = grid(t);
     const std::vector<Row> &rows = rows_[t];
     last = std::min(last, int(rows.size()));
-    readSummaries(t, first, last);
     // Row numbers past 99, form numbers, dates, large amounts and card
     // numbers are wider than the columns were made: the columns widen to
     // the rows shown.
@@ -393,42 +391,6 @@ void frm报销支付确认::fillRows(Tab t, int first, int last) {
     }
     if (widths->widen())
         fitSummaryColumn(t);
-}
-
-// The summaries of grid rows first..last not read yet. The rows are being
-// painted, so a failure is told once the painting is done; those rows show
-// no summary until an export reads them again.
-void frm报销支付确认::readSummaries(Tab t, int first, int last) {
-    std::vector<PendingForm *> forms;
-    for (int r = first; r <= last; ++r)
-        forms.push_back(&rows_[t][size_t(r - 1)].form);
-    try {
-        readPendingSummaries(db::Db::shared(), std::move(forms));
-    } catch (const db::DbError &e) {
-        QTimer::singleShot(0, this, [text = e.description()] { dlg::MsgBox(text); });
-    }
-}
-
-// Every summary of the list read, and shown in the rows already made: an
-// export shows every row whole.
-bool frm报销支付确认::readEverySummary(Tab t) {
-    std::vector<PendingForm *> unread;
-    std::vector<int> gridRows;
-    for (int i = 0; i < int(rows_[t].size()); ++i) {
-        if (!rows_[t][size_t(i)].form.summaryRead) {
-            unread.push_back(&rows_[t][size_t(i)].form);
-            gridRows.push_back(i + 1);
-        }
-    }
-    try {
-        readPendingSummaries(db::Db::shared(), std::move(unread));
-    } catch (const db::DbError &e) {
-        dlg::MsgBox(e.description());
-        return false;
-    }
-    for (int r : gridRows)
-        grid(t)->setTextMatrix(r, colSummary, rows_[t][size_t(r - 1)].form.summary);
-    return true;
 }
 
 void frm报销支付确认::paintMarks(Tab t, int row) {
@@ -652,9 +614,7 @@ void frm报销支付确认::exportList(Tab t) {
     QPointer<frm报销支付确认> self(this);
     dialog->Config(
         [self, t] {
-            if (!self || !self->readEverySummary(t))
-                return print::GridContent();
-            return core::snapshotOf(*self->grid(t));
+            return self ? core::snapshotOf(*self->grid(t)) : print::GridContent();
         },
         name, name);
     dialog->Show(vbModeless);

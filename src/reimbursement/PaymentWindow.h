@@ -126,8 +126,6 @@ private:
     void loadList(Tab t);
     void paintList(Tab t);
     void fillRows(Tab t, int first, int last);
-    void readSummaries(Tab t, int first, int last);
-    bool readEverySummary(Tab t);
     void fitSummaryColumn(Tab t);
     void paintMarks(Tab t, int row);
     void showSelectedTotal(Tab t);

@@ -217,7 +217,8 @@ private:
 const QStringList kAllChanges{s("001_budget_system_ids_64bit"), s("002_contract_register_columns"),
                               s("003_contract_circulation_step"), s("004_path_step_numbers_unique"),
                               s("005_bill_line_contract"), s("006_attachment_bytes_last"),
-                              s("007_pending_lists_covering"), s("008_attachment_bytes_last")};
+                              s("007_pending_lists_covering"), s("008_attachment_bytes_last"),
+                              s("009_pending_lists_summary")};
 // A build without the bill tables gets them whole, with the column of
 // change 5: that change is found made there, not run.
 const QStringList kChangesWithoutBills = kAllChanges.mid(0, 4);
@@ -230,7 +231,7 @@ QStringList ranOnThisDatabase(QStringList changes) {
     if (test::usingPostgres())
         changes << kAllChanges[7];
     else
-        changes << kAllChanges[5] << kAllChanges[6];
+        changes << kAllChanges[5] << kAllChanges[6] << kAllChanges[8];
     return changes;
 }
 
@@ -315,7 +316,7 @@ TEST_P(UpgradeFrom, AnEarlierBuildEqualsANewDatabaseWithEveryRowKept) {
     keptcheck::expectKeptTablesAgreeWithLines(d, GetParam().folder);
 
     EXPECT_EQ(drive::column("SELECT 变更号 FROM 结构变更 ORDER BY 变更号"),
-              (QStringList{s("1"), s("2"), s("3"), s("4"), s("5"), s("6"), s("7"), s("8")}));
+              (QStringList{s("1"), s("2"), s("3"), s("4"), s("5"), s("6"), s("7"), s("8"), s("9")}));
     // Column for column as a new database, the stored files ending their rows.
     const QStringList newOrder = columnOrder(newDatabaseShape()), upgradedOrder = columnOrder(db::SchemaShape::read(d));
     EXPECT_TRUE(onlyIn(upgradedOrder, newOrder).isEmpty())

@@ -11,6 +11,7 @@
 #include "platform/ui/dialogs/Dialogs.h"
 
 #include <QMdiArea>
+#include <tuple>
 
 using namespace status_test;
 using drive::click;
@@ -215,6 +216,45 @@ TEST_F(StatusWindow, ASecondRunStartsFromBlankRows) {
     run(w, "YS-1b");
     EXPECT_EQ(back(4, 2), back(2, 2));
     EXPECT_FALSE(g->CellFontBold());
+}
+
+// A plan of three hundred shown lines makes the texts of the lines painted
+// alone, and a click colours without making the others; a line read later
+// is made whole (texts, bold, colours), and columns widen to its texts.
+TEST_F(StatusWindow, ALongPlanMakesOnlyTheRowsPainted) {
+    plan("YS-300", "D1", kYear, "SYS");
+    lines("YS-300", std::vector<DemoPlanLine>(300, DemoPlanLine{"F", "支出预算", 1, "1"}));
+    d().exec(s("UPDATE 预算详细 SET 公式 = '123456789012' WHERE 计划编号 = 'YS-300' AND 序 = 300"));
+    auto *w = open<Frm预算执行情况>("D1", "财务处");
+    run(w, "YS-300");
+    FlexGrid *g = w->MSFlexGrid1;
+    ASSERT_EQ(g->Rows(), 302);
+    const int inView = drive::rowsInView(g);
+    ASSERT_GT(inView, 0);
+    ASSERT_LT(inView, 100);
+    EXPECT_GE(g->rowsFilledOnDemand(), inView - 1) << "the rows in view, made as painted";
+    EXPECT_LE(g->rowsFilledOnDemand(), inView + 1) << "and no more";
+
+    const auto format = [g](int r, int c) {
+        g->setRow(r);
+        g->setCol(c);
+        return std::tuple{g->CellBackColor(), g->CellForeColor(), g->CellFontBold()};
+    };
+    const auto formulaLine = format(2, 2);
+    EXPECT_TRUE(std::get<2>(formulaLine));
+    drive::clickCell(g, 2, 2);
+    drive::clickCell(g, 3, 2);
+    EXPECT_LE(g->rowsFilledOnDemand(), inView + 1) << "a click colours the rows it names";
+    EXPECT_EQ(format(2, 2), formulaLine) << "the line clicked first has its colours back";
+    EXPECT_NE(format(3, 2), formulaLine);
+
+    EXPECT_EQ(g->TextMatrix(301, 1), s("300"));
+    EXPECT_EQ(g->TextMatrix(301, 2), s("F"));
+    EXPECT_EQ(format(301, 2), formulaLine);
+    g->setCol(0);
+    EXPECT_FALSE(g->CellPicture().isNull()) << "the sign of a formula line";
+    const int widened = w->MSFlexGrid1->ColWidth(4);
+    EXPECT_GE(widened, QFontMetrics(g->font()).horizontalAdvance(g->TextMatrix(301, 4)) * 15);
 }
 
 TEST_F(StatusWindow, ThePaidWindowCountsOnlyConfirmedForms) {

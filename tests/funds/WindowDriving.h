@@ -29,6 +29,16 @@ inline void clickCell(FlexGrid *g, int r, int c) {
                       QPoint(tw(g->ColPos(c)) + 4, tw(g->RowPos(r)) + tw(g->RowHeight(r)) / 2));
 }
 
+// The grid painted now, and the body rows it shows whole: what a grid that
+// makes its rows as painted may have made.
+inline int rowsInView(FlexGrid *g) {
+    g->viewport()->repaint();
+    int inView = 0;
+    for (int r = g->FixedRows(); r < g->Rows(); ++r)
+        inView += g->RowIsVisible(r) ? 1 : 0;
+    return inView;
+}
+
 inline void clickNode(TreeView *t, const QString &key) {
     Node *n = t->Nodes().Item(key);
     ASSERT_NE(n, nullptr) << key.toStdString();

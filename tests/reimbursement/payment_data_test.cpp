@@ -100,10 +100,10 @@ TEST_F(PendingLists, CarryTheColumnsOfTheirMethodAndCountAnEmptyAmountAsZero) {
 }
 
 // The pending lists read the forms waiting for payment from an index,
-// however many forms ten years left paid: on SQLite each list from its
-// method's own alone (it holds every column the list shows but the
-// unbounded summary), then the summaries of the forms listed by their keys;
-// on PostgreSQL from the index of their condition, with the forms' rows.
+// however many forms ten years left paid, in one statement: on SQLite each
+// list from its method's own alone (it holds every column the list shows,
+// the summary too); on PostgreSQL from the index of their condition, with
+// the forms' rows.
 TEST_F(PendingLists, ReadTheWaitingFormsFromTheirIndex) {
     addForm({});
     addForm(bankForm());
@@ -113,7 +113,7 @@ TEST_F(PendingLists, ReadTheWaitingFormsFromTheirIndex) {
                                      {PaymentMethod::OnlineBank, QDate(2026, 12, 31), s("D1")}};
     for (const PendingFilter &f : filters) {
         const auto statements = test::statementsOf([&] { EXPECT_EQ(pendingForms(db(), f).size(), 1u); });
-        ASSERT_EQ(statements.size(), test::usingPostgres() ? 1u : 2u);
+        ASSERT_EQ(statements.size(), 1u);
         const QStringList steps = test::planOf(statements[0].first, statements[0].second);
         const QString plan = steps.join(u'\n');
         EXPECT_FALSE(test::scansATable(steps)) << plan.toStdString();
@@ -121,15 +121,10 @@ TEST_F(PendingLists, ReadTheWaitingFormsFromTheirIndex) {
                               : f.method == PaymentMethod::Cash ? s("USING COVERING INDEX ix_报销单表_待付现金")
                                                                 : s("USING COVERING INDEX ix_报销单表_待付网银");
         EXPECT_TRUE(plan.contains(QRegularExpression(index))) << f.departmentCode.toStdString() << "\n" << plan.toStdString();
-        if (statements.size() == 2) {
-            const QString summaries = test::planOf(statements[1].first, statements[1].second).join(u'\n');
-            EXPECT_TRUE(summaries.contains(s("USING INTEGER PRIMARY KEY"))) << summaries.toStdString();
-        }
     }
 }
 
-// Each listed form carries its own summary, read apart from the list on
-// SQLite a few hundred forms at a time, a long one whole.
+// Each listed form carries its own summary, a long one whole.
 TEST_F(PendingLists, CarryEachFormsOwnSummary) {
     std::map<QString, QString> summaries;
     for (int i = 0; i < int(db::kValuesPerList) + 2; ++i) {

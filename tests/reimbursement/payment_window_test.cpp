@@ -204,11 +204,11 @@ TEST_F(PaymentWindow, RowNumbersPastNinetyNineShowWhole) {
     }
 }
 
-// A list of many forms makes the rows it paints: on SQLite, whose list
-// leaves the summaries out, a 刷新 reads the summaries of the rows in view
-// alone (on PostgreSQL they come with the list); every row read, as an
-// export reads them, has its own form's summary.
-TEST_F(PaymentWindow, RefreshReadsTheSummariesOfTheRowsInViewAlone) {
+// A list of many forms makes the rows it paints: a 刷新 reads each list,
+// summaries and all, in one statement and makes the rows in view alone;
+// every row read, as an export reads them, has its own form's summary
+// without another statement.
+TEST_F(PaymentWindow, RefreshReadsEachListOnceAndMakesTheRowsInViewAlone) {
     std::map<qint64, QString> summaries;
     {
         db::Transaction t(db());
@@ -223,35 +223,29 @@ TEST_F(PaymentWindow, RefreshReadsTheSummariesOfTheRowsInViewAlone) {
     w->Check1->setValue(vbChecked);
     w->DTPicker4->setValue(QDate(2026, 12, 31));
     FlexGrid *g = w->MSFlexGrid1;
-    const auto summariesRead = [](const std::vector<std::pair<QString, QVariantList>> &statements) {
-        qsizetype forms = 0;
+    const auto formsRead = [](const std::vector<std::pair<QString, QVariantList>> &statements) {
+        int reads = 0;
         for (const auto &[sql, values] : statements)
-            if (sql.contains(s("摘要 FROM 报销单表")))
-                forms += values.size();
-        return forms;
+            reads += sql.contains(s("FROM 报销单表")) ? 1 : 0;
+        return reads;
     };
     const auto refresh = test::statementsOf([&] {
         drive::click(w->Command12);
         g->viewport()->repaint();
     });
     ASSERT_EQ(g->Rows(), 301);
+    EXPECT_EQ(formsRead(refresh), 2) << "the cash list and the online-bank list";
     int inView = 0;
     for (int r = 1; r < g->Rows(); ++r)
         inView += g->RowIsVisible(r) ? 1 : 0;
     ASSERT_GT(inView, 0);
     EXPECT_GE(g->rowsFilledOnDemand(), inView - 1) << "the rows in view, made as painted";
     EXPECT_LE(g->rowsFilledOnDemand(), inView + 1) << "and no more";
-    if (test::usingPostgres()) {
-        EXPECT_EQ(summariesRead(refresh), 0);
-    } else {
-        EXPECT_GT(summariesRead(refresh), 0);
-        EXPECT_LE(summariesRead(refresh), inView + 1);
-    }
     const auto everyRow = test::statementsOf([&] {
         for (int r = 1; r < g->Rows(); ++r)
             EXPECT_EQ(g->TextMatrix(r, W::colSummary), summaries[g->TextMatrix(r, g->Cols() - 1).toLongLong()]) << r;
     });
-    EXPECT_EQ(summariesRead(refresh) + summariesRead(everyRow), test::usingPostgres() ? 0 : 300) << "each once";
+    EXPECT_EQ(formsRead(everyRow), 0);
 }
 
 TEST_F(PaymentWindow, ConfirmingPaysTheTickedFormsAndWritesTheBankFile) {

@@ -197,7 +197,8 @@ void SchemaModel::addDefinitions(const QString &ddl) {
     const QHash<QString, QHash<QString, ColumnKind>> kinds = kindsOf(ddl, kindProblems_);
     static const QRegularExpression head(QStringLiteral(R"re(^\s*CREATE\s+TABLE\s+(?:IF\s+NOT\s+EXISTS\s+)?"?([^\s("]+)"?\s*\()re"),
                                          QRegularExpression::CaseInsensitiveOption);
-    for (const QString &stmt : splitStatements(withoutComments(ddl))) {
+    const QStringList statements = splitStatements(withoutComments(ddl));
+    for (const QString &stmt : statements) {
         const auto m = head.match(stmt);
         if (!m.hasMatch())
             continue;
@@ -227,7 +228,7 @@ void SchemaModel::addDefinitions(const QString &ddl) {
     static const QRegularExpression unique(
         QStringLiteral(R"re(^\s*CREATE\s+UNIQUE\s+INDEX\s+(?:IF\s+NOT\s+EXISTS\s+)?\S+\s+ON\s+"?([^\s("]+)"?\s*\(\s*([^\s,()]+)\s*\)\s*$)re"),
         QRegularExpression::CaseInsensitiveOption);
-    for (const QString &stmt : splitStatements(withoutComments(ddl))) {
+    for (const QString &stmt : statements) {
         const auto m = unique.match(stmt.trimmed());
         if (!m.hasMatch())
             continue;

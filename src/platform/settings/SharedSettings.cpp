@@ -64,16 +64,25 @@ bool isSuperuserPassword(const db::Db &db, const QString &typed) {
 }
 
 bool setHandOverAllowed(const db::Db &db, const QString &superuserPassword, bool allowed) {
-    return withSuperuserPassword(db, superuserPassword, [&] {
-        store(db, kAllowHandOver, allowed ? QStringLiteral("1") : QStringLiteral("0"));
-    });
+    return setSecuritySettings(db, superuserPassword, allowed, std::nullopt);
 }
 
 bool setSuperuserPassword(const db::Db &db, const QString &superuserPassword, const QString &newPassword) {
-    if (newPassword.isEmpty())
+    return setSecuritySettings(db, superuserPassword, std::nullopt, newPassword);
+}
+
+bool setSecuritySettings(const db::Db &db, const QString &superuserPassword, std::optional<bool> allowHandOver,
+                         const std::optional<QString> &newPassword) {
+    if (newPassword && newPassword->isEmpty())
         throw db::DbError(-1, QStringLiteral("超级用户密码不能为空"));
-    const QString hash = security::hashPassword(newPassword);  // before the lock: it takes a while by design
-    return withSuperuserPassword(db, superuserPassword, [&] { store(db, kSuperuserPasswordHash, hash); });
+    // Hashed before the lock: it takes a while by design.
+    const QString hash = newPassword ? security::hashPassword(*newPassword) : QString();
+    return withSuperuserPassword(db, superuserPassword, [&] {
+        if (allowHandOver)
+            store(db, kAllowHandOver, *allowHandOver ? QStringLiteral("1") : QStringLiteral("0"));
+        if (newPassword)
+            store(db, kSuperuserPasswordHash, hash);
+    });
 }
 
 QStringList filesWithTheOldHandOverSwitch() {

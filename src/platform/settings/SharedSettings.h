@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Settings of the whole installation, kept in the shared database (系统设置)
 // rather than in a workstation's own file. Only tessaly-admin writes them.
 //
@@ -52,6 +54,11 @@ bool isSuperuserPassword(const db::Db &db, const QString &typed);
 // write commits), and writes nothing, answering false, when it is not.
 [[nodiscard]] bool setHandOverAllowed(const db::Db &db, const QString &superuserPassword, bool allowed);
 [[nodiscard]] bool setSuperuserPassword(const db::Db &db, const QString &superuserPassword, const QString &newPassword);
+// Both at once, the password checked once (its check takes a while by
+// design): the switch when `allowHandOver` is given, the password when
+// `newPassword` is.
+[[nodiscard]] bool setSecuritySettings(const db::Db &db, const QString &superuserPassword,
+                                       std::optional<bool> allowHandOver, const std::optional<QString> &newPassword);
 
 // Where earlier builds kept the hand-over switch: the settings files of this
 // machine (the system-wide one, /etc/xdg/Calvett/Calvett.conf, and the

@@ -490,6 +490,10 @@ void FlexGrid::setRangeForeColor(int row1, int col1, int row2, int col2, OleColo
     forEachInRange(row1, col1, row2, col2, [c](CellFormat &f) { f.fore = c; f.hasFore = true; });
 }
 
+void FlexGrid::setRangeFontBold(int row1, int col1, int row2, int col2, bool on) {
+    forEachInRange(row1, col1, row2, col2, [on](CellFormat &f) { f.bold = on ? 1 : 0; });
+}
+
 void FlexGrid::setCellPictureAt(int row, int col, const QPixmap &picture, int alignment) {
     if (!validCell(row, col, "setCellPictureAt"))
         return;

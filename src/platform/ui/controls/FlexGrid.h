@@ -173,6 +173,7 @@ public:
     // without cell events. Out-of-range parts of a range are left out.
     void setRangeBackColor(int row1, int col1, int row2, int col2, OleColorValue c);
     void setRangeForeColor(int row1, int col1, int row2, int col2, OleColorValue c);
+    void setRangeFontBold(int row1, int col1, int row2, int col2, bool on);
     // With an alignment (not -1), the cell takes it as CellAlignment sets it.
     void setCellPictureAt(int row, int col, const QPixmap &picture, int alignment = -1);
 
