@@ -17,6 +17,20 @@ namespace bs = plan::budgetsystem;
 
 namespace plan::budgetsystem {
 
+// The budget system's row writes run the bodies of cmdlYSTX's row writes
+// inside the write they opened themselves, holding every row of the system.
+struct RowBodies {
+    static db::WriteResult newRow(const db::Db &db, auto &&...args) {
+        return cmdlYSTX(db).writeNewRow(std::forward<decltype(args)>(args)...);
+    }
+    static db::WriteResult row(const db::Db &db, auto &&...args) {
+        return cmdlYSTX(db).writeRow(std::forward<decltype(args)>(args)...);
+    }
+    static db::WriteResult formulaCopy(const db::Db &db, auto &&...args) {
+        return cmdlYSTX(db).writeFormulaCopy(std::forward<decltype(args)>(args)...);
+    }
+};
+
 namespace {
 
 const QString kSystems = QStringLiteral("预算体系索引");
@@ -704,7 +718,7 @@ db::WriteResult numberRows(const db::Db &db, const SystemImage &system, const db
     qint64 newId = 0;
     if (change.added) {
         const db::WriteResult added =
-            cmdlYSTX(db).writeNewRow(*systemHeld.held, *change.added, QString(), QDate::currentDate(), acting.actor, stored);
+            RowBodies::newRow(db, *systemHeld.held, *change.added, QString(), QDate::currentDate(), acting.actor, stored);
         if (!added.isDone())
             return added;
         newId = added.value.toLongLong();
@@ -853,7 +867,7 @@ db::WriteResult updateRow(const db::Db &db, const SystemImage &system, const db:
     if (!held)
         return *held.refusal;
     const db::WriteResult written =
-        cmdlYSTX(db).writeRow(*held.held, in, QString(), QDate::currentDate(), acting.actor, stored);
+        RowBodies::row(db, *held.held, in, QString(), QDate::currentDate(), acting.actor, stored);
     if (!written.isDone())
         return written;
     keepSaved(db, system, asRead, saved);
@@ -906,7 +920,7 @@ db::WriteResult saveFormula(const db::Db &db, const SystemImage &system, const d
     if (formula.isEmpty()) {
         lockFormulaCopy(db, asRead.key());
         db.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID = ?"), {asRead.key()});
-    } else if (const db::WriteResult copied = cmdlYSTX(db).writeFormulaCopy(*held.held, formula, acting.actor, stored);
+    } else if (const db::WriteResult copied = RowBodies::formulaCopy(db, *held.held, formula, acting.actor, stored);
                !copied.isDone()) {
         return copied;  // the formula refused, with nothing written
     }
