@@ -17,6 +17,20 @@ namespace bs = plan::budgetsystem;
 
 namespace plan::budgetsystem {
 
+// The budget system's row writes run the bodies of cmdlYSTX's row writes
+// inside the write they opened themselves, holding every row of the system.
+struct RowBodies {
+    static db::WriteResult newRow(const db::Db &db, auto &&...args) {
+        return cmdlYSTX(db).writeNewRow(std::forward<decltype(args)>(args)...);
+    }
+    static db::WriteResult row(const db::Db &db, auto &&...args) {
+        return cmdlYSTX(db).writeRow(std::forward<decltype(args)>(args)...);
+    }
+    static db::WriteResult formulaCopy(const db::Db &db, auto &&...args) {
+        return cmdlYSTX(db).writeFormulaCopy(std::forward<decltype(args)>(args)...);
+    }
+};
+
 namespace {
 
 const QString kSystems = QStringLiteral("预算体系索引");
@@ -499,15 +513,6 @@ RowInput rowAtTheDoor(RowInput in) {
     return in;
 }
 
-namespace {
-
-// A row as stored, for the numbering and the loop check.
-struct StoredRow {
-    qint64 id = 0;
-    int number = 0;  // 序; 0 when it has none
-    QString formula, extraction, subject;
-};
-
 std::vector<StoredRow> storedRows(const db::Db &db, qint64 systemId) {
     std::vector<StoredRow> out;
     for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID, 序, 公式, 对应数据代号, 明细科目代号 FROM 预算体系明细表 "
@@ -518,6 +523,8 @@ std::vector<StoredRow> storedRows(const db::Db &db, qint64 systemId) {
                        r.value(4).toString()});
     return out;
 }
+
+namespace {
 
 QString refusedSubject(const db::Db &db, const QString &subject) {
     if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 财务科目 WHERE 科目代号 = ?"), {subject}).toInt() > 0)
@@ -571,15 +578,19 @@ QString refusedRow(const db::Db &db, const RowInput &in, const std::vector<Store
 // Holds the system as read, exclusively, and every row of it as the page
 // read them: a write that numbers the rows, or saves one while the page
 // shows the others, changes nothing another workstation changed meanwhile.
-std::optional<db::WriteResult> holdSystemAndRows(const db::Db &db, const SystemImage &system,
-                                                 const db::ListImage<SubjectRow> &rows) {
-    if (const db::HoldOutcome held = db::holdAsRead(db, system, db::Lock::Update, systemNamed(system)); !held)
-        return *held.refusal;
-    if (const db::ListHoldOutcome held = db::holdList(db, system, rows, db::Lock::Update, systemNamed(system)); !held)
-        return *held.refusal;
-    return std::nullopt;
+// The system's hold, refused when either hold is.
+db::HoldOutcome holdSystemAndRows(const db::Db &db, const SystemImage &system, const db::ListImage<SubjectRow> &rows) {
+    db::HoldOutcome held = db::holdAsRead(db, system, db::Lock::Update, systemNamed(system));
+    if (!held)
+        return held;
+    if (const db::ListHoldOutcome listHeld = db::holdList(db, system, rows, db::Lock::Update, systemNamed(system));
+        !listHeld)
+        held.refusal = listHeld.refusal;
+    return held;
 }
 
+// One of the two at most: the added row is checked against the rows as
+// stored before the numbering.
 struct NumberingChange {
     const RowImage *deleted = nullptr;         // a row deleted with the numbering, as read
     const RowInput *added = nullptr;           // a row added where the order has ID 0
@@ -682,10 +693,12 @@ db::WriteResult numberRows(const db::Db &db, const SystemImage &system, const db
                            const std::vector<OrderEntry> &order, const NumberingChange &change,
                            const core::ActingUser &user) {
     db::Transaction tx(db);
-    if (const core::Acting acting = actingOn(db, user); !acting)
+    const core::Acting acting = actingOn(db, user);
+    if (!acting)
         return *acting.refusal;
-    if (const auto refusal = holdSystemAndRows(db, system, rows))
-        return *refusal;
+    const db::HoldOutcome systemHeld = holdSystemAndRows(db, system, rows);
+    if (!systemHeld)
+        return *systemHeld.refusal;
     const qint64 systemId = system.key().toLongLong();
     const std::vector<StoredRow> stored = storedRows(db, systemId);
     const int newRows = int(std::count_if(order.begin(), order.end(), [](const OrderEntry &e) { return e.id == 0; }));
@@ -704,10 +717,8 @@ db::WriteResult numberRows(const db::Db &db, const SystemImage &system, const db
     }
     qint64 newId = 0;
     if (change.added) {
-        const RowInput &in = *change.added;
-        const db::WriteResult added = cmdlYSTX(db).InsertYSJHTXInfo(
-            system, in.hasFormula ? 1 : 0, in.subject, in.name, in.source, in.extraction, QString(),
-            in.carryOver ? QStringLiteral("1") : QStringLiteral("0"), QDate::currentDate(), in.remark, user);
+        const db::WriteResult added =
+            RowBodies::newRow(db, *systemHeld.held, *change.added, QString(), QDate::currentDate(), acting.actor, stored);
         if (!added.isDone())
             return added;
         newId = added.value.toLongLong();
@@ -801,9 +812,8 @@ void keepSaved(const db::Db &db, const SystemImage &system, const RowImage &row,
 
 }  // namespace
 
-QString rowRefusal(const db::Db &db, qint64 systemId, qint64 rowId, const RowInput &given) {
+QString rowRefusal(const db::Db &db, const std::vector<StoredRow> &stored, qint64 rowId, const RowInput &given) {
     const RowInput in = rowAtTheDoor(given);
-    const std::vector<StoredRow> stored = storedRows(db, systemId);
     if (rowId == 0) {
         if (QString why = refusedRow(db, in, stored, 0); !why.isEmpty())
             return why;
@@ -813,12 +823,11 @@ QString rowRefusal(const db::Db &db, qint64 systemId, qint64 rowId, const RowInp
     return refusedRow(db, in, stored, it == stored.end() ? 0 : int(it - stored.begin()) + 1);
 }
 
-QString formulaRefusal(const db::Db &db, qint64 systemId, qint64 rowId, const QString &formula) {
+QString formulaRefusal(const std::vector<StoredRow> &stored, qint64 rowId, const QString &formula) {
     if (formula.isEmpty())
         return QString();
     if (formula.size() > script::kFormulaMaxLength)
         return kFormulaTooLong;
-    const std::vector<StoredRow> stored = storedRows(db, systemId);
     if (script::longestRenumbering(formula, int(stored.size())) > script::kFormulaMaxLength)
         return kFormulaTooLongToRenumber;
     std::vector<QString> formulas, extractions;
@@ -841,20 +850,24 @@ db::WriteResult updateRow(const db::Db &db, const SystemImage &system, const db:
     if (const QString why = checkRowRules(in); !why.isEmpty())
         return db::WriteResult::refused(why);
     db::Transaction tx(db);
-    if (const core::Acting acting = actingOn(db, user); !acting)
+    const core::Acting acting = actingOn(db, user);
+    if (!acting)
         return *acting.refusal;
     // Exclusively: the checks read the sibling rows (a loop of extraction
     // references), which another row's write must not change meanwhile.
-    if (const auto refusal = holdSystemAndRows(db, system, rows))
-        return *refusal;
+    if (const db::HoldOutcome held = holdSystemAndRows(db, system, rows); !held)
+        return *held.refusal;
     // The extraction reference is a row number as the window numbers the
     // rows: it names the row the user chose only while the stored numbering
     // is the one the window read.
-    if (!listMatches(storedRows(db, system.key().toLongLong()), order, 0))
+    const std::vector<StoredRow> stored = storedRows(db, system.key().toLongLong());
+    if (!listMatches(stored, order, 0))
         return db::WriteResult::changedMeanwhile(rowNamed(asRead));
-    const db::WriteResult written = cmdlYSTX(db).UpdateYSJHTXInfo(
-        system, asRead, in.hasFormula ? 1 : 0, in.subject, in.name, in.source, in.extraction, QString(),
-        in.carryOver ? QStringLiteral("1") : QStringLiteral("0"), QDate::currentDate(), in.remark, user);
+    const db::HoldOutcome held = db::holdUnder(db, system, asRead, db::Lock::Update, rowNamed(asRead));
+    if (!held)
+        return *held.refusal;
+    const db::WriteResult written =
+        RowBodies::row(db, *held.held, in, QString(), QDate::currentDate(), acting.actor, stored);
     if (!written.isDone())
         return written;
     keepSaved(db, system, asRead, saved);
@@ -887,10 +900,11 @@ db::WriteResult saveFormula(const db::Db &db, const SystemImage &system, const d
                             const core::ActingUser &user, SavedRow *saved) {
     db::GuardedWrite guard;
     db::Transaction tx(db);
-    if (const core::Acting acting = actingOn(db, user); !acting)
+    const core::Acting acting = actingOn(db, user);
+    if (!acting)
         return *acting.refusal;
-    if (const auto refusal = holdSystemAndRows(db, system, rows))
-        return *refusal;
+    if (const db::HoldOutcome held = holdSystemAndRows(db, system, rows); !held)
+        return *held.refusal;
     const std::vector<StoredRow> stored = storedRows(db, system.key().toLongLong());
     // References are row numbers: they mean what the user clicked only while
     // the window numbers the rows as they are stored.
@@ -906,7 +920,7 @@ db::WriteResult saveFormula(const db::Db &db, const SystemImage &system, const d
     if (formula.isEmpty()) {
         lockFormulaCopy(db, asRead.key());
         db.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID = ?"), {asRead.key()});
-    } else if (const db::WriteResult copied = cmdlYSTX(db).InsertFormula(system, asRead, formula, user);
+    } else if (const db::WriteResult copied = RowBodies::formulaCopy(db, *held.held, formula, acting.actor, stored);
                !copied.isDone()) {
         return copied;  // the formula refused, with nothing written
     }

@@ -232,12 +232,23 @@ QString checkRowRules(const RowInput &in);
 // the blanks around them.
 RowInput rowAtTheDoor(RowInput in);
 
+// A row of a system in force as stored, for the numbering and the checks
+// that read the sibling rows.
+struct StoredRow {
+    qint64 id = 0;
+    int number = 0;  // 序; 0 when it has none
+    QString formula, extraction, subject;
+};
+// The rows in force of system `systemId`, in row order. A write reads them
+// once it holds the system exclusively, and its checks take what it read.
+std::vector<StoredRow> storedRows(const db::Db &db, qint64 systemId);
+
 // Why a row of the system may not hold `in` (taken as rowAtTheDoor gives
 // it): the rules above, a subject that is not a finance subject, an
 // extraction reference that is not "R" n "E" of a row the system has in
-// force, names its own row or closes a loop. `rowId` is the row's, 0 for a
-// row not yet numbered. Empty when it may.
-QString rowRefusal(const db::Db &db, qint64 systemId, qint64 rowId, const RowInput &in);
+// force (`stored`), names its own row or closes a loop. `rowId` is the
+// row's, 0 for a row not yet numbered. Empty when it may.
+QString rowRefusal(const db::Db &db, const std::vector<StoredRow> &stored, qint64 rowId, const RowInput &in);
 
 // A row of the list in its present place: its ID (0 for the row being
 // added) and the number it carried when last numbered (0: none).
@@ -304,8 +315,9 @@ db::WriteResult saveFormula(const db::Db &db, const SystemImage &system, const d
 // description when it does not parse, names its own row or a row the system
 // has not, divides by a zero that holds no row, or closes a loop of formulas
 // and extraction references; or when renumbering the rows could make it
-// longer than its column holds. Empty when it may.
-QString formulaRefusal(const db::Db &db, qint64 systemId, qint64 rowId, const QString &formula);
+// longer than its column holds. `stored` are the system's rows in force.
+// Empty when it may.
+QString formulaRefusal(const std::vector<StoredRow> &stored, qint64 rowId, const QString &formula);
 
 // 解析计算公式: the formula of the first row in force whose 科目代码 is
 // exactly `subject`, expanded over the stored rows, stored as the system's

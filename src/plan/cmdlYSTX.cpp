@@ -206,18 +206,19 @@ QString cmdlYSTX::GetNameByNum(const QString &strTable, const QString &strField,
     return plan::lookUpValue(db_, strTable, strField, strNum, strReturnField);
 }
 
-std::variant<core::Actor, db::WriteResult> cmdlYSTX::openRowWrite(const bs::SystemImage &system,
-                                                                    const bs::RowImage &asRead,
-                                                                    const core::ActingUser &user) const {
+std::variant<cmdlYSTX::OpenedRow, db::WriteResult> cmdlYSTX::openRowWrite(const bs::SystemImage &system,
+                                                                          const bs::RowImage &asRead,
+                                                                          const core::ActingUser &user) const {
     const core::Acting acting = actingOn(db_, user);
     if (!acting)
         return *acting.refusal;
     // The system first, as the numbering takes it, then the row under it.
     if (const db::HoldOutcome held = db::holdAsRead(db_, system, db::Lock::Update, bs::systemNamed(system)); !held)
         return *held.refusal;
-    if (const db::HoldOutcome held = db::holdUnder(db_, system, asRead, db::Lock::Update, bs::rowNamed(asRead)); !held)
+    const db::HoldOutcome held = db::holdUnder(db_, system, asRead, db::Lock::Update, bs::rowNamed(asRead));
+    if (!held)
         return *held.refusal;
-    return acting.actor;
+    return OpenedRow{acting.actor, *held.held};
 }
 
 db::WriteResult cmdlYSTX::DeleteYSJHTX(const bs::SystemImage &system, const db::ListImage<bs::SubjectRow> &rows,
@@ -227,7 +228,7 @@ db::WriteResult cmdlYSTX::DeleteYSJHTX(const bs::SystemImage &system, const db::
     const auto opened = openRowWrite(system, asRead, user);
     if (const auto *ended = std::get_if<db::WriteResult>(&opened))
         return *ended;
-    if (const auto refusal = takeRowOut(system, rows, asRead, RowLeaving::Delete, std::get<core::Actor>(opened)))
+    if (const auto refusal = takeRowOut(system, rows, asRead, RowLeaving::Delete, std::get<OpenedRow>(opened).actor))
         return *refusal;
     tx.commit();
     return db::WriteResult::done();
@@ -240,7 +241,7 @@ db::WriteResult cmdlYSTX::StopYSJHTX(const bs::SystemImage &system, const db::Li
     const auto opened = openRowWrite(system, asRead, user);
     if (const auto *ended = std::get_if<db::WriteResult>(&opened))
         return *ended;
-    if (const auto refusal = takeRowOut(system, rows, asRead, RowLeaving::End, std::get<core::Actor>(opened)))
+    if (const auto refusal = takeRowOut(system, rows, asRead, RowLeaving::End, std::get<OpenedRow>(opened).actor))
         return *refusal;
     tx.commit();
     return db::WriteResult::done();
@@ -252,26 +253,37 @@ db::WriteResult cmdlYSTX::InsertYSJHTXInfo(const bs::SystemImage &system, int in
                                            const QDate &strDate, const QString &strRemark,
                                            const core::ActingUser &user) const {
     db::GuardedWrite guard;
-    const bs::RowInput in = bs::rowAtTheDoor(
-        {strSubjectNum, strSubjectName, strSource, strRemark, strNum, intYesOrNo != 0, flag(strYS).toInt() != 0});
     db::Transaction tx(db_);
     const core::Acting acting = actingOn(db_, user);
     if (!acting)
         return *acting.refusal;
     // Exclusively: the checks count and read the sibling rows.
-    if (const db::HoldOutcome held = db::holdAsRead(db_, system, db::Lock::Update, bs::systemNamed(system)); !held)
+    const db::HoldOutcome held = db::holdAsRead(db_, system, db::Lock::Update, bs::systemNamed(system));
+    if (!held)
         return *held.refusal;
-    const qint64 systemId = system.key().toLongLong();
-    if (const QString why = bs::rowRefusal(db_, systemId, 0, in); !why.isEmpty())
+    const db::WriteResult written =
+        writeNewRow(*held.held,
+                    {strSubjectNum, strSubjectName, strSource, strRemark, strNum, intYesOrNo != 0, flag(strYS).toInt() != 0},
+                    strName, strDate, acting.actor, bs::storedRows(db_, system.key().toLongLong()));
+    if (written.isDone())
+        tx.commit();
+    return written;
+}
+
+db::WriteResult cmdlYSTX::writeNewRow(const db::Held &system, const bs::RowInput &given, const QString &dataName,
+                                      const QDate &start, const core::Actor &actor,
+                                      const std::vector<bs::StoredRow> &stored) const {
+    db::requireHeld(db_, system, QStringLiteral("预算体系索引"), QStringLiteral("cmdlYSTX::writeNewRow"), db::Lock::Update);
+    const bs::RowInput in = bs::rowAtTheDoor(given);
+    if (const QString why = bs::rowRefusal(db_, stored, 0, in); !why.isEmpty())
         return db::WriteResult::refused(why);
     const qint64 id = db_.insertReturningId(
         QStringLiteral("INSERT INTO 预算体系明细表 (体系ID, 明细科目代号, 科目名称, 是否有公式, 数据来源, 对应数据名称, "
                        "对应数据代号, 是否结转, 备注, 起始日期, czydh, updatedate) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1)")
             .arg(db_.dialect().now()),
-        {systemId, opt(in.subject), opt(in.name), intYesOrNo ? 1 : 0, opt(strSource), opt(strName), opt(strNum),
-         flag(strYS), opt(strRemark), db::orNull(strDate), acting.actor.employeeId});
-    tx.commit();
+        {system.key(), opt(in.subject), opt(in.name), in.hasFormula ? 1 : 0, opt(in.source), opt(dataName),
+         opt(in.extraction), in.carryOver ? 1 : 0, opt(in.remark), db::orNull(start), actor.employeeId});
     return db::WriteResult::done(id);
 }
 
@@ -282,25 +294,36 @@ db::WriteResult cmdlYSTX::UpdateYSJHTXInfo(const bs::SystemImage &system, const 
                                            const QDate &strDate, const QString &strRemark,
                                            const core::ActingUser &user) const {
     db::GuardedWrite guard;
-    const bs::RowInput in = bs::rowAtTheDoor(
-        {strSubjectNum, strSubjectName, strSource, strRemark, strNum, intYesOrNo != 0, flag(strYS).toInt() != 0});
     db::Transaction tx(db_);
     const auto opened = openRowWrite(system, asRead, user);
     if (const auto *ended = std::get_if<db::WriteResult>(&opened))
         return *ended;
-    if (const QString why = bs::rowRefusal(db_, system.key().toLongLong(), asRead.key().toLongLong(), in);
-        !why.isEmpty())
+    const OpenedRow &row = std::get<OpenedRow>(opened);
+    const db::WriteResult written =
+        writeRow(row.row,
+                 {strSubjectNum, strSubjectName, strSource, strRemark, strNum, intYesOrNo != 0, flag(strYS).toInt() != 0},
+                 strName, strDate, row.actor, bs::storedRows(db_, system.key().toLongLong()));
+    if (written.isDone())
+        tx.commit();
+    return written;
+}
+
+db::WriteResult cmdlYSTX::writeRow(const db::Held &row, const bs::RowInput &given, const QString &dataName,
+                                   const QDate &start, const core::Actor &actor,
+                                   const std::vector<bs::StoredRow> &stored) const {
+    db::requireHeld(db_, row, QStringLiteral("预算体系明细表"), QStringLiteral("cmdlYSTX::writeRow"), db::Lock::Update);
+    const bs::RowInput in = bs::rowAtTheDoor(given);
+    if (const QString why = bs::rowRefusal(db_, stored, row.key().toLongLong(), in); !why.isEmpty())
         return db::WriteResult::refused(why);
     db_.exec(QStringLiteral("UPDATE 预算体系明细表 SET ") + kRowColumns + db_.dialect().now() + QStringLiteral(" WHERE ID = ?"),
-             {opt(in.subject), opt(in.name), intYesOrNo ? 1 : 0, opt(strSource), opt(strName), opt(strNum), flag(strYS),
-              opt(strRemark), db::orNull(strDate), std::get<core::Actor>(opened).employeeId, asRead.key()});
+             {opt(in.subject), opt(in.name), in.hasFormula ? 1 : 0, opt(in.source), opt(dataName), opt(in.extraction),
+              in.carryOver ? 1 : 0, opt(in.remark), db::orNull(start), actor.employeeId, row.key()});
     // A row without formula keeps none, nor a copy of one.
-    if (intYesOrNo == 0) {
-        db_.exec(QStringLiteral("UPDATE 预算体系明细表 SET 公式 = NULL WHERE ID = ?"), {asRead.key()});
-        plan::lockFormulaCopy(db_, asRead.key());
-        db_.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID = ?"), {asRead.key()});
+    if (!in.hasFormula) {
+        db_.exec(QStringLiteral("UPDATE 预算体系明细表 SET 公式 = NULL WHERE ID = ?"), {row.key()});
+        plan::lockFormulaCopy(db_, row.key());
+        db_.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID = ?"), {row.key()});
     }
-    tx.commit();
     return db::WriteResult::done();
 }
 
@@ -315,16 +338,25 @@ db::WriteResult cmdlYSTX::InsertFormula(const bs::SystemImage &system, const bs:
     // stored on it would reach every plan made under the system.
     if (!strFormula.isEmpty() && asRead.value(QStringLiteral("是否有公式")).toLongLong() == 0)
         return db::WriteResult::refused(bs::kNotAFormulaRow);
-    if (const QString why =
-            bs::formulaRefusal(db_, system.key().toLongLong(), asRead.key().toLongLong(), strFormula);
-        !why.isEmpty())
+    const OpenedRow &row = std::get<OpenedRow>(opened);
+    const db::WriteResult written =
+        writeFormulaCopy(row.row, strFormula, row.actor, bs::storedRows(db_, system.key().toLongLong()));
+    if (written.isDone())
+        tx.commit();
+    return written;
+}
+
+db::WriteResult cmdlYSTX::writeFormulaCopy(const db::Held &row, const QString &strFormula, const core::Actor &actor,
+                                           const std::vector<bs::StoredRow> &stored) const {
+    db::requireHeld(db_, row, QStringLiteral("预算体系明细表"), QStringLiteral("cmdlYSTX::writeFormulaCopy"),
+                    db::Lock::Update);
+    if (const QString why = bs::formulaRefusal(stored, row.key().toLongLong(), strFormula); !why.isEmpty())
         return db::WriteResult::refused(why);
-    plan::lockFormulaCopy(db_, asRead.key());
-    db_.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID = ?"), {asRead.key()});
+    plan::lockFormulaCopy(db_, row.key());
+    db_.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID = ?"), {row.key()});
     db_.exec(QStringLiteral("INSERT INTO 公式表 (体系明细ID, 公式, 起始日期, czydh, updatedate) VALUES (?, ?, ?, ?, %1)")
                  .arg(db_.dialect().now()),
-             {asRead.key(), opt(strFormula), QDate::currentDate(), std::get<core::Actor>(opened).employeeId});
-    tx.commit();
+             {row.key(), opt(strFormula), QDate::currentDate(), actor.employeeId});
     return db::WriteResult::done();
 }
 

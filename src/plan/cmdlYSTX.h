@@ -35,6 +35,10 @@
 // another workstation deleted or changed it; codes are stored without the
 // blanks around them and must exist; values from a closed list are one of
 // it, an extraction reference names a row of the system.
+namespace plan::budgetsystem {
+struct RowBodies;
+}
+
 class cmdlYSTX {
 public:
     using Rows = std::vector<QSqlRecord>;
@@ -173,6 +177,26 @@ public:
                                const core::ActingUser &user) const;
 
 private:
+    friend struct plan::budgetsystem::RowBodies;
+    // The bodies of InsertYSJHTXInfo, UpdateYSJHTXInfo and InsertFormula,
+    // for a budget system's write (through plan::budgetsystem::RowBodies)
+    // that has opened them itself and holds more (every row of the system as its page read
+    // them): inside its transaction, acting as `actor`, holding the system
+    // exclusively (`system`, for the new row) or the row as read under it
+    // (`row`), and with the system's rows in force read since it held them
+    // (`stored`, plan::budgetsystem::storedRows), which the checks take.
+    // `in` is taken as plan::budgetsystem::rowAtTheDoor gives it, with
+    // 对应数据名称 `dataName` and 起始日期 `start`. Refused, with nothing
+    // written, as the writes are; otherwise Done (with the new ID).
+    db::WriteResult writeNewRow(const db::Held &system, const plan::budgetsystem::RowInput &in,
+                                const QString &dataName, const QDate &start, const core::Actor &actor,
+                                const std::vector<plan::budgetsystem::StoredRow> &stored) const;
+    db::WriteResult writeRow(const db::Held &row, const plan::budgetsystem::RowInput &in, const QString &dataName,
+                             const QDate &start, const core::Actor &actor,
+                             const std::vector<plan::budgetsystem::StoredRow> &stored) const;
+    // A row not marked as having a formula is the caller's to refuse.
+    db::WriteResult writeFormulaCopy(const db::Held &row, const QString &strFormula, const core::Actor &actor,
+                                     const std::vector<plan::budgetsystem::StoredRow> &stored) const;
     // Holds the header as read for the caller's transaction; refused when
     // department plans name its number and `newNumber` is another (a null
     // text: the header is to go).
@@ -180,8 +204,13 @@ private:
                                                            const QString &newNumber) const;
     // Opens a write of a row in the caller's transaction: the acting user
     // may act, the system as read is held exclusively and the row as read
-    // under it. The actor, or the result that ends the write.
-    std::variant<core::Actor, db::WriteResult> openRowWrite(const plan::budgetsystem::SystemImage &system,
+    // under it. The actor and the row's hold, or the result that ends the
+    // write.
+    struct OpenedRow {
+        core::Actor actor;
+        db::Held row;
+    };
+    std::variant<OpenedRow, db::WriteResult> openRowWrite(const plan::budgetsystem::SystemImage &system,
                                                             const plan::budgetsystem::RowImage &asRead,
                                                             const core::ActingUser &user) const;
     // How a row leaves its system's rows in force.

@@ -40,7 +40,7 @@ namespace {
 // (holdForm: one decision on a form at a time, and only while it is under
 // review), the row as the window read it (an opinion saved or a decision
 // made meanwhile is changed meanwhile); the form's number and source as
-// held.
+// held; the row as stored when it was compared.
 struct PendingRow {
     std::optional<db::WriteResult> refusal;
     qint64 id = 0;
@@ -48,6 +48,7 @@ struct PendingRow {
     int step = 0;
     QString number, source;
     std::optional<db::Held> form;  // the form the row is under, held
+    QSqlRecord stored;             // the row, compared with the window's and locked
 };
 PendingRow holdPendingRow(const db::Db &db, const db::Image<StepRecord> &step) {
     PendingRow out;
@@ -68,8 +69,10 @@ PendingRow holdPendingRow(const db::Db &db, const db::Image<StepRecord> &step) {
     out.number = held.stored.value(QStringLiteral("报销单编号")).toString();
     out.source = held.stored.value(QStringLiteral("报销单来源")).toString();
     out.form = held.held;
-    if (const db::HoldOutcome row = db::holdAsRead(db, step, db::Lock::Update); !row)
+    db::HoldOutcome row = db::holdAsRead(db, step, db::Lock::Update);
+    if (!row)
         out.refusal = row.refusal;
+    out.stored = std::move(row.stored);
     return out;
 }
 
@@ -87,17 +90,34 @@ bool decideRow(const db::Db &db, qint64 rowId, const core::Actor &actor, const Q
 // Why the row cannot be decided by the user now: decided meanwhile, or its
 // post is not his; nothing when it can, its post then held with its
 // department and his assignment to it until the decision commits (the step
-// may be at a post other than the one he logged in at).
+// may be at a post other than the one he logged in at). `decided`, `dept`
+// and `post` are from the row as stored: 审批日期 given, 部门代号, 岗位代号.
+std::optional<db::WriteResult> undecidableAt(const db::Db &db, qint64 rowId, const core::Actor &actor,
+                                             const QString &what, bool decided, const QString &dept,
+                                             const QString &post) {
+    if (decided)
+        return db::WriteResult::changedMeanwhile();
+    if (!core::holdStandingAt(db, actor, dept, post))
+        return stepNotHeld(db, rowId, actor.employeeId, what);
+    return std::nullopt;
+}
+
+// The same for the pending row as its hold compared and locked it: the
+// stored row answers, no read again.
+std::optional<db::WriteResult> undecidable(const db::Db &db, const PendingRow &row, const core::Actor &actor,
+                                           const QString &what) {
+    return undecidableAt(db, row.id, actor, what, !row.stored.isNull(QStringLiteral("审批日期")),
+                         row.stored.value(QStringLiteral("部门代号")).toString(),
+                         row.stored.value(QStringLiteral("岗位代号")).toString());
+}
+
+// The same after the row's update found it otherwise: read as stored now.
 std::optional<db::WriteResult> undecidable(const db::Db &db, qint64 rowId, const core::Actor &actor,
                                            const QString &what) {
     const auto r = db.rows(QStringLiteral("SELECT 审批日期, 部门代号, 岗位代号 FROM 报销单审批 WHERE ID = ?"), {rowId});
     if (r.empty())
         return db::WriteResult::gone();
-    if (!r[0].isNull(0))
-        return db::WriteResult::changedMeanwhile();
-    if (!core::holdStandingAt(db, actor, r[0].value(1).toString(), r[0].value(2).toString()))
-        return stepNotHeld(db, rowId, actor.employeeId, what);
-    return std::nullopt;
+    return undecidableAt(db, rowId, actor, what, !r[0].isNull(0), r[0].value(1).toString(), r[0].value(2).toString());
 }
 
 // Runs a decision (or a saved opinion) as the user, with the approval
@@ -175,7 +195,7 @@ db::WriteResult approveStep(const db::Db &db, const core::ActingUser &user, cons
         // Asked before the balances, so that a user who lost the post is
         // not shown the form's balance messages.
         const QString what = QStringLiteral("审批");
-        if (auto refusal = undecidable(db, row.id, actor, what))
+        if (auto refusal = undecidable(db, row, actor, what))
             return *refusal;
         // The first review's balance check is part of agreeing, never the
         // caller's choice: it reads the stored form in this transaction.
@@ -202,7 +222,7 @@ db::WriteResult rejectStep(const db::Db &db, const core::ActingUser &user, const
     if (opinion.isEmpty())
         return db::WriteResult::refused(kOpinionRequiredMessage);
     return decideInTransaction(db, user, decision.step, [&](const core::Actor &actor, const PendingRow &row) {
-        if (auto refusal = undecidable(db, row.id, actor, QStringLiteral("审批")))
+        if (auto refusal = undecidable(db, row, actor, QStringLiteral("审批")))
             return *refusal;
         if (!decideRow(db, row.id, actor, opinion, false))
             return undecidable(db, row.id, actor, QStringLiteral("审批")).value_or(db::WriteResult::changedMeanwhile());
@@ -226,7 +246,7 @@ db::WriteResult saveOpinion(const db::Db &db, const core::ActingUser &user, cons
         return db::WriteResult::refused(kOpinionMissingMessage);
     return decideInTransaction(db, user, step, [&](const core::Actor &actor, const PendingRow &row) {
         const QString what = QStringLiteral("保存审批意见");
-        if (auto refusal = undecidable(db, row.id, actor, what))
+        if (auto refusal = undecidable(db, row, actor, what))
             return *refusal;
         if (db.execAffected(QStringLiteral("UPDATE 报销单审批 SET 审批意见 = ?, updatedate = %1, CzyDH = ? "
                                            "WHERE ID = ? AND 审批日期 IS NULL AND %2")

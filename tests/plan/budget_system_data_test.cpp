@@ -9,12 +9,14 @@
 #include "plan/cmdlYSTX.h"
 #include "platform/db/RowLock.h"
 #include "platform/db/SchemaModel.h"
+#include "platform/db/SentStatements.h"
 #include "support/FailingWrite.h"
 #include "support/LogIn.h"
 #include "support/TestDb.h"
 
 #include <QSqlRecord>
 #include <QThread>
+#include <functional>
 #include <future>
 
 namespace {
@@ -490,6 +492,53 @@ TEST_F(BudgetSystemData, AFormulaStaysWhenALaterCheckRefusesAndGoesWithTheSave) 
     EXPECT_EQ(stored(sys).at(1), s("2 5010202   0"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM 公式表"), 0);
     EXPECT_EQ(count("SELECT 是否有公式 FROM 预算体系明细表 WHERE ID = ?", {r2}), 0);
+}
+
+// A save of a row, a formula or a new row reads the system's rows in force
+// once, after holding them, and its checks take what it read: a system of
+// many rows is not read again for the checks.
+TEST_F(BudgetSystemData, ARowSaveReadsTheRowsInForceOnce) {
+    const qint64 sys = system("TX01", "甲");
+    const qint64 r1 = append(sys, row("5010201"));
+    const qint64 r2 = append(sys, row("5010202", "支出预算", true));
+    std::vector<OrderEntry> withNew = listed(sys);
+    withNew.push_back({0, 0});
+    const QString rowsInForce = s("SELECT ID, 序, 公式, 对应数据代号, 明细科目代号 FROM 预算体系明细表");
+    // Each save as its window would send it, with the images read just before.
+    struct Case {
+        const char *what;
+        std::function<std::function<db::WriteResult()>()> asRead;
+    };
+    const Case cases[] = {
+        {"a changed row",
+         [&] {
+             return [sysAsRead = sysImage(sys), rows = rowsOf(sys), rowAsRead = rowImage(r1), order = listed(sys)] {
+                 return updateRow(db(), sysAsRead, rows, rowAsRead, row("5010201"), order, who());
+             };
+         }},
+        {"a formula",
+         [&] {
+             return [sysAsRead = sysImage(sys), rows = rowsOf(sys), rowAsRead = rowImage(r2), r1, r2] {
+                 return saveFormula(db(), sysAsRead, rows, rowAsRead, s("R1E*2"), {r1, r2}, who());
+             };
+         }},
+        {"a new row",
+         [&] {
+             return [sysAsRead = sysImage(sys), rows = rowsOf(sys), withNew] {
+                 return addRow(db(), sysAsRead, rows, row("5010203"), withNew, who());
+             };
+         }},
+    };
+    for (const Case &c : cases) {
+        const std::function<db::WriteResult()> save = c.asRead();
+        db::WriteResult result;
+        int reads = 0;
+        const auto sent = db::statementsSentBy([&] { result = save(); });
+        for (const auto &[sql, values] : sent)
+            reads += sql.startsWith(rowsInForce) ? 1 : 0;
+        ASSERT_TRUE(result.isDone()) << c.what << ": " << result.reason.toStdString();
+        EXPECT_EQ(reads, 1) << c.what;
+    }
 }
 
 TEST_F(BudgetSystemData, NumberingRenumbersFormulasExtractionsCopiesAndTheProfitFormula) {

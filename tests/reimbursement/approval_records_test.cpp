@@ -4,9 +4,11 @@
 #include "reimbursement/ApprovalData.h"
 #include "reimbursement/ApprovalRecords.h"
 #include "reimbursement/SignIn.h"
+#include "platform/db/SentStatements.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 
+#include <functional>
 #include <optional>
 
 using namespace reimbursement;
@@ -149,6 +151,31 @@ TEST_F(ApprovalRecords, ASecondDecisionOnTheSameStepIsRefused) {
     const db::Image<StepRecord> next = listed(pendingRow(form));
     db().exec(s("DELETE FROM 报销单审批 WHERE ID = ?"), {next.key()});
     EXPECT_EQ(approveStep(db(), user(), decision(next)).kind, db::WriteResult::Kind::Gone);
+}
+
+// A decision reads its step as the hold compares it and answers whether it
+// is still pending and at the user's post from that row: the step is read
+// twice (found, then compared and locked), not a third time.
+TEST_F(ApprovalRecords, ADecisionReadsItsStepTwice) {
+    struct Case {
+        const char *what;
+        std::function<db::WriteResult(const db::Image<StepRecord> &)> decide;
+    };
+    const Case cases[] = {
+        {"agreeing", [](const db::Image<StepRecord> &step) { return approveStep(db(), user(), decision(step)); }},
+        {"rejecting", [](const db::Image<StepRecord> &step) { return rejectStep(db(), user(), decision(step, s("不同意"))); }},
+        {"an opinion", [](const db::Image<StepRecord> &step) { return saveOpinion(db(), user(), step, s("再议")); }},
+    };
+    for (const Case &c : cases) {
+        const db::Image<StepRecord> step = listed(pendingRow(submitted({1, 3})));
+        db::WriteResult result;
+        int reads = 0;
+        const auto sent = db::statementsSentBy([&] { result = c.decide(step); });
+        for (const auto &[sql, values] : sent)
+            reads += sql.startsWith(s("SELECT")) && sql.contains(s("FROM 报销单审批 WHERE ID = ?")) ? 1 : 0;
+        ASSERT_TRUE(result.isDone()) << c.what << ": " << result.reason.toStdString();
+        EXPECT_EQ(reads, 2) << c.what;
+    }
 }
 
 // A post is held only while in force: one that has ended (long ago or
