@@ -26,6 +26,17 @@ namespace {
 
 class DbLayer : public test::DbTest {
 protected:
+    // PostgreSQL: ends the server's session of `lost` from the test's own
+    // connection and waits until it is gone; whether the server ended it.
+    static bool endSessionOf(const Db &lost) {
+        const QVariant pid = lost.scalar(QStringLiteral("SELECT pg_backend_pid()"));
+        if (!db().scalar(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid}).toBool())
+            return false;
+        for (int i = 0; i < 100 && db().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = ?"),
+                                               {pid}).toInt() > 0; ++i)
+            QThread::msleep(20);
+        return true;
+    }
     static void SetUpTestSuite() {
         test::DbTest::SetUpTestSuite();
         db().exec(db().dialect().applyTokens(QStringLiteral(
@@ -194,11 +205,7 @@ TEST_F(DbLayer, PostgresListsAreReadThroughThePreparedStatementsOfTheProtocol) {
     int seen = 0;
     lost.eachRow(listed, {0}, [&](const Db::Row &) { ++seen; });
     EXPECT_EQ(seen, 3);
-    const QVariant pid = lost.scalar(QStringLiteral("SELECT pg_backend_pid()"));
-    ASSERT_TRUE(db().scalar(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid}).toBool());
-    for (int i = 0; i < 100 && db().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = ?"),
-                                           {pid}).toInt() > 0; ++i)
-        QThread::msleep(20);
+    ASSERT_TRUE(endSessionOf(lost));
     QString first;
     try {
         lost.eachRow(listed, {0}, [](const Db::Row &) {});
@@ -728,16 +735,12 @@ TEST_F(DbLayer, ALostConnectionReportsTheDatabasesErrorToEveryLaterStatement) {
     if (!db().dialect().isPostgres())
         GTEST_SKIP() << "a SQLite file has no server to end the session";
     const Db lost = database()->openSecond(QStringLiteral("lost"));
-    const QVariant pid = lost.scalar(QStringLiteral("SELECT pg_backend_pid()"));
     // Statements the connection keeps prepared: they go with it, never each
     // with a warning of the driver's that it could not free them.
     for (int i = 0; i < 20; ++i)
         lost.scalar(QStringLiteral("SELECT COUNT(*) + %1 FROM t_items WHERE 名称 = ?").arg(i), {QStringLiteral("甲")});
     const CapturedMessages messages;
-    ASSERT_TRUE(db().scalar(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid}).toBool());
-    for (int i = 0; i < 100 && db().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = ?"),
-                                           {pid}).toInt() > 0; ++i)
-        QThread::msleep(20);
+    ASSERT_TRUE(endSessionOf(lost));
     QString first;
     try {
         lost.scalar(QStringLiteral("SELECT COUNT(*) FROM t_items WHERE 名称 = ?"), {QStringLiteral("甲")});
