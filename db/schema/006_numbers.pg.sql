@@ -9,14 +9,20 @@
 -- 表, 编号列, 流水号列 and 键列 are the program's own table and column names,
 -- never a user's text. The number is 前缀 and the running number with at
 -- least 位数 digits; one that another program wrote without its running
--- number is stepped over. NULL when the row 键 is not there.
+-- number is stepped over. NULL when the row 键 is not there. The row it
+-- numbers is told to this program's session as the watch tells every row a
+-- function changes (tessaly.watch "all" while it runs: 008_row_watch.pg.sql).
 CREATE FUNCTION fu_写入编号(锁 integer, 表锁 integer, 表 text, 编号列 text, 流水号列 text, 键列 text, 键 bigint,
                             前缀 text, 位数 integer) RETURNS bigint AS $$
 DECLARE
     n bigint;
     t text;
     written integer;
+    watch text := current_setting('tessaly.watch', true);
 BEGIN
+    IF watch = 'on' THEN
+        PERFORM set_config('tessaly.watch', 'all', true);
+    END IF;
     PERFORM pg_advisory_xact_lock(锁, 表锁);
     EXECUTE format('SELECT COALESCE(MAX(%s), 0) + 1 FROM %s', 流水号列, 表) INTO n;
     LOOP
@@ -25,15 +31,18 @@ BEGIN
                        表, 编号列, 流水号列, 键列)
             USING t, n, 键;
         GET DIAGNOSTICS written = ROW_COUNT;
-        IF written = 1 THEN
-            RETURN n;
-        END IF;
+        EXIT WHEN written = 1;
         EXECUTE format('SELECT COUNT(*) FROM %s WHERE %s = $1', 表, 键列) USING 键 INTO written;
         IF written = 0 THEN
-            RETURN NULL;
+            n := NULL;
+            EXIT;
         END IF;
         n := n + 1;
     END LOOP;
+    IF watch = 'on' THEN
+        PERFORM set_config('tessaly.watch', 'on', true);
+    END IF;
+    RETURN n;
 END
 $$ LANGUAGE plpgsql;
 

@@ -75,7 +75,7 @@ db::LargeValueAt valueAt(const LargeObjectField &field) {
 void requireInsertedRow(const db::Db &db, const db::Held &row, const LargeObjectColumn &c, const QString &what) {
     db::requireHeld(db, row, QString::fromUtf8(c.table), what, db::Lock::Update);
     if (row.keyColumn().compare(QString::fromUtf8(c.key), Qt::CaseInsensitive) != 0 ||
-        !db::isInsertedRow(row.table(), row.stored()))
+        !db::isInsertedRow(db, row.table(), row.stored()))
         throw db::DbError(-1, QStringLiteral("%1 %2=%3 不是本次写入新增的行，未写入文件")
                                   .arg(row.table(), row.keyColumn(), row.key().toString()));
 }

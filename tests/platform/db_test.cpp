@@ -277,8 +277,48 @@ TEST_F(DbLayer, RefusesSeveralStatementsInOneText) {
     EXPECT_THROW(db().exec(QStringLiteral("SELECT 1; DELETE FROM t_items")), DbError);
     EXPECT_NO_THROW(db().exec(QStringLiteral("SELECT ';' AS a -- ; comment")));
     EXPECT_NO_THROW(db().exec(QStringLiteral("SELECT 1;  ")));
-    EXPECT_TRUE(db::holdsSeveralStatements(QStringLiteral("SELECT 1 /* x */; SELECT 2")));
-    EXPECT_FALSE(db::holdsSeveralStatements(QStringLiteral("SELECT 'a;b' /* ; */")));
+}
+
+// Quotes and comments as PostgreSQL reads them: a ';' inside one is no end
+// of a statement, one the reader takes for a quote that PostgreSQL does not
+// (E'…' with its backslashes, dollar quotes, nested comments) would hide a
+// second statement; and a text that ends inside one is told.
+TEST(StatementText, IsReadAsThePostgresServerReadsIt) {
+    const struct {
+        const char *sql;
+        bool several, endsPlain;
+    } cases[] = {
+        {"SELECT 1 /* x */; SELECT 2", true, true},
+        {"SELECT 'a;b' /* ; */", false, true},
+        {"SELECT 'it''s; fine'", false, true},
+        {"SELECT \"a;\"\"b\" FROM t", false, true},
+        // E'\'' is one quote character: what follows stands outside quotes.
+        {"UPDATE t SET a = E'\\'' WHERE ID = 0; UPDATE t SET b = 'Y'; --'", true, true},
+        {"UPDATE t SET a = e'x\\\\'; DELETE FROM t", true, true},
+        {"UPDATE t SET a = E'x\\'; y' WHERE ID = 1", false, true},
+        // A name ending in E before a quote is no escape string.
+        {"SELECT NAME'x;'", false, true},
+        {"SELECT $$a; b$$", false, true},
+        {"SELECT $$a$$; DELETE FROM t", true, true},
+        {"SELECT $tag$ a $$ ; $$ b $tag$", false, true},
+        {"SELECT $tag$ a $$ ; $$ b $tag$; DELETE FROM t", true, true},
+        {"SELECT a$b$c FROM t; DELETE FROM t", true, true},
+        {"SELECT ? FROM t WHERE x = $1; DELETE FROM t", true, true},
+        {"SELECT 1 /* a /* b */ ; */", false, true},
+        {"SELECT 1 /* a /* b */ */; DELETE FROM t", true, true},
+        {"UPDATE t SET a = 1 WHERE ID = 6 --", false, true},
+        {"UPDATE t SET a = 1 WHERE ID = 6 /*", false, false},
+        {"UPDATE t SET a = 1 /* a /* b */", false, false},
+        {"UPDATE t SET a = 'x", false, false},
+        {"UPDATE t SET a = E'x\\'", false, false},
+        {"UPDATE t SET a = $$x", false, false},
+        {"UPDATE t SET a = \"x", false, false},
+    };
+    for (const auto &c : cases) {
+        const QString sql = QString::fromUtf8(c.sql);
+        EXPECT_EQ(db::holdsSeveralStatements(sql), c.several) << c.sql;
+        EXPECT_EQ(db::endsInPlainText(sql), c.endsPlain) << c.sql;
+    }
 }
 
 // Named values: a name used twice gets one value, texts, comments and casts

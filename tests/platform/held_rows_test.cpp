@@ -1,12 +1,15 @@
 // A write changes only rows it held: inside a guarded write the database
 // layer lets the program's code change a row only where the write compared
 // it (or locked it for update, or inserted it), as the database reports the
-// rows each statement changed; a row added under a record is added under a
-// record the write held; a table that is neither a kind of record nor
-// declared to hold none is nobody's.
+// rows each statement changed, its triggers', its foreign keys' actions' and
+// its functions' included; a row added under a record names a record the
+// write held; a table that is neither a kind of record nor declared to hold
+// none is nobody's; and a write statement runs only inside its write's own
+// transaction.
 #include "platform/db/GuardedWrite.h"
 #include "platform/db/HeldRows.h"
 #include "platform/db/Image.h"
+#include "platform/db/Numbering.h"
 #include "platform/db/SchemaModel.h"
 
 #include "support/TestDb.h"
@@ -54,6 +57,43 @@ private:
     friend db::Image<Employee> readEmployee(const db::Db &db);
 };
 
+// A managed fund, whose members stand under it by its number, and a budget
+// system, whose subject rows stand under it by its ID.
+class Fund {
+public:
+    static const db::RecordShape &shape() {
+        static const db::RecordShape shape = db::RecordShape::wholeRow(s("DG代管经费信息"), s("ID"));
+        return shape;
+    }
+
+private:
+    TESSALY_IMAGE_READERS(Fund)
+    friend db::Image<Fund> readFund(const db::Db &db, const QString &number);
+};
+
+class BudgetSystem {
+public:
+    static const db::RecordShape &shape() {
+        static const db::RecordShape shape = db::RecordShape::wholeRow(s("预算体系索引"), s("ID"));
+        return shape;
+    }
+
+private:
+    TESSALY_IMAGE_READERS(BudgetSystem)
+    friend db::Image<BudgetSystem> readSystem(const db::Db &db, const QString &number);
+};
+
+db::Image<Fund> readFund(const db::Db &db, const QString &number) {
+    return Fund::imageOf(
+        db.rows(s("SELECT ") + Fund::shape().selectList() + s(" FROM DG代管经费信息 WHERE 代管编号 = ?"), {number}).front());
+}
+
+db::Image<BudgetSystem> readSystem(const db::Db &db, const QString &number) {
+    return BudgetSystem::imageOf(
+        db.rows(s("SELECT ") + BudgetSystem::shape().selectList() + s(" FROM 预算体系索引 WHERE 体系编号 = ?"), {number})
+            .front());
+}
+
 db::Image<Employee> readEmployee(const db::Db &db) {
     return Employee::imageOf(
         db.rows(s("SELECT ") + Employee::shape().selectList() + s(" FROM 员工档案 WHERE 工号 = 'held-rows'")).front());
@@ -73,6 +113,20 @@ db::Image<CategorySubject> readSubject(const db::Db &db, const QString &code) {
 // where they stand as code of the program's source folder).
 void programRuns(const db::Db &db, const QString &sql, const QVariantList &values = {});
 qint64 programInserts(const db::Db &db, const QString &sql);
+void programReads(const db::Db &db, const QString &sql, const QVariantList &values = {});
+
+// The managed funds' numbers, as the funds take them ("DG-000001"), which
+// the server writes in one call on PostgreSQL.
+const db::Numbering &fundNumbering() {
+    static const db::Numbering n{s("DG代管经费信息"), s("代管编号"),
+                                 [](qint64 running) { return s("DG-") + QString::number(running).rightJustified(6, QLatin1Char('0')); }};
+    return n;
+}
+const bool kFundNumbering = db::declareNumbering(fundNumbering());
+
+QString pg(const db::Db &db, const char *postgres, const char *sqlite) {
+    return s(db.dialect().isPostgres() ? postgres : sqlite);
+}
 
 class HeldRows : public test::DbTest {
 protected:
@@ -80,23 +134,31 @@ protected:
         saved_ = db::writeGuard();
         db::setWriteGuard(db::WriteGuard::Refuse);
         db::setHeldRowsGuard(db::WriteGuard::Refuse);
-        clearTables({s("经费类别设置"), s("财务科目"), s("工作经历new")});
-        db().exec(s("DELETE FROM 员工档案 WHERE 工号 = 'held-rows'"));
-        db().exec(s("INSERT INTO 员工档案 (工号, 姓名) VALUES ('held-rows', '试')"));
+        clearTables({s("经费类别设置"), s("财务科目"), s("工作经历new"), s("教育经历new"), s("DG小组成员"), s("DG代管经费信息"),
+                     s("预算体系明细表"), s("预算体系索引"), s("合同信息")});
+        db().exec(s("DELETE FROM 员工档案 WHERE 工号 IN ('held-rows', 'held-rows-2')"));
+        db().exec(s("INSERT INTO 员工档案 (工号, 姓名) VALUES ('held-rows', '试'), ('held-rows-2', '乙')"));
         db().exec(s("CREATE TABLE 未声明表 (名称 VARCHAR(20))"));
         id_ = db().insertReturningId(s("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称) VALUES ('01', '教学')"));
         other_ = db().insertReturningId(s("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称) VALUES ('12', '科研')"));
         db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称, 上级科目代号) VALUES ('01', '办公费', '01'), ('02', '差旅费', '01')"));
+        db().exec(s("INSERT INTO 教育经历new (工号, 毕业学校) VALUES ('held-rows', '一中')"));
+        db().exec(s("INSERT INTO DG代管经费信息 (代管编号, 代管名称, 流水号) VALUES ('DG-000001', '甲', 1), ('DG-000002', '乙', 2)"));
+        db().exec(s("INSERT INTO DG小组成员 (代管经费编号, 工号, 姓名) VALUES ('DG-000001', 'held-rows', '试')"));
+        systemA_ = db().insertReturningId(s("INSERT INTO 预算体系索引 (体系编号, 体系名称) VALUES ('TX-DEMO-01', '甲')"));
+        systemB_ = db().insertReturningId(s("INSERT INTO 预算体系索引 (体系编号, 体系名称) VALUES ('TX02', '乙')"));
+        contract_ = db().insertReturningId(s("INSERT INTO 合同信息 (合同编号, 合同名称, 合同金额) VALUES ('HT-1', '甲', 100)"));
+        db().exec(s("INSERT INTO 合同信息 (合同编号, 合同名称, 合同金额) VALUES ('HT-2', '乙', 200)"));
         db::takeUnheldWrites();
     }
     void TearDown() override {
         db().exec(s("DROP TABLE 未声明表"));
-        db().exec(s("DELETE FROM 员工档案 WHERE 工号 = 'held-rows'"));
+        db().exec(s("DELETE FROM 员工档案 WHERE 工号 IN ('held-rows', 'held-rows-2')"));
         db::setWriteGuard(saved_);
         db::setHeldRowsGuard(db::WriteGuard::Note);
         db::takeUnheldWrites();
     }
-    enum Hold { Nothing, TheCategory, TheSubject, TheEmployee };
+    enum Hold { Nothing, TheCategory, TheSubject, TheEmployee, TheFund, TheSystem };
     // Runs `write` inside a guarded write and its transaction, holding what
     // `hold` says first: whether the layer let it run and commit.
     template <class Write>
@@ -114,11 +176,17 @@ protected:
                 db::holdUnder(db(), readCategory(db(), id_), readSubject(db(), s("01")), db::Lock::Update);
             EXPECT_TRUE(held) << (held ? "" : (std::to_string(int(held.refusal->kind)) + held.refusal->reason.toStdString()));
         }
+        if (hold == TheFund) {
+            EXPECT_TRUE(db::holdAsRead(db(), readFund(db(), s("DG-000001")), db::Lock::Update));
+        }
+        if (hold == TheSystem) {
+            EXPECT_TRUE(db::holdAsRead(db(), readSystem(db(), s("TX-DEMO-01")), db::Lock::Share));
+        }
         try {
             write();
         } catch (const db::DbError &e) {
             EXPECT_TRUE(e.description().contains(s("没有持有")) || e.description().contains(s("不在数据库结构中")) ||
-                        e.description().contains(s("无法确认")))
+                        e.description().contains(s("无法确认")) || e.description().contains(s("一次只能执行一条语句")))
                 << e.description().toStdString();
             return false;
         }
@@ -128,9 +196,31 @@ protected:
     QString note(qint64 id) {
         return db().scalar(s("SELECT COALESCE(说明, '') FROM 经费类别设置 WHERE ID = ?"), {id}).toString();
     }
+    // What a refused write must have left as it was: the rows of the tables
+    // the probes change.
+    QString stored() {
+        QStringList out;
+        for (const char *sql : {"SELECT ID, 合同编号, 合同名称, CAST(合同金额 AS VARCHAR(30)) FROM 合同信息 ORDER BY ID",
+                                "SELECT ID, 工号, 毕业学校 FROM 教育经历new ORDER BY ID",
+                                "SELECT ID, 工号, 公司名称 FROM 工作经历new ORDER BY ID",
+                                "SELECT ID, 代管编号, 流水号 FROM DG代管经费信息 ORDER BY ID",
+                                "SELECT ID, 代管经费编号, 工号 FROM DG小组成员 ORDER BY ID",
+                                "SELECT ID, 体系ID, 明细科目代号 FROM 预算体系明细表 ORDER BY ID",
+                                "SELECT ID, COALESCE(说明, '') FROM 经费类别设置 ORDER BY ID"})
+            for (const QSqlRecord &r : db().rows(s(sql))) {
+                QStringList values;
+                for (int i = 0; i < r.count(); ++i)
+                    values << r.value(i).toString();
+                out << values.join(QLatin1Char('|'));
+            }
+        return out.join(QLatin1Char('\n'));
+    }
     db::WriteGuard saved_ = db::WriteGuard::Off;
     qint64 id_ = 0;
     qint64 other_ = 0;
+    qint64 systemA_ = 0;
+    qint64 systemB_ = 0;
+    qint64 contract_ = 0;
 };
 
 TEST_F(HeldRows, EveryRowAStatementChangesWasHeldAsTheDatabaseReportsIt) {
@@ -175,15 +265,33 @@ TEST_F(HeldRows, EveryRowAStatementChangesWasHeldAsTheDatabaseReportsIt) {
         {"a row of a table the schema does not hold", TheCategory, s("INSERT INTO 未声明表 (名称) VALUES ('x')"), {},
          false},
         {"a table that holds no record", Nothing, s("DELETE FROM 系统设置 WHERE 设置项 = 'held-rows-test'"), {}, true},
+        // A new row names its own record, which the write held: another of
+        // the held record's table is not.
+        {"a member added under the held fund", TheFund,
+         s("INSERT INTO DG小组成员 (代管经费编号, 工号, 姓名, 负责人) VALUES ('DG-000001', 'held-rows-2', '乙', 1)"), {}, true},
+        {"a member added under another fund than the held one", TheFund,
+         s("INSERT INTO DG小组成员 (代管经费编号, 工号, 姓名, 负责人) VALUES ('DG-000002', 'held-rows-2', '乙', 1)"), {}, false},
+        {"a row added to the held budget system", TheSystem,
+         s("INSERT INTO 预算体系明细表 (体系ID, 明细科目代号) VALUES (?, 'R1')"), {systemA_}, true},
+        {"a row added to another budget system than the held one", TheSystem,
+         s("INSERT INTO 预算体系明细表 (体系ID, 明细科目代号) VALUES (?, 'R1')"), {systemB_}, false},
+        {"a row added under the held record and another", TheEmployee,
+         s("INSERT INTO 工作经历new (工号, 公司名称) VALUES ('held-rows', 'x'), ('held-rows-2', 'y')"), {}, false},
+        // The text cannot hide what the statement does.
+        {"behind a comment that would take what follows the statement", Nothing,
+         s("UPDATE 合同信息 SET 合同金额 = 1 WHERE ID = ? --"), {contract_}, false},
+        {"a second statement behind an escaped quote", Nothing,
+         s("UPDATE 合同信息 SET 合同名称 = E'\\'' WHERE ID = 0; UPDATE 合同信息 SET 合同名称 = 'Y'; --'"), {}, false},
+        {"a second statement behind a dollar quote", Nothing,
+         s("UPDATE 合同信息 SET 合同名称 = $$x$$ WHERE ID = 0; UPDATE 合同信息 SET 合同名称 = 'Y'"), {}, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const QString before = note(other_);
+        const QString before = stored();
         EXPECT_EQ(runs(c.hold, [&] { programRuns(db(), c.sql, c.values); }), c.runs);
         if (!c.runs) {
-            // Nothing of a refused statement stays: the other row as it was,
-            // every row still there.
-            EXPECT_EQ(note(other_), before);
+            // Nothing of a refused statement stays: every row as it was.
+            EXPECT_EQ(stored(), before);
             EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM 经费类别设置")).toInt(), 2);
         }
     }
@@ -203,6 +311,16 @@ TEST_F(HeldRows, ARowAddedOrHeldBelongsToItsWriteAlone) {
     // A held record belongs to its write: the next write holds again.
     EXPECT_TRUE(runs(TheCategory, [] {}));
     EXPECT_FALSE(runs(Nothing, [&] { programRuns(db(), s("UPDATE 经费类别设置 SET 说明 = 'x' WHERE ID = ?"), {id_}); }));
+    // And to its transaction: once that ended, its lock with it, the same
+    // write holds again in the next.
+    db::GuardedWrite guard;
+    {
+        db::Transaction tx(db());
+        ASSERT_TRUE(db::holdAsRead(db(), readCategory(db(), id_), db::Lock::Update));
+        tx.commit();
+    }
+    db::Transaction tx(db());
+    EXPECT_THROW(programRuns(db(), s("UPDATE 经费类别设置 SET 说明 = 'y' WHERE ID = ?"), {id_}), db::DbError);
 }
 
 TEST_F(HeldRows, ACaughtRefusalCommitsNothing) {
@@ -221,6 +339,116 @@ TEST_F(HeldRows, NoteModeListsAndLetsTheWriteRun) {
     EXPECT_EQ(note(id_), s("x"));
 }
 
+// Rows changed beside the statement's own, by a trigger, a foreign key's
+// action or a function that writes, are reported by the database as the
+// statement's are: probes added to the schema while the program runs, the
+// same on both databases (each in its own words).
+TEST_F(HeldRows, RowsChangedBesideTheStatementAreCheckedAsItsOwn) {
+    const bool postgres = db().dialect().isPostgres();
+    const QString contract = QString::number(contract_);
+    // A trigger after the insert of a row of work history, the statement
+    // the probes run under the held employee.
+    const auto triggerDoing = [&](const QString &action) {
+        if (postgres) {
+            db().execDefinition(s("CREATE FUNCTION probe_tf() RETURNS trigger AS $$ BEGIN ") + action +
+                                s("; RETURN NULL; END $$ LANGUAGE plpgsql"));
+            db().exec(s("CREATE TRIGGER probe_tr AFTER INSERT ON 工作经历new FOR EACH ROW EXECUTE FUNCTION probe_tf()"));
+        } else {
+            db().execDefinition(s("CREATE TRIGGER probe_tr AFTER INSERT ON 工作经历new BEGIN ") + action + s("; END"));
+        }
+    };
+    const auto dropProbes = [&] {
+        db().exec(s("DROP TRIGGER IF EXISTS probe_tr") + (postgres ? s(" ON 工作经历new") : QString()));
+        db().exec(s("DROP TRIGGER IF EXISTS probe_cascade") + (postgres ? s(" ON DG代管经费信息") : QString()));
+        if (postgres) {
+            db().exec(s("DROP FUNCTION IF EXISTS probe_tf()"));
+            db().exec(s("ALTER TABLE DG小组成员 DROP CONSTRAINT IF EXISTS probe_fk"));
+        }
+    };
+    const QString addWork = s("INSERT INTO 工作经历new (工号, 公司名称) VALUES ('held-rows', 'x')");
+    const struct {
+        const char *what;
+        std::function<void()> probe;
+        Hold hold;
+        std::function<void()> write;
+    } cases[] = {
+        {"a trigger that changes a contract nobody held",
+         [&] { triggerDoing(s("UPDATE 合同信息 SET 合同金额 = 1 WHERE ID = ") + contract); }, TheEmployee,
+         [&] { programRuns(db(), addWork); }},
+        {"a trigger that empties a table of records",
+         [&] { triggerDoing(pg(db(), "TRUNCATE 教育经历new", "DELETE FROM 教育经历new")); }, TheEmployee,
+         [&] { programRuns(db(), addWork); }},
+        {"a trigger that adds a row under another employee",
+         [&] { triggerDoing(s("INSERT INTO 教育经历new (工号, 毕业学校) VALUES ('held-rows-2', 'x')")); }, TheEmployee,
+         [&] { programRuns(db(), addWork); }},
+        {"a foreign key's action that deletes the members of the held fund",
+         [&] {
+             db().execDefinition(pg(db(),
+                          "ALTER TABLE DG小组成员 ADD CONSTRAINT probe_fk FOREIGN KEY (代管经费编号) "
+                          "REFERENCES DG代管经费信息 (代管编号) ON DELETE CASCADE",
+                          "CREATE TRIGGER probe_cascade AFTER DELETE ON DG代管经费信息 BEGIN "
+                          "DELETE FROM DG小组成员 WHERE 代管经费编号 = OLD.代管编号; END"));
+         },
+         TheFund, [&] { programRuns(db(), s("DELETE FROM DG代管经费信息 WHERE 代管编号 = 'DG-000001'")); }},
+        {"a number written into a fund nobody held", [] {}, Nothing,
+         [&] {
+             const qint64 id =
+                 db().scalar(s("SELECT ID FROM DG代管经费信息 WHERE 代管编号 = 'DG-000002'")).toLongLong();
+             db::NumberTaker(db(), fundNumbering()).writeInto(s("ID"), id);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.probe();
+        const QString before = stored();
+        EXPECT_FALSE(runs(c.hold, c.write));
+        EXPECT_EQ(stored(), before);
+        dropProbes();
+    }
+    // Without the probes the same writes go through.
+    EXPECT_TRUE(runs(TheEmployee, [&] { programRuns(db(), addWork); }));
+}
+
+// A write statement runs inside its write's own transaction, on the
+// connection that transaction is open on: anywhere else it is refused
+// before it runs, since a refusal after it could take back nothing.
+TEST_F(HeldRows, AWriteStatementRunsOnlyInItsWritesOwnTransaction) {
+    const QString write = s("UPDATE 经费类别设置 SET 说明 = 'x' WHERE ID = ?");
+    const auto refusedBeforeItRuns = [&](const db::Db &on) {
+        try {
+            programRuns(on, write, {id_});
+        } catch (const db::DbError &e) {
+            return e.description().startsWith(db::kOutsideItsTransactionMessage);
+        }
+        return false;
+    };
+    {
+        db::GuardedWrite guard;
+        // Reads need no transaction; a write does.
+        EXPECT_NO_THROW(programReads(db(), s("SELECT COUNT(*) FROM 经费类别设置")));
+        EXPECT_TRUE(refusedBeforeItRuns(db()));
+    }
+    EXPECT_EQ(note(id_), s(""));
+    {
+        const db::Db second = database()->openSecond(s("held-rows-second"));
+        db::GuardedWrite guard;
+        db::Transaction tx(db());
+        ASSERT_TRUE(db::holdAsRead(db(), readCategory(db(), id_), db::Lock::Update));
+        EXPECT_TRUE(refusedBeforeItRuns(second));
+        // With a transaction of its own there (SQLite lets one connection
+        // write at a time).
+        if (db().dialect().isPostgres()) {
+            db::Transaction other(second);
+            EXPECT_TRUE(refusedBeforeItRuns(second));
+        }
+        EXPECT_NO_THROW(programRuns(db(), write, {id_}));
+        tx.commit();
+    }
+    db::Db::close(s("held-rows-second"));
+    EXPECT_EQ(note(id_), s("x"));
+    EXPECT_FALSE(db::takeUnheldWrites().isEmpty());
+}
+
 }  // namespace
 
 // The program's own statements: from here on this file stands where the
@@ -230,5 +458,6 @@ namespace {
 
 void programRuns(const db::Db &db, const QString &sql, const QVariantList &values) { db.exec(sql, values); }
 qint64 programInserts(const db::Db &db, const QString &sql) { return db.insertReturningId(sql); }
+void programReads(const db::Db &db, const QString &sql, const QVariantList &values) { db.rows(sql, values); }
 
 }  // namespace

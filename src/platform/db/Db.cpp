@@ -215,6 +215,8 @@ void splitHostPort(const QString &server, QString *host, int *port) {
 
 }  // namespace
 
+pg_conn *pgHandle(const QSqlDatabase &qdb) { return pgConnection(qdb); }
+
 sqlite3 *sqliteHandle(const QSqlDatabase &qdb) {
     const QVariant handle = qdb.isValid() ? qdb.driver()->handle() : QVariant();
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
@@ -306,11 +308,18 @@ Db Db::open(const ConnectionSettings &s, const QString &name) {
         // it: the server ends a session idle in a transaction after half a
         // minute, and one whose workstation stopped answering within a
         // minute, which releases what it held.
+        // Where this program checks the rows its writes change, the
+        // schema's watch tells the session of each row a trigger, a foreign
+        // key's action or a function changes (HeldRows.h); set outside any
+        // transaction, so that no rollback takes it back.
+        const bool watching = heldRowsGuard() != WriteGuard::Off;
+        takeReportedRows(pgConnection(qdb), watching);
         db.exec(QStringLiteral("SELECT set_config('idle_in_transaction_session_timeout', '30s', false), "
                                "set_config('tcp_keepalives_idle', '20', false), "
                                "set_config('tcp_keepalives_interval', '5', false), "
                                "set_config('tcp_keepalives_count', '4', false), "
-                               "set_config('tcp_user_timeout', '30000', false)"));
+                               "set_config('tcp_user_timeout', '30000', false), set_config('%1', '%2', false)")
+                    .arg(kRowWatchSetting, watching ? QStringLiteral("on") : QStringLiteral("off")));
     }
     // The schema's model (its tables' columns and text lengths, which every
     // image and every written text are checked by) is made once a process,
@@ -972,8 +981,9 @@ PgResult checkedPg(const Db &db, PGconn *conn, PGresult *r, const QString &what)
 // and then sends, which made a list of a few thousand rows take half as
 // long again as its statement. False, with nothing run, where the driver is
 // to read it: a value or a column of a type only the driver converts.
-bool readPgRowsInPlace(const Db &db, const QString &sql, const QVariantList &params,
+bool readPgRowsInPlace(const Db &db, StatementRows &changed, const QVariantList &params,
                        const std::function<void(const Db::Row &)> &each) {
+    const QString &sql = changed.sqlToRun();
     PGconn *conn = pgConnection(db.database());
     if (!conn)
         return false;
@@ -1013,6 +1023,7 @@ bool readPgRowsInPlace(const Db &db, const QString &sql, const QVariantList &par
                                  PQexecPrepared(conn, name.constData(), int(values.size()), values.data(), nullptr,
                                                 nullptr, 0),
                                  QStringLiteral("Unable to create query"));
+    changed.check(db);
     PgRow row(nullptr, r.get(), exactDecimals);
     for (int i = 0, n = PQntuples(r.get()); i < n; ++i) {
         row.standOn(i);
@@ -1050,7 +1061,7 @@ void Db::eachRow(const QString &sql, const QVariantList &params, const std::func
         }
         beforeRunning(*this, sql, params, where);
         StatementRows changed(*this, sql, where);
-        if (changed.armed() || !readPgRowsInPlace(*this, changed.sqlToRun(), changed.paramsToRun(params), each))
+        if (changed.returnsChangedRows() || !readPgRowsInPlace(*this, changed, params, each))
             runPreparedQuery(*this, changed, params, consume);
         return;
     }
@@ -1143,6 +1154,7 @@ void Db::begin() const {
             st.depth = 0;
             throw failure(name_, database().lastError(), QStringLiteral("无法开始事务"));
         }
+        beganTransaction(*this);
         return;
     }
     // SQLite: take the write lock at once. A deferred transaction that reads
@@ -1154,6 +1166,7 @@ void Db::begin() const {
         st.depth = 0;
         throw failure(name_, q.lastError(), QStringLiteral("无法开始事务"));
     }
+    beganTransaction(*this);
 }
 
 void Db::commit() const {
@@ -1223,7 +1236,7 @@ namespace {
 void checkChangedRows(const Db &db, StatementRows &changed, const QSqlQuery &q) {
     if (!changed.armed())
         return;
-    if (const PGresult *r = pgResult(q)) {
+    if (const PGresult *r = changed.returnsChangedRows() ? pgResult(q) : nullptr) {
         const int columns = PQnfields(r);
         std::vector<QString> names;
         for (int c = 0; c < columns; ++c)
@@ -1255,45 +1268,129 @@ bool isUniqueViolation(const DbError &e) {
            d.contains(QStringLiteral("duplicate key"));
 }
 
-bool findInPlainText(const QString &sql, const std::function<bool(qsizetype)> &found) {
-    enum { Plain, Single, Double, LineComment, BlockComment } mode = Plain;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar c = sql[i];
-        const QChar next = i + 1 < sql.size() ? sql[i + 1] : QChar();
-        switch (mode) {
-        case Plain:
-            if (found(i))
-                return true;
-            if (c == QLatin1Char('\''))
-                mode = Single;
-            else if (c == QLatin1Char('"'))
-                mode = Double;
-            else if (c == QLatin1Char('-') && next == QLatin1Char('-'))
-                mode = LineComment;
-            else if (c == QLatin1Char('/') && next == QLatin1Char('*'))
-                mode = BlockComment;
+namespace {
+
+// Where a reader of a statement's text stands: in its plain text, or inside
+// a quote or a comment, as PostgreSQL reads them (the wider reading of the
+// two databases: SQLite runs one statement of a text whatever follows it).
+class TextScan {
+public:
+    enum class Mode { Plain, Single, Escaped, Double, LineComment, BlockComment, Dollar };
+    explicit TextScan(const QString &sql) : sql_(sql) {}
+
+    // Reads on from `i`, a character in plain text: the place after what
+    // opens there (a quote, a comment) and its mode, or i + 1.
+    qsizetype open(qsizetype i) {
+        const QChar c = sql_[i];
+        const QChar next = at(i + 1);
+        if (c == QLatin1Char('\'')) {
+            // E'…' (e'…'): a backslash escapes the character after it.
+            const bool escaped = i > 0 && (sql_[i - 1] == QLatin1Char('E') || sql_[i - 1] == QLatin1Char('e')) &&
+                                 !isWordPart(at(i - 2));
+            mode_ = escaped ? Mode::Escaped : Mode::Single;
+        } else if (c == QLatin1Char('"')) {
+            mode_ = Mode::Double;
+        } else if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
+            mode_ = Mode::LineComment;
+            return i + 2;
+        } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+            mode_ = Mode::BlockComment;
+            depth_ = 1;
+            return i + 2;
+        } else if (c == QLatin1Char('$') && !isWordPart(at(i - 1))) {
+            // $$…$$ or $tag$…$tag$; "$1" is a parameter.
+            qsizetype j = i + 1;
+            while (j < sql_.size() && (sql_[j].isLetterOrNumber() || sql_[j] == QLatin1Char('_')))
+                ++j;
+            if (at(j) == QLatin1Char('$') && !(j > i + 1 && sql_[i + 1].isDigit())) {
+                tag_ = sql_.mid(i, j - i + 1);
+                mode_ = Mode::Dollar;
+                return j + 1;
+            }
+        }
+        return i + 1;
+    }
+    // Reads on from `i` inside the quote or comment: the place after it.
+    qsizetype inside(qsizetype i) {
+        const QChar c = sql_[i];
+        const QChar next = at(i + 1);
+        switch (mode_) {
+        case Mode::Plain: break;
+        case Mode::Escaped:
+            if (c == QLatin1Char('\\'))
+                return i + 2;
+            [[fallthrough]];
+        case Mode::Single:
+            if (c == QLatin1Char('\'')) {
+                if (next == QLatin1Char('\''))
+                    return i + 2;  // a quote written twice
+                mode_ = Mode::Plain;
+            }
             break;
-        case Single:
-            if (c == QLatin1Char('\''))
-                mode = Plain;
-            break;
-        case Double:
+        case Mode::Double:
             if (c == QLatin1Char('"'))
-                mode = Plain;
+                mode_ = Mode::Plain;  // a doubled one opens again at once
             break;
-        case LineComment:
+        case Mode::LineComment:
             if (c == QLatin1Char('\n'))
-                mode = Plain;
+                mode_ = Mode::Plain;
             break;
-        case BlockComment:
+        case Mode::BlockComment:
+            // PostgreSQL's block comments nest.
+            if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+                ++depth_;
+                return i + 2;
+            }
             if (c == QLatin1Char('*') && next == QLatin1Char('/')) {
-                mode = Plain;
-                ++i;
+                if (--depth_ == 0)
+                    mode_ = Mode::Plain;
+                return i + 2;
+            }
+            break;
+        case Mode::Dollar:
+            if (QStringView(sql_).mid(i).startsWith(tag_)) {
+                mode_ = Mode::Plain;
+                return i + tag_.size();
             }
             break;
         }
+        return i + 1;
+    }
+    Mode mode() const { return mode_; }
+
+private:
+    QChar at(qsizetype i) const { return i >= 0 && i < sql_.size() ? sql_[i] : QChar(); }
+    static bool isWordPart(QChar c) {
+        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+    }
+
+    const QString &sql_;
+    Mode mode_ = Mode::Plain;
+    int depth_ = 0;
+    QString tag_;
+};
+
+}  // namespace
+
+bool findInPlainText(const QString &sql, const std::function<bool(qsizetype)> &found) {
+    TextScan scan(sql);
+    for (qsizetype i = 0; i < sql.size();) {
+        if (scan.mode() != TextScan::Mode::Plain) {
+            i = scan.inside(i);
+            continue;
+        }
+        if (found(i))
+            return true;
+        i = scan.open(i);
     }
     return false;
+}
+
+bool endsInPlainText(const QString &sql) {
+    TextScan scan(sql);
+    for (qsizetype i = 0; i < sql.size();)
+        i = scan.mode() == TextScan::Mode::Plain ? scan.open(i) : scan.inside(i);
+    return scan.mode() == TextScan::Mode::Plain || scan.mode() == TextScan::Mode::LineComment;
 }
 
 bool holdsSeveralStatements(const QString &sql) {

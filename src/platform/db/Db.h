@@ -217,8 +217,16 @@ bool isUniqueViolation(const DbError &e);
 
 // Calls `found` with the place of each character of `sql` that stands
 // outside quotes and comments (a quote or comment's opening character
-// included), until it returns true; whether it did.
+// included), until it returns true; whether it did. Quotes and comments are
+// read as PostgreSQL reads them: '…' and "…" with their doubled quotes,
+// E'…' with backslash escapes, $$…$$ and $tag$…$tag$, -- to the line's end,
+// and /* … */ nested.
 bool findInPlainText(const QString &sql, const std::function<bool(qsizetype)> &found);
+
+// Whether the text ends in its plain text or in a "--" comment (a line
+// that follows it is read as its own), not inside a quote, a block comment
+// or a dollar-quoted body.
+bool endsInPlainText(const QString &sql);
 
 // Refuses texts with more than one statement (a ';' followed by anything
 // other than blanks, outside quotes and comments).

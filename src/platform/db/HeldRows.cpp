@@ -15,6 +15,7 @@
 #include <QSet>
 #include <algorithm>
 #include <atomic>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <utility>
 #include <vector>
@@ -26,6 +27,8 @@ namespace {
 struct Registered {
     ShapeOf shape;
     ShapeOf parent;
+    NameOf column;
+    NameOf parentColumn;
 };
 
 struct Kinds {
@@ -39,23 +42,41 @@ Kinds &kinds() {
     return k;
 }
 
-// What the outermost guarded write open on this thread held: its rows by
-// table, as the database reports them, and the tables it holds a row of
-// (rows under those may be added).
+// What the outermost guarded write open on this thread held inside its
+// transaction: its rows by table, as the database reports them, those it
+// inserted, and the values by which the rows of other tables name the
+// records it held or added (rows under those may be added). A transaction
+// of the write that ended took its holds with it.
 struct HeldNow {
     quint64 write = 0;
+    QString connection;
+    quint64 transaction = 0;
     QHash<QString, QSet<QString>> rows;
     QHash<QString, QSet<QString>> inserted;
-    QSet<QString> tables;
+    QHash<QString, QSet<QString>> named;  // by namedKey(table, column)
 };
 thread_local HeldNow t_held;
 
-HeldNow &heldNow() {
+HeldNow &heldNow(const Db &db) {
     const quint64 write = outermostWriteNumber();
-    if (t_held.write != write)
-        t_held = {write, {}, {}, {}};
+    const quint64 transaction = db.transactionSerial();
+    if (t_held.write != write || t_held.transaction != transaction || t_held.connection != db.connectionName())
+        t_held = {write, db.connectionName(), transaction, {}, {}, {}};
     return t_held;
 }
+
+QString namedKey(const QString &table, const QString &column) {
+    return table.toLower() + QLatin1Char('\x1f') + column.toLower();
+}
+
+// The transaction the outermost guarded write open on this thread writes
+// in: the first in which it ran a write statement, until that one ends.
+struct WriteTransaction {
+    quint64 write = 0;
+    QString connection;
+    quint64 serial = 0;
+};
+thread_local WriteTransaction t_writeTransaction;
 
 std::atomic<int> g_heldGuard{-1};  // -1: as the guard of writes
 
@@ -69,27 +90,60 @@ WriteGuard heldGuard() {
     return set < 0 ? writeGuard() : WriteGuard(set);
 }
 
+const TableModel *modelOf(const QString &table) { return SchemaModel::compiled().table(table); }
+
 // ---------------------------------------------------------------- what SQLite reports
 
 struct SqliteChange {
     int op;
     QString table;
     qint64 rowid;
+    QStringList values;
 };
 // The rows SQLite's statements changed on this thread while a check was
 // armed (a connection is used by one thread at a time).
 thread_local std::vector<SqliteChange> t_sqliteChanges;
 thread_local int t_sqliteArmed = 0;
 
+QString textOf(sqlite3_value *v) {
+    if (!v || sqlite3_value_type(v) == SQLITE_NULL)
+        return kNoValue;
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+}
+
+// The values of a row SQLite is about to add, of the columns its table's
+// rows are named by or name their records by, read by their places in the
+// schema's definition of the table (an upgraded table has its columns in
+// the order of a new one); where the row has another number of columns,
+// none can be told.
+QStringList addedValues(sqlite3 *db, const QString &table) {
+    const TableModel *t = modelOf(table);
+    if (!t || t->addedRowColumns.isEmpty())
+        return {};
+    QStringList out;
+    const bool placesHold = sqlite3_preupdate_count(db) == int(t->columns.size());
+    for (const QString &c : t->addedRowColumns) {
+        sqlite3_value *v = nullptr;
+        const qsizetype at = t->columns.indexOf(c, Qt::CaseInsensitive);
+        if (placesHold && at >= 0 && sqlite3_preupdate_new(db, int(at), &v) == SQLITE_OK)
+            out << textOf(v);
+        else
+            out << kNoValue;
+    }
+    return out;
+}
+
 // Called before each row a statement inserts, changes or deletes, those a
 // REPLACE deletes to make room included (which the plain update hook never
 // tells): the row by its rowid before the change (the new row's for an
-// insert).
-void beforeRowChanges(void *, sqlite3 *, int op, const char *database, const char *table, sqlite3_int64 before,
+// insert, with the values that tell what it stands under).
+void beforeRowChanges(void *, sqlite3 *db, int op, const char *database, const char *table, sqlite3_int64 before,
                       sqlite3_int64 after) {
     if (t_sqliteArmed == 0 || qstrcmp(database, "main") != 0)
         return;
-    t_sqliteChanges.push_back({op, QString::fromUtf8(table).toLower(), qint64(op == SQLITE_INSERT ? after : before)});
+    const QString name = QString::fromUtf8(table).toLower();
+    t_sqliteChanges.push_back({op, name, qint64(op == SQLITE_INSERT ? after : before),
+                               op == SQLITE_INSERT ? addedValues(db, name) : QStringList()});
 }
 
 // A DELETE of a table's rows prepared for a checked statement is let
@@ -105,10 +159,127 @@ int deleteRowByRow(void *, int action, const char *table, const char *, const ch
     return SQLITE_OK;
 }
 
+// ---------------------------------------------------------------- what PostgreSQL's watch reports
+
+// The server's code of the watch's notices (008_row_watch.pg.sql).
+constexpr char kWatchCode[] = "TSROW";
+
+struct PgReported {
+    pg_conn *connection;
+    StatementRows::Change change;
+};
+// The rows the watch told on this thread while a check was armed.
+thread_local std::vector<PgReported> t_pgReported;
+thread_local int t_pgArmed = 0;
+
+// What each PostgreSQL connection asked of the watch when it opened, by
+// libpq's connection (each open says it again, so a connection made where
+// a closed one stood starts afresh): whether the session's setting asks for
+// the rows, and the transaction that asked for them alone.
+struct PgWatch {
+    bool session = false;
+    quint64 transaction = 0;
+};
+QMutex g_pgWatchMutex;
+QHash<pg_conn *, PgWatch> g_pgWatch;
+
+// The values of the watch's list ("'a','b',NULL"): quoted as the server
+// quotes a literal (doubled quotes, and E'…' with doubled backslashes
+// where the value holds one).
+QStringList valuesOfList(const QString &list) {
+    QStringList out;
+    qsizetype i = 0;
+    const qsizetype n = list.size();
+    while (i < n) {
+        if (list.mid(i, 4) == QLatin1String("NULL")) {
+            out << kNoValue;
+            i += 4;
+        } else {
+            const bool escaped = list[i] == QLatin1Char('E');
+            if (escaped)
+                ++i;
+            QString v;
+            for (++i; i < n; ++i) {
+                if (escaped && list[i] == QLatin1Char('\\') && i + 1 < n) {
+                    v += list[++i];
+                } else if (list[i] == QLatin1Char('\'')) {
+                    if (i + 1 < n && list[i + 1] == QLatin1Char('\'')) {
+                        v += list[++i];
+                    } else {
+                        ++i;
+                        break;
+                    }
+                } else {
+                    v += list[i];
+                }
+            }
+            out << v;
+        }
+        if (i < n && list[i] == QLatin1Char(','))
+            ++i;
+    }
+    return out;
+}
+
+PQnoticeReceiver g_otherNotices = nullptr;
+
+// Called by libpq with each notice of the server as it reads the answer to
+// a statement: the watch's go to the check of the statement armed on this
+// thread (or nowhere, with none armed); any other to the driver's.
+void receiveNotice(void *arg, const PGresult *notice) {
+    const char *code = PQresultErrorField(notice, PG_DIAG_SQLSTATE);
+    if (!code || qstrcmp(code, kWatchCode) != 0) {
+        if (g_otherNotices)
+            g_otherNotices(arg, notice);
+        return;
+    }
+    if (t_pgArmed == 0)
+        return;
+    const auto field = [notice](int which) {
+        const char *v = PQresultErrorField(notice, which);
+        return v ? QString::fromUtf8(v) : QString();
+    };
+    using Op = StatementRows::Change::Op;
+    const QString op = field(PG_DIAG_MESSAGE_DETAIL);
+    StatementRows::Change c{op == QLatin1String("I")   ? Op::Insert
+                            : op == QLatin1String("D") ? Op::Delete
+                            : op == QLatin1String("T") ? Op::Truncate
+                                                       : Op::Update,
+                            field(PG_DIAG_TABLE_NAME).toLower(), field(PG_DIAG_MESSAGE_PRIMARY), {}};
+    if (c.op == Op::Insert)
+        c.values = valuesOfList(field(PG_DIAG_MESSAGE_HINT));
+    t_pgReported.push_back({static_cast<pg_conn *>(arg), std::move(c)});
+}
+
+// Makes sure the session of `db` asks the watch for the rows it changes
+// (it did from its opening unless the check was off then): for the session
+// where no transaction is open, else for the transaction, which a rollback
+// would otherwise undo.
+void requireWatching(const Db &db, pg_conn *conn) {
+    QMutexLocker lock(&g_pgWatchMutex);
+    PgWatch &w = g_pgWatch[conn];
+    const quint64 transaction = db.transactionSerial();
+    if (w.session || (transaction != 0 && w.transaction == transaction))
+        return;
+    const bool local = PQtransactionStatus(conn) != PQTRANS_IDLE;
+    const QByteArray sql = "SELECT set_config('" + kRowWatchSetting.toUtf8() + "', 'on', " +
+                           (local ? "true" : "false") + ")";
+    PGresult *r = PQexec(conn, sql.constData());
+    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+    PQclear(r);
+    if (!ok)
+        throw DbError(-1, QStringLiteral("无法让数据库报告写语句改动的行：%1").arg(QString::fromUtf8(PQerrorMessage(conn))));
+    if (local)
+        w.transaction = transaction;
+    else
+        w.session = true;
+}
+
 // ---------------------------------------------------------------- the rows a hold names
 
 // PostgreSQL: the expression a statement or a hold returns a row of
-// `table` by, as text (the same text either way).
+// `table` by, as text (the same text either way, and the same the watch
+// reports: 008_row_watch.pg.sql).
 QString pgRowExpression(const TableModel &t) {
     if (!t.identity.isEmpty())
         return QStringLiteral("CAST(%1 AS text)").arg(t.identity);
@@ -116,6 +287,14 @@ QString pgRowExpression(const TableModel &t) {
     for (const QString &c : t.columns)
         parts << QStringLiteral("COALESCE(CAST(%1 AS text), chr(30))").arg(c);
     return QStringLiteral("concat_ws(chr(31), %1)").arg(parts.join(QStringLiteral(", ")));
+}
+
+QString addedColumnName(int i) { return QStringLiteral("tessaly_added_%1").arg(i); }
+QString namedByColumnName(int i) { return QStringLiteral("tessaly_named_%1").arg(i); }
+
+// A column's value as the database reports it, as text.
+QString valueExpression(const Db &db, const QString &column) {
+    return db.dialect().isPostgres() ? QStringLiteral("CAST(%1 AS text)").arg(column) : column;
 }
 
 // The table a write statement names after its verb, only to choose what the
@@ -165,40 +344,94 @@ void noteUnheld(const QString &what) {
     }
 }
 
-// Why a row may not be added to `table`, or empty when it may.
-QString insertRefusal(const QString &table) {
+// Why a row of `table` with `values` (of the table's addedRowColumns) may
+// not be added, or empty when it may: it names a record the write held or
+// added, under one of the records its table's rows stand under.
+QString insertRefusal(HeldNow &held, const QString &table, const QStringList &values) {
     // Read from the schema the program is built with alone, so that what a
     // write may add does not hang on which kinds a program links (the suite
     // checks that the schema names every kind's table and parents).
-    const TableModel *declared = SchemaModel::compiled().table(table);
+    const TableModel *declared = modelOf(table);
     if (!declared)
         return QStringLiteral("表 %1 不在数据库结构中").arg(table);
-    if (!declared->notARecord.isEmpty() || declared->rowsUnder.isEmpty())
+    if (!declared->notARecord.isEmpty() || declared->under.empty())
         return {};
-    for (const QString &parent : declared->rowsUnder)
-        if (heldNow().tables.contains(parent.toLower()))
+    QStringList named;
+    for (const TableModel::Under &u : declared->under) {
+        const qsizetype at = declared->addedRowColumns.indexOf(u.column, Qt::CaseInsensitive);
+        const QString value = at >= 0 && at < values.size() ? values[at] : kNoValue;
+        if (value != kNoValue && held.named.value(namedKey(u.parent, u.parentColumn)).contains(value))
             return {};
-    return QStringLiteral("向表 %1 插入行而没有持有它所属的记录").arg(table);
+        named << QStringLiteral("%1 %2=%3").arg(u.parent, u.parentColumn, value == kNoValue ? QStringLiteral("NULL")
+                                                                                            : value.left(40));
+    }
+    return QStringLiteral("向表 %1 插入行而没有持有它所属的记录（%2）").arg(table, named.join(QStringLiteral("、")));
+}
+
+// Notes the values by which the rows of other tables name a row of `table`
+// the write holds or added: rows may be added under it.
+void noteNamed(HeldNow &held, const TableModel &t, const std::function<QString(qsizetype)> &valueOf,
+               const QStringList &columns) {
+    for (const QString &c : t.namedBy) {
+        const QString value = valueOf(columns.indexOf(c, Qt::CaseInsensitive));
+        if (value != kNoValue)
+            held.named[namedKey(t.name, c)].insert(value);
+    }
+}
+
+// The same from a row a hold read selecting heldRowSelect.
+void noteNamedIn(HeldNow &held, const QString &table, const QSqlRecord &row) {
+    const TableModel *t = modelOf(table);
+    if (!t)
+        return;
+    for (int i = 0; i < int(t->namedBy.size()); ++i) {
+        const int at = row.indexOf(namedByColumnName(i));
+        if (at < 0)
+            throw DbError(-1, QStringLiteral("持有表 %1 的行时没有读出列 %2").arg(table, t->namedBy[i]));
+        if (!row.isNull(at))
+            held.named[namedKey(t->name, t->namedBy[i])].insert(row.value(at).toString());
+    }
 }
 
 bool isNoRecord(const QString &table) {
-    const TableModel *declared = SchemaModel::compiled().table(table);
+    const TableModel *declared = modelOf(table);
     return declared && !declared->notARecord.isEmpty();
 }
 
-// Notes a row the write added, or holds, by its table and identity.
-void hold(const QString &table, const QString &identity) {
-    HeldNow &h = heldNow();
-    h.rows[table].insert(identity);
-    h.tables.insert(table);
+// Whether the write open on this thread has a transaction of its own that
+// is still open.
+bool writeTransactionOpen() {
+    const WriteTransaction &w = t_writeTransaction;
+    return w.write != 0 && w.write == outermostWriteNumber() && Db(w.connection).transactionSerial() == w.serial;
+}
+
+// Takes the transaction open on `db` as the write's own, where it has none
+// open (the first begun inside it, or one it runs inside of).
+void takeAsTheWritesTransaction(const Db &db) {
+    if (outermostWriteNumber() != 0 && db.transactionSerial() != 0 && !writeTransactionOpen())
+        t_writeTransaction = {outermostWriteNumber(), db.connectionName(), db.transactionSerial()};
+}
+
+// Why a write statement may not run in the transaction open on `db` (none,
+// or another than the one its write writes in), or empty when it may.
+QString transactionRefusal(const Db &db) {
+    const quint64 serial = db.transactionSerial();
+    if (serial == 0)
+        return QStringLiteral("写语句须在受保护的写操作的事务中执行，连接 %1 上没有打开的事务").arg(db.connectionName());
+    takeAsTheWritesTransaction(db);
+    const WriteTransaction &w = t_writeTransaction;
+    if (w.connection != db.connectionName() || w.serial != serial)
+        return QStringLiteral("写语句须在受保护的写操作自己的事务中执行（它的事务在连接 %1 上），不能在连接 %2 上执行")
+            .arg(w.connection, db.connectionName());
+    return {};
 }
 
 }  // namespace
 
-bool registerKind(ShapeOf shape, ShapeOf parent) {
+bool registerKind(ShapeOf shape, ShapeOf parent, NameOf column, NameOf parentColumn) {
     Kinds &k = kinds();
     QMutexLocker lock(&k.mutex);
-    k.registered.push_back({shape, parent});
+    k.registered.push_back({shape, parent, column, parentColumn});
     return true;
 }
 
@@ -207,79 +440,106 @@ std::vector<RegisteredKind> registeredKinds() {
     QMutexLocker lock(&k.mutex);
     std::vector<RegisteredKind> out;
     for (const Registered &r : k.registered)
-        out.push_back({r.shape().table, r.parent ? r.parent().table : QString()});
+        out.push_back({r.shape().table, r.parent ? r.parent().table : QString(), r.column ? r.column() : QString(),
+                       r.parentColumn ? r.parentColumn() : QString()});
     return out;
 }
 
 QString heldRowSelect(const Db &db, const QString &table) {
-    if (!db.dialect().isPostgres())
-        return QStringLiteral("_rowid_ AS ") + kHeldRowColumn;
     // A table the schema does not hold has no row a checked statement may
     // change: its hold names none.
-    const TableModel *t = SchemaModel::compiled().table(table);
-    return (t ? pgRowExpression(*t) : QStringLiteral("CAST(NULL AS text)")) + QStringLiteral(" AS ") + kHeldRowColumn;
+    const TableModel *t = modelOf(table);
+    QString select = db.dialect().isPostgres()
+                         ? (t ? pgRowExpression(*t) : QStringLiteral("CAST(NULL AS text)"))
+                         : QStringLiteral("_rowid_");
+    select += QStringLiteral(" AS ") + kHeldRowColumn;
+    if (t)
+        for (int i = 0; i < int(t->namedBy.size()); ++i)
+            select += QStringLiteral(", %1 AS %2").arg(valueExpression(db, t->namedBy[i]), namedByColumnName(i));
+    return select;
 }
 
-void noteHeldRow(const Db &, const QString &table, const QSqlRecord &row) {
+void beganTransaction(const Db &db) { takeAsTheWritesTransaction(db); }
+
+void noteHeldRow(const Db &db, const QString &table, const QSqlRecord &row) {
     if (outermostWriteNumber() == 0)
         return;
+    takeAsTheWritesTransaction(db);
     const int at = row.indexOf(kHeldRowColumn);
     if (at < 0)
         throw DbError(-1, QStringLiteral("持有表 %1 的行时没有读出它的标识").arg(table));
-    hold(table.toLower(), row.value(at).toString());
+    HeldNow &held = heldNow(db);
+    held.rows[table.toLower()].insert(row.value(at).toString());
+    noteNamedIn(held, table, row);
 }
 
-bool isInsertedRow(const QString &table, const QSqlRecord &row) {
+bool isInsertedRow(const Db &db, const QString &table, const QSqlRecord &row) {
     // Where nothing is tracked (the check off, maintenance), the caller's
     // own insert is taken at its word.
     if (heldGuard() == WriteGuard::Off || inMaintenanceScope())
         return true;
     const int at = row.indexOf(kHeldRowColumn);
     return outermostWriteNumber() != 0 && at >= 0 &&
-           heldNow().inserted.value(table.toLower()).contains(row.value(at).toString());
+           heldNow(db).inserted.value(table.toLower()).contains(row.value(at).toString());
 }
 
 void noteLockedRow(const Db &db, const QString &table, const QSqlRecord &row, Lock lock) {
     if (lock == Lock::Update)
         noteHeldRow(db, table, row);
     else if (outermostWriteNumber() != 0)
-        heldNow().tables.insert(table.toLower());
+        noteNamedIn(heldNow(db), table, row);
 }
 
 StatementRows::StatementRows(const Db &db, const QString &sql, const std::source_location &where)
     : sql_(sql), where_(where) {
     if (heldGuard() == WriteGuard::Off || outermostWriteNumber() == 0 || inMaintenanceScope() ||
-        !isProgramCode(where.file_name()) || !isWriteStatement(sql))
+        !isProgramCode(where.file_name()))
         return;
+    postgres_ = db.dialect().isPostgres();
+    const bool writes = isWriteStatement(sql);
+    if (!writes && !postgres_)
+        return;
+    if (writes)
+        if (const QString why = transactionRefusal(db); !why.isEmpty())
+            refuse(db, why, false);
     armed_ = true;
     if (rewriter()) {
         sql_ = rewriter()(sql_);
         widenedByTest_ = sql_ != sql;
     }
-    postgres_ = db.dialect().isPostgres();
     if (!postgres_) {
         ++t_sqliteArmed;
-        sqliteFrom_ = t_sqliteChanges.size();
+        reportedFrom_ = t_sqliteChanges.size();
         sqlite_ = sqliteHandle(db.database());
         changesBefore_ = sqlite_ ? sqlite3_total_changes64(sqlite_) : 0;
         return;
     }
+    pg_ = pgHandle(db.database());
+    if (!pg_)
+        throw DbError(-1, QStringLiteral("无法确认写语句改动的行：连接 %1 不是 PostgreSQL 的连接").arg(db.connectionName()));
+    requireWatching(db, pg_);
+    ++t_pgArmed;
+    reportedFrom_ = t_pgReported.size();
+    if (!writes)
+        return;  // what a function it calls changes, the watch tells
     const Target t = targetOf(sql_);
-    const TableModel *model = t.table.isEmpty() ? nullptr : SchemaModel::compiled().table(t.table);
+    const TableModel *model = t.table.isEmpty() ? nullptr : modelOf(t.table);
     if (!model || !isPlainName(t.table))
         throw DbError(-1, QStringLiteral("无法确认写语句改动的行（受保护的写操作只执行单表的 INSERT、UPDATE、DELETE "
                                          "语句）：%1")
                               .arg(shortWhere(where)));
-    // A table that holds no record takes every change: nothing to return,
-    // and a role that may only add rows to it (a log) may not read them back.
-    // What the write adds to it may have rows of its own under it (a payment
-    // sheet's lines), as on SQLite, whose hook reports every row.
-    if (!model->notARecord.isEmpty()) {
-        armed_ = false;
-        if (t.verb == Change::Op::Insert)
-            heldNow().tables.insert(t.table.toLower());
+    // The rows are returned on a line of their own: a comment the statement
+    // ends with ends there, and a text that ends inside a quote or a comment
+    // (whose end would be what is returned) is not run at all.
+    if (!endsInPlainText(sql_))
+        throw DbError(-1, QStringLiteral("写语句的文字在引号或注释中结束，未执行：%1").arg(shortWhere(where)));
+    const bool noRecord = !model->notARecord.isEmpty();
+    // A table that holds no record takes every change: nothing to return
+    // (and a role that may only add rows to a log may not read them back),
+    // but the rows added to one that rows of other tables stand under (a
+    // payment sheet's lines) say what they are named by.
+    if (noRecord && (t.verb != Change::Op::Insert || model->namedBy.isEmpty()))
         return;
-    }
     verb_ = t.verb;
     target_ = t.table.toLower();
     targetAsWritten_ = t.table;
@@ -288,11 +548,15 @@ StatementRows::StatementRows(const Db &db, const QString &sql, const std::source
     // regclass, resolved once when it is bound; naming the table of every
     // row as text cost a statement 30 microseconds, a tenth of a save of the
     // annual plan's rows.
-    sql_ += (hasReturning(sql_) ? QStringLiteral(", ") : QStringLiteral(" RETURNING ")) +
-            QStringLiteral("tableoid = CAST(? AS regclass) AS tessaly_table, ") + pgRowExpression(*model) +
-            QStringLiteral(" AS ") + kHeldRowColumn;
-    if (verb_ == Change::Op::Insert)
-        sql_ += QStringLiteral(", CAST(xmax AS text) <> '0' AS tessaly_updated");
+    QString returning = QStringLiteral("tableoid = CAST(? AS regclass) AS tessaly_table, ") +
+                        (noRecord ? QStringLiteral("CAST(NULL AS text)") : pgRowExpression(*model)) +
+                        QStringLiteral(" AS ") + kHeldRowColumn;
+    if (verb_ == Change::Op::Insert) {
+        returning += QStringLiteral(", CAST(xmax AS text) <> CAST(0 AS text) AS tessaly_updated");
+        for (int i = 0; i < int(model->addedRowColumns.size()); ++i)
+            returning += QStringLiteral(", CAST(%1 AS text) AS %2").arg(model->addedRowColumns[i], addedColumnName(i));
+    }
+    sql_ += (hasReturning(sql_) ? QStringLiteral("\n, ") : QStringLiteral("\nRETURNING ")) + returning;
 }
 
 QVariantList StatementRows::paramsToRun(const QVariantList &own) const {
@@ -304,14 +568,19 @@ QVariantList StatementRows::paramsToRun(const QVariantList &own) const {
 }
 
 StatementRows::~StatementRows() {
-    if (armed_ && !postgres_) {
+    if (!armed_)
+        return;
+    if (postgres_) {
+        --t_pgArmed;
+        t_pgReported.resize(std::min(reportedFrom_, t_pgReported.size()));
+    } else {
         --t_sqliteArmed;
-        t_sqliteChanges.resize(std::min(sqliteFrom_, t_sqliteChanges.size()));
+        t_sqliteChanges.resize(std::min(reportedFrom_, t_sqliteChanges.size()));
     }
 }
 
 void StatementRows::returned(const std::vector<QString> &names, const std::vector<const char *> &values) {
-    Change change{verb_, {}, {}};
+    Change change{verb_, {}, {}, {}};
     bool sawRow = false;
     for (size_t i = 0; i < names.size(); ++i) {
         const char *v = values[i] ? values[i] : "";
@@ -322,33 +591,45 @@ void StatementRows::returned(const std::vector<QString> &names, const std::vecto
             sawRow = true;
         } else if (names[i] == QLatin1String("tessaly_updated") && v[0] == 't')
             change.op = Change::Op::Update;
+        else if (names[i].startsWith(QLatin1String("tessaly_added_")))
+            change.values << (values[i] ? QString::fromUtf8(v) : kNoValue);
     }
     if (sawRow)
         returned_.push_back(std::move(change));
 }
 
 std::vector<StatementRows::Change> StatementRows::changes() const {
-    if (postgres_)
-        return returned_;
     std::vector<Change> out;
-    for (size_t i = sqliteFrom_; i < t_sqliteChanges.size(); ++i) {
+    if (postgres_) {
+        // The statement's own rows first: a trigger may change a row the
+        // statement added.
+        out = returned_;
+        for (size_t i = reportedFrom_; i < t_pgReported.size(); ++i)
+            if (t_pgReported[i].connection == pg_)
+                out.push_back(t_pgReported[i].change);
+        return out;
+    }
+    for (size_t i = reportedFrom_; i < t_sqliteChanges.size(); ++i) {
         const SqliteChange &c = t_sqliteChanges[i];
         const Change::Op op = c.op == SQLITE_INSERT ? Change::Op::Insert
                               : c.op == SQLITE_DELETE ? Change::Op::Delete
                                                       : Change::Op::Update;
-        out.push_back({op, c.table, QString::number(c.rowid)});
+        out.push_back({op, c.table, QString::number(c.rowid), c.values});
     }
     return out;
 }
 
-QString StatementRows::refusalOf(const Change &change) const {
-    if (postgres_ && change.table != target_)
+QString StatementRows::refusalOf(const Db &db, const Change &change) const {
+    if (!target_.isEmpty() && change.table == QLatin1String("?"))
         return QStringLiteral("写语句返回了不是表 %1 的行").arg(target_);
+    if (change.op == Change::Op::Truncate)
+        return QStringLiteral("清空了表 %1").arg(change.table);
     if (isNoRecord(change.table))
         return {};
+    HeldNow &held = heldNow(db);
     if (change.op == Change::Op::Insert)
-        return insertRefusal(change.table);
-    if (heldNow().rows.value(change.table).contains(change.identity))
+        return insertRefusal(held, change.table, change.values);
+    if (held.rows.value(change.table).contains(change.identity))
         return {};
     return QStringLiteral("%1表 %2 的一行（%3）而没有持有它")
         .arg(change.op == Change::Op::Delete ? QStringLiteral("删除") : QStringLiteral("修改"), change.table,
@@ -364,29 +645,39 @@ void StatementRows::check(const Db &db) {
     if (sqlite_ && qint64(sqlite3_total_changes64(sqlite_) - changesBefore_) > qint64(all.size()))
         why = QStringLiteral("写语句改动了数据库没有逐行报告的行");
     for (const Change &c : all) {
-        const QString refusal = refusalOf(c);
+        const QString refusal = refusalOf(db, c);
         if (!refusal.isEmpty() && why.isEmpty())
             why = refusal;
         // A record the write makes is its own: rows under it may follow,
         // and the write may change it again.
         if (c.op == Change::Op::Insert && refusal.isEmpty()) {
-            hold(c.table, c.identity);
-            heldNow().inserted[c.table].insert(c.identity);
+            HeldNow &held = heldNow(db);
+            held.rows[c.table].insert(c.identity);
+            held.inserted[c.table].insert(c.identity);
+            if (const TableModel *t = modelOf(c.table))
+                noteNamed(
+                    held, *t, [&c](qsizetype i) { return i >= 0 && i < c.values.size() ? c.values[i] : kNoValue; },
+                    t->addedRowColumns);
         }
     }
-    if (why.isEmpty())
-        return;
+    if (!why.isEmpty())
+        refuse(db, why, true);
+}
+
+void StatementRows::refuse(const Db &db, const QString &why, bool ran) const {
     const QString what = shortWhere(where_) + QStringLiteral(": ") + why;
     // A statement a test widened on purpose is refused like any other, but
     // is no write of the program's to report.
     if (!widenedByTest_)
         noteUnheld(what);
-    if (heldGuard() == WriteGuard::Refuse) {
-        // What the statement did is not to be committed by whoever catches
-        // the refusal: its transaction commits nothing.
-        abandonTransaction(db);
-        throw DbError(-1, QStringLiteral("写语句改动了没有持有的行：%1").arg(what));
-    }
+    if (heldGuard() != WriteGuard::Refuse)
+        return;
+    if (!ran)
+        throw DbError(-1, kOutsideItsTransactionMessage + QStringLiteral("：") + what);
+    // What the statement did is not to be committed by whoever catches the
+    // refusal: its transaction commits nothing.
+    abandonTransaction(db);
+    throw DbError(-1, QStringLiteral("写语句改动了没有持有的行：%1").arg(what));
 }
 
 void watchChangedRows(sqlite3 *connection) {
@@ -394,9 +685,21 @@ void watchChangedRows(sqlite3 *connection) {
     sqlite3_set_authorizer(connection, &deleteRowByRow, nullptr);
 }
 
+void takeReportedRows(pg_conn *connection, bool watching) {
+    {
+        QMutexLocker lock(&g_pgWatchMutex);
+        g_pgWatch.insert(connection, {watching, 0});
+    }
+    const PQnoticeReceiver before = PQsetNoticeReceiver(connection, &receiveNotice, connection);
+    if (before != &receiveNotice)
+        g_otherNotices = before;
+}
+
 void setWriteRewriterForTests(std::function<QString(const QString &)> rewrite) { rewriter() = std::move(rewrite); }
 
 void setHeldRowsGuard(WriteGuard guard) { g_heldGuard.store(int(guard)); }
+
+WriteGuard heldRowsGuard() { return heldGuard(); }
 
 QStringList unheldWrites() {
     Kinds &k = kinds();

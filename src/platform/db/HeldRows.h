@@ -10,73 +10,106 @@
 #include <vector>
 
 struct sqlite3;
+struct pg_conn;
 
 // A write changes only rows it held. A row is held when the write compared
 // it with the image its window read (its kind's hold of an image, of a list
-// handle or of a list image), or when the write inserted it. Every row an
-// UPDATE or DELETE changes, as the database itself reports it (SQLite's
-// update hook: table and rowid; PostgreSQL: the rows the statement returns),
-// must be one of them; nothing is taken from the statement's text. A row a
+// handle or of a list image), or when the write inserted it. Every row a
+// statement changes, as the database itself reports it, must be one of them;
+// nothing is taken from the statement's text. SQLite's hook before each
+// changed row reports every one (its triggers' included). PostgreSQL reports
+// the rows the statement itself changed through the rows it returns (a
+// RETURNING clause on a line of its own, which no comment of the statement
+// can reach), and every row changed beside them (by a trigger, a foreign
+// key's action, a function that writes) through the schema's watch
+// (db/schema/008_row_watch.pg.sql and the triggers RowWatch.h makes), which
+// tells this program's sessions of each such row as it is changed. A row a
 // write adds under a record (a table whose definition says "-- rows under:
-// …", or a kind's rows under its parent) is added under a record of that
-// table the write held; a table that holds no record says so in its
-// definition ("-- not a record: <reason>", SchemaModel.h) and its rows are
-// written without a hold. The database layer checks each write statement as
-// the guard of writes says (WriteGuard: the tests refuse, the program does
-// what setHeldRowsGuard says).
+// …") names a record the write held, or one it added itself; a table that
+// holds no record says so in its definition ("-- not a record: <reason>",
+// SchemaModel.h) and its rows are written without a hold. The statements of
+// a guarded write run inside its own transaction, on its connection: a
+// write statement outside it is refused before it runs, and a refusal
+// after a statement makes that transaction commit nothing. The database
+// layer checks each statement as the guard of writes says (WriteGuard: the
+// tests refuse, the program does what setHeldRowsGuard says).
 namespace db {
 
 using ShapeOf = const RecordShape &(*)();
+using NameOf = QString (*)();
 
-// Registers a kind by its shape's function, with its parent's for a row
-// under a record (nullptr otherwise). Nothing of the shape is read here: the
-// schema is read once the program runs.
-bool registerKind(ShapeOf shape, ShapeOf parent);
+// Registers a kind by its shape's function, with, for a row under a record,
+// its parent's, the column of the row that names the parent and the
+// parent's column it names (nullptr otherwise). Nothing of the shape is read
+// here: the schema is read once the program runs.
+bool registerKind(ShapeOf shape, ShapeOf parent, NameOf column, NameOf parentColumn);
 
 template <class K>
-constexpr ShapeOf parentShapeOf() {
-    if constexpr (requires { typename K::Parent; })
-        return &K::Parent::shape;
+QString parentColumnOf() {
+    return K::parentColumn();
+}
+template <class K>
+QString parentValueColumnOf() {
+    if constexpr (requires { K::parentValueColumn(); })
+        return K::parentValueColumn();
     else
-        return nullptr;
+        return K::Parent::shape().keyColumn;
+}
+
+template <class K>
+bool registerKindOf() {
+    if constexpr (requires { typename K::Parent; })
+        return registerKind(&K::shape, &K::Parent::shape, &parentColumnOf<K>, &parentValueColumnOf<K>);
+    else
+        return registerKind(&K::shape, nullptr, nullptr, nullptr);
 }
 
 // Made once per kind when any image or handle of it is made in the program.
 template <RecordKind K>
 struct KindRegistration {
-    static inline const bool done = registerKind(&K::shape, parentShapeOf<K>());
+    static inline const bool done = registerKindOf<K>();
 };
 
 // The kinds registered so far, with their parents (for the check that the
-// schema declares every kind's parent).
+// schema declares every kind's parent, by the columns the kind names).
 struct RegisteredKind {
     QString table;
-    QString parentTable;  // empty for a record of its own
+    QString parentTable;   // empty for a record of its own
+    QString column;        // of the row, naming its parent
+    QString parentColumn;  // of the parent, named by the row
 };
 std::vector<RegisteredKind> registeredKinds();
 
-// What a hold selects besides the record's columns, under the name
-// kHeldRowColumn: what the database reports a changed row of `table` by
+// What a hold selects besides the record's columns: under the name
+// kHeldRowColumn what the database reports a changed row of `table` by
 // (SQLite's rowid; on PostgreSQL the table's identity column, or its whole
-// row where it has none).
+// row where it has none), and the columns the rows of other tables name it
+// by (TableModel::namedBy).
 inline const QString kHeldRowColumn = QStringLiteral("tessaly_row");
 QString heldRowSelect(const Db &db, const QString &table);
 // What a hold calls with each row it compared and locked (a row it read
-// selecting heldRowSelect): the open guarded write may now change it, and
-// add rows under it.
+// selecting heldRowSelect) inside the write's transaction: the open guarded
+// write may now change it, and add rows under it.
 void noteHeldRow(const Db &db, const QString &table, const QSqlRecord &row);
-// Whether `row` (read selecting heldRowSelect) is one the open guarded write
-// inserted (any row while the check is off, when nothing is tracked).
-bool isInsertedRow(const QString &table, const QSqlRecord &row);
+// Whether `row` (read selecting heldRowSelect) is one the guarded write
+// open on `db`'s transaction inserted (any row while the check is off, when
+// nothing is tracked).
+bool isInsertedRow(const Db &db, const QString &table, const QSqlRecord &row);
+// Called by the database layer when an outermost transaction begins on
+// `db`: the first begun inside a guarded write (or the one it holds rows
+// in, begun before it) is the write's own until it ends.
+void beganTransaction(const Db &db);
 // The same for a row a write locked by its key (RowLock.h): held with
 // Lock::Update; with Lock::Share only rows under it may be added.
 void noteLockedRow(const Db &db, const QString &table, const QSqlRecord &row, Lock lock);
 
 // The changes of one statement, as the database reports them: armed by the
-// database layer around each write statement of the program's code inside a
-// guarded write. On PostgreSQL the statement runs with a RETURNING clause of
-// the rows it changed (sqlToRun); on SQLite the connection's update hook
-// tells them (watchChangedRows).
+// database layer around each statement of the program's code inside a
+// guarded write (on SQLite its write statements, the only ones that write;
+// on PostgreSQL every statement, since a read may call a function that
+// writes). A write statement with no transaction of its write open on its
+// connection is refused before it runs. On PostgreSQL an INSERT, UPDATE or
+// DELETE returns the rows it changed (sqlToRun); the watch tells the rest.
 class StatementRows {
 public:
     StatementRows(const Db &db, const QString &sql, const std::source_location &where);
@@ -86,8 +119,10 @@ public:
 
     // Whether the statement's changes are checked.
     bool armed() const { return armed_; }
-    // The text to run: on PostgreSQL with the rows it changes returned
-    // after what the statement itself returns.
+    // Whether sqlToRun() returns rows after what the statement returns.
+    bool returnsChangedRows() const { return !targetAsWritten_.isEmpty(); }
+    // The text to run: on PostgreSQL an INSERT, UPDATE or DELETE with the
+    // rows it changes returned after what it returns itself.
     const QString &sqlToRun() const { return sql_; }
     // The values to bind to sqlToRun(): the statement's own, then what the
     // returned rows are compared with (the target table's name).
@@ -101,14 +136,20 @@ public:
     void check(const Db &db);
 
     struct Change {
-        enum class Op { Insert, Update, Delete } op;
+        enum class Op { Insert, Update, Delete, Truncate } op;
         QString table;     // lower case, as the database names it
         QString identity;  // as heldRowSelect reads it
+        // Of an added row: its values of the table's addedRowColumns
+        // (kNoValue for NULL, or where the database could not tell them).
+        QStringList values;
     };
 
 private:
     std::vector<Change> changes() const;
-    QString refusalOf(const Change &change) const;
+    QString refusalOf(const Db &db, const Change &change) const;
+    // Refuses or notes (as the check says) a statement that ran (its
+    // transaction then commits nothing) or was kept from running.
+    void refuse(const Db &db, const QString &why, bool ran) const;
 
     bool armed_ = false;
     bool widenedByTest_ = false;  // changed by setWriteRewriterForTests
@@ -118,17 +159,33 @@ private:
     QString targetAsWritten_;  // the same, as the statement names it
     QString sql_;
     std::source_location where_;
-    size_t sqliteFrom_ = 0;
+    size_t reportedFrom_ = 0;
     sqlite3 *sqlite_ = nullptr;
+    pg_conn *pg_ = nullptr;
     qint64 changesBefore_ = 0;
     std::vector<Change> returned_;
 };
+
+// What a write statement refused before it runs (outside its write's
+// transaction) is told with, then "：" and its place and why.
+inline const QString kOutsideItsTransactionMessage = QStringLiteral("写语句不在它的受保护的写操作的事务中运行");
+
+// A value the database reported as NULL (no value of a row reads so).
+inline const QString kNoValue = QStringLiteral("\x01");
 
 // SQLite: makes the connection report every row its statements change to
 // the check above (the hook SQLite calls before each change of a row, rows
 // a REPLACE deletes included), deleting rows one by one so that even a
 // DELETE of a whole table reports each (an authorizer).
 void watchChangedRows(sqlite3 *connection);
+
+// PostgreSQL: takes the rows the schema's watch reports on this connection
+// (notices of the server) for the check above; `watching` says whether the
+// connection asked for them when it opened (the session's tessaly.watch).
+void takeReportedRows(pg_conn *connection, bool watching);
+// The setting that asks the server's watch for the rows a session changes
+// (read by the watch's triggers) and what asks for them.
+inline const QString kRowWatchSetting = QStringLiteral("tessaly.watch");
 
 // For the probe of the check itself: rewrites each write statement the
 // check is armed for before it runs (a statement made to change more rows
@@ -139,6 +196,7 @@ void setWriteRewriterForTests(std::function<QString(const QString &)> rewrite);
 // writes of unheld rows while it still refuses unguarded writes); by
 // default what the guard of writes does.
 void setHeldRowsGuard(WriteGuard guard);
+WriteGuard heldRowsGuard();
 
 // What this run met: "where: table (why)" for each write the check refused
 // or noted, each once; and the same, forgotten after.

@@ -268,7 +268,7 @@ bool wasInsertedByThisWrite(const Db &db, const RecordShape &shape, const QVaria
     const auto rows = db.rows(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
                                   .arg(heldRowSelect(db, shape.table), shape.table, shape.keyColumn),
                               {key});
-    return rows.size() == 1 && isInsertedRow(shape.table, rows.front());
+    return rows.size() == 1 && isInsertedRow(db, shape.table, rows.front());
 }
 
 HoldOutcome HoldByKey::listed(const Db &db, const RecordShape &shape, const QVariant &key, Lock lock,

@@ -2,7 +2,9 @@
 
 #include "platform/db/GuardedWrite.h"
 
+#include "platform/db/RowWatch.h"
 #include "platform/db/SchemaChanges.h"
+#include "platform/db/SchemaModel.h"
 #include "platform/db/SchemaOwner.h"
 #include "platform/db/TableRebuild.h"
 
@@ -24,6 +26,34 @@ struct SchemaFile {
     QStringList statements;
 };
 
+// The table, index, trigger or function a CREATE statement makes, or empty
+// for any other statement.
+QString createdObject(const QString &stmt) {
+    static const QRegularExpression re(
+        QStringLiteral(R"(^\s*CREATE\s+(?:OR\s+REPLACE\s+)?(?:UNIQUE\s+)?(?:TABLE|INDEX|(?:CONSTRAINT\s+)?TRIGGER|FUNCTION)\s+)"
+                       R"((?:IF\s+NOT\s+EXISTS\s+)?"?([^\s("]+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(stmt);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// What the watch of changed rows is made of on PostgreSQL, besides its
+// function: the triggers made from the tables of the folder's schema, as one
+// more file after the folder's own.
+const QString kRowWatchFile = QStringLiteral("行变动监视（由数据库结构的表生成）");
+
+const SchemaModel &modelOfFolder(const QString &folder) {
+    if (folder == SchemaFolders().schema)
+        return SchemaModel::compiled();
+    thread_local QString read;
+    thread_local SchemaModel model;
+    if (read != folder) {
+        model = SchemaModel::fromFolder(folder);
+        read = folder;
+    }
+    return model;
+}
+
 std::vector<SchemaFile> readSchemaFiles(const Db &db, const QString &folder) {
     std::vector<SchemaFile> out;
     for (const QString &name : QDir(folder).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
@@ -34,18 +64,24 @@ std::vector<SchemaFile> readSchemaFiles(const Db &db, const QString &folder) {
             throw DbError(-1, QStringLiteral("无法读取 %1").arg(name));
         out.push_back({name, splitStatements(db.dialect().applyTokens(QString::fromUtf8(f.readAll())))});
     }
+    // Where the folder's schema has the watch's function (an earlier
+    // build's has none).
+    const bool watches = std::any_of(out.begin(), out.end(), [](const SchemaFile &f) {
+        return std::any_of(f.statements.begin(), f.statements.end(), [](const QString &stmt) {
+            return createdObject(stmt).compare(QStringLiteral("tw_行变动"), Qt::CaseInsensitive) == 0;
+        });
+    });
+    if (db.dialect().isPostgres() && watches)
+        out.push_back({kRowWatchFile, rowWatchTriggers(modelOfFolder(folder))});
     return out;
 }
 
-// The table, index, trigger or function a CREATE statement makes, or empty
-// for any other statement.
-QString createdObject(const QString &stmt) {
-    static const QRegularExpression re(
-        QStringLiteral(R"(^\s*CREATE\s+(?:OR\s+REPLACE\s+)?(?:UNIQUE\s+)?(?:TABLE|INDEX|(?:CONSTRAINT\s+)?TRIGGER|FUNCTION)\s+)"
-                       R"((?:IF\s+NOT\s+EXISTS\s+)?"?([^\s("]+))"),
-        QRegularExpression::CaseInsensitiveOption);
-    const auto m = re.match(stmt);
-    return m.hasMatch() ? m.captured(1) : QString();
+// The watch's triggers of an earlier shape of the tables go once the
+// upgrade made those of this one.
+void dropStaleRowWatch(const Db &db, const std::vector<SchemaFile> &files, const QString &folder) {
+    for (const SchemaFile &f : files)
+        if (f.name == kRowWatchFile)
+            dropStaleRowWatch(db, modelOfFolder(folder), f.statements);
 }
 
 // The table a CREATE TABLE statement makes, or empty for any other statement.
@@ -374,6 +410,16 @@ ForeignDatabaseError::ForeignDatabaseError()
 
 NewerDatabaseError::NewerDatabaseError() : DbError(-1, QStringLiteral("此数据库已由较新版本升级，请先升级本工作站")) {}
 
+namespace {
+
+// Whether the object is one of the watch's triggers (RowWatch.h), which
+// each table of records has and which are told as one line.
+bool isRowWatch(const ShapeChange &c) {
+    return c.kind == SchemaObject::Trigger && c.name.startsWith(QLatin1String("tw_"), Qt::CaseInsensitive);
+}
+
+}  // namespace
+
 std::vector<ShapeChange> UpgradeReport::listed() const {
     QSet<QString> wholeTables;
     for (const ShapeChange &c : objects)
@@ -382,10 +428,26 @@ std::vector<ShapeChange> UpgradeReport::listed() const {
     std::vector<ShapeChange> out;
     for (const ShapeChange &c : objects) {
         const bool partOfTable = c.kind == SchemaObject::Column || c.kind == SchemaObject::Constraint;
-        if (!partOfTable || !wholeTables.contains(c.table.toLower()))
+        if ((!partOfTable || !wholeTables.contains(c.table.toLower())) && !isRowWatch(c))
             out.push_back(c);
     }
     return out;
+}
+
+QString UpgradeReport::rowWatchLine() const {
+    QSet<QString> wholeTables, watched, unwatched;
+    for (const ShapeChange &c : objects)
+        if (c.kind == SchemaObject::Table)
+            wholeTables.insert(c.name.toLower());
+    // The watch of a table made or dropped whole goes with it.
+    for (const ShapeChange &c : objects)
+        if (isRowWatch(c) && !wholeTables.contains(c.table.toLower()))
+            (c.what == ShapeChange::What::Removed ? unwatched : watched).insert(c.table.toLower());
+    if (watched.isEmpty() && unwatched.isEmpty())
+        return {};
+    if (unwatched.isEmpty())
+        return QStringLiteral("为 %1 个表建立了行变动监视的触发器").arg(watched.size());
+    return QStringLiteral("为 %1 个表重建了行变动监视的触发器").arg((watched + unwatched).size());
 }
 
 QStringList UpgradeReport::names(ShapeChange::What what) const {
@@ -415,6 +477,8 @@ QStringList UpgradeReport::describe() const {
         out << QStringLiteral("把 %1 个对象交还给数据库的所有者 %2：%3")
                    .arg(givenToOwner.size())
                    .arg(owner, givenToOwner.join(QStringLiteral("、")));
+    if (const QString watch = rowWatchLine(); !watch.isEmpty())
+        out << watch;
     const std::vector<ShapeChange> shown = listed();
     using What = ShapeChange::What;
     for (const What what : {What::Added, What::Changed, What::Removed})
@@ -472,7 +536,7 @@ namespace {
 
 // Nothing when another workstation upgraded the database meanwhile.
 std::optional<UpgradeReport> upgradeInOneTransaction(const Db &db, const std::vector<SchemaFile> &files,
-                                                     const std::vector<SchemaChange> &changes) {
+                                                     const std::vector<SchemaChange> &changes, const QString &folder) {
     Transaction tx(db);
     if (db.dialect().isPostgres())
         db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(4120713)"));
@@ -507,6 +571,7 @@ std::optional<UpgradeReport> upgradeInOneTransaction(const Db &db, const std::ve
         for (const Upgrade &u : upgradesNeeded(existingObjects(db), files))
             for (const QString &stmt : u.statements)
                 runSchemaStatement(db, u.file, stmt);
+        dropStaleRowWatch(db, files, folder);
     } catch (const DbError &) {
         duplicates.throwIfAny();  // the cause, where an index left unmade failed a statement after it
         throw;
@@ -571,7 +636,7 @@ UpgradeReport upgradeSystemDatabase(const Db &db, const SchemaFolders &folders) 
     UpgradeWait wait;
     std::optional<UpgradeReport> report;
     try {
-        report = upgradeInOneTransaction(db, files, changes);
+        report = upgradeInOneTransaction(db, files, changes, folders.schema);
     } catch (const DbError &e) {
         if (refusesTheDatabase(e) || db.dialect().isPostgres())
             throw;

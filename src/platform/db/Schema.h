@@ -57,8 +57,10 @@ struct UpgradeReport {
 
 private:
     // The objects without the columns and constraints of a table made or
-    // dropped whole, which go without saying.
+    // dropped whole, which go without saying, and without the triggers of
+    // the watch of changed rows (RowWatch.h), told in one line.
     std::vector<ShapeChange> listed() const;
+    QString rowWatchLine() const;
 };
 
 // A database that this system did not make, met where one of its own was

@@ -76,15 +76,27 @@ const QRegularExpression &createTableLine() {
 // table whose CREATE TABLE follows them.
 struct Marks {
     QHash<QString, QString> notARecord;
-    QHash<QString, QStringList> rowsUnder;
+    QHash<QString, std::vector<TableModel::Under>> under;
+    QStringList problems;
 };
+
+// One record of a "rows under" line: "合同信息 (合同编号)", the column of
+// the same name in both tables, or "报销单表 (凭证编号 = 报销单编号)".
+std::optional<TableModel::Under> underOf(const QString &item) {
+    static const QRegularExpression re(QStringLiteral(R"(^\s*([^\s()]+)\s*\(\s*([^\s()=]+)\s*(?:=\s*([^\s()=]+)\s*)?\)\s*$)"));
+    const auto m = re.match(item);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return TableModel::Under{m.captured(1), m.captured(2), m.capturedLength(3) > 0 ? m.captured(3) : m.captured(2)};
+}
 
 Marks marksOf(const QString &ddl) {
     static const QRegularExpression mark(QStringLiteral(R"(^\s*--\s*not a record:\s*(.+)$)"));
     static const QRegularExpression under(QStringLiteral(R"(^\s*--\s*rows under:\s*(.+)$)"));
     Marks out;
     QString pending;
-    QStringList parents;
+    std::vector<TableModel::Under> parents;
+    QStringList unread;
     for (const QString &line : ddl.split(QLatin1Char('\n'))) {
         // Most lines are columns or comments: only a line that may be a
         // mark or a CREATE TABLE is matched.
@@ -94,16 +106,23 @@ Marks marksOf(const QString &ddl) {
         if (const auto m = mark.match(line); m.hasMatch())
             pending = m.captured(1).trimmed();
         else if (const auto u = under.match(line); u.hasMatch()) {
-            for (const QString &p : u.captured(1).split(QLatin1Char(','), Qt::SkipEmptyParts))
-                parents << p.trimmed();
+            for (const QString &p : u.captured(1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                if (const std::optional<TableModel::Under> read = underOf(p))
+                    parents.push_back(*read);
+                else
+                    unread << p.trimmed();
+            }
         } else if (const auto c = createTableLine().match(line); c.hasMatch()) {
             const QString table = c.captured(1).toLower();
             if (!pending.isEmpty())
                 out.notARecord.insert(table, pending);
-            if (!parents.isEmpty())
-                out.rowsUnder.insert(table, parents);
+            if (!parents.empty())
+                out.under.insert(table, parents);
+            for (const QString &p : unread)
+                out.problems << c.captured(1) + QStringLiteral(": \"rows under\" names no column: ") + p;
             pending.clear();
             parents.clear();
+            unread.clear();
         }
     }
     return out;
@@ -195,6 +214,7 @@ int declaredTextLength(const QString &type) {
 void SchemaModel::addDefinitions(const QString &ddl) {
     const Marks marks = marksOf(ddl);
     const QHash<QString, QHash<QString, ColumnKind>> kinds = kindsOf(ddl, kindProblems_);
+    unreadUnder_ << marks.problems;
     static const QRegularExpression head(QStringLiteral(R"re(^\s*CREATE\s+TABLE\s+(?:IF\s+NOT\s+EXISTS\s+)?"?([^\s("]+)"?\s*\()re"),
                                          QRegularExpression::CaseInsensitiveOption);
     const QStringList statements = splitStatements(withoutComments(ddl));
@@ -216,7 +236,7 @@ void SchemaModel::addDefinitions(const QString &ddl) {
             t.lengths.insert(column.toLower(), blank < 0 ? 0 : declaredTextLength(def.mid(blank)));
         }
         t.notARecord = marks.notARecord.value(t.name.toLower());
-        t.rowsUnder = marks.rowsUnder.value(t.name.toLower());
+        t.under = marks.under.value(t.name.toLower());
         t.kinds = kinds.value(t.name.toLower());
         for (auto it = t.kinds.cbegin(); it != t.kinds.cend(); ++it)
             if (!t.hasColumn(it.key()))
@@ -236,6 +256,46 @@ void SchemaModel::addDefinitions(const QString &ddl) {
         if (t != tables_.end() && t->identity.isEmpty() && t->hasColumn(m.captured(2)))
             t->identity = m.captured(2);
     }
+    linkRecords();
+}
+
+void SchemaModel::linkRecords() {
+    for (TableModel &t : tables_) {
+        t.namedBy.clear();
+        t.rowsUnder.clear();
+    }
+    QStringList problems;
+    for (TableModel &t : tables_)
+        for (TableModel::Under &u : t.under) {
+            t.rowsUnder << u.parent;
+            const auto parent = tables_.find(u.parent.toLower());
+            if (!t.hasColumn(u.column))
+                problems << t.name + QStringLiteral(": no column ") + u.column;
+            if (parent == tables_.end()) {
+                problems << t.name + QStringLiteral(": no table ") + u.parent;
+                continue;
+            }
+            if (!parent->hasColumn(u.parentColumn)) {
+                problems << t.name + QStringLiteral(": no column ") + u.parent + QLatin1Char('.') + u.parentColumn;
+                continue;
+            }
+            u.column = t.columnNamed(u.column);
+            u.parentColumn = parent->columnNamed(u.parentColumn);
+            if (!parent->namedBy.contains(u.parentColumn, Qt::CaseInsensitive))
+                parent->namedBy << u.parentColumn;
+        }
+    for (TableModel &t : tables_) {
+        t.addedRowColumns.clear();
+        for (const TableModel::Under &u : t.under)
+            if (t.hasColumn(u.column) && !t.addedRowColumns.contains(u.column, Qt::CaseInsensitive))
+                t.addedRowColumns << u.column;
+        for (const QString &c : t.namedBy)
+            if (!t.addedRowColumns.contains(c, Qt::CaseInsensitive))
+                t.addedRowColumns << c;
+    }
+    // Read again whole each time definitions are added: a table may name a
+    // record of a table added after it.
+    linkProblems_ = problems;
 }
 
 SchemaModel SchemaModel::fromFolder(const QString &folder) {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 // The tables of the schema as this build declares them (db/schema, compiled
 // in): each table's columns in their order, the most characters each text
@@ -48,10 +49,24 @@ struct TableModel {
     // in a comment line "-- not a record: <reason>" above it; empty for a
     // table of records. A write may change its rows without holding them.
     QString notARecord;
-    // The tables of the records its rows stand under, where no kind of the
-    // program's code says so ("-- rows under: 合同信息, 报销单表" above it):
-    // rows a write adds, changes or deletes only under a record it held.
-    QStringList rowsUnder;
+    // The tables of the records its rows stand under, each with the column of
+    // the row that names its record and the record's column it names
+    // ("-- rows under: 合同信息 (合同编号), 报销单表 (凭证编号 = 报销单编号)"
+    // above it; one column where both have the same name): a row a write adds
+    // names a record the write held, or one it added itself.
+    struct Under {
+        QString parent, column, parentColumn;
+    };
+    std::vector<Under> under;
+    QStringList rowsUnder;  // the tables of `under`, in their order
+    // The columns the rows of other tables name this table's records by
+    // (their "rows under" lines): what a hold of a row of it, and the
+    // database's report of a row added to it, read besides its identity.
+    QStringList namedBy;
+    // What the database reports of a row added to the table besides its
+    // identity: the columns its rows name their records by (of `under`),
+    // then those of `namedBy`, each once, in the table's letter case.
+    QStringList addedRowColumns;
     // The column that tells one row from every other: the identity column
     // ({ID}), else the single-column primary key; empty when the table has
     // neither. A database that reports the rows a statement changed by
@@ -88,10 +103,19 @@ public:
     // Declarations of kinds that could not be read ("table.column: text"),
     // which a test of the schema requires to be none.
     QStringList kindProblems() const { return kindProblems_; }
+    // "rows under" lines that name no column, or a table or column the
+    // schema lacks ("table: text"), which a test of the schema requires to
+    // be none.
+    QStringList underProblems() const { return unreadUnder_ + linkProblems_; }
 
 private:
+    // Fills namedBy and addedRowColumns from every table's `under`.
+    void linkRecords();
+
     QHash<QString, TableModel> tables_;  // by lower-case name
     QStringList kindProblems_;
+    QStringList unreadUnder_;
+    QStringList linkProblems_;
 };
 
 // Reads the text after "kind:" of a column's line; nothing when a word is
