@@ -62,7 +62,7 @@ CREATE INDEX ix_合同信息_事务处理岗位 ON 合同信息 (事务处理岗
 -- "文档" (rows written elsewhere may carry other words). 附件 stands last:
 -- SQLite takes a file in pieces without holding it whole in memory only in
 -- a row's last column.
--- rows under: 合同信息 (合同ID = ID)
+-- rows under: 合同信息 (合同ID = ID), 合同信息 (合同编号)
 CREATE TABLE 合同信息附件 (
     ID {ID},
     合同ID BIGINT,

@@ -223,7 +223,7 @@ TEST(Admin, UpgradeSaysWhichChangesItRecordedWithNothingToRun) {
     EXPECT_EQ(r.out, prefix + QStringLiteral("记录了 %1 项在此数据库上无须执行语句的结构变更：").arg(unrun.size()) +
                          unrun.join(QStringLiteral("、")) + QLatin1Char('\n') + prefix +
                          QStringLiteral("较早版本的工作站从此不能再使用此数据库：请把每个工作站都升级到本版本\n"));
-    EXPECT_EQ(current.db().scalar(QStringLiteral("SELECT COUNT(*) FROM 结构变更")).toInt(), 9);
+    EXPECT_EQ(current.db().scalar(QStringLiteral("SELECT COUNT(*) FROM 结构变更")).toInt(), 10);
 }
 
 // A SQLite file this user may read but not write: where its folder may not

@@ -218,7 +218,7 @@ const QStringList kAllChanges{s("001_budget_system_ids_64bit"), s("002_contract_
                               s("003_contract_circulation_step"), s("004_path_step_numbers_unique"),
                               s("005_bill_line_contract"), s("006_attachment_bytes_last"),
                               s("007_pending_lists_covering"), s("008_attachment_bytes_last"),
-                              s("009_pending_lists_summary")};
+                              s("009_pending_lists_summary"), s("010_numbers_tell_the_watch")};
 // A build without the bill tables gets them whole, with the column of
 // change 5: that change is found made there, not run.
 const QStringList kChangesWithoutBills = kAllChanges.mid(0, 4);
@@ -226,10 +226,10 @@ const QStringList kChangesWithoutBills = kAllChanges.mid(0, 4);
 // The changes an earlier build's upgrade runs: `changes`, and the move of
 // the attached files' bytes to the end of their rows, which every earlier
 // build needs (on SQLite with the pending lists' own indexes; PostgreSQL's
-// own change moves them there).
+// own change moves them there, and makes the numbers' function anew).
 QStringList ranOnThisDatabase(QStringList changes) {
     if (test::usingPostgres())
-        changes << kAllChanges[7];
+        changes << kAllChanges[7] << kAllChanges[9];
     else
         changes << kAllChanges[5] << kAllChanges[6] << kAllChanges[8];
     return changes;
@@ -316,7 +316,7 @@ TEST_P(UpgradeFrom, AnEarlierBuildEqualsANewDatabaseWithEveryRowKept) {
     keptcheck::expectKeptTablesAgreeWithLines(d, GetParam().folder);
 
     EXPECT_EQ(drive::column("SELECT 变更号 FROM 结构变更 ORDER BY 变更号"),
-              (QStringList{s("1"), s("2"), s("3"), s("4"), s("5"), s("6"), s("7"), s("8"), s("9")}));
+              (QStringList{s("1"), s("2"), s("3"), s("4"), s("5"), s("6"), s("7"), s("8"), s("9"), s("10")}));
     // Column for column as a new database, the stored files ending their rows.
     const QStringList newOrder = columnOrder(newDatabaseShape()), upgradedOrder = columnOrder(db::SchemaShape::read(d));
     EXPECT_TRUE(onlyIn(upgradedOrder, newOrder).isEmpty())
@@ -729,7 +729,8 @@ TEST(Upgrade, WorkstationsUpgradingAtOnceTakeTurns) {
     }
     EXPECT_EQ(upgraded, 1);
     EXPECT_EQ(drive::column("SELECT COUNT(*) FROM 结构变更"), QStringList{QString::number(kAllChanges.size())});
-    EXPECT_TRUE(onlyIn(db::SchemaShape::read(earlier.db()).lines(), newShape()).isEmpty());
+    const QStringList extra = onlyIn(db::SchemaShape::read(earlier.db()).lines(), newShape());
+    EXPECT_TRUE(extra.isEmpty()) << extra.join(s("\n")).toStdString();
 }
 
 // After the upgrade the windows whose columns changed work on the old rows

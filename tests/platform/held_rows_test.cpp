@@ -14,6 +14,10 @@
 
 #include "support/TestDb.h"
 
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
 namespace {
 
 QString s(const char *text) { return QString::fromUtf8(text); }
@@ -447,6 +451,80 @@ TEST_F(HeldRows, AWriteStatementRunsOnlyInItsWritesOwnTransaction) {
     db::Db::close(s("held-rows-second"));
     EXPECT_EQ(note(id_), s("x"));
     EXPECT_FALSE(db::takeUnheldWrites().isEmpty());
+}
+
+// What a row stands under is read from the schema with the columns that
+// name its record; what a hold of the record reads and what the database
+// reports of an added row follow from them.
+TEST(RowsUnder, AreReadWithTheColumnsThatNameTheRecord) {
+    EXPECT_TRUE(db::SchemaModel::compiled().underProblems().isEmpty())
+        << db::SchemaModel::compiled().underProblems().join(s("\n")).toStdString();
+    QTemporaryDir dir;
+    QFile f(dir.filePath(s("010_t.sql")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("CREATE TABLE 父 (ID {ID}, 编号 VARCHAR(10));\n"
+            "-- rows under: 父 (父编号 = 编号)\n"
+            "CREATE TABLE 子 (ID {ID}, 父编号 VARCHAR(10));\n"
+            "-- rows under: 子 (子ID = ID), 父 (父编号 = 编号)\n"
+            "CREATE TABLE 孙 (ID {ID}, 子ID INTEGER, 父编号 VARCHAR(10));\n"
+            "-- rows under: 父\n"
+            "CREATE TABLE 无列 (ID {ID});\n"
+            "-- rows under: 不存在 (x), 父 (y = 编号)\n"
+            "CREATE TABLE 坏 (ID {ID}, x INTEGER);\n");
+    f.close();
+    const db::SchemaModel model = db::SchemaModel::fromFolder(dir.path());
+    const db::TableModel *grandchild = model.table(s("孙"));
+    ASSERT_NE(grandchild, nullptr);
+    ASSERT_EQ(grandchild->under.size(), 2u);
+    EXPECT_EQ(grandchild->under[0].parent + s(".") + grandchild->under[0].parentColumn, s("子.ID"));
+    EXPECT_EQ(grandchild->under[1].column, s("父编号"));
+    EXPECT_EQ(grandchild->addedRowColumns, QStringList({s("子ID"), s("父编号")}));
+    EXPECT_EQ(model.table(s("父"))->namedBy, QStringList{s("编号")});
+    EXPECT_EQ(model.table(s("子"))->namedBy, QStringList{s("ID")});
+    EXPECT_EQ(model.table(s("子"))->addedRowColumns, QStringList({s("父编号"), s("ID")}));
+    QStringList problems = model.underProblems();
+    problems.sort();
+    EXPECT_EQ(problems, QStringList({s("坏: no column y"), s("坏: no table 不存在"),
+                                     s("无列: \"rows under\" names no column: 父")}));
+}
+
+// What the watch cannot see it is kept from: every table of records has the
+// watch's triggers, no rule rewrites a write, the only trigger that runs at
+// the commit (after the check) writes the row its write added, and every
+// function that writes a table of records tells the watch (SQLite's hook
+// reports every row there is).
+TEST_F(HeldRows, NothingInTheSchemaWritesAroundTheWatch) {
+    if (!db().dialect().isPostgres())
+        GTEST_SKIP() << "SQLite's hook reports every row a statement changes";
+    QHash<QString, int> watched;
+    for (const QSqlRecord &r : db().rows(s("SELECT c.relname, COUNT(*) FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                                            "JOIN pg_proc p ON p.oid = t.tgfoid WHERE p.proname = 'tw_行变动' GROUP BY 1")))
+        watched.insert(r.value(0).toString(), r.value(1).toInt());
+    const db::SchemaModel &model = db::SchemaModel::compiled();
+    for (const QString &name : model.tableNames()) {
+        if (model.table(name)->notARecord.isEmpty()) {
+            EXPECT_EQ(watched.value(name.toLower()), 2) << name.toStdString();
+        }
+    }
+    EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM pg_rules WHERE schemaname = current_schema()")).toInt(), 0);
+    EXPECT_EQ(db().scalar(s("SELECT string_agg(tgname, ',') FROM pg_trigger WHERE tgdeferrable AND NOT tgisinternal"))
+                  .toString(),
+              s("tr_报销单表_编号于提交"));
+    static const QRegularExpression writes(s(R"((?:INSERT\s+INTO|UPDATE(?!\s+SET\b)|DELETE\s+FROM|TRUNCATE)\s+([^\s(]+)|\bEXECUTE\b)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    for (const QSqlRecord &r : db().rows(s("SELECT p.proname, p.prosrc FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                                            "WHERE n.nspname = current_schema() AND p.prorettype <> CAST('trigger' AS regtype)"))) {
+        const QString source = r.value(1).toString();
+        bool writesRecords = false;
+        for (auto m = writes.globalMatch(source); m.hasNext();) {
+            const auto w = m.next();
+            const db::TableModel *t = w.captured(1).isEmpty() ? nullptr : model.table(w.captured(1));
+            writesRecords = writesRecords || !t || t->notARecord.isEmpty();
+        }
+        if (writesRecords) {
+            EXPECT_TRUE(source.contains(s("set_config('tessaly.watch', 'all', true)"))) << r.value(0).toString().toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -221,10 +221,21 @@ TEST(TableOfWrites, EveryEntrySaysOfEveryProbeHowItRunsOrWhyItDoesNotApply) {
 // What the check of held rows knows of a table it reads from the schema the
 // program is built with, not from the kinds a program happens to link: so
 // the schema names every kind's table, as a record (not "-- not a record"),
-// with every record its rows stand under ("-- rows under: …").
+// with every record its rows stand under, by the columns its kind names
+// ("-- rows under: …").
 TEST(KindsInTheSchema, EveryKindsTableStandsThereUnderTheRecordsItsKindNames) {
     const std::vector<db::RegisteredKind> kinds = db::registeredKinds();
     ASSERT_GT(kinds.size(), 50u) << "almost no kind registered: are the areas linked?";
+    EXPECT_TRUE(db::SchemaModel::compiled().underProblems().isEmpty())
+        << db::SchemaModel::compiled().underProblems().join(QStringLiteral("\n  ")).toStdString();
+    const auto declares = [](const db::TableModel &t, const db::RegisteredKind &k) {
+        for (const db::TableModel::Under &u : t.under)
+            if (u.parent.compare(k.parentTable, Qt::CaseInsensitive) == 0 &&
+                u.column.compare(k.column, Qt::CaseInsensitive) == 0 &&
+                u.parentColumn.compare(k.parentColumn, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
     QStringList gaps;
     for (const db::RegisteredKind &k : kinds) {
         const db::TableModel *t = db::SchemaModel::compiled().table(k.table);
@@ -232,9 +243,9 @@ TEST(KindsInTheSchema, EveryKindsTableStandsThereUnderTheRecordsItsKindNames) {
             gaps << k.table + QStringLiteral(": not in the schema");
         else if (!t->notARecord.isEmpty())
             gaps << k.table + QStringLiteral(": a kind's table declared to hold no record");
-        else if (!k.parentTable.isEmpty() && !t->rowsUnder.contains(k.parentTable, Qt::CaseInsensitive))
+        else if (!k.parentTable.isEmpty() && !declares(*t, k))
             gaps << k.table + QStringLiteral(": its rows stand under ") + k.parentTable +
-                        QStringLiteral(", which its \"rows under\" line does not name");
+                        QStringLiteral(" (%1 = %2), which its \"rows under\" line does not name").arg(k.column, k.parentColumn);
     }
     gaps.removeDuplicates();
     EXPECT_TRUE(gaps.isEmpty()) << gaps.join(QStringLiteral("\n  ")).toStdString();

@@ -265,8 +265,12 @@ void SchemaModel::linkRecords() {
         t.rowsUnder.clear();
     }
     QStringList problems;
-    for (TableModel &t : tables_)
-        for (TableModel::Under &u : t.under) {
+    // In the order of the tables' names, so that every process of every
+    // build with these tables reads them in one order (the watch's triggers
+    // are named after what they say).
+    for (const QString &name : tableNames())
+        for (TableModel::Under &u : tables_[name.toLower()].under) {
+            TableModel &t = tables_[name.toLower()];
             t.rowsUnder << u.parent;
             const auto parent = tables_.find(u.parent.toLower());
             if (!t.hasColumn(u.column))
