@@ -17,6 +17,10 @@
 //                                bare as a program can (common/BareReader.h),
 //                                each pass's time on stderr as "bare: MS ms":
 //                                the yardstick that "run" is set beside
+//   TOOL CONN inturn FIGURE [TIMES] the figure with the check of held rows
+//                                and without it, in turn, TIMES rounds in
+//                                one process, each run after a line
+//                                "checked:" or "unchecked:"
 //   TOOL CONN pair FIGURE [TIMES] the figure and the bare reading of its own
 //                                statements (taken from a first run that is
 //                                not timed) in turn, TIMES times in one
@@ -300,6 +304,16 @@ inline int runCommand(int argc, char **argv, const char *usage, const Filler &fi
                 const double program = msOf(run);
                 std::fprintf(stderr, "pair: %.3f %.3f\n", program, msOf([&] { reader.pass(); }));
             }
+        } else if (command == u("inturn")) {
+            // The check of held rows on, then off, for each of TIMES rounds:
+            // each side's figure beside the other's of the same moment.
+            const auto run = figure(db, arg);
+            for (int i = 0; i < times; ++i)
+                for (const bool checked : {true, false}) {
+                    db::setHeldRowsGuard(checked ? db::WriteGuard::Refuse : db::WriteGuard::Off);
+                    std::fprintf(stderr, "%s\n", checked ? "checked:" : "unchecked:");
+                    run();
+                }
         } else if (command == u("sql")) {
             // What the figure sets up before its work (a window opened) is
             // not part of it.

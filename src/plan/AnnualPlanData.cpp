@@ -120,10 +120,12 @@ std::optional<db::WriteResult> updateRow(const db::Db &db, const db::Image<Annua
     if (!held)
         return held.refusal->kind == db::WriteResult::Kind::Refused ? *held.refusal
                                                                      : db::WriteResult::changedMeanwhile(rowName(r));
-    db.exec(QStringLiteral("UPDATE 预算详细 SET 年度预算总额 = ?, 用于报销 = ?, 是否结转 = ?, 备注 = ?, "
-                           "CzyDH = ?, UpdateDate = ? WHERE ID = ?"),
-            {QVariant::fromValue(*r.amount), r.forReimbursement ? 1 : 0, r.carryOver ? 1 : 0, db::orNull(r.remark),
-             operatorId, now, r.image->key()});
+    // Run once per row of a save of thousands: through the statement
+    // prepared once on the connection.
+    db.execAffected(QStringLiteral("UPDATE 预算详细 SET 年度预算总额 = ?, 用于报销 = ?, 是否结转 = ?, 备注 = ?, "
+                                   "CzyDH = ?, UpdateDate = ? WHERE ID = ?"),
+                    {QVariant::fromValue(*r.amount), r.forReimbursement ? 1 : 0, r.carryOver ? 1 : 0,
+                     db::orNull(r.remark), operatorId, now, r.image->key()});
     return std::nullopt;
 }
 

@@ -1236,18 +1236,8 @@ namespace {
 void checkChangedRows(const Db &db, StatementRows &changed, const QSqlQuery &q) {
     if (!changed.armed())
         return;
-    if (const PGresult *r = changed.returnsChangedRows() ? pgResult(q) : nullptr) {
-        const int columns = PQnfields(r);
-        std::vector<QString> names;
-        for (int c = 0; c < columns; ++c)
-            names.push_back(QString::fromUtf8(PQfname(r, c)));
-        std::vector<const char *> values(size_t(columns), nullptr);
-        for (int row = 0; row < PQntuples(r); ++row) {
-            for (int c = 0; c < columns; ++c)
-                values[size_t(c)] = PQgetisnull(r, row, c) ? nullptr : PQgetvalue(r, row, c);
-            changed.returned(names, values);
-        }
-    }
+    if (const PGresult *r = changed.returnsChangedRows() ? pgResult(q) : nullptr)
+        changed.returned(r);
     changed.check(db);
 }
 

@@ -490,22 +490,97 @@ void noteLockedRow(const Db &db, const QString &table, const QSqlRecord &row, Lo
         noteNamedIn(heldNow(db), table, row);
 }
 
+namespace {
+
+// What the check does with a statement's text, read once per text (the
+// program's statements are fixed texts, run thousands of times).
+struct TextPlan {
+    bool writes = false;
+    // PostgreSQL: why the write cannot be checked, or empty.
+    QString refusal;
+    // PostgreSQL: what it returns of the rows it changed, where it does.
+    StatementRows::Change::Op verb = StatementRows::Change::Op::Update;
+    QString target, targetAsWritten, sqlToRun;
+};
+
+TextPlan planOf(const QString &sql, bool postgres) {
+    TextPlan plan;
+    plan.writes = isWriteStatement(sql);
+    if (!postgres || !plan.writes)
+        return plan;
+    const Target t = targetOf(sql);
+    const TableModel *model = t.table.isEmpty() ? nullptr : modelOf(t.table);
+    if (!model || !isPlainName(t.table)) {
+        plan.refusal = QStringLiteral("无法确认写语句改动的行（受保护的写操作只执行单表的 INSERT、UPDATE、DELETE 语句）");
+        return plan;
+    }
+    // The rows are returned on a line of their own: a comment the statement
+    // ends with ends there, and a text that ends inside a quote or a comment
+    // (whose end would be what is returned) is not run at all.
+    if (!endsInPlainText(sql)) {
+        plan.refusal = QStringLiteral("写语句的文字在引号或注释中结束，未执行");
+        return plan;
+    }
+    const bool noRecord = !model->notARecord.isEmpty();
+    // A table that holds no record takes every change: nothing to return
+    // (and a role that may only add rows to a log may not read them back),
+    // but the rows added to one that rows of other tables stand under (a
+    // payment sheet's lines) say what they are named by.
+    if (noRecord && (t.verb != StatementRows::Change::Op::Insert || model->namedBy.isEmpty()))
+        return plan;
+    plan.verb = t.verb;
+    plan.target = t.table.toLower();
+    plan.targetAsWritten = t.table;
+    // Whether each row returned is the target table's is the server's word,
+    // compared with the table's oid: the name travels as a value of type
+    // regclass, resolved once when it is bound; naming the table of every
+    // row as text cost a statement 30 microseconds, a tenth of a save of the
+    // annual plan's rows.
+    QString returning = QStringLiteral("tableoid = CAST(? AS regclass) AS tessaly_table, ") +
+                        (noRecord ? QStringLiteral("CAST(NULL AS text)") : pgRowExpression(*model)) +
+                        QStringLiteral(" AS ") + kHeldRowColumn;
+    if (plan.verb == StatementRows::Change::Op::Insert) {
+        returning += QStringLiteral(", CAST(xmax AS text) <> CAST(0 AS text) AS tessaly_updated");
+        for (int i = 0; i < int(model->addedRowColumns.size()); ++i)
+            returning += QStringLiteral(", CAST(%1 AS text) AS %2").arg(model->addedRowColumns[i], addedColumnName(i));
+    }
+    plan.sqlToRun = sql + (hasReturning(sql) ? QStringLiteral("\n, ") : QStringLiteral("\nRETURNING ")) + returning;
+    return plan;
+}
+
+// The plan of a text, read once per text and thread.
+const TextPlan &cachedPlanOf(const QString &sql, bool postgres) {
+    thread_local QHash<QString, TextPlan> plans[2];
+    QHash<QString, TextPlan> &kept = plans[postgres ? 1 : 0];
+    const auto found = kept.constFind(sql);
+    if (found != kept.constEnd())
+        return *found;
+    if (kept.size() >= 2048)
+        kept.clear();
+    return *kept.insert(sql, planOf(sql, postgres));
+}
+
+}  // namespace
+
 StatementRows::StatementRows(const Db &db, const QString &sql, const std::source_location &where)
     : sql_(sql), where_(where) {
     if (heldGuard() == WriteGuard::Off || outermostWriteNumber() == 0 || inMaintenanceScope() ||
         !isProgramCode(where.file_name()))
         return;
     postgres_ = db.dialect().isPostgres();
-    const bool writes = isWriteStatement(sql);
-    if (!writes && !postgres_)
+    TextPlan rewritten;
+    const TextPlan *plan = &cachedPlanOf(sql, postgres_);
+    if (!plan->writes && !postgres_)
         return;
-    if (writes)
+    if (plan->writes)
         if (const QString why = transactionRefusal(db); !why.isEmpty())
             refuse(db, why, false);
     armed_ = true;
     if (rewriter()) {
         sql_ = rewriter()(sql_);
         widenedByTest_ = sql_ != sql;
+        rewritten = planOf(sql_, postgres_);
+        plan = &rewritten;
     }
     if (!postgres_) {
         ++t_sqliteArmed;
@@ -520,43 +595,15 @@ StatementRows::StatementRows(const Db &db, const QString &sql, const std::source
     requireWatching(db, pg_);
     ++t_pgArmed;
     reportedFrom_ = t_pgReported.size();
-    if (!writes)
-        return;  // what a function it calls changes, the watch tells
-    const Target t = targetOf(sql_);
-    const TableModel *model = t.table.isEmpty() ? nullptr : modelOf(t.table);
-    if (!model || !isPlainName(t.table))
-        throw DbError(-1, QStringLiteral("无法确认写语句改动的行（受保护的写操作只执行单表的 INSERT、UPDATE、DELETE "
-                                         "语句）：%1")
-                              .arg(shortWhere(where)));
-    // The rows are returned on a line of their own: a comment the statement
-    // ends with ends there, and a text that ends inside a quote or a comment
-    // (whose end would be what is returned) is not run at all.
-    if (!endsInPlainText(sql_))
-        throw DbError(-1, QStringLiteral("写语句的文字在引号或注释中结束，未执行：%1").arg(shortWhere(where)));
-    const bool noRecord = !model->notARecord.isEmpty();
-    // A table that holds no record takes every change: nothing to return
-    // (and a role that may only add rows to a log may not read them back),
-    // but the rows added to one that rows of other tables stand under (a
-    // payment sheet's lines) say what they are named by.
-    if (noRecord && (t.verb != Change::Op::Insert || model->namedBy.isEmpty()))
+    // What a read changes (a function it calls), the watch tells.
+    if (!plan->refusal.isEmpty())
+        throw DbError(-1, plan->refusal + QStringLiteral("：") + shortWhere(where));
+    if (plan->sqlToRun.isEmpty())
         return;
-    verb_ = t.verb;
-    target_ = t.table.toLower();
-    targetAsWritten_ = t.table;
-    // Whether each row returned is the target table's is the server's word,
-    // compared with the table's oid: the name travels as a value of type
-    // regclass, resolved once when it is bound; naming the table of every
-    // row as text cost a statement 30 microseconds, a tenth of a save of the
-    // annual plan's rows.
-    QString returning = QStringLiteral("tableoid = CAST(? AS regclass) AS tessaly_table, ") +
-                        (noRecord ? QStringLiteral("CAST(NULL AS text)") : pgRowExpression(*model)) +
-                        QStringLiteral(" AS ") + kHeldRowColumn;
-    if (verb_ == Change::Op::Insert) {
-        returning += QStringLiteral(", CAST(xmax AS text) <> CAST(0 AS text) AS tessaly_updated");
-        for (int i = 0; i < int(model->addedRowColumns.size()); ++i)
-            returning += QStringLiteral(", CAST(%1 AS text) AS %2").arg(model->addedRowColumns[i], addedColumnName(i));
-    }
-    sql_ += (hasReturning(sql_) ? QStringLiteral("\n, ") : QStringLiteral("\nRETURNING ")) + returning;
+    verb_ = plan->verb;
+    target_ = plan->target;
+    targetAsWritten_ = plan->targetAsWritten;
+    sql_ = plan->sqlToRun;
 }
 
 QVariantList StatementRows::paramsToRun(const QVariantList &own) const {
@@ -579,44 +626,51 @@ StatementRows::~StatementRows() {
     }
 }
 
-void StatementRows::returned(const std::vector<QString> &names, const std::vector<const char *> &values) {
-    Change change{verb_, {}, {}, {}};
-    bool sawRow = false;
-    for (size_t i = 0; i < names.size(); ++i) {
-        const char *v = values[i] ? values[i] : "";
-        if (names[i] == QLatin1String("tessaly_table"))
-            change.table = v[0] == 't' ? target_ : QStringLiteral("?");
-        else if (names[i] == kHeldRowColumn) {
-            change.identity = QString::fromUtf8(v);
-            sawRow = true;
-        } else if (names[i] == QLatin1String("tessaly_updated") && v[0] == 't')
+void StatementRows::returned(const pg_result *result) {
+    // The columns the returned rows are read by, after what the statement
+    // returns itself.
+    const int table = PQfnumber(result, "tessaly_table");
+    const int identity = PQfnumber(result, kHeldRowColumn.toLatin1().constData());
+    const int updated = PQfnumber(result, "tessaly_updated");
+    if (identity < 0)
+        return;
+    std::vector<int> added;
+    for (int c = identity + 1; c < PQnfields(result); ++c)
+        if (qstrncmp(PQfname(result, c), "tessaly_added_", 14) == 0)
+            added.push_back(c);
+    for (int row = 0; row < PQntuples(result); ++row) {
+        const auto text = [result, row](int c) {
+            return PQgetisnull(result, row, c) ? kNoValue : QString::fromUtf8(PQgetvalue(result, row, c));
+        };
+        Change change{verb_, target_, QString::fromUtf8(PQgetvalue(result, row, identity)), {}};
+        if (table < 0 || PQgetvalue(result, row, table)[0] != 't')
+            change.table = QStringLiteral("?");
+        if (updated >= 0 && PQgetvalue(result, row, updated)[0] == 't')
             change.op = Change::Op::Update;
-        else if (names[i].startsWith(QLatin1String("tessaly_added_")))
-            change.values << (values[i] ? QString::fromUtf8(v) : kNoValue);
-    }
-    if (sawRow)
+        for (const int c : added)
+            change.values << text(c);
         returned_.push_back(std::move(change));
+    }
 }
 
-std::vector<StatementRows::Change> StatementRows::changes() const {
-    std::vector<Change> out;
+void StatementRows::forEachChange(const std::function<void(const Change &)> &take) const {
     if (postgres_) {
         // The statement's own rows first: a trigger may change a row the
         // statement added.
-        out = returned_;
+        for (const Change &c : returned_)
+            take(c);
         for (size_t i = reportedFrom_; i < t_pgReported.size(); ++i)
             if (t_pgReported[i].connection == pg_)
-                out.push_back(t_pgReported[i].change);
-        return out;
+                take(t_pgReported[i].change);
+        return;
     }
     for (size_t i = reportedFrom_; i < t_sqliteChanges.size(); ++i) {
         const SqliteChange &c = t_sqliteChanges[i];
         const Change::Op op = c.op == SQLITE_INSERT ? Change::Op::Insert
                               : c.op == SQLITE_DELETE ? Change::Op::Delete
                                                       : Change::Op::Update;
-        out.push_back({op, c.table, QString::number(c.rowid), c.values});
+        take({op, c.table, QString::number(c.rowid), c.values});
     }
-    return out;
 }
 
 QString StatementRows::refusalOf(const Db &db, const Change &change) const {
@@ -639,12 +693,10 @@ QString StatementRows::refusalOf(const Db &db, const Change &change) const {
 void StatementRows::check(const Db &db) {
     if (!armed_)
         return;
-    const std::vector<Change> all = changes();
     QString why;
-    // Every row SQLite counts as changed must have been told.
-    if (sqlite_ && qint64(sqlite3_total_changes64(sqlite_) - changesBefore_) > qint64(all.size()))
-        why = QStringLiteral("写语句改动了数据库没有逐行报告的行");
-    for (const Change &c : all) {
+    qint64 told = 0;
+    forEachChange([&](const Change &c) {
+        ++told;
         const QString refusal = refusalOf(db, c);
         if (!refusal.isEmpty() && why.isEmpty())
             why = refusal;
@@ -659,7 +711,10 @@ void StatementRows::check(const Db &db) {
                     held, *t, [&c](qsizetype i) { return i >= 0 && i < c.values.size() ? c.values[i] : kNoValue; },
                     t->addedRowColumns);
         }
-    }
+    });
+    // Every row SQLite counts as changed must have been told.
+    if (sqlite_ && qint64(sqlite3_total_changes64(sqlite_) - changesBefore_) > told)
+        why = QStringLiteral("写语句改动了数据库没有逐行报告的行");
     if (!why.isEmpty())
         refuse(db, why, true);
 }

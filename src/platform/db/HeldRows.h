@@ -11,6 +11,7 @@
 
 struct sqlite3;
 struct pg_conn;
+struct pg_result;
 
 // A write changes only rows it held. A row is held when the write compared
 // it with the image its window read (its kind's hold of an image, of a list
@@ -127,9 +128,9 @@ public:
     // The values to bind to sqlToRun(): the statement's own, then what the
     // returned rows are compared with (the target table's name).
     QVariantList paramsToRun(const QVariantList &own) const;
-    // PostgreSQL: one row the statement returned, by the value of each of
-    // its result's columns (name and text; null for NULL).
-    void returned(const std::vector<QString> &names, const std::vector<const char *> &values);
+    // PostgreSQL: the rows the statement returned (its result, whose
+    // columns after its own are those sqlToRun() asks for).
+    void returned(const pg_result *result);
     // Refuses (throws DbError, the transaction then commits nothing) or notes
     // a change of a row that was not held, or a row added under no record
     // the write held; notes the rows added as held.
@@ -145,7 +146,8 @@ public:
     };
 
 private:
-    std::vector<Change> changes() const;
+    // Hands each change the database reported to `take`, in order.
+    void forEachChange(const std::function<void(const Change &)> &take) const;
     QString refusalOf(const Db &db, const Change &change) const;
     // Refuses or notes (as the check says) a statement that ran (its
     // transaction then commits nothing) or was kept from running.
