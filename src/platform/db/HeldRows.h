@@ -96,13 +96,13 @@ void noteHeldRow(const Db &db, const QString &table, const QSqlRecord &row);
 // open on `db`'s transaction inserted (any row while the check is off, when
 // nothing is tracked).
 bool isInsertedRow(const Db &db, const QString &table, const QSqlRecord &row);
+// The same for a row a write locked by its key (RowLock.h): held with
+// Lock::Update; with Lock::Share only rows under it may be added.
+void noteLockedRow(const Db &db, const QString &table, const QSqlRecord &row, Lock lock);
 // Called by the database layer when an outermost transaction begins on
 // `db`: the first begun inside a guarded write (or the one it holds rows
 // in, begun before it) is the write's own until it ends.
 void beganTransaction(const Db &db);
-// The same for a row a write locked by its key (RowLock.h): held with
-// Lock::Update; with Lock::Share only rows under it may be added.
-void noteLockedRow(const Db &db, const QString &table, const QSqlRecord &row, Lock lock);
 
 // The changes of one statement, as the database reports them: armed by the
 // database layer around each statement of the program's code inside a
