@@ -489,9 +489,21 @@ void Db::runPrepared(const QString &sql, const QVariantList &params, const std::
     runPreparedQuery(*this, changed, params, consume);
 }
 
+namespace {
+std::optional<int> execPgInPlace(const Db &db, StatementRows &changed, const QVariantList &params);
+}  // namespace
+
 int Db::execAffected(const QString &sql, const QVariantList &params, std::source_location where) const {
     int n = 0;
-    runPrepared(sql, params, [&](QSqlQuery &q) { n = q.numRowsAffected(); }, where);
+    if (params.isEmpty() || !dialect().isPostgres()) {
+        runPrepared(sql, params, [&](QSqlQuery &q) { n = q.numRowsAffected(); }, where);
+        return n;
+    }
+    beforeRunning(*this, sql, params, where);
+    StatementRows changed(*this, sql, where);
+    if (const std::optional<int> changedRows = execPgInPlace(*this, changed, params))
+        return *changedRows;
+    runPreparedQuery(*this, changed, params, [&](QSqlQuery &q) { n = q.numRowsAffected(); });
     return n;
 }
 
@@ -974,21 +986,11 @@ PgResult checkedPg(const Db &db, PGconn *conn, PGresult *r, const QString &what)
     return owned;
 }
 
-// Reads the rows of a statement with values (checked and observed already)
-// on libpq's own connection, prepared once per connection and run in the
-// server's protocol for prepared statements: the driver runs a prepared
-// statement as an EXECUTE command, whose rows the server first stores whole
-// and then sends, which made a list of a few thousand rows take half as
-// long again as its statement. False, with nothing run, where the driver is
-// to read it: a value or a column of a type only the driver converts.
-bool readPgRowsInPlace(const Db &db, StatementRows &changed, const QVariantList &params,
-                       const std::function<void(const Db::Row &)> &each) {
-    const QString &sql = changed.sqlToRun();
-    PGconn *conn = pgConnection(db.database());
-    if (!conn)
-        return false;
-    std::vector<QByteArray> texts(size_t(params.size()));
-    std::vector<const char *> values(size_t(params.size()), nullptr);
+// A statement's values as libpq takes them (text, or null for NULL), or
+// nothing where one is of a type only the driver converts.
+using PgTexts = std::vector<std::optional<QByteArray>>;
+std::optional<PgTexts> pgTexts(const QVariantList &params) {
+    PgTexts texts(size_t(params.size()));
     for (int i = 0; i < params.size(); ++i) {
         const QVariant v = toBindable(params[i]);
         if (!v.isValid() || v.isNull())
@@ -999,16 +1001,25 @@ bool readPgRowsInPlace(const Db &db, StatementRows &changed, const QVariantList 
         case QMetaType::UInt:
         case QMetaType::LongLong:
         case QMetaType::ULongLong: texts[size_t(i)] = v.toString().toUtf8(); break;
-        default: return false;
+        default: return std::nullopt;
         }
-        values[size_t(i)] = texts[size_t(i)].constData();
     }
-    const bool exactDecimals = db.database().numericalPrecisionPolicy() == QSql::HighPrecision;
+    return texts;
+}
+
+// The statement prepared for `sql` on libpq's own connection, once per
+// connection (nothing when the connection keeps as many as it may).
+struct PgPrepared {
+    QByteArray name;
+    bool readInPlace = false;  // every column of its rows of a kind PgRow reads
+};
+std::optional<PgPrepared> pgPrepared(const Db &db, PGconn *conn, const QString &sql) {
     auto &st = states()[db.connectionName()];
     auto found = st.pgRowStatements.constFind(sql);
     if (found == st.pgRowStatements.constEnd()) {
         if (st.pgRowStatements.size() >= 256)
-            return false;
+            return std::nullopt;
+        const bool exactDecimals = db.database().numericalPrecisionPolicy() == QSql::HighPrecision;
         const QByteArray name = "tessaly_rows_" + QByteArray::number(++st.pgRowStatementsMade);
         checkedPg(db, conn, PQprepare(conn, name.constData(), numberedAsTheDriver(sql).constData(), 0, nullptr),
                   QStringLiteral("Unable to prepare statement"));
@@ -1016,20 +1027,63 @@ bool readPgRowsInPlace(const Db &db, StatementRows &changed, const QVariantList 
                                              QStringLiteral("Unable to prepare statement"));
         found = st.pgRowStatements.insert(sql, {name, PgRow::readsInPlace(described.get(), exactDecimals)});
     }
-    if (!found->readInPlace)
+    return PgPrepared{found->name, found->readInPlace};
+}
+
+PgResult pgExecPrepared(const Db &db, PGconn *conn, const QByteArray &name, const PgTexts &texts) {
+    std::vector<const char *> values;
+    values.reserve(texts.size());
+    for (const std::optional<QByteArray> &t : texts)
+        values.push_back(t ? t->constData() : nullptr);
+    return checkedPg(db, conn,
+                     PQexecPrepared(conn, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0),
+                     QStringLiteral("Unable to create query"));
+}
+
+// Reads the rows of a statement with values (checked and observed already)
+// on libpq's own connection, prepared once per connection and run in the
+// server's protocol for prepared statements: the driver runs a prepared
+// statement as an EXECUTE command, whose rows the server first stores whole
+// and then sends, which made a list of a few thousand rows take half as
+// long again as its statement. False, with nothing run, where the driver is
+// to read it: a value or a column of a type only the driver converts.
+bool readPgRowsInPlace(const Db &db, StatementRows &changed, const QVariantList &params,
+                       const std::function<void(const Db::Row &)> &each) {
+    PGconn *conn = pgConnection(db.database());
+    const std::optional<PgTexts> texts = pgTexts(params);
+    if (!conn || !texts)
         return false;
-    const QByteArray name = found->name;  // what `each` reads may add statements
-    const PgResult r = checkedPg(db, conn,
-                                 PQexecPrepared(conn, name.constData(), int(values.size()), values.data(), nullptr,
-                                                nullptr, 0),
-                                 QStringLiteral("Unable to create query"));
+    const std::optional<PgPrepared> prepared = pgPrepared(db, conn, changed.sqlToRun());
+    if (!prepared || !prepared->readInPlace)
+        return false;
+    const PgResult r = pgExecPrepared(db, conn, prepared->name, *texts);
     changed.check(db);
-    PgRow row(nullptr, r.get(), exactDecimals);
+    PgRow row(nullptr, r.get(), db.database().numericalPrecisionPolicy() == QSql::HighPrecision);
     for (int i = 0, n = PQntuples(r.get()); i < n; ++i) {
         row.standOn(i);
         each(row);
     }
     return true;
+}
+
+// Runs a write with values (checked and observed already) the same way, for
+// the number of rows it changed: what it returns is the check's (the rows it
+// changed), and a write of every row of a save of thousands costs one
+// message less to the server than the driver's EXECUTE. Nothing, with
+// nothing run, where the driver is to run it.
+std::optional<int> execPgInPlace(const Db &db, StatementRows &changed, const QVariantList &params) {
+    PGconn *conn = pgConnection(db.database());
+    const std::optional<PgTexts> texts = pgTexts(changed.paramsToRun(params));
+    if (!conn || !texts)
+        return std::nullopt;
+    const std::optional<PgPrepared> prepared = pgPrepared(db, conn, changed.sqlToRun());
+    if (!prepared)
+        return std::nullopt;
+    const PgResult r = pgExecPrepared(db, conn, prepared->name, *texts);
+    if (changed.returnsChangedRows())
+        changed.returned(r.get());
+    changed.check(db);
+    return QByteArray(PQcmdTuples(r.get())).toInt();
 }
 
 DbError sqliteError(sqlite3 *h, int code) {

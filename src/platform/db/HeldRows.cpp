@@ -182,6 +182,7 @@ struct PgWatch {
 };
 QMutex g_pgWatchMutex;
 QHash<pg_conn *, PgWatch> g_pgWatch;
+std::atomic<quint64> g_pgWatchOpened{0};  // how many connections said what they asked for
 
 // The values of the watch's list ("'a','b',NULL"): quoted as the server
 // quotes a literal (doubled quotes, and E'…' with doubled backslashes
@@ -256,10 +257,22 @@ void receiveNotice(void *arg, const PGresult *notice) {
 // where no transaction is open, else for the transaction, which a rollback
 // would otherwise undo.
 void requireWatching(const Db &db, pg_conn *conn) {
+    // The connection this thread last found watching for its session (a
+    // connection is used by one thread at a time, and each open says again
+    // what it asked for).
+    thread_local pg_conn *watching = nullptr;
+    thread_local quint64 opened = 0;
+    if (conn == watching && opened == g_pgWatchOpened.load(std::memory_order_relaxed))
+        return;
     QMutexLocker lock(&g_pgWatchMutex);
     PgWatch &w = g_pgWatch[conn];
     const quint64 transaction = db.transactionSerial();
-    if (w.session || (transaction != 0 && w.transaction == transaction))
+    if (w.session) {
+        watching = conn;
+        opened = g_pgWatchOpened.load(std::memory_order_relaxed);
+        return;
+    }
+    if (transaction != 0 && w.transaction == transaction)
         return;
     const bool local = PQtransactionStatus(conn) != PQTRANS_IDLE;
     const QByteArray sql = "SELECT set_config('" + kRowWatchSetting.toUtf8() + "', 'on', " +
@@ -744,6 +757,7 @@ void takeReportedRows(pg_conn *connection, bool watching) {
     {
         QMutexLocker lock(&g_pgWatchMutex);
         g_pgWatch.insert(connection, {watching, 0});
+        ++g_pgWatchOpened;
     }
     const PQnoticeReceiver before = PQsetNoticeReceiver(connection, &receiveNotice, connection);
     if (before != &receiveNotice)
