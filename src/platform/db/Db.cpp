@@ -52,6 +52,7 @@ struct ConnectionState {
     struct PgRowStatement {
         QByteArray name;
         bool readInPlace = false;
+        bool described = false;  // whether readInPlace was read yet
     };
     QHash<QString, PgRowStatement> pgRowStatements;
     int pgRowStatementsMade = 0;
@@ -1013,19 +1014,27 @@ struct PgPrepared {
     QByteArray name;
     bool readInPlace = false;  // every column of its rows of a kind PgRow reads
 };
-std::optional<PgPrepared> pgPrepared(const Db &db, PGconn *conn, const QString &sql) {
+// Its rows' columns are described only for a statement whose rows are read
+// (`rowsRead`): a write is prepared in one round trip.
+std::optional<PgPrepared> pgPrepared(const Db &db, PGconn *conn, const QString &sql, bool rowsRead) {
     auto &st = states()[db.connectionName()];
-    auto found = st.pgRowStatements.constFind(sql);
-    if (found == st.pgRowStatements.constEnd()) {
+    auto found = st.pgRowStatements.find(sql);
+    if (found == st.pgRowStatements.end()) {
         if (st.pgRowStatements.size() >= 256)
             return std::nullopt;
-        const bool exactDecimals = db.database().numericalPrecisionPolicy() == QSql::HighPrecision;
         const QByteArray name = "tessaly_rows_" + QByteArray::number(++st.pgRowStatementsMade);
         checkedPg(db, conn, PQprepare(conn, name.constData(), numberedAsTheDriver(sql).constData(), 0, nullptr),
                   QStringLiteral("Unable to prepare statement"));
+        found = st.pgRowStatements.insert(sql, {name, false, false});
+    }
+    if (rowsRead && !found->described) {
+        const bool exactDecimals = db.database().numericalPrecisionPolicy() == QSql::HighPrecision;
+        const QByteArray name = found->name;
         const PgResult described = checkedPg(db, conn, PQdescribePrepared(conn, name.constData()),
                                              QStringLiteral("Unable to prepare statement"));
-        found = st.pgRowStatements.insert(sql, {name, PgRow::readsInPlace(described.get(), exactDecimals)});
+        found = st.pgRowStatements.find(sql);
+        found->readInPlace = PgRow::readsInPlace(described.get(), exactDecimals);
+        found->described = true;
     }
     return PgPrepared{found->name, found->readInPlace};
 }
@@ -1053,7 +1062,7 @@ bool readPgRowsInPlace(const Db &db, StatementRows &changed, const QVariantList 
     const std::optional<PgTexts> texts = pgTexts(params);
     if (!conn || !texts)
         return false;
-    const std::optional<PgPrepared> prepared = pgPrepared(db, conn, changed.sqlToRun());
+    const std::optional<PgPrepared> prepared = pgPrepared(db, conn, changed.sqlToRun(), true);
     if (!prepared || !prepared->readInPlace)
         return false;
     const PgResult r = pgExecPrepared(db, conn, prepared->name, *texts);
@@ -1076,7 +1085,7 @@ std::optional<int> execPgInPlace(const Db &db, StatementRows &changed, const QVa
     const std::optional<PgTexts> texts = pgTexts(changed.paramsToRun(params));
     if (!conn || !texts)
         return std::nullopt;
-    const std::optional<PgPrepared> prepared = pgPrepared(db, conn, changed.sqlToRun());
+    const std::optional<PgPrepared> prepared = pgPrepared(db, conn, changed.sqlToRun(), false);
     if (!prepared)
         return std::nullopt;
     const PgResult r = pgExecPrepared(db, conn, prepared->name, *texts);
