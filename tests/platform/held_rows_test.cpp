@@ -489,10 +489,10 @@ TEST(RowsUnder, AreReadWithTheColumnsThatNameTheRecord) {
 }
 
 // What the watch cannot see it is kept from: every table of records has the
-// watch's triggers, no rule rewrites a write, the only trigger that runs at
-// the commit (after the check) writes the row its write added, and every
-// function that writes a table of records tells the watch (SQLite's hook
-// reports every row there is).
+// watch's triggers, no rule rewrites a write, no table's rows are another's,
+// the only trigger that runs at the commit (after the check) writes the row
+// its write added, and every function that writes a table of records tells
+// the watch (SQLite's hook reports every row there is).
 TEST_F(HeldRows, NothingInTheSchemaWritesAroundTheWatch) {
     if (!db().dialect().isPostgres())
         GTEST_SKIP() << "SQLite's hook reports every row a statement changes";
@@ -507,6 +507,9 @@ TEST_F(HeldRows, NothingInTheSchemaWritesAroundTheWatch) {
         }
     }
     EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM pg_rules WHERE schemaname = current_schema()")).toInt(), 0);
+    // The rows a statement returns are its own table's: no table's rows
+    // are another's (an inheriting table's or a partition's).
+    EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM pg_inherits")).toInt(), 0);
     EXPECT_EQ(db().scalar(s("SELECT string_agg(tgname, ',') FROM pg_trigger WHERE tgdeferrable AND NOT tgisinternal"))
                   .toString(),
               s("tr_报销单表_编号于提交"));

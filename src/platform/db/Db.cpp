@@ -426,9 +426,8 @@ void runPreparedQuery(const Db &db, StatementRows &changed, const QVariantList &
         if (!cache.contains(text) && cache.size() < 256)
             cache.insert(text, q);
     }
-    const QVariantList values = changed.paramsToRun(params);
-    for (int i = 0; i < values.size(); ++i)
-        q->bindValue(i, toBindable(values[i]));
+    for (int i = 0; i < params.size(); ++i)
+        q->bindValue(i, toBindable(params[i]));
     // Let go of its result however the reading ends: a SQLite statement
     // left stepping would hold its connection's reading at that moment.
     const auto finish = qScopeGuard([&q] { q->finish(); });
@@ -443,10 +442,9 @@ void runPreparedQuery(const Db &db, StatementRows &changed, const QVariantList &
 QSqlQuery Db::exec(const QString &sql, const QVariantList &params, std::source_location where) const {
     beforeRunning(*this, sql, params, where);
     StatementRows changed(*this, sql, where);
-    const QVariantList values = changed.paramsToRun(params);
     QSqlQuery q(database());
     setFetchMode(q, dialect());
-    if (values.isEmpty()) {
+    if (params.isEmpty()) {
         if (!q.exec(changed.sqlToRun()))
             throw failure(name_, q.lastError());
         checkChangedRows(*this, changed, q);
@@ -454,7 +452,7 @@ QSqlQuery Db::exec(const QString &sql, const QVariantList &params, std::source_l
     }
     if (!q.prepare(changed.sqlToRun()))
         throw failure(name_, q.lastError());
-    for (const QVariant &v : values)
+    for (const QVariant &v : params)
         q.addBindValue(toBindable(v));
     if (!q.exec()) {
         const DbError err = failure(name_, q.lastError());
@@ -1082,7 +1080,7 @@ bool readPgRowsInPlace(const Db &db, StatementRows &changed, const QVariantList 
 // nothing run, where the driver is to run it.
 std::optional<int> execPgInPlace(const Db &db, StatementRows &changed, const QVariantList &params) {
     PGconn *conn = pgConnection(db.database());
-    const std::optional<PgTexts> texts = pgTexts(changed.paramsToRun(params));
+    const std::optional<PgTexts> texts = pgTexts(params);
     if (!conn || !texts)
         return std::nullopt;
     const std::optional<PgPrepared> prepared = pgPrepared(db, conn, changed.sqlToRun(), false);

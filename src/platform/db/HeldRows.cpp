@@ -513,7 +513,7 @@ struct TextPlan {
     QString refusal;
     // PostgreSQL: what it returns of the rows it changed, where it does.
     StatementRows::Change::Op verb = StatementRows::Change::Op::Update;
-    QString target, targetAsWritten, sqlToRun;
+    QString target, sqlToRun;
 };
 
 TextPlan planOf(const QString &sql, bool postgres) {
@@ -542,15 +542,14 @@ TextPlan planOf(const QString &sql, bool postgres) {
     if (noRecord && (t.verb != StatementRows::Change::Op::Insert || model->namedBy.isEmpty()))
         return plan;
     plan.verb = t.verb;
+    // The rows a statement returns are its target's, the table PostgreSQL
+    // reads after its verb as this does (a name it cannot take for a table
+    // of the schema is refused above); another table's only where a table
+    // inherits from it, which no table of the schema does (the suite checks
+    // it). Each row's table told by the server, as its oid compared with the
+    // target's given as a value, cost every statement 4 microseconds more.
     plan.target = t.table.toLower();
-    plan.targetAsWritten = t.table;
-    // Whether each row returned is the target table's is the server's word,
-    // compared with the table's oid: the name travels as a value of type
-    // regclass, resolved once when it is bound; naming the table of every
-    // row as text cost a statement 30 microseconds, a tenth of a save of the
-    // annual plan's rows.
-    QString returning = QStringLiteral("tableoid = CAST(? AS regclass) AS tessaly_table, ") +
-                        (noRecord ? QStringLiteral("CAST(NULL AS text)") : pgRowExpression(*model)) +
+    QString returning = (noRecord ? QStringLiteral("CAST(NULL AS text)") : pgRowExpression(*model)) +
                         QStringLiteral(" AS ") + kHeldRowColumn;
     if (plan.verb == StatementRows::Change::Op::Insert) {
         returning += QStringLiteral(", CAST(xmax AS text) <> CAST(0 AS text) AS tessaly_updated");
@@ -615,16 +614,7 @@ StatementRows::StatementRows(const Db &db, const QString &sql, const std::source
         return;
     verb_ = plan->verb;
     target_ = plan->target;
-    targetAsWritten_ = plan->targetAsWritten;
     sql_ = plan->sqlToRun;
-}
-
-QVariantList StatementRows::paramsToRun(const QVariantList &own) const {
-    if (targetAsWritten_.isEmpty())
-        return own;
-    QVariantList all = own;
-    all.append(targetAsWritten_);
-    return all;
 }
 
 StatementRows::~StatementRows() {
@@ -642,7 +632,6 @@ StatementRows::~StatementRows() {
 void StatementRows::returned(const pg_result *result) {
     // The columns the returned rows are read by, after what the statement
     // returns itself.
-    const int table = PQfnumber(result, "tessaly_table");
     const int identity = PQfnumber(result, kHeldRowColumn.toLatin1().constData());
     const int updated = PQfnumber(result, "tessaly_updated");
     if (identity < 0)
@@ -656,8 +645,6 @@ void StatementRows::returned(const pg_result *result) {
             return PQgetisnull(result, row, c) ? kNoValue : QString::fromUtf8(PQgetvalue(result, row, c));
         };
         Change change{verb_, target_, QString::fromUtf8(PQgetvalue(result, row, identity)), {}};
-        if (table < 0 || PQgetvalue(result, row, table)[0] != 't')
-            change.table = QStringLiteral("?");
         if (updated >= 0 && PQgetvalue(result, row, updated)[0] == 't')
             change.op = Change::Op::Update;
         for (const int c : added)
@@ -687,8 +674,6 @@ void StatementRows::forEachChange(const std::function<void(const Change &)> &tak
 }
 
 QString StatementRows::refusalOf(const Db &db, const Change &change) const {
-    if (!target_.isEmpty() && change.table == QLatin1String("?"))
-        return QStringLiteral("写语句返回了不是表 %1 的行").arg(target_);
     if (change.op == Change::Op::Truncate)
         return QStringLiteral("清空了表 %1").arg(change.table);
     if (isNoRecord(change.table))

@@ -121,13 +121,11 @@ public:
     // Whether the statement's changes are checked.
     bool armed() const { return armed_; }
     // Whether sqlToRun() returns rows after what the statement returns.
-    bool returnsChangedRows() const { return !targetAsWritten_.isEmpty(); }
-    // The text to run: on PostgreSQL an INSERT, UPDATE or DELETE with the
-    // rows it changes returned after what it returns itself.
+    bool returnsChangedRows() const { return !target_.isEmpty(); }
+    // The text to run (with the statement's own values): on PostgreSQL an
+    // INSERT, UPDATE or DELETE with the rows it changes returned after what
+    // it returns itself.
     const QString &sqlToRun() const { return sql_; }
-    // The values to bind to sqlToRun(): the statement's own, then what the
-    // returned rows are compared with (the target table's name).
-    QVariantList paramsToRun(const QVariantList &own) const;
     // PostgreSQL: the rows the statement returned (its result, whose
     // columns after its own are those sqlToRun() asks for).
     void returned(const pg_result *result);
@@ -158,7 +156,6 @@ private:
     bool postgres_ = false;
     Change::Op verb_ = Change::Op::Update;
     QString target_;  // PostgreSQL: the table whose rows the statement returns
-    QString targetAsWritten_;  // the same, as the statement names it
     QString sql_;
     std::source_location where_;
     size_t reportedFrom_ = 0;
