@@ -172,6 +172,10 @@ TEST_F(ReceiptTest, RowsBooksMethodsSubjectsHandlersAndAmountsTheWindowDoesNotOf
          s("员工“孙七”（E5）已离职。请从列表中另选一人，或请系统管理员核对员工档案")},
         {"a handler nobody knows", [](contracts::ContractReceipt &r) { r.handlerId = s("不存在的人"); },
          s("员工“不存在的人”不存在。请从列表中另选一人，或请系统管理员核对员工档案")},
+        {"no handler", [](contracts::ContractReceipt &r) { r.handlerId.clear(); }, s("请确定经办人")},
+        {"no date", [](contracts::ContractReceipt &r) { r.date = QDate(); }, s("请选择收款日期")},
+        {"a date before the date box's calendar", [](contracts::ContractReceipt &r) { r.date = QDate(1752, 9, 13); },
+         s("收款日期1752-09-13不在1752-09-14至9999-12-31之间，请另选日期")},
     };
     bill("B22", "2201");
     for (const Case &c : cases) {
