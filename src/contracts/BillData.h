@@ -128,11 +128,11 @@ private:
         : window_(window), actor_(std::move(actor)), held_(std::move(held)) {}
     friend struct RegisterReceiptHold;
     friend struct ScreenReceiptHold;
-    // Inside the receipt's transaction: the acting user with the window's
-    // right (core::actAs), then the contract of the window as read, for a
-    // receipt (gone, refused in a state that takes none, changed meanwhile),
-    // then whether the window reaches its department as stored, the row
-    // that answers held until the transaction ends. Defined for the
+    // Inside the receipt's transaction: the contract of the window as read,
+    // for a receipt (gone, refused in a state that takes none, changed
+    // meanwhile), then the acting user with the window's right (core::actAs)
+    // and the window's reach of the contract's department as stored, the
+    // rows that answer held until the transaction ends. Defined for the
     // windows' own contract images (BillData.cpp).
     template <ContractKind K>
     static ReceiptHold hold(const db::Db &db, const core::ActingUser &user, ReceiptWindow window,

@@ -238,6 +238,30 @@ TEST_F(ReceiptTest, TheHandlersStandingIsHeldUntilTheReceiptCommits) {
     EXPECT_NO_THROW(other.exec(s(ends[0].end), {yesterday}));
 }
 
+// A user of another department reaches the contract by his post's wide
+// right: the grant stands until the receipt commits (its withdrawal waits,
+// here gives up while the receipt is open), then goes.
+TEST_F(ReceiptTest, TheWideRightThatReachesTheContractIsHeldUntilTheReceiptCommits) {
+    const qint64 row = planRow("C1", QDate(2025, 1, 1), "1000", s("1000"));
+    db().exec(s("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES (?, 'D2', 'P9')"),
+              {contracts::kEveryDepartmentRight});
+    const core::ActingUser e3 = test::logIn(db(), s("E3"), s("x"), s("D2"), s("P9"));
+    const db::Db other = database()->openSecond(s("grant-withdrawer"));
+    test::waitBriefly(other);
+    const char *withdraw = "DELETE FROM 专项审核权限表 WHERE 部门代号 = 'D2'";
+    bool triedWhileOpen = false;
+    const db::WriteResult booked = contracts::bookContractReceipt(
+        db(), e3, contractAsRead(s("C1")), receiptOn(row, "0001", "100"), [&] {
+            EXPECT_THROW(other.exec(s(withdraw)), db::DbError);
+            triedWhileOpen = true;
+        });
+    ASSERT_TRUE(booked.isDone()) << booked.reason.toStdString();
+    EXPECT_TRUE(triedWhileOpen);
+    EXPECT_EQ(balanceOf(row), s("900.00"));
+    EXPECT_NO_THROW(other.exec(s(withdraw)));
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 专项审核权限表"), 0);
+}
+
 // Receipts are the register list's act, within its reach: a user without
 // its grant, or of another department, books nothing.
 TEST_F(ReceiptTest, ABookingNeedsTheRegistersRightAndReach) {
