@@ -60,6 +60,8 @@ frm合同收款::frm合同收款() {
     kit::label(Frame4, QStringLiteral("收款日期"), 120, 2550);
     DTPicker1 = new DTPicker(Frame4);
     placeTw(DTPicker1, 1000, 2490, 2250, 315);
+    DTPicker1->setMinDate(contracts::firstBillDate());
+    DTPicker1->setMaxDate(contracts::lastBillDate());
     kit::label(Frame4, QStringLiteral("收款方式"), 120, 2970);
     Combo2 = new ComboBox(Frame4);
     placeTw(Combo2, 1000, 2910, 2250, 315);

@@ -133,6 +133,8 @@ void frm合同收款处理::buildLayout() {
     kit::label(Frame3, QStringLiteral("收款日期"), c1, 2700);
     DTPicker1 = new DTPicker(Frame3);
     placeTw(DTPicker1, b1, 2640, 2100, 315);
+    DTPicker1->setMinDate(contracts::firstBillDate());
+    DTPicker1->setMaxDate(contracts::lastBillDate());
 
     List1 = new ListBox(this);
     placeTw(List1, 5720, 2900, 2900, 3900);

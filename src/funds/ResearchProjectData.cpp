@@ -44,7 +44,7 @@ QVariantList headerValues(const Project &p) {
 // Why the actor may not write the project as stored: another's, locked or
 // ended (as the window read it; a change meanwhile was told before).
 std::optional<db::WriteResult> closedProjectRefusal(const QSqlRecord &stored, const core::Actor &actor) {
-    if (stored.value(u("CZYDH")).toString() != actor.employeeId)
+    if (!core::isOwnMark(stored.value(u("CZYDH")).toString(), actor))
         return db::WriteResult::refused(stored.value(u("课题名称")).toString() + u(" 课题信息非您输入，您无法修改课题信息"));
     const QString which = whichProject(stored.value(u("课题编号")).toString());
     if (!stored.value(u("锁定")).isNull() && stored.value(u("锁定")).toInt() != 0)

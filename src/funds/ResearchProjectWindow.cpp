@@ -617,7 +617,7 @@ void frm课题设置::Command6_Click() {
     const int r = MSFlexGrid1->Row();
     if (r < 1)
         return;
-    if (MSFlexGrid1->TextMatrix(r, listCreator) != user().employeeId()) {
+    if (!core::isOwnMark(MSFlexGrid1->TextMatrix(r, listCreator), user())) {
         MsgBox(MSFlexGrid1->TextMatrix(r, listName) + u(" 课题信息非您输入，您无法修改课题信息"));
         return;
     }

@@ -227,6 +227,49 @@ TEST_F(ResearchWindow, OnlyTheCreatorOpensAndChangesAProject) {
     EXPECT_EQ(rowsOf("KT课题信息", s("KT-B")), 0);
 }
 
+// The superuser's projects carry his mark as their creator; an employee
+// whose 工号 the organisation's tables made that very mark is not him: the
+// window does not open them to him, the writes refuse him (he acts under
+// no mark of the superuser's), and the superuser keeps them.
+TEST_F(ResearchWindow, TheSuperusersProjectsAreHisWhateverAnEmployeesNumber) {
+    using funds::research::updateProject;
+    ASSERT_TRUE(funds::research::insertProject(db(), test::logInSuperuser(db()), project(s("KT-S"), "100")).isDone());
+    // The namesake leaves the suite's organisation as it was.
+    struct Namesake {
+        ~Namesake() {
+            db().exec(s("DELETE FROM 岗位权限设置 WHERE 岗位代号 = '003077'"));
+            db().exec(s("DELETE FROM 岗位员工new WHERE 岗位代号 = '003077'"));
+            db().exec(s("DELETE FROM 岗位信息new WHERE 岗位代号 = '003077'"));
+            db().exec(s("DELETE FROM 员工档案 WHERE 工号 = ?"), {core::kSuperuserId});
+        }
+    } leaves;
+    test::OrgBuilder org(db());
+    org.employee(core::kSuperuserId, s("冒名"), s("x"));
+    org.post(s("003077"), s("院办秘书"), s("003"), core::kSuperuserId);
+    org.assign(core::kSuperuserId, s("003077"), true);
+    org.grant(s("GKT"), s("003077"));
+    test::startSessionAs(db(), core::kSuperuserId, s("x"));
+    W *f = openWindow();
+    {
+        dlg::DialogScript script;
+        openProject(f, s("KT-S"));
+        EXPECT_EQ(script.lastText(), s("课题KT-S 课题信息非您输入，您无法修改课题信息"));
+        EXPECT_FALSE(f->Picture6->isVisible());
+    }
+    const core::ActingUser namesake = as("超级用户");
+    Project p = project(s("KT-S"), "1");
+    p.name = s("改名");
+    const db::WriteResult refused = updateProject(db(), namesake, imageOf(s("KT-S")), p);
+    EXPECT_EQ(refused.kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(refused.reason, s("您的工号“超级用户”与超级用户的标记相同，不能以此工号办理。请系统管理员为您另设工号"));
+    EXPECT_EQ(funds::research::insertProject(db(), namesake, project(s("KT-T"), "1")).kind,
+              db::WriteResult::Kind::Refused);
+    EXPECT_EQ(stored(s("KT-S"), "课题名称").toString(), s("课题KT-S"));
+    EXPECT_EQ(rowsOf("KT课题信息", s("KT-T")), 0);
+    ASSERT_TRUE(updateProject(db(), test::logInSuperuser(db()), imageOf(s("KT-S")), p).isDone());
+    EXPECT_EQ(stored(s("KT-S"), "课题名称").toString(), s("改名"));
+}
+
 TEST_F(ResearchWindow, DeletingIsRefusedWithReceiptsAndCompleteWithout) {
     for (const char *n : {"KT-1", "KT-3", "KT-4"})
         addLockableProject(s(n));
