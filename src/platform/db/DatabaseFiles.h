@@ -23,7 +23,9 @@ struct SqliteConnection {
 std::vector<SqliteConnection> openSqliteConnections();
 
 // Whether `path` (followed through links, compared by device and inode) is
-// the file of an open SQLite connection or its -wal, -shm or -journal.
+// the file of an open SQLite connection or its -wal, -shm or -journal; or
+// names one of those beside it that is not there now (a -journal, a log
+// between two connections), which SQLite would take for its own.
 bool isOpenDatabaseFile(const QString &path);
 
 // What a user who chose such a file is told; nothing for any other file.
