@@ -209,13 +209,15 @@ std::optional<QString> frmToExcel::workbookPath(const QString &typed) {
                             QStringLiteral("文件“%1”已存在，是否将工作表写入其中（同名的工作表将被替换）？"));
 }
 
-bool frmToExcel::To_Execl(const files::CheckedPath &file, const print::GridContent &grid, const QString &Caption,
-                          const QString &ExName) {
+bool frmToExcel::To_Execl(const print::GridContent &grid, const QString &Caption, const QString &ExName) {
     workbook::ExportRequest req;
     req.grid = grid;
     for (int c = 0; c < Grid1->columnCount(); ++c)
         req.marks.push_back(isMarked(c));
-    req.path = file;
+    const std::optional<files::CheckedPath> file = files::admit(Text1[0]->text(), &lastError_);
+    if (!file)
+        return false;
+    req.path = *file;
     req.title = Caption;
     req.sheetName = ExName;
     req.subtitle = Tag;
@@ -235,11 +237,12 @@ void frmToExcel::Command2_Click() {
     if (!path)
         return;
     Text1[0]->setText(*path);
-    const std::optional<files::CheckedPath> file = dlg::AdmitFile(*path);
-    if (!file)
+    // The database's own file is refused with the file dialogs' message alone.
+    if (!dlg::AdmitFile(*path))
         return;
+
     const print::GridContent grid = Grid ? Grid() : print::GridContent();
-    if (!To_Execl(*file, grid, Text1[1]->text(), Text1[2]->text())) {
+    if (!To_Execl(grid, Text1[1]->text(), Text1[2]->text())) {
         dlg::MsgBox(QStringLiteral("输出到Execl失败: ") + lastError_, dlg::vbInformation);
         return;
     }

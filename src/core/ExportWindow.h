@@ -2,7 +2,6 @@
 #pragma once
 #include "platform/print/GridContent.h"
 #include "platform/ui/forms/Form.h"
-#include "platform/util/CheckedPath.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -61,11 +60,10 @@ public:
     void Config(const print::GridContent &MGrid, const QString &TableName, const QString &Title);
     void Config(GridSource MGrid, const QString &TableName, const QString &Title);
 
-    // Writes the grid to `file` (the dialog's path, through the file door)
-    // with the dialog's marks and subtitle; false when nothing was saved,
-    // with lastError() telling why ("" when the user has already been told).
-    bool To_Execl(const files::CheckedPath &file, const print::GridContent &grid, const QString &Caption,
-                  const QString &ExName);
+    // Writes the grid with the dialog's path (through the file door), marks
+    // and subtitle; false when nothing was saved, with lastError() telling
+    // why ("" when the user has already been told).
+    bool To_Execl(const print::GridContent &grid, const QString &Caption, const QString &ExName);
     QString lastError() const { return lastError_; }
 
     // Whether grid column c is marked for export.

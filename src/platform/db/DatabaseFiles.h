@@ -10,8 +10,9 @@
 // descriptor of that file drops them all: another workstation then finds
 // the file unused, writes its log into it and deletes the log under this
 // one, which goes on saving into a file no one will read again. So nothing
-// else in the process opens those files: code that opens a file the user
-// named asks here first, without opening anything to tell.
+// else in the process opens those files: every path is asked about here,
+// without opening anything to tell, by the one door that everything opening
+// a file takes its path from (files::admit, platform/util/CheckedPath.h).
 namespace db {
 
 // The connections of this process that are open on a SQLite file, each with
