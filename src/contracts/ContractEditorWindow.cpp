@@ -990,8 +990,8 @@ void Frm合同信息::Command17_Click() {
         return;
     }
     QString error;
-    const QString path = templatePath(settings::contractTemplateFolder(), Text3->text(), Text1[3]->text());
-    if (!saveTemplate(path, Text7->toPlainText(), &error))
+    const auto path = dlg::AdmitFile(templatePath(settings::contractTemplateFolder(), Text3->text(), Text1[3]->text()));
+    if (path && !saveTemplate(*path, Text7->toPlainText(), &error))
         MsgBox(QStringLiteral("模板无法保存：") + error, dlg::vbExclamation);
 }
 
@@ -1000,8 +1000,10 @@ void Frm合同信息::Command29_Click() {
         MsgBox(QStringLiteral("请选择合同类型"));
         return;
     }
-    const QString path = templatePath(settings::contractTemplateFolder(), Text3->text(), Text1[3]->text());
-    if (const std::optional<QString> terms = appendTemplate(path, Text7->toPlainText()))
+    const auto path = dlg::AdmitFile(templatePath(settings::contractTemplateFolder(), Text3->text(), Text1[3]->text()));
+    if (!path)
+        return;
+    if (const std::optional<QString> terms = appendTemplate(*path, Text7->toPlainText()))
         Text7->setPlainText(*terms);
 }
 

@@ -867,9 +867,10 @@ void frm合同建档处理::openDocument(const DocumentItem &d) {
         kit::Hourglass hourglass;
         const QString path = core::outgoingFilePath(d.text);
         QString error;
+        const std::optional<files::CheckedPath> file = path.isEmpty() ? std::nullopt : files::admit(path, &error);
         if (path.isEmpty())
             error = QStringLiteral("无法建立临时文件夹");
-        else if (!files::writeOwnerOnly(path, *bytes, &error) && QFileInfo::exists(path))
+        else if (file && !files::writeOwnerOnly(*file, *bytes, &error) && QFileInfo::exists(path))
             error = QStringLiteral("文件已经打开");
         hourglass.restore();
         if (error.isEmpty())

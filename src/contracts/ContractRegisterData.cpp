@@ -906,7 +906,7 @@ QString templatePath(const QString &folder, const QString &departmentText, const
     return QDir(folder).filePath(name);
 }
 
-bool saveTemplate(const QString &path, const QString &terms, QString *error) {
+bool saveTemplate(const files::CheckedPath &path, const QString &terms, QString *error) {
     QStringEncoder encode(kTemplateCodePage);
     const QString text = terms + QStringLiteral("\r\n");
     QByteArray bytes = encode.isValid() ? QByteArray(encode(text)) : text.toUtf8();
@@ -915,12 +915,12 @@ bool saveTemplate(const QString &path, const QString &terms, QString *error) {
             *error = QStringLiteral("主要条款中有模板文件无法保存的字符");
         return false;
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    QDir().mkpath(QFileInfo(path.openable()).absolutePath());
     return files::writeOwnerOnly(path, bytes, error);
 }
 
-std::optional<QString> appendTemplate(const QString &path, const QString &terms) {
-    QFile f(path);
+std::optional<QString> appendTemplate(const files::CheckedPath &path, const QString &terms) {
+    QFile f(path.openable());
     if (!f.exists() || !f.open(QIODevice::ReadOnly))
         return std::nullopt;
     QStringDecoder decode(kTemplateCodePage);

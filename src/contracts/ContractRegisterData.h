@@ -5,6 +5,7 @@
 #include "platform/db/Db.h"
 #include "platform/db/Image.h"
 #include "platform/db/WriteResult.h"
+#include "platform/util/CheckedPath.h"
 #include "platform/util/Money.h"
 
 #include <QDate>
@@ -363,9 +364,9 @@ namespace contracts::reg {
 QString templatePath(const QString &folder, const QString &departmentText, const QString &typeText);
 // Writes the text followed by a line break; false with `error` set when it
 // cannot be written.
-bool saveTemplate(const QString &path, const QString &terms, QString *error);
+bool saveTemplate(const files::CheckedPath &path, const QString &terms, QString *error);
 // The main terms with the template's lines appended, each after a line
 // break (the first one alone when the terms are empty); nothing when there
 // is no template.
-std::optional<QString> appendTemplate(const QString &path, const QString &terms);
+std::optional<QString> appendTemplate(const files::CheckedPath &path, const QString &terms);
 }  // namespace contracts::reg

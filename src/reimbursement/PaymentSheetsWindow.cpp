@@ -56,10 +56,11 @@ void writeAndOpenBankList(const QString &sheetNumber) {
         const QString folder = settings::bankListFolder();
         QDir().mkpath(folder);
         const QString path = QDir(folder).filePath(bankListFileName(s->method, s->paidAt.date(), sheetNumber));
-        if (!core::mayWriteOver(path))
+        const std::optional<files::CheckedPath> file = dlg::AdmitFile(path);
+        if (!file || !core::mayWriteOver(path))
             return;
         QString error;
-        if (!files::writeOwnerOnly(path, list->bytes, &error)) {
+        if (!files::writeOwnerOnly(*file, list->bytes, &error)) {
             dlg::MsgBox(QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), error),
                         dlg::vbExclamation);
             return;

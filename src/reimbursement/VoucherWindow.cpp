@@ -273,10 +273,11 @@ void frm财务凭证打印::Command5_Click() {
     const std::optional<QString> pdf = core::withEnding(path, QStringLiteral(".pdf"));
     if (!pdf)
         return;
-    printToPdf(*pdf);
+    if (const std::optional<files::CheckedPath> file = dlg::AdmitFile(*pdf))
+        printToPdf(*file);
 }
 
-void frm财务凭证打印::printToPdf(const QString &path) {
+void frm财务凭证打印::printToPdf(const files::CheckedPath &path) {
     print::PrinterSurface pdf(path);
     pdf.setPageLayout(layout_);
     printAll(pdf);

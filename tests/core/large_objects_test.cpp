@@ -186,7 +186,8 @@ TEST_F(LargeObjectsTest, AFileOfTheOpenDatabaseIsRefusedUnopened) {
     const QString file = database()->settings().database, link = path(QStringLiteral("photo.jpg"));
     ASSERT_TRUE(QFile::link(file, link));
     int employee = 0;
-    for (const QString &chosen : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm"), link}) {
+    for (const QString &chosen :
+         {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm"), file + QStringLiteral("-journal"), link}) {
         SCOPED_TRACE(chosen.toStdString());
         const std::optional<QString> refusal = db::databaseFileRefusal(chosen);
         ASSERT_TRUE(refusal.has_value());

@@ -97,15 +97,14 @@ QString lxwError(lxw_error e) { return QString::fromUtf8(lxw_strerror(e)); }
 
 // A new workbook holds what the grid showed (names, accounts): it is made
 // readable by its owner only.
-bool copyOwnerOnly(const QString &from, const QString &to) {
-    QFile f(from);
+bool copyOwnerOnly(const files::CheckedPath &from, const files::CheckedPath &to) {
+    QFile f(from.openable());
     return f.open(QIODevice::ReadOnly) && files::writeOwnerOnly(to, f.readAll(), nullptr);
 }
 
 // Writes the laid-out sheet as the only sheet of a new package at `file`.
-bool renderPackage(const SheetLayout &s, const QString &sheetName, const QString &file, QString &error) {
-    const QByteArray fileName = QFile::encodeName(file);
-    lxw_workbook *wb = workbook_new(fileName.constData());
+bool renderPackage(const SheetLayout &s, const QString &sheetName, const files::CheckedPath &file, QString &error) {
+    lxw_workbook *wb = workbook_new(QFile::encodeName(file.openable()).constData());
     if (!wb) {
         error = QStringLiteral("无法创建工作簿");
         return false;
@@ -119,7 +118,7 @@ bool renderPackage(const SheetLayout &s, const QString &sheetName, const QString
     lxw_worksheet *ws = workbook_add_worksheet(wb, name.constData());
     if (!ws) {
         workbook_close(wb);
-        QFile::remove(file);
+        QFile::remove(file.openable());
         error = QStringLiteral("工作表名称“%1”无效").arg(sheetName);
         return false;
     }
@@ -153,7 +152,7 @@ bool renderPackage(const SheetLayout &s, const QString &sheetName, const QString
     const lxw_error closed = workbook_close(wb);
     keep(closed);
     if (err != LXW_NO_ERROR) {
-        QFile::remove(file);
+        QFile::remove(file.openable());
         error = lxwError(err);
         return false;
     }
@@ -164,7 +163,7 @@ bool renderPackage(const SheetLayout &s, const QString &sheetName, const QString
 
 WriteResult writeGrid(const ExportRequest &req) {
     WriteResult result;
-    if (req.path.trimmed().isEmpty()) {
+    if (req.path.openable().trimmed().isEmpty()) {
         result.status = WriteResult::NoPath;
         return result;
     }
@@ -179,16 +178,15 @@ WriteResult writeGrid(const ExportRequest &req) {
         result.error = QStringLiteral("无法创建临时文件夹");
         return result;
     }
-    const QString fresh = work.filePath(QStringLiteral("sheet.xlsx"));
-    if (!renderPackage(layout, req.sheetName, fresh, result.error))
+    const std::optional<files::CheckedPath> fresh = files::admit(work.filePath(QStringLiteral("sheet.xlsx")), &result.error);
+    if (!fresh || !renderPackage(layout, req.sheetName, *fresh, result.error))
         return result;
 
-    const QFileInfo target(req.path);
-    if (target.exists()) {
-        if (!transplantSheet(fresh, target.absoluteFilePath(), req.sheetName, result.error))
+    if (QFileInfo::exists(req.path.openable())) {
+        if (!transplantSheet(*fresh, req.path, req.sheetName, result.error))
             return result;
-    } else if (!copyOwnerOnly(fresh, target.absoluteFilePath())) {
-        result.error = QStringLiteral("无法写入文件：") + req.path;
+    } else if (!copyOwnerOnly(*fresh, req.path)) {
+        result.error = QStringLiteral("无法写入文件：") + req.path.openable();
         return result;
     }
     result.status = WriteResult::Saved;

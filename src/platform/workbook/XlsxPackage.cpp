@@ -34,13 +34,13 @@ struct ZipCloser {
 };
 using Zip = std::unique_ptr<zip_t, ZipCloser>;
 
-Zip openZip(const QString &path, int flags, QString &error) {
+Zip openZip(const files::CheckedPath &path, int flags, QString &error) {
     int code = 0;
-    zip_t *z = zip_open(QFile::encodeName(path).constData(), flags, &code);
+    zip_t *z = zip_open(QFile::encodeName(path.openable()).constData(), flags, &code);
     if (!z) {
         zip_error_t e;
         zip_error_init_with_code(&e, code);
-        error = QStringLiteral("文件“%1”不是Excel工作簿（%2）").arg(path, QString::fromUtf8(zip_error_strerror(&e)));
+        error = QStringLiteral("文件“%1”不是Excel工作簿（%2）").arg(path.openable(), QString::fromUtf8(zip_error_strerror(&e)));
         zip_error_fini(&e);
     }
     return Zip(z);
@@ -698,13 +698,14 @@ QString PackageEdit::freeSheetPart() const {
 
 }  // namespace
 
-bool readPart(const QString &package, const QString &partName, QByteArray &out) {
+bool readPart(const files::CheckedPath &package, const QString &partName, QByteArray &out) {
     QString error;
     Zip z = openZip(package, ZIP_RDONLY, error);
     return z && readEntry(z.get(), partName, out);
 }
 
-bool transplantSheet(const QString &freshPackage, const QString &target, const QString &sheetName, QString &error) {
+bool transplantSheet(const files::CheckedPath &freshPackage, const files::CheckedPath &target, const QString &sheetName,
+                     QString &error) {
     QByteArray sheet, styles, strings;
     {
         Zip fresh = openZip(freshPackage, ZIP_RDONLY, error);
