@@ -287,7 +287,10 @@ int upgrade(const Target &t, QTextStream &out, QTextStream &err) {
         const QStringList lines = wrapped(said);
         out << "数据库 " << t.conn.database << " " << lines.join(QLatin1Char('\n')) << "\n";
     }
-    if (!report.isEmpty())
+    if (report.workstationRoleRefused)
+        err << "数据库 " << t.conn.database << " 已升级，但工作站的角色 " << report.workstationRole
+            << " 未能重新授权：" << *report.workstationRoleRefused << "\n";
+    else if (!report.isEmpty())
         tellOfTheOwnersRole(t, d, out);
     tellOfTheOldHandOverSwitch(t, d, out);
     return report.workstationRoleRefused ? 1 : 0;

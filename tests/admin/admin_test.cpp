@@ -652,6 +652,20 @@ TEST(Admin, AnUpgradeAtALogInGivesTheWorkstationsRoleItsRightsAgain) {
         db::Db::close();
     }
     EXPECT_EQ(rightsOf(o, installation.ws), granted);
+
+    // A role dropped since it was granted: the upgrade is done all the same,
+    // and the tool says why the role was not granted again.
+    const db::Db super = db::Db::open(installation.cluster.settings(s("postgres")), s("super"));
+    super.exec(s("DROP OWNED BY ") + installation.ws);
+    super.exec(s("DROP ROLE ") + installation.ws);
+    db::Db::close(s("super"));
+    o.exec(s("DROP TABLE 命令行登录记录"));
+    const Result r = run(QStringList{s("upgrade")} + installation.asOwner);
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.out.contains(s("新建了 1 个表：命令行登录记录"))) << r.out.toStdString();
+    EXPECT_TRUE(r.err.startsWith(s("数据库 %1 已升级，但工作站的角色 %2 未能重新授权：角色 %2 不存在")
+                                     .arg(installation.cluster.name(), installation.ws)))
+        << r.err.toStdString();
     db::Db::close(s("owner"));
 }
 

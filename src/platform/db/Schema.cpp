@@ -434,9 +434,7 @@ QStringList UpgradeReport::describe() const {
                                                                 : QStringLiteral("新建了");
             out << QStringLiteral("%1 %2 个%3：%4").arg(verb).arg(names.size()).arg(kindName(kind), names.join(QStringLiteral("、")));
         }
-    if (workstationRoleRefused)
-        out << QStringLiteral("工作站的角色 %1 未能重新授权：%2").arg(workstationRole, *workstationRoleRefused);
-    else if (!workstationRole.isEmpty())
+    if (!workstationRole.isEmpty() && !workstationRoleRefused)
         out << QStringLiteral("重新给工作站的角色 %1 授权").arg(workstationRole);
     return out;
 }

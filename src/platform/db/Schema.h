@@ -44,7 +44,8 @@ struct UpgradeReport {
     QStringList givenToOwner;
     QString owner;
     // On PostgreSQL, the workstations' own role given its rights again
-    // (WorkstationRole.h), and why it could not be.
+    // (WorkstationRole.h; describe() says so), and why it could not be (the
+    // upgrade is done all the same: the caller tells it).
     QString workstationRole;
     std::optional<QString> workstationRoleRefused;
 
