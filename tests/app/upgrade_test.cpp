@@ -35,6 +35,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <map>
+#include <numeric>
 
 namespace {
 
@@ -218,7 +219,7 @@ const QStringList kAllChanges{s("001_budget_system_ids_64bit"), s("002_contract_
                               s("003_contract_circulation_step"), s("004_path_step_numbers_unique"),
                               s("005_bill_line_contract"), s("006_attachment_bytes_last"),
                               s("007_pending_lists_covering"), s("008_attachment_bytes_last"),
-                              s("009_pending_lists_summary")};
+                              s("009_pending_lists_summary"), s("011_hand_overs_seen_by_server")};
 // A build without the bill tables gets them whole, with the column of
 // change 5: that change is found made there, not run.
 const QStringList kChangesWithoutBills = kAllChanges.mid(0, 4);
@@ -316,7 +317,7 @@ TEST_P(UpgradeFrom, AnEarlierBuildEqualsANewDatabaseWithEveryRowKept) {
     keptcheck::expectKeptTablesAgreeWithLines(d, GetParam().folder);
 
     EXPECT_EQ(drive::column("SELECT 变更号 FROM 结构变更 ORDER BY 变更号"),
-              (QStringList{s("1"), s("2"), s("3"), s("4"), s("5"), s("6"), s("7"), s("8"), s("9")}));
+              (QStringList{s("1"), s("2"), s("3"), s("4"), s("5"), s("6"), s("7"), s("8"), s("9"), s("11")}));
     // Column for column as a new database, the stored files ending their rows.
     const QStringList newOrder = columnOrder(newDatabaseShape()), upgradedOrder = columnOrder(db::SchemaShape::read(d));
     EXPECT_TRUE(onlyIn(upgradedOrder, newOrder).isEmpty())
@@ -708,6 +709,57 @@ TEST(Upgrade, TheLastBuildsPendingIndexThatCarriedTheSummaryIsReplaced) {
     EXPECT_NO_THROW(addWaitingForm(d, "BX-LONG-2"));
     EXPECT_EQ(drive::column("SELECT 报销单编号 FROM 报销单表 WHERE LENGTH(摘要) = 30000 ORDER BY 1"),
               (QStringList{s("BX-LONG-2"), s("BX-SHORT")}));
+}
+
+// A database whose pending lists' indexes an earlier build made without the
+// summary (change 007's): change 009 makes them again, and the report names
+// them, not their definitions of twenty columns and five conditions each.
+TEST(Upgrade, IndexesMadeAgainAreNamedNotSpelledOut) {
+    if (test::usingPostgres())
+        GTEST_SKIP() << "the pending lists' own indexes are SQLite's";
+    test::TestDatabase database;
+    const db::Db d = database.db();
+    d.exec(s("DELETE FROM 结构变更 WHERE 变更号 = 9"));
+    d.exec(s("DROP INDEX ix_报销单表_待付现金"));
+    d.exec(s("DROP INDEX ix_报销单表_待付网银"));
+    for (const db::SchemaChange &c : db::readSchemaChanges(d, db::SchemaFolders().changes))
+        if (c.number == 7)
+            for (const auto &[file, sql] : c.statements)
+                d.exec(sql);
+    const QStringList said = db::upgradeSystemDatabase(d).describe();
+    EXPECT_TRUE(said.contains(s("改变了 2 个索引：ix_报销单表_待付现金、ix_报销单表_待付网银"))) << said.join(s("\n")).toStdString();
+}
+
+// The admin tool's upgrade of an earlier build's database: every line of its
+// report fits a terminal, a long list running on indented lines; on
+// PostgreSQL, where the workstations have no role of their own, one line
+// says what that allows and what to do; and `hand-overs` then says that its
+// records start at the upgrade, since the earlier build kept none.
+TEST(Upgrade, TheAdminToolsReportFitsAndSaysWhereTheHandOversStart) {
+    EarlierDatabase earlier("before-the-mark");
+    const QStringList target = test::adminTarget(earlier.settings());
+    const QDateTime before = dates::fromDb(earlier.db().scalar(s("SELECT ") + earlier.db().dialect().now()));
+    const test::AdminResult upgraded = test::runAdmin(QStringList{s("upgrade")} + target);
+    db::Db::close(s("admin"));
+    ASSERT_EQ(upgraded.rc, 0) << upgraded.err.toStdString();
+    const QString prefix = s("数据库 ") + earlier.settings().database + QLatin1Char(' ');
+    QStringList lines = upgraded.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const auto advice = [](const QString &line) { return line.contains(s("workstation-role --role")); };
+    EXPECT_EQ(lines.removeIf(advice), test::usingPostgres() ? 1 : 0) << upgraded.out.toStdString();
+    const auto columns = [](const QString &text) {
+        return std::accumulate(text.begin(), text.end(), 0, [](int n, QChar c) { return n + (c.unicode() >= 0x1100 ? 2 : 1); });
+    };
+    for (const QString &line : lines)
+        EXPECT_LE(columns(line.startsWith(prefix) ? line.mid(prefix.size()) : line), 160) << line.toStdString();
+    EXPECT_FALSE(lines.filter(QRegularExpression(s("^    ix_"))).isEmpty()) << upgraded.out.toStdString();
+
+    const test::AdminResult listed = test::runAdmin(QStringList{s("hand-overs")} + target);
+    db::Db::close(s("admin"));
+    const QDateTime since = dates::fromDb(earlier.db().scalar(s("SELECT 应用日期 FROM 结构变更 WHERE 变更号 = 11")));
+    EXPECT_GE(since, before);
+    EXPECT_EQ(listed.out, prefix + s("自 ") + since.toString(s("yyyy-MM-dd HH:mm:ss")) +
+                              s(" 起记录命令行传入的登录（数据库建立或升级到本版本之时），此前的登录没有记录\n") + prefix +
+                              s("中没有命令行传入的登录记录\n"));
 }
 
 const bool upgradeTaskRegistered = test::registerChildTask(

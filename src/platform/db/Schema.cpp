@@ -4,6 +4,7 @@
 
 #include "platform/db/SchemaChanges.h"
 #include "platform/db/SchemaOwner.h"
+#include "platform/db/WorkstationRole.h"
 #include "platform/db/TableRebuild.h"
 
 #include <QDir>
@@ -423,7 +424,7 @@ QStringList UpgradeReport::describe() const {
             QStringList names;
             for (const ShapeChange &c : shown)
                 if (c.what == what && c.kind == kind)
-                    names << (what == What::Changed ? QStringLiteral("%1（%2 → %3）").arg(c.name, c.before, c.after)
+                    names << (what == What::Changed && kind == SchemaObject::Column ? QStringLiteral("%1（%2 → %3）").arg(c.name, c.before, c.after)
                                                     : c.name);
             if (names.isEmpty())
                 continue;
@@ -433,6 +434,8 @@ QStringList UpgradeReport::describe() const {
                                                                 : QStringLiteral("新建了");
             out << QStringLiteral("%1 %2 个%3：%4").arg(verb).arg(names.size()).arg(kindName(kind), names.join(QStringLiteral("、")));
         }
+    if (!workstationRole.isEmpty() && !workstationRoleRefused)
+        out << QStringLiteral("重新给工作站的角色 %1 授权").arg(workstationRole);
     return out;
 }
 
@@ -518,6 +521,10 @@ std::optional<UpgradeReport> upgradeInOneTransaction(const Db &db, const std::ve
         db.exec(QStringLiteral("INSERT INTO 系统设置 (设置项, 设置值) VALUES (?, ?)"), {kMarkKey, kMarkValue});
     const SchemaShape after = SchemaShape::read(db);
     requireDeclaredColumns(files, after);
+    if (const auto regrant = grantRecordedWorkstationRoleAgain(db)) {
+        report.workstationRole = regrant->role;
+        report.workstationRoleRefused = regrant->refusal;
+    }
     tx.commit();
     report.objects = changesBetween(before, after);
     spellAsDeclared(report.objects, declaredNames(files));
@@ -591,6 +598,10 @@ UpgradeReport upgradeSystemDatabase(const Db &db, const SchemaFolders &folders) 
         }
     }
     return *report;
+}
+
+bool isUpgradeNeeded(const Db &db, const SchemaFolders &folders) {
+    return needsUpgradeAs(db, readSchemaFiles(db, folders.schema), readSchemaChanges(db, folders.changes));
 }
 
 namespace {

@@ -43,11 +43,18 @@ struct UpgradeReport {
     std::vector<ShapeChange> objects;
     QStringList givenToOwner;
     QString owner;
+    // On PostgreSQL, the workstations' own role given its rights again
+    // (WorkstationRole.h; describe() says so), and why it could not be (the
+    // upgrade is done all the same: the caller tells it).
+    QString workstationRole;
+    std::optional<QString> workstationRoleRefused;
 
     bool isEmpty() const {
         return changes.isEmpty() && recorded.isEmpty() && restored.isEmpty() && objects.empty() && givenToOwner.isEmpty();
     }
-    // One line per kind: "新建了 2 个表：A、B", "改变了 1 个列：t.c（INTEGER → BIGINT）";
+    // One line per kind: "新建了 2 个表：A、B", "改变了 1 个列：t.c（INTEGER → BIGINT）"
+    // (other objects changed by their names alone: an index's or a
+    // function's definition runs to pages);
     // where changes were newly recorded, that a workstation of an earlier
     // build is refused the database from now on.
     QStringList describe() const;
@@ -153,5 +160,10 @@ bool isSystemDatabase(const Db &db);
 // foreign database is refused with ForeignDatabaseError, and one a later
 // build upgraded with NewerDatabaseError, before anything is written to it.
 UpgradeReport upgradeSystemDatabase(const Db &db, const SchemaFolders &folders = {});
+
+// Whether upgradeSystemDatabase would change anything, read without writing,
+// refused as it refuses (a foreign database, a later build's, a role that may
+// not tell or may not upgrade: UpgradeNotAllowedError).
+bool isUpgradeNeeded(const Db &db, const SchemaFolders &folders = {});
 
 }  // namespace db
