@@ -259,13 +259,16 @@ void Frm预算计划体系设置::Command31_Click() {
         caretToEnd();
         return;
     }
-    // The row as the save wrote it, with its image and every row's.
-    rows_[std::size_t(r) - 1].row = saved.row;
+    // The row as the save wrote it, with its image and every row's (the
+    // save compared the listed rows, so the row is one of them).
     rowsImage_ = std::move(saved.rows);
     formulaRow_.fill(saved.row);
     if (editedRow_.isOf(saved.row))
         editedRow_.fill(saved.row);
-    paintRow(r);
+    if (r >= 1) {
+        rows_[std::size_t(r) - 1].row = std::move(saved.row);
+        paintRow(r);
+    }
     显示公式行();
     tellInformation(kFormulaSaved);
     caretToEnd();
