@@ -3,6 +3,7 @@
 #include "core/Connection.h"
 #include "core/PostHolders.h"
 #include "plan/cmdlYSTX.h"
+#include "plan/PlanYears.h"
 #include "platform/db/GuardedWrite.h"
 #include "platform/script/Formula.h"
 #include "platform/script/RowReferences.h"
@@ -40,7 +41,6 @@ const QString kNameMissing = QStringLiteral("请输入体系名称！");
 const QString kNameTaken = QStringLiteral("体系名称已存在，请重新输入！");
 const QString kPlanWordMissing = QStringLiteral("请输入预算计划字！");
 const QString kChooseCategory = QStringLiteral("请选择部门类别！");
-const QString kBadDate = QStringLiteral("请输入日期格式！");
 const QString kCopyBadDate = QStringLiteral("请输入");
 const QString kFormulaNoCarry = QStringLiteral("有公式的行不能进行年度结转");
 const QString kCarryOnlyOnBehalf = QStringLiteral("非代收代付行不能进行年度结转");
@@ -168,6 +168,8 @@ QDate startDateOf(const HeaderInput &in) {
     return dates::parse(in.startText).value_or(QDate());
 }
 
+bool isStartDate(const QDate &start) { return start.isValid() && isFourDigitYear(start.year()); }
+
 bool plansNameSystem(const db::Db &db, const QString &number) {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 预算计划 WHERE 预算体系编号 = ?"), {number}).toInt() > 0;
 }
@@ -241,8 +243,8 @@ std::optional<HeaderProblem> checkHeader(const db::Db &db, const HeaderInput &gi
     if (const auto problem = closedListProblem(in.budgetType, in.control))
         return problem;
     const bool emptyAllowed = use == HeaderUse::Add;
-    if (in.startText.isEmpty() ? !emptyAllowed : !dates::parse(in.startText))
-        return HeaderProblem{HeaderField::Date, use == HeaderUse::Copy ? kCopyBadDate : kBadDate};
+    if (in.startText.isEmpty() ? !emptyAllowed : !isStartDate(startDateOf(in)))
+        return HeaderProblem{HeaderField::Date, use == HeaderUse::Copy ? kCopyBadDate : kStartDateMessage};
     return std::nullopt;
 }
 
