@@ -58,6 +58,9 @@ void tryContractKinds(const db::Db &db, const core::ActingUser &user) {
     const contracts::types::TypeRow type = contracts::types::listTypes(db).front();
     const db::ListImage<contracts::types::TypePathStep> path(type.code, {});
     (void)path;
+#elif CASE == 16  // the rows under a contract held by code that is not the contract's delete
+    if (const db::HoldOutcome held = db::holdAsRead(db, *registered.image, db::Lock::Update); held.held)
+        contracts::reg::RegisteredContract::holdRowsGoingWith(db, *held.held);
 #else  // the readers' own way
     contracts::reg::updateContract(db, user, *registered.image, edit);
     contracts::reg::deleteContract(db, user, *contracts::reg::registerList(db, {}).front().c.handle);
