@@ -183,7 +183,6 @@ private:
 };
 
 int init(const Target &t, QTextStream &out) {
-    const db::MaintenanceScope guard = MaintenanceOpener::open(db::Maintenance::AdminInit);
     if (t.conn.isSqlite()) {
         if (QFileInfo::exists(t.conn.database))
             throw UsageError(QStringLiteral("文件已存在，不会覆盖：") + t.conn.database);
@@ -271,7 +270,6 @@ void tellOfTheOwnersRole(const Target &t, const db::Db &d, QTextStream &out) {
 }
 
 int upgrade(const Target &t, QTextStream &out, QTextStream &err) {
-    const db::MaintenanceScope guard = MaintenanceOpener::open(db::Maintenance::AdminUpgrade);
     const Opened opened(t);
     const db::Db &d = opened.db();
     db::UpgradeReport report;
@@ -333,7 +331,6 @@ void writeSecuritySettings(const Target &t, QTextStream &out) {
 }
 
 int writeSettings(const Target &t, QTextStream &out) {
-    const db::MaintenanceScope guard = MaintenanceOpener::open(db::Maintenance::AdminSettings);
     if (t.adminPassword || t.allowHandOver)
         writeSecuritySettings(t, out);
     settings::DbConfig c;
@@ -378,7 +375,6 @@ int workstationRole(const Target &t, QTextStream &out) {
     if (t.role.isEmpty())
         throw UsageError(QStringLiteral("请用 --role 角色名 指明工作站登录 PostgreSQL 所用的角色"));
     requirePlainName(t.role, QStringLiteral("角色名"));
-    const db::MaintenanceScope guard = MaintenanceOpener::open(db::Maintenance::AdminWorkstationRole);
     const Opened opened(t);
     const db::Db &d = opened.db();
     if (const db::ConnectedRole r = db::connectedRole(d); !r.actsAsOwner)
@@ -462,6 +458,10 @@ int listHandOvers(const Target &t, QTextStream &out) {
 
 }  // namespace
 
+db::MaintenanceScope MaintenanceOpener::open(db::Maintenance m, std::source_location where) {
+    return db::MaintenanceScope(m, where);
+}
+
 QString usage() {
     return QStringLiteral(
         "用法：tessaly-admin 命令 数据库 [选项]\n"
@@ -490,18 +490,23 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err, QTextStream
         return 2;
     }
     const QString cmd = args.first();
+    // Each command that writes runs as the maintenance of its name.
+    const auto inMaintenance = [](db::Maintenance m, const auto &command) {
+        const db::MaintenanceScope scope = MaintenanceOpener::open(m);
+        return command();
+    };
     try {
         const Target t = parseTarget(args.mid(1), in);
         if (cmd == QLatin1String("init"))
-            return init(t, out);
+            return inMaintenance(db::Maintenance::AdminInit, [&] { return init(t, out); });
         if (cmd == QLatin1String("upgrade"))
-            return upgrade(t, out, err);
+            return inMaintenance(db::Maintenance::AdminUpgrade, [&] { return upgrade(t, out, err); });
         if (cmd == QLatin1String("demo"))
             return loadDemo(t, out);
         if (cmd == QLatin1String("settings"))
-            return writeSettings(t, out);
+            return inMaintenance(db::Maintenance::AdminSettings, [&] { return writeSettings(t, out); });
         if (cmd == QLatin1String("workstation-role"))
-            return workstationRole(t, out);
+            return inMaintenance(db::Maintenance::AdminWorkstationRole, [&] { return workstationRole(t, out); });
         if (cmd == QLatin1String("hand-overs"))
             return listHandOvers(t, out);
         err << "不认识的命令：" << cmd << "\n" << usage();

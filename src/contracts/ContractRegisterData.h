@@ -38,10 +38,19 @@ public:
 
 private:
     TESSALY_IMAGE_READERS(RegisteredContract)
+    TESSALY_RECORD_DELETE(RegisteredContract)
     friend std::optional<Contract> loadContract(const db::Db &, qint64);
     friend std::optional<Contract> loadContractByNumber(const db::Db &, const QString &);
     friend std::vector<ListRow> registerList(const db::Db &, const ListQuery &);
+    friend std::vector<db::ListHandle<RegisteredContract>> contractsRenewedBy(const db::Db &, const QString &);
+    friend db::WriteResult deleteContract(const db::Db &, const core::ActingUser &, const db::Image<RegisteredContract> &);
+    friend db::WriteResult deleteContract(const db::Db &, const core::ActingUser &,
+                                          const db::ListHandle<RegisteredContract> &);
 };
+
+// The contracts that name the contract of `number` as the one they renew
+// (对应续约合同编号), as stored now.
+std::vector<db::ListHandle<RegisteredContract>> contractsRenewedBy(const db::Db &db, const QString &number);
 
 // An attachment of the editor's list (合同信息附件 by the contract's ID).
 class RegisterAttachment : public db::RowUnderKey<RegisteredContract, u"合同ID"> {

@@ -36,6 +36,9 @@ public:
 
 private:
     TESSALY_IMAGE_READERS(ResearchProject)
+    TESSALY_RECORD_DELETE(ResearchProject)
+    friend db::WriteResult deleteProject(const db::Db &db, const core::ActingUser &user,
+                                         const db::Image<ResearchProject> &project);
     friend std::vector<Project> listRunningProjects(const db::Db &db);
     friend std::optional<Project> loadProject(const db::Db &db, const QString &number);
 };

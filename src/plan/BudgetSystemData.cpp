@@ -319,24 +319,6 @@ db::WriteResult endSystem(const db::Db &db, const SystemImage &asRead, const QDa
     return db::WriteResult::done();
 }
 
-namespace {
-
-// What goes with a deleted system: its rows with their formula copies, its
-// approval steps, and its adjustment paths (which name it by its number)
-// with their steps. No window compared them: they go with their system.
-void holdRowsUnderSystem(const db::Db &db, const db::Held &system) {
-    const QString rows = QStringLiteral("预算体系明细表"), paths = QStringLiteral("预算调整审批路径设置");
-    const QString id = QStringLiteral("体系ID"), number = QStringLiteral("体系编号"), path = QStringLiteral("审批路径编号");
-    db::holdRowsGoingWith(db, system, QStringLiteral("公式表"), QStringLiteral("体系明细ID"), {},
-                          db::Through{rows, QStringLiteral("ID"), id});
-    db::holdRowsGoingWith(db, system, rows, id);
-    db::holdRowsGoingWith(db, system, QStringLiteral("预算审核路径设置"), id);
-    db::holdRowsGoingWith(db, system, QStringLiteral("预算调整审批路径"), path, number, db::Through{paths, path, number});
-    db::holdRowsGoingWith(db, system, paths, number, number);
-}
-
-}  // namespace
-
 db::WriteResult deleteSystem(const db::Db &db, const SystemImage &asRead, const core::ActingUser &user) {
     db::GuardedWrite guard;
     db::Transaction tx(db);
@@ -349,7 +331,10 @@ db::WriteResult deleteSystem(const db::Db &db, const SystemImage &asRead, const 
     const QString number = held.stored.value(QStringLiteral("体系编号")).toString();
     if (plansNameSystem(db, number))
         return db::WriteResult::refused(systemKeptForPlans(number));
-    holdRowsUnderSystem(db, *held.held);
+    // Its rows with their formula copies, its approval steps, and its
+    // adjustment paths (which name it by its number) with their steps go
+    // with it: no window compared them.
+    SystemHeader::holdRowsGoingWith(db, *held.held);
     db.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID IN (SELECT ID FROM 预算体系明细表 WHERE 体系ID = ?)"), {id});
     db.exec(QStringLiteral("DELETE FROM 预算体系明细表 WHERE 体系ID = ?"), {id});
     db.exec(QStringLiteral("DELETE FROM 预算审核路径设置 WHERE 体系ID = ?"), {id});

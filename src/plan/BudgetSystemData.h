@@ -50,6 +50,9 @@ public:
 
 private:
     TESSALY_IMAGE_READERS(SystemHeader)
+    TESSALY_RECORD_DELETE(SystemHeader)
+    friend db::WriteResult deleteSystem(const db::Db &db, const db::Image<SystemHeader> &asRead,
+                                        const core::ActingUser &user);
     friend std::vector<SystemSummary> listSystems(const db::Db &db, bool showAll);
     friend std::optional<SystemSummary> systemById(const db::Db &db, qint64 id);
     friend std::optional<PlanPath> loadPlanPath(const db::Db &db, qint64 systemId);

@@ -1,5 +1,4 @@
 #include "platform/db/Db.h"
-#include "admin/MaintenanceOpener.h"
 #include "platform/db/GuardedWrite.h"
 #include "platform/db/Schema.h"
 #include "platform/db/SchemaChanges.h"
@@ -165,7 +164,7 @@ TEST(Admin, SecuritySettingsChangeOnlyWithTheSuperusersPassword) {
 
     {
         // The code's writers, as a program built on it would call them.
-        const db::MaintenanceScope writing = admin::MaintenanceOpener::open(db::Maintenance::AdminSettings);
+        const db::MaintenanceScope writing = db::MaintenanceScope::forTests(db::Maintenance::AdminSettings);
         EXPECT_FALSE(settings::shared::setHandOverAllowed(d, s("calvet"), true));
         EXPECT_FALSE(settings::shared::setSuperuserPassword(d, s("calvet"), s("mine")));
         EXPECT_THROW(settings::shared::setValue(d, settings::shared::kAllowHandOver, s("1")), db::DbError);
@@ -542,7 +541,7 @@ TEST(Admin, TheWorkstationsRoleMayNotChangeTheSecuritySettings) {
         EXPECT_TRUE(refusedAsNotPermitted([&] { w.exec(s("DELETE FROM 结构变更")); })) << when;
         EXPECT_TRUE(refusedAsNotPermitted([&] { w.exec(s("DROP TABLE 系统设置")); })) << when;
         {
-            const db::MaintenanceScope writing = admin::MaintenanceOpener::open(db::Maintenance::AdminSettings);
+            const db::MaintenanceScope writing = db::MaintenanceScope::forTests(db::Maintenance::AdminSettings);
             EXPECT_TRUE(refusedAsNotPermitted([&] { (void)settings::shared::setHandOverAllowed(w, s("calvet"), !on); }))
                 << when;
             EXPECT_TRUE(refusedAsNotPermitted([&] { (void)settings::shared::setSuperuserPassword(w, s("calvet"), s("x")); }))

@@ -5,7 +5,6 @@
 // changed, and the windows whose columns changed must open and save on it. Workstations upgrading at
 // once take turns, and a failure half-way leaves the database as it was.
 #include "admin/Demo.h"
-#include "admin/MaintenanceOpener.h"
 #include "contracts/ContractEditorWindow.h"
 #include "contracts/ContractRegisterWindow.h"
 #include "contracts/ContractsWindows.h"
@@ -764,7 +763,7 @@ TEST(Upgrade, TheAdminToolsReportFitsAndSaysWhereTheHandOversStart) {
 
 const bool upgradeTaskRegistered = test::registerChildTask(
     s("upgrade-database"), [](const db::Db &conn, const QStringList &) {
-        const db::MaintenanceScope upgrading = admin::MaintenanceOpener::open(db::Maintenance::AdminUpgrade);
+        const db::MaintenanceScope upgrading = db::MaintenanceScope::forTests(db::Maintenance::AdminUpgrade);
         return db::upgradeSystemDatabase(conn).changes.isEmpty() ? 10 : 0;
     });
 
@@ -947,7 +946,7 @@ TEST(Upgrade, ARecordedChangeWhoseColumnIsMissingIsMadeAgain) {
         d.exec(s("ALTER TABLE 预算体系明细表 ALTER COLUMN 体系ID TYPE INTEGER"));
     else {
         // An earlier build's column as that build's upgrade left it.
-        const db::MaintenanceScope upgrading = admin::MaintenanceOpener::open(db::Maintenance::AdminUpgrade);
+        const db::MaintenanceScope upgrading = db::MaintenanceScope::forTests(db::Maintenance::AdminUpgrade);
         db::rebuildSqliteTable(d, s("预算体系明细表"), {{s("体系ID"), s("TYPE INTEGER")}});
     }
 

@@ -66,6 +66,9 @@ void tryContractKinds(const db::Db &db, const core::ActingUser &user, const cont
 #elif CASE == 17  // a bill naming a handler the caller filled in, with no standing checked
     contracts::BillIssue named = issue;
     named.handler = core::Named{std::nullopt, QStringLiteral("不存在的人"), {}};
+#elif CASE == 18  // the rows under a contract held by code that is not the contract's delete
+    if (const db::HoldOutcome held = db::holdAsRead(db, *registered.image, db::Lock::Update); held.held)
+        contracts::reg::RegisteredContract::holdRowsGoingWith(db, *held.held);
 #else  // the readers' own way
     contracts::reg::updateContract(db, user, *registered.image, edit);
     contracts::reg::deleteContract(db, user, *contracts::reg::registerList(db, {}).front().c.handle);

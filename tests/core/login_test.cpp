@@ -1,5 +1,4 @@
 #include "core/ActingUser.h"
-#include "admin/MaintenanceOpener.h"
 #include "core/Connection.h"
 #include "core/LoginData.h"
 #include "core/LogonContext.h"
@@ -277,7 +276,7 @@ TEST_F(Login, SuperuserUsesThePasswordStoredInTheDatabase) {
     }
     {
         // As the administrator's tool stores it, with the built-in word.
-        const db::MaintenanceScope storing = admin::MaintenanceOpener::open(db::Maintenance::AdminSettings);
+        const db::MaintenanceScope storing = db::MaintenanceScope::forTests(db::Maintenance::AdminSettings);
         ASSERT_TRUE(settings::shared::setSuperuserPassword(db(), QStringLiteral("calvet"), QStringLiteral("newpwd")));
     }
     // A hash planted in the workstation's file, where older versions kept it.
@@ -339,7 +338,7 @@ TEST_F(Login, AFileTheLogInCannotUseIsToldWithWhatToDo) {
         QFile f(file.database);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.close();
-        const db::MaintenanceScope init = admin::MaintenanceOpener::open(db::Maintenance::AdminInit);
+        const db::MaintenanceScope init = db::MaintenanceScope::forTests(db::Maintenance::AdminInit);
         db::applySchema(db::Db::open(file, QStringLiteral("made")));
         db::Db::close(QStringLiteral("made"));
     }

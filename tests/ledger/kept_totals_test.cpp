@@ -3,7 +3,6 @@
 // change a user or another program can make, those totals must say what the
 // counting rule says of the lines themselves.
 #include "ledger/CountingRule.h"
-#include "admin/MaintenanceOpener.h"
 #include "ledger/KeptTotalsCheck.h"
 #include "ledger/Sums.h"
 #include "platform/db/ExactSum.h"
@@ -179,7 +178,7 @@ TEST_F(KeptTotalsTest, UpgradeFillsThemFromTheLinesAndRetiresTheEarlierTriggers)
     addLine(a, u("Y"), money("5"));  // written by the earlier build
 
     const db::UpgradeReport report = [] {
-        const db::MaintenanceScope upgrading = admin::MaintenanceOpener::open(db::Maintenance::AdminUpgrade);
+        const db::MaintenanceScope upgrading = db::MaintenanceScope::forTests(db::Maintenance::AdminUpgrade);
         return db::upgradeSystemDatabase(db());
     }();
     const QStringList made = report.names(db::ShapeChange::What::Added);

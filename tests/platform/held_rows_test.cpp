@@ -10,6 +10,7 @@
 #include "platform/db/SchemaModel.h"
 
 #include "support/TestDb.h"
+#include "support/TestMain.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ class HeldRows : public test::DbTest {
 protected:
     void SetUp() override {
         saved_ = db::writeGuard();
+        heldSaved_ = db::heldRowsGuard();
         db::setWriteGuard(db::WriteGuard::Refuse);
         db::setHeldRowsGuard(db::WriteGuard::Refuse);
         clearTables({s("经费类别设置"), s("财务科目"), s("工作经历new")});
@@ -93,7 +95,7 @@ protected:
         db().exec(s("DROP TABLE 未声明表"));
         db().exec(s("DELETE FROM 员工档案 WHERE 工号 = 'held-rows'"));
         db::setWriteGuard(saved_);
-        db::setHeldRowsGuard(db::WriteGuard::Note);
+        db::setHeldRowsGuard(heldSaved_);
         db::takeUnheldWrites();
     }
     enum Hold { Nothing, TheCategory, TheSubject, TheEmployee };
@@ -129,6 +131,7 @@ protected:
         return db().scalar(s("SELECT COALESCE(说明, '') FROM 经费类别设置 WHERE ID = ?"), {id}).toString();
     }
     db::WriteGuard saved_ = db::WriteGuard::Off;
+    db::WriteGuard heldSaved_ = db::WriteGuard::Refuse;
     qint64 id_ = 0;
     qint64 other_ = 0;
 };
@@ -219,6 +222,13 @@ TEST_F(HeldRows, NoteModeListsAndLetsTheWriteRun) {
     db::setHeldRowsGuard(db::WriteGuard::Refuse);
     EXPECT_EQ(db::takeUnheldWrites().size(), 1);
     EXPECT_EQ(note(id_), s("x"));
+}
+
+// A program refuses a write of rows it did not hold unless it says
+// otherwise itself: the library's own default refuses, whatever the guard of
+// unguarded writes (off in the program) does.
+TEST(HeldRowsGuard, RefusesUnlessAProgramTurnsItOffItself) {
+    EXPECT_EQ(test::heldRowsGuardAtStart(), db::WriteGuard::Refuse);
 }
 
 }  // namespace

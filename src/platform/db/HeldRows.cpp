@@ -57,17 +57,15 @@ HeldNow &heldNow() {
     return t_held;
 }
 
-std::atomic<int> g_heldGuard{-1};  // -1: as the guard of writes
+// Refused unless a program or test says otherwise itself.
+std::atomic<WriteGuard> g_heldGuard{WriteGuard::Refuse};
 
 std::function<QString(const QString &)> &rewriter() {
     static std::function<QString(const QString &)> r;
     return r;
 }
 
-WriteGuard heldGuard() {
-    const int set = g_heldGuard.load();
-    return set < 0 ? writeGuard() : WriteGuard(set);
-}
+WriteGuard heldGuard() { return g_heldGuard.load(); }
 
 // ---------------------------------------------------------------- what SQLite reports
 
@@ -181,6 +179,15 @@ QString insertRefusal(const QString &table) {
     return QStringLiteral("向表 %1 插入行而没有持有它所属的记录").arg(table);
 }
 
+// Whether the statement inserts rows into a table of records, by its text:
+// a wrong answer leaves an insert untold, and its row is then not taken for
+// the write's own.
+bool insertsIntoRecords(const QString &sql) {
+    const Target t = targetOf(sql);
+    const TableModel *model = t.table.isEmpty() ? nullptr : SchemaModel::compiled().table(t.table);
+    return t.verb == StatementRows::Change::Op::Insert && model && model->notARecord.isEmpty();
+}
+
 bool isNoRecord(const QString &table) {
     const TableModel *declared = SchemaModel::compiled().table(table);
     return declared && !declared->notARecord.isEmpty();
@@ -230,10 +237,6 @@ void noteHeldRow(const Db &, const QString &table, const QSqlRecord &row) {
 }
 
 bool isInsertedRow(const QString &table, const QSqlRecord &row) {
-    // Where nothing is tracked (the check off, maintenance), the caller's
-    // own insert is taken at its word.
-    if (heldGuard() == WriteGuard::Off || inMaintenanceScope())
-        return true;
     const int at = row.indexOf(kHeldRowColumn);
     return outermostWriteNumber() != 0 && at >= 0 &&
            heldNow().inserted.value(table.toLower()).contains(row.value(at).toString());
@@ -248,8 +251,13 @@ void noteLockedRow(const Db &db, const QString &table, const QSqlRecord &row, Lo
 
 StatementRows::StatementRows(const Db &db, const QString &sql, const std::source_location &where)
     : sql_(sql), where_(where) {
-    if (heldGuard() == WriteGuard::Off || outermostWriteNumber() == 0 || inMaintenanceScope() ||
-        !isProgramCode(where.file_name()) || !isWriteStatement(sql))
+    if (outermostWriteNumber() == 0 || !isProgramCode(where.file_name()) || !isWriteStatement(sql))
+        return;
+    // With the check off, and in maintenance, the rows a statement inserts
+    // are still told, and nothing else: a hold of a row the write inserted
+    // (holdInserted) stands on the database's word whatever the switch.
+    insertsOnly_ = heldGuard() == WriteGuard::Off || inMaintenanceScope();
+    if (insertsOnly_ && !insertsIntoRecords(sql))
         return;
     armed_ = true;
     if (rewriter()) {
@@ -359,6 +367,14 @@ void StatementRows::check(const Db &db) {
     if (!armed_)
         return;
     const std::vector<Change> all = changes();
+    if (insertsOnly_) {
+        for (const Change &c : all)
+            if (c.op == Change::Op::Insert && !isNoRecord(c.table)) {
+                hold(c.table, c.identity);
+                heldNow().inserted[c.table].insert(c.identity);
+            }
+        return;
+    }
     QString why;
     // Every row SQLite counts as changed must have been told.
     if (sqlite_ && qint64(sqlite3_total_changes64(sqlite_) - changesBefore_) > qint64(all.size()))
@@ -396,7 +412,9 @@ void watchChangedRows(sqlite3 *connection) {
 
 void setWriteRewriterForTests(std::function<QString(const QString &)> rewrite) { rewriter() = std::move(rewrite); }
 
-void setHeldRowsGuard(WriteGuard guard) { g_heldGuard.store(int(guard)); }
+void setHeldRowsGuard(WriteGuard guard) { g_heldGuard.store(guard); }
+
+WriteGuard heldRowsGuard() { return heldGuard(); }
 
 QStringList unheldWrites() {
     Kinds &k = kinds();

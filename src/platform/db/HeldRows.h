@@ -66,7 +66,8 @@ QString heldRowSelect(const Db &db, const QString &table);
 // add rows under it.
 void noteHeldRow(const Db &db, const QString &table, const QSqlRecord &row);
 // Whether `row` (read selecting heldRowSelect) is one the open guarded write
-// inserted (any row while the check is off, when nothing is tracked).
+// inserted, as the database reported it: with the check off and in
+// maintenance too, which track the rows a write inserts all the same.
 bool isInsertedRow(const QString &table, const QSqlRecord &row);
 // The same for a row a write locked by its key (RowLock.h): held with
 // Lock::Update; with Lock::Share only rows under it may be added.
@@ -111,6 +112,7 @@ private:
     QString refusalOf(const Change &change) const;
 
     bool armed_ = false;
+    bool insertsOnly_ = false;  // the check off, or maintenance: inserts are told, nothing is refused
     bool widenedByTest_ = false;  // changed by setWriteRewriterForTests
     bool postgres_ = false;
     Change::Op verb_ = Change::Op::Update;
@@ -136,9 +138,10 @@ void watchChangedRows(sqlite3 *connection);
 void setWriteRewriterForTests(std::function<QString(const QString &)> rewrite);
 
 // What the check does, apart from the guard of writes (a run that lists the
-// writes of unheld rows while it still refuses unguarded writes); by
-// default what the guard of writes does.
+// writes of unheld rows while it still refuses unguarded writes). It
+// refuses unless the program or test turns it off or to noting itself.
 void setHeldRowsGuard(WriteGuard guard);
+WriteGuard heldRowsGuard();
 
 // What this run met: "where: table (why)" for each write the check refused
 // or noted, each once; and the same, forgotten after.

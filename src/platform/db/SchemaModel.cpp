@@ -77,7 +77,21 @@ const QRegularExpression &createTableLine() {
 struct Marks {
     QHash<QString, QString> notARecord;
     QHash<QString, QStringList> rowsUnder;
+    QHash<QString, QList<RowsUnderLink>> links;
 };
+
+// One entry of a "-- rows under:" line: the parent alone where the entry
+// says nothing more, or says it in words this reader does not know.
+RowsUnderLink rowsUnderLinkOf(const QString &entry) {
+    static const QRegularExpression re(QStringLiteral(R"(^(\S+)(?:\s+by\s+(\S+?)(?:\s*=\s*(\S+))?|\s+via\s+(\S+))?$)"));
+    const auto m = re.match(entry.trimmed());
+    if (!m.hasMatch())
+        return {entry.trimmed().section(QLatin1Char(' '), 0, 0), {}, {}, {}};
+    RowsUnderLink link{m.captured(1), m.captured(2), m.captured(3), m.captured(4)};
+    if (link.parentColumn.isEmpty())
+        link.parentColumn = link.column;
+    return link;
+}
 
 Marks marksOf(const QString &ddl) {
     static const QRegularExpression mark(QStringLiteral(R"(^\s*--\s*not a record:\s*(.+)$)"));
@@ -85,6 +99,7 @@ Marks marksOf(const QString &ddl) {
     Marks out;
     QString pending;
     QStringList parents;
+    QList<RowsUnderLink> links;
     for (const QString &line : ddl.split(QLatin1Char('\n'))) {
         // Most lines are columns or comments: only a line that may be a
         // mark or a CREATE TABLE is matched.
@@ -94,16 +109,22 @@ Marks marksOf(const QString &ddl) {
         if (const auto m = mark.match(line); m.hasMatch())
             pending = m.captured(1).trimmed();
         else if (const auto u = under.match(line); u.hasMatch()) {
-            for (const QString &p : u.captured(1).split(QLatin1Char(','), Qt::SkipEmptyParts))
-                parents << p.trimmed();
+            for (const QString &entry : u.captured(1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                links << rowsUnderLinkOf(entry);
+                if (!parents.contains(links.back().parent))
+                    parents << links.back().parent;
+            }
         } else if (const auto c = createTableLine().match(line); c.hasMatch()) {
             const QString table = c.captured(1).toLower();
             if (!pending.isEmpty())
                 out.notARecord.insert(table, pending);
-            if (!parents.isEmpty())
+            if (!parents.isEmpty()) {
                 out.rowsUnder.insert(table, parents);
+                out.links.insert(table, links);
+            }
             pending.clear();
             parents.clear();
+            links.clear();
         }
     }
     return out;
@@ -217,6 +238,7 @@ void SchemaModel::addDefinitions(const QString &ddl) {
         }
         t.notARecord = marks.notARecord.value(t.name.toLower());
         t.rowsUnder = marks.rowsUnder.value(t.name.toLower());
+        t.links = marks.links.value(t.name.toLower());
         t.kinds = kinds.value(t.name.toLower());
         for (auto it = t.kinds.cbegin(); it != t.kinds.cend(); ++it)
             if (!t.hasColumn(it.key()))

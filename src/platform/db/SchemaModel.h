@@ -39,6 +39,21 @@ struct ColumnKind {
     QString box;              // the caption of the column's box; empty: the column's name
 };
 
+// How a table's rows stand under a record, as its "-- rows under:" line
+// says, one entry for each way (a table may stand under a record by two
+// columns, and under several records):
+//     -- rows under: 合同信息 by 合同ID = ID, 合同信息 by 合同编号
+//     -- rows under: 预算体系明细表 by 体系明细ID = ID, 预算体系索引 via 预算体系明细表
+// "by c = p": the row's column c holds the parent's column p ("by c": the
+// parent's column of the same name); "via t": under the parent through the
+// rows of t it stands under.
+struct RowsUnderLink {
+    QString parent;
+    QString column;        // of the row; empty for an entry "via" another table
+    QString parentColumn;  // of the parent
+    QString via;
+};
+
 struct TableModel {
     QString name;
     QStringList columns;         // in their order, as declared
@@ -48,10 +63,13 @@ struct TableModel {
     // in a comment line "-- not a record: <reason>" above it; empty for a
     // table of records. A write may change its rows without holding them.
     QString notARecord;
-    // The tables of the records its rows stand under, where no kind of the
-    // program's code says so ("-- rows under: 合同信息, 报销单表" above it):
-    // rows a write adds, changes or deletes only under a record it held.
+    // The tables of the records its rows stand under, as its "-- rows
+    // under:" line above it names them (each once): rows a write adds,
+    // changes or deletes only under a record it held.
     QStringList rowsUnder;
+    // The same line's entries, each with how the row names its record (see
+    // RowsUnderLink); a record's delete holds the rows they put under it.
+    QList<RowsUnderLink> links;
     // The column that tells one row from every other: the identity column
     // ({ID}), else the single-column primary key; empty when the table has
     // neither. A database that reports the rows a statement changed by
