@@ -53,6 +53,8 @@ TEST(SchemaKinds, ADeclarationIsReadWordByWordOrNotAtAll) {
         {"code or empty", true, Shape::Code},
         {"one of 甲|乙, box 类别", true, Shape::OneOf},
         {"required amount not zero", true, Shape::Amount, true},
+        {"required date, written later", true, Shape::Date, true},
+        {"written later", false},  // only a required column waits for its value
         {"code, date", false},     // one shape a column
         {"one of 甲||乙", false},  // an empty value is no value of a list
         {"mandatory", false},
@@ -77,33 +79,73 @@ TEST(SchemaKinds, ADeclarationIsReadWordByWordOrNotAtAll) {
     EXPECT_EQ(model.columnsWithKinds(), QStringList({s("t_kinds.b")}));
 }
 
-// What each shape of a write gives which column: "place:column", -1 for a
-// NULL or an empty text written as it stands.
+// What a row of a write gives a column, as "column=what": "?n" the value
+// bound at n, 'text' a literal, NULL, "kept" the row's own value, several
+// joined by "|" ("first of" for a COALESCE), "*" an expression the check
+// cannot judge (followed by the values bound inside it).
+QString describe(const db::WrittenValue &v) {
+    QStringList outcomes;
+    for (const db::Outcome &o : v.outcomes) {
+        switch (o.kind) {
+        case db::Outcome::Kind::Bound: outcomes << s("?") + QString::number(o.param); break;
+        case db::Outcome::Kind::Kept: outcomes << s("kept"); break;
+        case db::Outcome::Kind::Literal:
+            outcomes << (o.literal.isValid() ? s("'") + o.literal.toString() + s("'") : s("NULL"));
+            break;
+        }
+    }
+    QString what = v.firstNotNull ? s("first of ") + outcomes.join(QLatin1Char('|')) : outcomes.join(QLatin1Char('|'));
+    if (!v.judged) {
+        what = s("*");
+        for (const int p : v.params)
+            what += s("?") + QString::number(p);
+    }
+    return v.column + QLatin1Char('=') + what;
+}
+
 TEST(WrittenColumns, EveryShapeOfAWriteIsReadInEachOfItsRows) {
     const struct {
         const char *sql;
         QStringList values;
     } cases[] = {
         {"INSERT INTO 合同类型 (合同类型编号, 合同类型) VALUES (?, ?), (?, 'x'), (NULL, ?)",
-         {"0:合同类型编号", "1:合同类型", "2:合同类型编号", "-1:合同类型编号", "3:合同类型"}},
-        {"-- a note first\n/* and another */ UPDATE 合同类型 SET 合同类型编号 = ? WHERE ID = ?", {"0:合同类型编号"}},
-        {"WITH x AS (SELECT ? AS a) INSERT INTO 合同类型 (合同类型编号, 合同类型) SELECT ?, a FROM x", {"1:合同类型编号"}},
-        {"WITH RECURSIVE x (n) AS (SELECT 1) UPDATE 合同类型 SET 合同类型 = ? WHERE ID = ?", {"0:合同类型"}},
+         {"合同类型编号=?0", "合同类型=?1", "合同类型编号=?2", "合同类型='x'", "合同类型编号=NULL", "合同类型=?3"}},
+        {"-- a note first\n/* and another */ UPDATE 合同类型 SET 合同类型编号 = ? WHERE ID = ?", {"合同类型编号=?0"}},
+        {"WITH x AS (SELECT ? AS a) INSERT INTO 合同类型 (合同类型编号, 合同类型) SELECT ? AS c, a FROM x",
+         {"合同类型编号=?1", "合同类型=*"}},
+        {"WITH RECURSIVE x (n) AS (SELECT 1) UPDATE 合同类型 SET 合同类型 = ? WHERE ID = ?", {"合同类型=?0"}},
         {"INSERT INTO 财务科目 (科目代号, 科目名称) VALUES (?, ?) ON CONFLICT (科目代号) DO UPDATE SET 科目名称 = ?, "
-         "上级科目代号 = excluded.上级科目代号 WHERE 财务科目.科目代号 = ?",
-         {"0:科目代号", "1:科目名称", "2:科目名称"}},
-        {"INSERT OR REPLACE INTO 合同类型 (合同类型编号) SELECT ? UNION ALL SELECT ? FROM 合同类型 WHERE ID = ? UNION SELECT ?",
-         {"0:合同类型编号", "1:合同类型编号", "3:合同类型编号"}},
-        {"REPLACE INTO 合同类型 (合同类型编号, 合同类型) VALUES (?, '')", {"0:合同类型编号", "-1:合同类型"}},
-        {"UPDATE 合同类型 AS t SET 合同类型编号 = (SELECT x FROM y WHERE z = ?), 合同类型 = COALESCE(?, t.合同类型) WHERE t.ID = ?",
-         {"1:合同类型"}},
-        {"UPDATE 合同类型 SET (合同类型编号, 合同类型) = (?, ?) WHERE ID = ?", {"0:合同类型编号", "1:合同类型"}},
-        {"INSERT INTO \"合同类型\" (\"合同类型编号\", 字) VALUES ('', ? || ?)", {"-1:合同类型编号", "0:字", "1:字"}},
+         "上级科目代号 = excluded.上级科目代号, 科目代号 = excluded.科目代号 WHERE 财务科目.科目代号 = ?",
+         {"科目代号=?0", "科目名称=?1", "科目名称=?2", "上级科目代号=*", "科目代号=kept"}},
+        {"INSERT OR REPLACE INTO 合同类型 (合同类型编号) SELECT ? UNION ALL SELECT ? FROM 合同类型 WHERE ID = ? "
+         "UNION SELECT 合同类型 FROM 合同类型",
+         {"合同类型编号=?0", "合同类型编号=?1", "合同类型编号=*"}},
+        {"REPLACE INTO 合同类型 (合同类型编号, 合同类型) VALUES (?, '')", {"合同类型编号=?0", "合同类型=''"}},
+        {"UPDATE 合同类型 AS t SET 合同类型编号 = (SELECT ?), 合同类型 = COALESCE(?, t.合同类型) WHERE t.ID = ?",
+         {"合同类型编号=*", "合同类型=first of ?1|kept"}},
+        {"UPDATE 合同类型 SET (合同类型编号, 合同类型) = (?, ?), (字, 合同类别) = (SELECT 字, 合同类别 FROM 合同类型) WHERE ID = ?",
+         {"合同类型编号=?0", "合同类型=?1", "字=*", "合同类别=*"}},
+        {"INSERT INTO \"合同类型\" (\"合同类型编号\", 字) VALUES ('', ? || ?)", {"合同类型编号=''", "字=*?0?1"}},
+        // The THEN and ELSE values are what is written; the conditions only choose.
+        {"UPDATE 合同类型 SET 合同类型 = CASE WHEN ? = 1 THEN ? WHEN 合同类别 = ? THEN CASE WHEN ? THEN 'a' END "
+         "ELSE 合同类型 END WHERE ID = ?",
+         {"合同类型=?1|'a'|NULL|kept"}},
+        // Expressions whose value only the database knows.
+        {"UPDATE 合同收付款计划表 SET 金额 = ? * 0, 日期 = date(?, '+9000 years'), 条件 = NULLIF(?, 'x'), 科目名称 = 条件 "
+         "WHERE ID = ?",
+         {"金额=*?0", "日期=*?1", "条件=*?2", "科目名称=*"}},
+        // Numbers are literals; a text with escapes or dollar quotes is one
+        // piece, so that nothing after it is read as inside it.
+        {"UPDATE 合同收付款计划表 SET 金额 = -12.5, 条件 = E'\\'', 科目名称 = $q$x'$q$, 科目编号 = 1e3, 日期 = ? WHERE ID = ?",
+         {"金额='-12.5'", "条件=*", "科目名称=*", "科目编号='1e3'", "日期=?0"}},
         // Without a list of columns: the table's columns as declared.
         {"INSERT INTO 票据科目转换 VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-         {"0:ID", "1:发票科目代号", "2:发票科目名称", "3:会计科目代号", "4:会计科目名称", "5:备注", "6:CzyDH", "7:updatedate"}},
+         {"ID=?0", "发票科目代号=?1", "发票科目名称=?2", "会计科目代号=?3", "会计科目名称=?4", "备注=?5", "CzyDH=?6",
+          "updatedate=?7"}},
         {"INSERT INTO 合同类型 (合同类型编号, 合同类型) VALUES (?, 'it''s ?'), (?, ?) RETURNING ID",
-         {"0:合同类型编号", "1:合同类型编号", "2:合同类型"}},
+         {"合同类型编号=?0", "合同类型='it's ?'", "合同类型编号=?1", "合同类型=?2"}},
+        {"INSERT INTO 合同类型 (合同类型编号, 合同类型) VALUES (?)", {"合同类型编号=*", "合同类型=*"}},
+        {"INSERT INTO 合同类型 DEFAULT VALUES", {}},
         {"SELECT ? FROM 合同类型", {}},
         {"DELETE FROM 合同类型 WHERE 合同类型编号 = ?", {}},
     };
@@ -111,9 +153,33 @@ TEST(WrittenColumns, EveryShapeOfAWriteIsReadInEachOfItsRows) {
         const db::WrittenColumns w = db::writtenColumns(s(c.sql));
         QStringList got;
         for (const db::WrittenValue &v : w.values)
-            got << QString::number(v.param) + QLatin1Char(':') + v.column;
+            got << describe(v);
         EXPECT_EQ(got, c.values) << c.sql;
     }
+}
+
+// The rows a plain UPDATE rewrites are named as it names them, with the
+// values its WHERE clause binds; no other statement names any.
+TEST(WrittenColumns, APlainUpdateNamesTheRowsItRewrites) {
+    const struct {
+        const char *sql;
+        const char *rewritten;
+        std::vector<int> params;
+    } cases[] = {
+        {"UPDATE 合同类型 AS t SET 合同类型 = ?, 字 = ? WHERE t.ID = ? AND 合同类别 = ? RETURNING ID",
+         "合同类型 AS t WHERE t.ID = ? AND 合同类别 = ?", {2, 3}},
+        {"UPDATE 合同类型 SET 合同类型 = ? -- every row\n", "合同类型", {}},
+        {"WITH x AS (SELECT 1) UPDATE 合同类型 SET 合同类型 = ? WHERE ID = ?", "", {}},
+        {"UPDATE 合同类型 SET 合同类型 = x.a FROM (SELECT ? AS a) x WHERE ID = ?", "", {}},
+        {"INSERT INTO 合同类型 (合同类型编号) VALUES (?)", "", {}},
+    };
+    for (const auto &c : cases) {
+        const db::WrittenColumns w = db::writtenColumns(s(c.sql));
+        EXPECT_EQ(w.rewritten, s(c.rewritten)) << c.sql;
+        EXPECT_EQ(w.rewrittenParams, c.params) << c.sql;
+    }
+    EXPECT_FALSE(db::writtenColumns(s("INSERT INTO 票据科目转换 VALUES (?)")).namesColumns);
+    EXPECT_TRUE(db::writtenColumns(s("INSERT INTO 合同类型 DEFAULT VALUES")).namesColumns);
 }
 
 class ValueKinds : public test::DbTest {
