@@ -11,8 +11,11 @@
 
 #include "support/TestDb.h"
 
+#include "platform/db/GuardedWrite.h"
+
 #include <QDir>
 #include <QFile>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 namespace {
@@ -280,19 +283,120 @@ TEST_F(ValueKinds, EachKindRefusesWhatItsBoxRefuses) {
 }
 
 // A value the column already holds, stored by another program, is written
-// back as it stands by a save of its row; one new to the column is refused,
-// and a column that requires a value is never given none, however many
-// rows of other programs hold none.
-TEST_F(ValueKinds, AValueTheColumnHoldsIsWrittenBackButNoneIsNeverTaken) {
-    test::execAsAnotherProgram(db(), s("INSERT INTO 合同类型 (合同类型编号, 合同类型, 合同类别) VALUES ('X Y', 'a', 'x')"));
+// back as it stands by a save of its own row; the same value is refused for
+// any other row and for a new one, and a column that requires a value is
+// never given none, however many rows of other programs hold none.
+TEST_F(ValueKinds, AValueARowHoldsIsWrittenBackToThatRowAloneButNoneIsNeverTaken) {
+    test::execAsAnotherProgram(db(), s("INSERT INTO 合同类型 (合同类型编号, 合同类型, 合同类别) VALUES ('X Y', 'a', 'x'), "
+                                       "('T9', 'n9', 'x')"));
     test::execAsAnotherProgram(db(), s("INSERT INTO KT课题信息 (课题编号, 课题名称) VALUES ('K9', '')"));
-    const QString save = s("UPDATE 合同类型 SET 合同类型编号 = ?, 合同类型 = ? WHERE 合同类型编号 = 'X Y'");
-    EXPECT_EQ(refusalOf(save, {s("X Y"), s("b")}), QString());
-    EXPECT_TRUE(refusalOf(save, {s("X Z"), s("c")}).contains(s("不能有空格")));
+    const QString save = s("UPDATE 合同类型 SET 合同类型编号 = ?, 合同类型 = ? WHERE 合同类型编号 = ?");
+    EXPECT_EQ(refusalOf(save, {s("X Y"), s("b"), s("X Y")}), QString());
+    EXPECT_TRUE(refusalOf(save, {s("X Z"), s("c"), s("X Y")}).contains(s("不能有空格")));
     EXPECT_EQ(db().scalar(s("SELECT 合同类型 FROM 合同类型 WHERE 合同类型编号 = 'X Y'")).toString(), s("b"));
+    // Another row, a new one, several rows one of which holds it, or none.
+    EXPECT_TRUE(refusalOf(save, {s("X Y"), s("c"), s("T9")}).contains(s("不能有空格")));
+    EXPECT_TRUE(refusalOf(s("INSERT INTO 合同类型 (合同类型编号, 合同类型, 合同类别) VALUES (?, 'c', 'x')"), {s("X Y")})
+                    .contains(s("不能有空格")));
+    EXPECT_TRUE(refusalOf(s("UPDATE 合同类型 SET 合同类型编号 = ? WHERE 合同类别 = 'x'"), {s("X Y")}).contains(s("不能有空格")));
+    EXPECT_TRUE(refusalOf(save, {s("X Y"), s("c"), s("none")}).contains(s("不能有空格")));
+    EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM 合同类型 WHERE 合同类型编号 = 'X Y'")).toInt(), 1);
     EXPECT_TRUE(refusalOf(s("UPDATE KT课题信息 SET 课题名称 = ? WHERE 课题编号 = 'K9'"), {s("")}).contains(s("不能为空")));
     // Text that is not valid Unicode is refused in every column, kind or not.
-    EXPECT_TRUE(refusalOf(save, {s("X Y"), s("a") + QChar(0xD800)}).contains(s("无法保存的字符")));
+    EXPECT_TRUE(refusalOf(save, {s("X Y"), s("a") + QChar(0xD800), s("X Y")}).contains(s("无法保存的字符")));
+}
+
+// A snapshot of the rows the statement shapes below may touch.
+QStringList rowsOfShapes() {
+    QStringList rows;
+    for (const char *sql : {"SELECT 科目代号, 科目名称 FROM 财务科目", "SELECT 合同编号, 日期, 金额, 条件 FROM 合同收付款计划表",
+                            "SELECT 合同编号, 合同名称, 合同起始日期, 合同终止日期 FROM 合同信息"})
+        for (const QSqlRecord &r : db::Db::shared().rows(s(sql))) {
+            QStringList values;
+            for (int i = 0; i < r.count(); ++i)
+                values << (r.isNull(i) ? s("∅") : r.value(i).toString());
+            rows << values.join(QLatin1Char('|'));
+        }
+    rows.sort();
+    return rows;
+}
+
+// Inside a guarded write, a column with a kind receives only what the
+// check can judge: a bound value, a plain literal judged as one, NULL, or a
+// choice among them. Whatever else a statement writes there is refused
+// before it runs, in every shape and every row; an INSERT names its columns
+// and leaves out none that requires a value. A CASE is judged by what it
+// gives, not by its conditions, and a NULL is a NULL whatever its type.
+TEST_F(ValueKinds, InsideAGuardedWriteAKindsColumnTakesOnlyWhatCanBeJudged) {
+    clearTables({s("合同信息")});
+    db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('S1', 'A B')"));
+    db().exec(s("INSERT INTO 合同收付款计划表 (合同编号, 日期, 金额) VALUES ('H1', ?, 5)"), {QDate(2026, 1, 5)});
+    db().exec(s("INSERT INTO 合同信息 (合同编号, 合同名称, 合同起始日期, 合同终止日期) VALUES ('C1', '合同', ?, ?)"),
+              {QDate(2026, 1, 1), QDate(2026, 12, 31)});
+    const char *const onlyBound = "只能写入语句绑定的值";
+    const QVariant five = QVariant::fromValue(Money::fromInt(5));
+    const struct {
+        const char *sql;
+        QVariantList values;
+        const char *refusal;  // nothing: stored
+    } cases[] = {
+        // What the database would make of the statement's values.
+        {"UPDATE 财务科目 SET 科目代号 = 'A B' WHERE 科目代号 = ?", {s("S1")}, "不能有空格"},
+        {"UPDATE 财务科目 SET 科目代号 = (SELECT ?) WHERE 科目代号 = ?", {s("A B"), s("S1")}, onlyBound},
+        {"UPDATE 财务科目 SET 科目代号 = 科目名称 WHERE 科目代号 = ?", {s("S1")}, onlyBound},
+        {"INSERT INTO 财务科目 (科目代号, 科目名称) SELECT 科目名称, ? FROM 财务科目 WHERE 科目代号 = ?", {s("x"), s("S1")},
+         onlyBound},
+        {"INSERT INTO 财务科目 (科目代号, 科目名称) VALUES (?, 'a'), (?, 'b'), (upper(?), 'c')", {s("S2"), s("S3"), s("a b")},
+         onlyBound},
+        {"INSERT INTO 财务科目 (科目代号, 科目名称) VALUES (?, ?) ON CONFLICT (科目代号) DO UPDATE SET 科目代号 = excluded.科目名称",
+         {s("S1"), s("A B")}, onlyBound},
+        {"UPDATE 财务科目 SET 科目代号 = :code WHERE 科目代号 = 'S1'", {s("A B")}, onlyBound},
+        {"UPDATE 合同收付款计划表 SET 条件 = ?, 金额 = NULLIF(?, 'x') WHERE 合同编号 = ?", {s("c"), s("x"), s("H1")},
+         onlyBound},
+        {"UPDATE 合同收付款计划表 SET 金额 = ? * 0 WHERE 合同编号 = ?", {five, s("H1")}, onlyBound},
+        {"UPDATE 合同收付款计划表 SET 日期 = date(?, '+9000 years') WHERE 合同编号 = ?", {QDate(2026, 2, 1), s("H1")},
+         onlyBound},
+        // A text with escapes hides nothing after it.
+        {"UPDATE 财务科目 SET 科目名称 = E'\\'', 科目代号 = 科目名称 WHERE 科目代号 = ?", {s("S1")}, onlyBound},
+        // INSERTs name their columns, and every column that requires a value.
+        {"INSERT INTO 合同收付款计划表 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", {}, "没有列出它写的列"},
+        {"INSERT INTO 合同收付款计划表 (合同编号, 日期) VALUES (?, ?)", {s("H2"), QDate(2026, 2, 1)}, "“金额”不能为空"},
+        // What a CASE gives, NULL of any type.
+        {"UPDATE 合同信息 SET 合同名称 = CASE WHEN ? = 1 THEN ? ELSE 合同名称 END WHERE 合同编号 = ?", {1, s(" "), s("C1")},
+         "“合同名称”不能为空"},
+        {"UPDATE 合同信息 SET 合同起始日期 = CASE WHEN ? = 'x' THEN ? ELSE 合同起始日期 END WHERE 合同编号 = ?",
+         {s("x"), QDate(2026, 2, 1), s("C1")}, nullptr},
+        {"UPDATE 合同收付款计划表 SET 日期 = ? WHERE 合同编号 = ?", {QVariant(QMetaType::fromType<QDate>()), s("H1")},
+         "“日期”不能为空"},
+        {"UPDATE 合同收付款计划表 SET 日期 = ? WHERE 合同编号 = ?", {QVariant(QMetaType::fromType<QString>()), s("H1")},
+         "“日期”不能为空"},
+        {"UPDATE 合同信息 SET 合同终止日期 = ? WHERE 合同编号 = ?", {QVariant(QMetaType::fromType<QString>()), s("C1")},
+         nullptr},
+        {"UPDATE 合同信息 SET 合同终止日期 = ? WHERE 合同编号 = ?", {QVariant(QString()), s("C1")}, nullptr},
+        {"UPDATE 合同信息 SET 合同终止日期 = ? WHERE 合同编号 = ?", {s(""), s("C1")}, "不是有效的日期"},
+        // Literals judged as the values they are, and the row's own value kept.
+        {"UPDATE 合同收付款计划表 SET 金额 = 12.5 WHERE 合同编号 = ?", {s("H1")}, nullptr},
+        {"UPDATE 合同收付款计划表 SET 金额 = 0 WHERE 合同编号 = ?", {s("H1")}, "“金额”不能为零"},
+        {"UPDATE 合同收付款计划表 SET 金额 = COALESCE(?, 金额) WHERE 合同编号 = ?", {QVariant(), s("H1")}, nullptr},
+        {"INSERT INTO 财务科目 (科目代号, 科目名称) SELECT ?, ? WHERE NOT EXISTS (SELECT 1 FROM 财务科目 WHERE 科目代号 = ?)",
+         {s("S4"), s("新科目"), s("S4")}, nullptr},
+    };
+    const db::GuardedWrite write;
+    for (const auto &c : cases) {
+        const QStringList before = rowsOfShapes();
+        db::Transaction tx(db());
+        const QString refusal = refusalOf(s(c.sql), c.values);
+        if (c.refusal) {
+            EXPECT_TRUE(refusal.contains(s(c.refusal))) << c.sql << ": " << refusal.toStdString();
+            EXPECT_EQ(rowsOfShapes(), before) << c.sql;
+        } else {
+            EXPECT_EQ(refusal, QString()) << c.sql;
+            tx.commit();
+        }
+    }
+    EXPECT_EQ(Money::fromVariant(db().scalar(s("SELECT 金额 FROM 合同收付款计划表"))), *Money::parse(s("12.5")));
+    EXPECT_EQ(dates::dateFromDb(db().scalar(s("SELECT 合同起始日期 FROM 合同信息"))), QDate(2026, 2, 1));
+    EXPECT_TRUE(db().scalar(s("SELECT 合同终止日期 FROM 合同信息")).isNull());
 }
 
 }  // namespace
