@@ -215,7 +215,9 @@ TEST_F(ManagedFund, TwoWorkstationsNeverGetOneNumber) {
         if (raced)
             return;
         raced = true;
-        second.exec(s("INSERT INTO DG代管经费信息 (代管编号, 代管名称, 流水号) VALUES (?, '另一台', 1)"), {candidate});
+        // Another workstation's own write, in the middle of this one's.
+        test::execAsAnotherProgram(second, s("INSERT INTO DG代管经费信息 (代管编号, 代管名称, 流水号) VALUES (?, '另一台', 1)"),
+                                   {candidate});
     });
     mg::Fund f;
     f.name = s("合作项目");

@@ -162,7 +162,9 @@ TEST(WrittenColumns, EveryShapeOfAWriteIsReadInEachOfItsRows) {
 }
 
 // The rows a plain UPDATE rewrites are named as it names them, with the
-// values its WHERE clause binds; no other statement names any.
+// values its WHERE clause binds; no other statement names any. An INSERT
+// says whether it names its columns, and a write the reader cannot see into
+// says so.
 TEST(WrittenColumns, APlainUpdateNamesTheRowsItRewrites) {
     const struct {
         const char *sql;
@@ -183,6 +185,12 @@ TEST(WrittenColumns, APlainUpdateNamesTheRowsItRewrites) {
     }
     EXPECT_FALSE(db::writtenColumns(s("INSERT INTO 票据科目转换 VALUES (?)")).namesColumns);
     EXPECT_TRUE(db::writtenColumns(s("INSERT INTO 合同类型 DEFAULT VALUES")).namesColumns);
+    // Writes whose values no reader of this shape sees.
+    EXPECT_TRUE(db::writtenColumns(s("WITH x AS (UPDATE 财务科目 SET 科目代号 = ? RETURNING 1) SELECT * FROM x")).unread);
+    EXPECT_TRUE(db::writtenColumns(s("MERGE INTO 财务科目 t USING y ON t.ID = y.ID WHEN MATCHED THEN UPDATE SET 科目代号 = y.a")).unread);
+    EXPECT_FALSE(db::writtenColumns(s("WITH x AS (SELECT ID FROM 合同类型 FOR UPDATE) UPDATE 合同类型 SET 合同类型 = ? "
+                                      "WHERE ID IN (SELECT ID FROM x)"))
+                     .unread);
 }
 
 class ValueKinds : public test::DbTest {
@@ -356,6 +364,8 @@ TEST_F(ValueKinds, InsideAGuardedWriteAKindsColumnTakesOnlyWhatCanBeJudged) {
         {"UPDATE 合同收付款计划表 SET 金额 = ? * 0 WHERE 合同编号 = ?", {five, s("H1")}, onlyBound},
         {"UPDATE 合同收付款计划表 SET 日期 = date(?, '+9000 years') WHERE 合同编号 = ?", {QDate(2026, 2, 1), s("H1")},
          onlyBound},
+        {"WITH x AS (UPDATE 财务科目 SET 科目代号 = ? WHERE 科目代号 = 'S1' RETURNING 1) SELECT COUNT(*) FROM x", {s("A B")},
+         "写入的值无法检查"},
         // A text with escapes hides nothing after it.
         {"UPDATE 财务科目 SET 科目名称 = E'\\'', 科目代号 = 科目名称 WHERE 科目代号 = ?", {s("S1")}, onlyBound},
         // INSERTs name their columns, and every column that requires a value.

@@ -57,7 +57,8 @@ QStringView fromFirstWord(const QString &sql) {
 bool mayWriteRows(const QString &sql) {
     const QStringView s = fromFirstWord(sql);
     return startsWithWord(s, QLatin1String("INSERT")) || startsWithWord(s, QLatin1String("UPDATE")) ||
-           startsWithWord(s, QLatin1String("REPLACE")) || startsWithWord(s, QLatin1String("WITH"));
+           startsWithWord(s, QLatin1String("REPLACE")) || startsWithWord(s, QLatin1String("WITH")) ||
+           startsWithWord(s, QLatin1String("MERGE"));
 }
 
 bool definesTables(const QString &sql) {
@@ -369,6 +370,8 @@ void checkWrittenValues(const Db &db, const QString &sql, const QVariantList &pa
     if (!mayWriteRows(sql))
         return;
     const std::shared_ptr<const WrittenColumns> w = writtenBy(sql);
+    if (w->unread && writesAsTheProgram(where))
+        throw ColumnValueRefused(QString(), QStringLiteral("这条写语句写入的值无法检查（MERGE，或在 WITH 中写入），不能执行。"));
     if (w->table.isEmpty())
         return;
     checkLengths(db, *w, params);

@@ -178,7 +178,11 @@ public:
     explicit Reader(const QString &sql) : s_(sql), t_(tokensOf(sql)) {}
 
     WrittenColumns read() {
-        size_t i = pastWith(0);
+        const size_t i = pastWith(0);
+        if (writesBefore(i) || isWord(i, "MERGE")) {
+            out_.unread = true;
+            return std::move(out_);
+        }
         if (isWord(i, "INSERT") || isWord(i, "REPLACE"))
             readInsert(i);
         else if (isWord(i, "UPDATE"))
@@ -258,6 +262,17 @@ private:
             ++i;
         }
         return size();
+    }
+
+    // Whether the WITH clause before `end` writes itself: a common table
+    // expression that is PostgreSQL's INSERT, UPDATE, DELETE or MERGE (a
+    // "FOR UPDATE" inside a query is none).
+    bool writesBefore(size_t end) const {
+        for (size_t j = 1; j < end && j < size(); ++j)
+            if (isPunct(j - 1, '(') &&
+                (isWord(j, "INSERT") || isWord(j, "UPDATE") || isWord(j, "DELETE") || isWord(j, "MERGE")))
+                return true;
+        return false;
     }
 
     // The pieces of `r` between the commas at `depth`.

@@ -41,7 +41,10 @@ struct WrittenValue {
 };
 
 struct WrittenColumns {
-    QString table;  // empty: the statement writes no rows
+    QString table;  // empty: the statement writes no rows, or none this reader sees
+    // A write whose values this reader does not see: a MERGE, or a WITH
+    // clause that itself inserts, updates or deletes.
+    bool unread = false;
     std::vector<WrittenValue> values;
     // An INSERT (or REPLACE): whether it names its columns, and which (each
     // of its rows gives each; none for DEFAULT VALUES). One that does not
