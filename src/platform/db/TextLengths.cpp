@@ -324,18 +324,18 @@ void checkShape(const WrittenColumns &w, const TableModel *table) {
         throw ColumnValueRefused(QString(), QStringLiteral("写入“%1”的语句没有列出它写的列，不能执行。").arg(w.table));
     if (!table)
         return;
-    if (w.inserts)
-        for (auto it = table->kinds.cbegin(); it != table->kinds.cend(); ++it)
-            if (it->required && !it->writtenLater && !w.insertedColumns.contains(it.key(), Qt::CaseInsensitive)) {
-                const QString column = table->columnNamed(it.key());
-                throw ColumnValueRefused(column, *kindRefusal(*it, QVariant(), boxOf(table->name, column, &*it)));
-            }
     for (const WrittenValue &v : w.values) {
         const ColumnKind *kind = table->kindOf(v.column);
         if (kind && !v.judged)
             throw ColumnValueRefused(v.column, QStringLiteral("“%1”只能写入语句绑定的值，不能写入表达式、子查询或其他列的值。")
                                                    .arg(boxOf(table->name, v.column, kind)));
     }
+    if (w.inserts)
+        for (auto it = table->kinds.cbegin(); it != table->kinds.cend(); ++it)
+            if (it->required && !it->writtenLater && !w.insertedColumns.contains(it.key(), Qt::CaseInsensitive)) {
+                const QString column = table->columnNamed(it.key());
+                throw ColumnValueRefused(column, *kindRefusal(*it, QVariant(), boxOf(table->name, column, &*it)));
+            }
 }
 
 // Each value written to a column, bound or as it stands, checked by its
