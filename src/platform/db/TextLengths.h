@@ -75,9 +75,10 @@ int columnLength(const Db &db, const QString &table, const QString &column);
 // a guarded write is open; maintenance aside) are held to more: a column
 // with a kind receives nothing else (no other expression, sub-query or copy
 // of another column), an INSERT names its columns and leaves out none that
-// requires a value. A value a kind refuses is kept where an UPDATE writes it
-// back to the very rows that hold it, and nowhere else; no column that
-// requires a value is given none.
+// requires a value, and a write whose values no reader sees (a MERGE, a WITH
+// clause that itself writes) does not run. A value a kind refuses is kept
+// where an UPDATE writes it back to the very rows that hold it, and nowhere
+// else; no column that requires a value is given none.
 void checkWrittenValues(const Db &db, const QString &sql, const QVariantList &params, const std::source_location &where);
 
 // The caption of the box a column is typed into, for the refusal to name
