@@ -133,6 +133,8 @@ TEST(WrittenColumns, EveryShapeOfAWriteIsReadInEachOfItsRows) {
         {"UPDATE 合同类型 SET 合同类型 = CASE WHEN ? = 1 THEN ? WHEN 合同类别 = ? THEN CASE WHEN ? THEN 'a' END "
          "ELSE 合同类型 END WHERE ID = ?",
          {"合同类型=?1|'a'|NULL|kept"}},
+        {"UPDATE 合同类型 SET 合同类型 = CASE WHEN ? THEN 'a' END || CASE WHEN ? THEN ? END WHERE ID = ?",
+         {"合同类型=*?0?1?2"}},
         // Expressions whose value only the database knows.
         {"UPDATE 合同收付款计划表 SET 金额 = ? * 0, 日期 = date(?, '+9000 years'), 条件 = NULLIF(?, 'x'), 科目名称 = 条件 "
          "WHERE ID = ?",

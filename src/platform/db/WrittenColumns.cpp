@@ -349,9 +349,22 @@ private:
         }
     }
 
+    // Whether `r` is one CASE … END, whole: its CASE's own END ends it
+    // (not "CASE … END || CASE … END").
     bool isCase(Range r) const {
-        return r.second > r.first + 1 && isWord(r.first, "CASE") && isWord(r.second - 1, "END") &&
-               t_[r.first].depth == t_[r.second - 1].depth;
+        if (!isWord(r.first, "CASE"))
+            return false;
+        const int depth = t_[r.first].depth;
+        int open = 0;
+        for (size_t j = r.first; j < r.second; ++j) {
+            if (t_[j].depth != depth)
+                continue;
+            if (isWord(j, "CASE"))
+                ++open;
+            else if (isWord(j, "END") && --open == 0)
+                return j + 1 == r.second;
+        }
+        return false;
     }
 
     // The results of "CASE [x] WHEN … THEN r … [ELSE r] END": each is what
