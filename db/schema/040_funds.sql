@@ -17,8 +17,8 @@ CREATE TABLE KT课题信息 (
     类别 VARCHAR(100),
     级别 VARCHAR(100),
     课题简介 {TEXT},
-    负责人 VARCHAR(50),
-    经费 {MONEY},
+    负责人 VARCHAR(50), -- kind: required
+    经费 {MONEY}, -- kind: required amount not zero, box 课题经费
     来源 VARCHAR(200),
     开始时间 {DATETIME}, -- kind: required date, box 立项日期
     周期 VARCHAR(50),
@@ -100,7 +100,7 @@ CREATE TABLE ZX专项信息 (
     专项编号 VARCHAR(30) NOT NULL, -- kind: code
     专项名称 VARCHAR(200) NOT NULL, -- kind: required, box 专项经费名称
     经费来源 VARCHAR(200),
-    专项经费 {MONEY},
+    专项经费 {MONEY}, -- kind: required amount, box 专项额度
     说明 VARCHAR(500),
     开始日期 {DATETIME}, -- kind: required date
     终止日期 {DATETIME},
@@ -167,7 +167,7 @@ CREATE TABLE DG代管经费信息 (
     代管编号 VARCHAR(30) NOT NULL, -- kind: code
     代管名称 VARCHAR(200) NOT NULL, -- kind: required, box 代管经费名称
     经费来源 VARCHAR(200),
-    代管经费 {MONEY},
+    代管经费 {MONEY}, -- kind: required amount not zero, box 经费额度
     说明 VARCHAR(500),
     开始日期 {DATETIME}, -- kind: required date
     终止日期 {DATETIME},
@@ -295,8 +295,8 @@ CREATE TABLE KT课题到款记录 (
     ID {ID},
     到款记录编号 VARCHAR(30) NOT NULL,
     课题编号 VARCHAR(30) NOT NULL,
-    到款日期 {DATETIME},
-    到款金额 {MONEY},
+    到款日期 {DATETIME}, -- kind: required date
+    到款金额 {MONEY}, -- kind: required amount not zero
     流水号 INTEGER,
     CzyDh VARCHAR(20),
     UpdateDate {DATETIME}
@@ -326,8 +326,8 @@ CREATE TABLE ZX专项到款记录 (
     ID {ID},
     到款记录编号 VARCHAR(30) NOT NULL,
     专项编号 VARCHAR(30) NOT NULL,
-    到款日期 {DATETIME},
-    到款金额 {MONEY},
+    到款日期 {DATETIME}, -- kind: required date
+    到款金额 {MONEY}, -- kind: required amount not zero
     流水号 INTEGER,
     CzyDh VARCHAR(20),
     UpdateDate {DATETIME}
@@ -357,8 +357,8 @@ CREATE TABLE DG代管经费到款记录 (
     ID {ID},
     到款记录编号 VARCHAR(30) NOT NULL,
     代管编号 VARCHAR(30) NOT NULL,
-    到款日期 {DATETIME},
-    到款金额 {MONEY},
+    到款日期 {DATETIME}, -- kind: required date
+    到款金额 {MONEY}, -- kind: required amount not zero
     流水号 INTEGER,
     CzyDh VARCHAR(20),
     UpdateDate {DATETIME}

@@ -21,7 +21,7 @@ CREATE TABLE 报销单表 (
     部门代号 VARCHAR(20),
     报销单类别 VARCHAR(20),
     经费类别 VARCHAR(30),
-    报销日期 {DATETIME},
+    报销日期 {DATETIME}, -- kind: required date
     摘要 {TEXT},
     金额 {MONEY},
     付款方式 VARCHAR(20),

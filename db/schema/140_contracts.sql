@@ -19,7 +19,7 @@
 -- one; 流转结束日期 and 流转通过 when it ended) and 作废日期.
 CREATE TABLE 合同信息 (
     ID {ID},
-    合同编号 VARCHAR(50) NOT NULL,
+    合同编号 VARCHAR(50) NOT NULL, -- kind: required
     合同名称 VARCHAR(200), -- kind: required
     合同类型 VARCHAR(30),
     对方单位 VARCHAR(200),
@@ -106,8 +106,8 @@ CREATE TABLE 合同履行计划表 (
     时间节点 {DATETIME}, -- kind: required date
     阶段 VARCHAR(500),
     要求 {TEXT},
-    完成情况 {TEXT}, -- kind: required, box 检查情况
-    检查人 VARCHAR(50), -- kind: required
-    检查日期 {DATETIME} -- kind: required date
+    完成情况 {TEXT}, -- kind: required, written later, box 检查情况
+    检查人 VARCHAR(50), -- kind: required, written later
+    检查日期 {DATETIME} -- kind: required date, written later
 );
 CREATE INDEX ix_合同履行计划表_合同编号 ON 合同履行计划表 (合同编号);

@@ -398,15 +398,24 @@ db::WriteResult copySystem(const db::Db &db, const SystemImage &source, const He
              db::orNull(in.control), db::orNull(in.remark), startDateOf(in), parallel, operatorId});
         // The rows in force in row order, numbered 1…n as in the source, so
         // that their formulas and extraction references name the same rows.
-        db.exec(QStringLiteral("INSERT INTO 预算体系明细表 (体系ID, 序, 明细科目代号, 科目名称, 是否有公式, 数据来源, 对应数据代号, "
-                               "是否结转, 备注, 公式, 月度预算输入方式, czydh, updatedate) "
-                               "SELECT ?, ROW_NUMBER() OVER (ORDER BY %1), 明细科目代号, 科目名称, "
-                               "CASE WHEN 是否有公式 <> 0 THEN 1 ELSE 0 END, 数据来源, 对应数据代号, "
-                               "CASE WHEN 是否结转 <> 0 THEN 1 ELSE 0 END, 备注, "
-                               "CASE WHEN 是否有公式 <> 0 THEN 公式 END, 月度预算输入方式, ?, %2 "
-                               "FROM 预算体系明细表 WHERE 体系ID = ? AND 终止日期 IS NULL")
-                    .arg(budgetRowOrder(), now),
-                {id, operatorId, sourceId});
+        // Each value is bound, and so checked as a typed one: a value the
+        // source kept from before its column's kind is not carried to a new
+        // row.
+        int place = 0;
+        for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT 明细科目代号, 科目名称, 是否有公式, 数据来源, 对应数据代号, 是否结转, "
+                                                          "备注, 公式, 月度预算输入方式 FROM 预算体系明细表 "
+                                                          "WHERE 体系ID = ? AND 终止日期 IS NULL ORDER BY ") +
+                                               budgetRowOrder(),
+                                           {sourceId})) {
+            const bool formula = r.value(2).toInt() != 0;
+            db.exec(QStringLiteral("INSERT INTO 预算体系明细表 (体系ID, 序, 明细科目代号, 科目名称, 是否有公式, 数据来源, 对应数据代号, "
+                                   "是否结转, 备注, 公式, 月度预算输入方式, czydh, updatedate) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1)")
+                        .arg(now),
+                    {id, ++place, r.value(0), r.value(1), formula ? 1 : 0, r.value(3), r.value(4),
+                     r.value(5).toInt() != 0 ? 1 : 0, r.value(6), formula ? r.value(7) : QVariant(), r.value(8),
+                     operatorId});
+        }
         db.exec(QStringLiteral("INSERT INTO 公式表 (体系明细ID, 公式, 起始日期, czydh, updatedate) "
                                "SELECT ID, 公式, ?, ?, %1 FROM 预算体系明细表 WHERE 体系ID = ? AND 是否有公式 <> 0")
                     .arg(now),

@@ -5,10 +5,14 @@
 // changed, and the windows whose columns changed must open and save on it. Workstations upgrading at
 // once take turns, and a failure half-way leaves the database as it was.
 #include "admin/Demo.h"
+#include "contracts/ContractActing.h"
 #include "contracts/ContractEditorWindow.h"
+#include "contracts/ContractFilingData.h"
 #include "contracts/ContractRegisterWindow.h"
 #include "contracts/ContractsWindows.h"
+#include "core/ActingUser.h"
 #include "core/LogonContext.h"
+#include "funds/ResearchProjectData.h"
 #include "funds/WindowDriving.h"
 #include "ledger/KeptTotalsCheck.h"
 #include "plan/BudgetSystemWindow.h"
@@ -19,6 +23,7 @@
 #include "platform/db/SchemaChanges.h"
 #include "platform/db/TableRebuild.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "platform/util/Dates.h"
 #include "support/AdminRun.h"
 #include "support/ChildProcesses.h"
 #include "support/FullDisk.h"
@@ -844,6 +849,76 @@ TEST(Upgrade, TheWindowsOfTheChangedColumnsOpenAndSave) {
     EXPECT_EQ(drive::column("SELECT 体系ID, 序, 明细科目代号 FROM 预算体系明细表 WHERE 体系ID = ?", {big}),
               QStringList{s("3000000000 1 5010201")});
     drive::unloadAll();
+    core::logon().clear();
+    core::endSession();
+}
+
+// Rows an earlier build or another program stored that the kinds of this
+// build refuse (a plan row of amount 0, a project without its leader and
+// with an amount of 0) are kept by the upgrade and stay editable: a save of
+// such a row that leaves the value as it stands is taken. The value is no
+// licence for any other row, and a value a column requires must be given.
+TEST(Upgrade, RowsTheKindsNowRefuseAreKeptAndEditableInTheirOwnRowOnly) {
+    newShape();
+    EarlierDatabase earlier("before-the-record");
+    const db::Db d = earlier.db();
+    const auto stored = [&](const char *sql, const QVariantList &values = {}) {
+        test::execAsAnotherProgram(d, s(sql), values);
+    };
+    stored("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('501', '办公费')");
+    stored("INSERT INTO ZX专项信息 (专项编号, 专项名称, 专项经费, 开始日期, 执行日期) VALUES ('ZX1', '专项', 1000, ?, ?)",
+           {QDate(2024, 1, 1), QDate(2024, 1, 1)});
+    stored("INSERT INTO ZX专项经费计划 (专项编号, 经费代号, 经费) VALUES ('ZX1', '501', 1000)");
+    for (const char *number : {"U9-BAD-1", "U9-OK-2"})
+        stored("INSERT INTO 合同信息 (合同编号, 合同名称, 合同类型, 对方单位, 合同起始日期, 合同签订日期, 签约人, 对方签约人, "
+               "对应经费类别, 对应经费编号, 对应部门, 事务处理岗位, 合同状态, 合同建档人) "
+               "VALUES (?, '旧合同', '付款合同', '对方', ?, ?, '甲', '乙', '专项经费', 'ZX1', 'D1', 'P1', '履行中', 'E1')",
+               {s(number), QDate(2024, 1, 1), QDate(2024, 1, 1)});
+    stored("INSERT INTO 合同收付款计划表 (收款, 合同编号, 日期, 金额, 科目编号, 科目名称) VALUES (0, 'U9-BAD-1', ?, 0, '501', '办公费')",
+           {QDate(2024, 6, 1)});
+    stored("INSERT INTO KT课题信息 (课题编号, 课题名称, 经费, 开始时间, CZYDH) VALUES ('KT-OLD', '旧课题', 0, ?, 'E1')",
+           {QDate(2024, 3, 1)});
+    db::upgradeSystemDatabase(d);
+    EXPECT_EQ(drive::column("SELECT 合同编号 FROM 合同收付款计划表 WHERE 金额 = 0"), QStringList{s("U9-BAD-1")});
+
+    // 张三 files contracts and keeps research projects at his post.
+    test::OrgBuilder org(d);
+    org.assign(s("E1"), s("P1"), true);
+    org.grant(s("GW"), s("P1"));
+    for (const QString &control : {contracts::kFilingRight.control, s("课题信息")})
+        org.privilege(s("GW"), control, true);
+    d.exec(s("UPDATE 员工档案 SET 帐号密码 = ? WHERE 工号 = 'E1'"), {test::quickPasswordHash(s("x"))});
+    test::startSessionAs(d, s("E1"), s("x"), s("D1"), s("P1"));
+    const core::ActingUser &user = core::actingUser();
+    const auto contract = [&](const char *number) { return *contracts::loadContract(d, s(number))->image; };
+
+    contracts::PlanRow row = contracts::loadPlanRows(d, s("U9-BAD-1")).front();
+    row.date = QDate(2024, 7, 1);  // its amount of 0 as it stands
+    EXPECT_TRUE(contracts::updatePlanRow(d, user, contract("U9-BAD-1"), *row.image, row).isDone());
+    contracts::PlanRow another = row;
+    another.image.reset();
+    for (const char *number : {"U9-BAD-1", "U9-OK-2"}) {
+        const db::WriteResult r = contracts::insertPlanRow(d, user, contract(number), another);
+        EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused) << number;
+        EXPECT_TRUE(r.reason.contains(s("“金额”不能为零"))) << number << ": " << r.reason.toStdString();
+    }
+    EXPECT_EQ(drive::column("SELECT 合同编号 FROM 合同收付款计划表 WHERE 金额 = 0"), QStringList{s("U9-BAD-1")});
+    EXPECT_EQ(drive::column("SELECT COUNT(*) FROM 合同收付款计划表"), QStringList{s("1")});
+    EXPECT_EQ(dates::dateFromDb(d.scalar(s("SELECT 日期 FROM 合同收付款计划表"))), QDate(2024, 7, 1));
+
+    funds::research::Project project = *funds::research::loadProject(d, s("KT-OLD"));
+    project.name = s("旧课题改名");  // its amount of 0 as it stands, its leader still empty
+    EXPECT_TRUE(funds::research::updateProject(d, user, *project.image, project).reason.contains(s("“负责人”不能为空")));
+    project.leader = s("李四");
+    EXPECT_TRUE(funds::research::updateProject(d, user, *project.image, project).isDone());
+    project = *funds::research::loadProject(d, s("KT-OLD"));
+    EXPECT_EQ(project.name + s(" ") + project.leader, s("旧课题改名 李四"));
+    EXPECT_TRUE(project.amount.isZero());
+    funds::research::Project fresh = project;
+    fresh.number = s("KT-NEW");
+    fresh.image.reset();
+    EXPECT_TRUE(funds::research::insertProject(d, user, fresh).reason.contains(s("“课题经费”不能为零")));
+    EXPECT_EQ(drive::column("SELECT 课题编号 FROM KT课题信息"), QStringList{s("KT-OLD")});
     core::logon().clear();
     core::endSession();
 }

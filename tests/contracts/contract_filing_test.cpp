@@ -267,10 +267,10 @@ TEST_F(FilingTest, ASaveRefusesBindingsThatDoNotExist) {
 }
 
 // What the window never leaves empty a modified client cannot store empty
-// through the save either: the name and the start date (which every
-// contract's columns require), the counterparty, the signing date and both
-// signatories (which the filing requires). A new contract and the stored one
-// alike, and nothing is written.
+// through the save either: the number (of a new contract), the name and the
+// start date (which every contract's columns require), the counterparty, the
+// signing date and both signatories (which the filing requires). A new
+// contract and the stored one alike, and nothing is written.
 TEST_F(FilingTest, ASaveWithoutWhatTheWindowRequiresIsRefused) {
     struct Case {
         const char *name;
@@ -298,8 +298,11 @@ TEST_F(FilingTest, ASaveWithoutWhatTheWindowRequiresIsRefused) {
             EXPECT_TRUE(result.reason.contains(s(c.reason))) << result.reason.toStdString();
         }
     }
-    EXPECT_EQ(column("SELECT 合同编号, 合同名称, 对方单位, 签约人 FROM 合同信息"), QStringList{s("RQ 名称 对方 甲")});
     contracts::SavedContract saved;
+    const db::WriteResult unnumbered = contracts::fileContract(db(), user(), boundRecord(""), {}, saved);
+    EXPECT_EQ(unnumbered.kind, db::WriteResult::Kind::Refused);
+    EXPECT_TRUE(unnumbered.reason.contains(s("“合同编号”不能为空"))) << unnumbered.reason.toStdString();
+    EXPECT_EQ(column("SELECT 合同编号, 合同名称, 对方单位, 签约人 FROM 合同信息"), QStringList{s("RQ 名称 对方 甲")});
     EXPECT_TRUE(contracts::fileContract(db(), user(), boundRecord("RN"), {}, saved).isDone());
 }
 

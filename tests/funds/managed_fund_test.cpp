@@ -182,16 +182,20 @@ TEST_F(ManagedFund, NewFundsAreNumberedPastTakenNumbersAndCheckedBeforeStoring) 
     EXPECT_EQ(column("SELECT 代管名称 FROM DG代管经费信息 WHERE 代管编号 = 'DG-000006'"), QStringList{s("合作项目二期")});
 }
 
-// The window never stores a fund without its name or its start; a caller
-// of the data functions cannot either, new or stored.
-TEST_F(ManagedFund, AFundWithoutItsNameOrStartIsRefused) {
+// The window never stores a fund without its name, its start or an amount;
+// a caller of the data functions cannot either, new or stored.
+TEST_F(ManagedFund, AFundWithoutItsNameStartOrAmountIsRefused) {
     insertFund(1, s("合作一"));
     const mg::Fund stored = *mg::loadFund(db(), mg::fundNumber(1));
-    for (const auto &[name, start, reason] : {std::tuple{"合作项目", QDate(), "“开始日期”不能为空"},
-                                              std::tuple{" ", QDate(2026, 1, 1), "“代管经费名称”不能为空"}}) {
+    const Money hundred = Money::fromInt(100);
+    for (const auto &[name, start, amount, reason] :
+         {std::tuple{"合作项目", QDate(), hundred, "“开始日期”不能为空"},
+          std::tuple{" ", QDate(2026, 1, 1), hundred, "“代管经费名称”不能为空"},
+          std::tuple{"合作项目", QDate(2026, 1, 1), Money(), "“经费额度”不能为零"}}) {
         mg::Fund f = stored;
         f.name = s(name);
         f.start = start;
+        f.amount = amount;
         for (const db::WriteResult &r : {mg::insertFund(db(), core::actingUser(), f),
                                          mg::updateFund(db(), core::actingUser(), *stored.image, f)}) {
             EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused) << reason;
@@ -211,7 +215,9 @@ TEST_F(ManagedFund, TwoWorkstationsNeverGetOneNumber) {
         if (raced)
             return;
         raced = true;
-        second.exec(s("INSERT INTO DG代管经费信息 (代管编号, 代管名称, 流水号) VALUES (?, '另一台', 1)"), {candidate});
+        // Another workstation's own write, in the middle of this one's.
+        test::execAsAnotherProgram(second, s("INSERT INTO DG代管经费信息 (代管编号, 代管名称, 流水号) VALUES (?, '另一台', 1)"),
+                                   {candidate});
     });
     mg::Fund f;
     f.name = s("合作项目");

@@ -201,9 +201,11 @@ TEST_F(SpecialFund, TwoWorkstationsNeverGetOneNumber) {
         if (raced)
             return;
         raced = true;
-        second.exec(s("INSERT INTO ZX专项信息 (专项编号, 专项名称, 经费来源, 负责部门, 负责岗位, 流水号) "
-                      "VALUES (?, '另一台', '外部', '001', '001001', 1)"),
-                    {candidate});
+        // Another workstation's own write, in the middle of this one's.
+        test::execAsAnotherProgram(second,
+                                   s("INSERT INTO ZX专项信息 (专项编号, 专项名称, 经费来源, 负责部门, 负责岗位, 流水号) "
+                                     "VALUES (?, '另一台', '外部', '001', '001001', 1)"),
+                                   {candidate});
     });
     dlg::DialogScript script;
     frm专项计划信息 *f = openWindow();

@@ -196,6 +196,8 @@ std::optional<ColumnKind> parseColumnKind(const QString &declaration) {
             k.notZero = part.endsWith(QLatin1String("zero"));
         } else if (part == QLatin1String("date")) {
             read = setShape(ColumnKind::Shape::Date);
+        } else if (part == QLatin1String("written later")) {
+            read = k.writtenLater = true;
         } else if (part.startsWith(QLatin1String("box "))) {
             k.box = part.mid(4).trimmed();
             read = !k.box.isEmpty();
@@ -203,6 +205,8 @@ std::optional<ColumnKind> parseColumnKind(const QString &declaration) {
         if (!read)
             return std::nullopt;
     }
+    if (k.writtenLater && !k.required)
+        return std::nullopt;  // only a required column waits for its value
     return k;
 }
 

@@ -19,7 +19,10 @@ namespace db {
 //     开始时间 {DATETIME}, -- kind: required date, box 立项日期
 //     预算类型 VARCHAR(20), -- kind: one of 主表|附表, box 预算类别
 // The words, separated by commas:
-//   required        never NULL, never empty or blank text, where written
+//   required        never NULL, never empty or blank text, where written;
+//                   and an INSERT of the program names it
+//   written later   (with required) an INSERT may leave it out: the row's
+//                   record gets it later (a check recorded on a milestone)
 //   code            a code as door::newCode takes it (no blanks, quotes or
 //                   symbols, none around it); "code or empty" takes "" too
 //   one of a|b|c    exactly one of the values; empty stands for none
@@ -33,6 +36,7 @@ struct ColumnKind {
     enum class Shape { Any, Code, OneOf, Amount, Date };
     Shape shape = Shape::Any;
     bool required = false;
+    bool writtenLater = false;  // required where written, but not when the row is made
     bool mayBeEmpty = false;  // a code that may be empty
     bool notZero = false;     // an amount that may not be zero
     QStringList allowed;      // the values of a closed list
