@@ -1161,6 +1161,9 @@ void frm合同建档处理::Command11_Click() {
 // ------------------------------------------------------------------ milestones
 
 void frm合同建档处理::loadMilestones() {
+    // A cell editor left open over the grid read before would show, and
+    // commit, what was typed into a row of that reading.
+    hideMilestoneEditors();
     milestones_ = contracts::loadMilestones(db::Db::shared(), storedNumber_);
     FlexGrid *g = MSFlexGrid2;
     g->setRedraw(false);

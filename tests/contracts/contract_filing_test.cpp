@@ -1008,6 +1008,10 @@ TEST_F(FilingTest, ThePlanGridReopenedAfterAReadingShowsTheRowsOfThatReading) {
              w->MSFlexGrid2_Click();
              drive::type(w->Text8, s("本窗口"));
              drive::click(w->Command15);
+             // The grid read again shows the milestone as stored, no cell
+             // editor with what was typed over it.
+             EXPECT_FALSE(w->Text8->isVisible());
+             EXPECT_EQ(w->MSFlexGrid2->TextMatrix(1, 2), s("他处"));
              drive::click(w->Command14);
          }},
     };
