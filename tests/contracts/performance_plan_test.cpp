@@ -237,26 +237,27 @@ TEST_F(ContractPlansTest, ARefusalShowsEachPanelsMilestoneAsStored) {
         std::function<QString(frm合同履行计划 *)> shown;
         const char *stored;  // the first milestone afterwards
     };
+    const auto fillEditPanel = [](frm合同履行计划 *w) {
+        drive::clickCell(w->MSFlexGrid1, 1, 1);
+        w->Text2->setPlainText(s("本处的要求"));
+    };
+    const auto editPanel = [](frm合同履行计划 *w) { return w->Text1->text() + QLatin1Char('|') + w->Text2->toPlainText(); };
+    const char *renamed = "UPDATE 合同履行计划表 SET 阶段 = 阶段 || '他处'";
     const Case cases[] = {
-        {"edit panel, a refused delete of another milestone", "编辑",
-         "UPDATE 合同履行计划表 SET 阶段 = 阶段 || '他处'",
-         [](frm合同履行计划 *w) {
-             drive::clickCell(w->MSFlexGrid1, 1, 1);
-             w->Text2->setPlainText(s("本处的要求"));
+        {"edit panel, a refused delete of another milestone", "编辑", renamed,
+         [&](frm合同履行计划 *w) {
+             fillEditPanel(w);
              w->MSFlexGrid1->setFocus();
              QTest::keyClick(w->MSFlexGrid1, Qt::Key_Down);
              click(w->Command4);
          },
-         [](frm合同履行计划 *w) { return w->Text1->text() + QLatin1Char('|') + w->Text2->toPlainText(); },
-         "签约他处|按期"},
-        {"edit panel, its own save refused", "编辑", "UPDATE 合同履行计划表 SET 阶段 = 阶段 || '他处'",
-         [](frm合同履行计划 *w) {
-             drive::clickCell(w->MSFlexGrid1, 1, 1);
-             w->Text2->setPlainText(s("本处的要求"));
+         editPanel, "签约他处|按期"},
+        {"edit panel, its own save refused", "编辑", renamed,
+         [&](frm合同履行计划 *w) {
+             fillEditPanel(w);
              click(w->Command1);
          },
-         [](frm合同履行计划 *w) { return w->Text1->text() + QLatin1Char('|') + w->Text2->toPlainText(); },
-         "签约他处|按期"},
+         editPanel, "签约他处|按期"},
         {"check panel, its own save refused", "浏览", "UPDATE 合同履行计划表 SET 完成情况 = '他处已查', 检查人 = '李四'",
          [](frm合同履行计划 *w) {
              drive::clickCell(w->MSFlexGrid2, 1, 1);
