@@ -655,10 +655,11 @@ void frm合同建档处理::reloadStored() {
         Command2->setEnabled(!planItems_.empty());
         Command7->setEnabled(!milestones_.empty());
     }
-    if (Picture3->isVisible()) {
-        fillPlanGrid();
-        Text5->setText(contractTotal());
-    }
+    // The plan grid's rows point into the plan just read: painted from it,
+    // shown or not, so that no row keeps values of the read before beside an
+    // image of this one.
+    fillPlanGrid();
+    Text5->setText(contractTotal());
 }
 
 // The contract's direction is fixed once a plan row follows it; the box
@@ -1161,6 +1162,9 @@ void frm合同建档处理::Command11_Click() {
 // ------------------------------------------------------------------ milestones
 
 void frm合同建档处理::loadMilestones() {
+    // A cell editor left open over the grid read before would show, and
+    // commit, what was typed into a row of that reading.
+    hideMilestoneEditors();
     milestones_ = contracts::loadMilestones(db::Db::shared(), storedNumber_);
     FlexGrid *g = MSFlexGrid2;
     g->setRedraw(false);

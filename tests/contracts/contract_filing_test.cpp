@@ -988,6 +988,67 @@ TEST_F(FilingTest, ASaveAfterTheWindowsOwnStillMeetsAnotherWorkstationsChange) {
     EXPECT_EQ(w->MSFlexGrid2->TextMatrix(2, 2), s("他处"));
 }
 
+// The plan grid, closed while the window reads the contract again (after a
+// refused 确定 or a refused milestone save), shows the rows of that reading
+// when it opens again: a row another workstation changed meanwhile shows its
+// new amount, and a change of its condition keeps that amount.
+TEST_F(FilingTest, ThePlanGridReopenedAfterAReadingShowsTheRowsOfThatReading) {
+    const struct {
+        const char *what;
+        const char *otherChanges;
+        std::function<void(frm合同建档处理 *)> refusedWrite;
+    } cases[] = {
+        {"a refused 确定", "UPDATE 合同信息 SET 合同名称 = '他处改名'",
+         [](frm合同建档处理 *w) {
+             drive::type(w->Text1[1], s("本窗口改名"));
+             drive::click(w->Command8);
+         }},
+        {"a refused milestone save", "UPDATE 合同履行计划表 SET 阶段 = '他处'",
+         [](frm合同建档处理 *w) {
+             drive::click(w->Command7);
+             w->MSFlexGrid2->setRow(1);
+             w->MSFlexGrid2->setCol(2);
+             w->MSFlexGrid2_Click();
+             drive::type(w->Text8, s("本窗口"));
+             drive::click(w->Command15);
+             // The grid read again shows the milestone as stored, no cell
+             // editor with what was typed over it.
+             EXPECT_FALSE(w->Text8->isVisible());
+             EXPECT_EQ(w->MSFlexGrid2->TextMatrix(1, 2), s("他处"));
+             drive::click(w->Command14);
+         }},
+    };
+    const db::Db second = database()->openSecond(s("second"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        addContract("RP", QVariant(), "200");
+        addPlanRow("RP", "100");
+        addPlanRow("RP", "100");
+        addMilestone("RP", "一");
+        frm合同建档处理 *w = contracts::openContractFiling(s("RP"));
+        drive::click(w->Command2);
+        chooseSubject(w, s("501"));
+        drive::click(w->Command12);
+        second.exec(s("UPDATE 合同收付款计划表 SET 金额 = 8888 WHERE ID = (SELECT MIN(ID) FROM 合同收付款计划表)"));
+        second.exec(s(c.otherChanges));
+        dlg::DialogScript script;
+        c.refusedWrite(w);
+        EXPECT_TRUE(script.lastText().endsWith(s("已被其他用户修改或删除，数据将重新读取。")))
+            << script.lastText().toStdString();
+        drive::click(w->Command2);
+        EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, 2), s("8888"));
+        w->MSFlexGrid1->setRow(1);
+        w->MSFlexGrid1->setCol(3);
+        w->MSFlexGrid1_Click();
+        w->Text7->setPlainText(s("验收后"));
+        drive::click(w->Command10);
+        EXPECT_EQ(planAmounts(), (QStringList{s("8888"), s("100")}));
+        EXPECT_EQ(column("SELECT COALESCE(条件, '') FROM 合同收付款计划表 ORDER BY ID"), (QStringList{s("验收后"), s("")}));
+        drive::unloadAll();
+        clearTables({s("合同信息"), s("合同收付款计划表"), s("合同履行计划表")});
+    }
+}
+
 // ------------------------------------------------------------------ documents
 
 TEST_F(FilingTest, DocumentsAreStoredOnceWithTheContract) {

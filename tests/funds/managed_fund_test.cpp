@@ -319,6 +319,23 @@ TEST_F(ManagedFund, AFundStartedByAnotherWorkstationKeepsItsHeaderAndPlan) {
     EXPECT_EQ(Money::fromVariant(db().scalar(s("SELECT 经费 FROM DG代管经费计划"))), Money::fromInt(100));
 }
 
+// The panel holds the fund it was filled from: the list read again (the
+// ended funds shown) leaves it so, and 确定 meets another workstation's
+// change of that fund, keeps it and shows it.
+TEST_F(ManagedFund, AListReadAgainLeavesThePanelOnItsFundAsRead) {
+    insertFund(1, s("合作一"));
+    dlg::DialogScript script;
+    frm代管经费信息 *f = openFund(1);
+    type(f->Text3, s("本站的来源"));
+    database()->openSecond(s("managed-list-again")).exec(s("UPDATE DG代管经费信息 SET 代管名称 = '另一工作站的名称'"));
+    click(f->Check1);
+    click(f->Command6);
+    EXPECT_TRUE(script.texts().join(QLatin1Char('|')).contains(s("已被其他用户修改或删除")))
+        << script.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(column("SELECT 代管名称 || '/' || 经费来源 FROM DG代管经费信息"), QStringList{s("另一工作站的名称/合作")});
+    EXPECT_EQ(f->Text2->text(), s("另一工作站的名称"));
+}
+
 // ---------------------------------------------------------------- members and approvers
 
 TEST_F(ManagedFund, MembersWithOneLeaderAndApproversWhoMustBeMembers) {

@@ -699,6 +699,41 @@ TEST_F(ResearchWindow, AFirstReviewerMovedMeanwhileIsNotMovedBack) {
     EXPECT_EQ(db().scalar(s("SELECT 报销 FROM KT课题小组成员 WHERE ID = ?"), {wang}).toInt(), 1);
 }
 
+// Another workstation moves the first reviewer's mark; this window's own
+// save of a third member reads the members again. The rows it shows keep
+// their old marks beside their old images: the save of the member it shows
+// as the first reviewer meets "changed meanwhile", and the mark stays where
+// the other workstation put it.
+TEST_F(ResearchWindow, AMarkMovedMeanwhileIsNotTakenBesideTheOldMarkShown) {
+    addProject(s("KT-1"), "100");
+    addMember(s("KT-1"), 1, "1001", "张三", true);
+    addMember(s("KT-1"), 2, "1002", "李四", false);
+    addMember(s("KT-1"), 3, "1003", "王五", false);
+    W *f = openWindow();
+    openProject(f, s("KT-1"));
+    const db::Db other = database()->openSecond(s("ws-mark-moved"));
+    funds::research::Member li = funds::research::listMembers(other, s("KT-1")).at(1);
+    li.firstReviewer = true;
+    ASSERT_TRUE(
+        funds::research::saveMember(other, creator(other), imageOf(s("KT-1"), other), groupOf(s("KT-1"), other), li)
+            .isDone());
+
+    dlg::DialogScript script;
+    clickCell(f->MSFlexGrid2, 3, W::memberRole);
+    type(f->Text2, s("秘书"));
+    press(f->Picture12[0]);
+    ASSERT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+    ASSERT_EQ(f->MSFlexGrid2->TextMatrix(1, W::memberReviewer), s("是"));
+    clickCell(f->MSFlexGrid2, 1, W::memberRole);
+    type(f->Text2, s("组长"));
+    press(f->Picture12[0]);
+    EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+    QStringList marks;
+    for (const auto &m : funds::research::listMembers(db(), s("KT-1")))
+        marks << m.employeeId + (m.firstReviewer ? s("*") : QString()) + m.role;
+    EXPECT_EQ(marks, (QStringList{s("1001成员"), s("1002*成员"), s("1003秘书")}));
+}
+
 // Writes that change rows beside the one picked compare them as the window
 // showed them: a step's save numbers the whole route, a first reviewer's
 // save takes the mark from every other member. Another workstation changed

@@ -710,6 +710,25 @@ TEST_F(SpecialFund, AChangeMadeMeanwhileIsToldAndKept) {
     }
 }
 
+// The panel holds the fund it was filled from: the list read again (the
+// ended funds shown) leaves it so, and 确定 meets another workstation's
+// change of that fund, keeps it and shows it.
+TEST_F(SpecialFund, AListReadAgainLeavesThePanelOnItsFundAsRead) {
+    insertFund(db(), 1, s("专项一"));
+    dlg::DialogScript script;
+    frm专项计划信息 *f = openWindow();
+    f->chooseListRow(1);
+    click(f->Command2);
+    type(f->Text7, s("本站的来源"));
+    database()->openSecond(s("special-list-again")).exec(s("UPDATE ZX专项信息 SET 专项名称 = '另一工作站的名称'"));
+    click(f->Check1);
+    click(f->Command8);
+    EXPECT_TRUE(script.texts().join(QLatin1Char('|')).contains(s("已被其他用户修改或删除")))
+        << script.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(column("SELECT 专项名称 || '/' || 经费来源 FROM ZX专项信息"), QStringList{s("另一工作站的名称/学校")});
+    EXPECT_EQ(f->Text4->text(), s("另一工作站的名称"));
+}
+
 // While a new fund holds the funds' numbers, other workstations creating
 // funds wait for its inserts only: its references are checked before.
 TEST_F(SpecialFund, ANewFundHoldsItsNumberOnlyForItsInserts) {

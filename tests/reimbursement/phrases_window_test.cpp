@@ -44,6 +44,13 @@ protected:
         drive::keys(w->Text1, text);
     }
 
+    // Types at the end of the box, after what it shows.
+    static void append(W *w, const QString &text) {
+        w->Text1->setFocus();
+        w->Text1->moveCursor(QTextCursor::End);
+        drive::keys(w->Text1, text);
+    }
+
     static QStringList stored() { return drive::column("SELECT 关联信息 FROM 个性化设置 WHERE 员工编号 = '1001' ORDER BY ID"); }
 
     static QStringList listed(W *w) {
@@ -115,6 +122,64 @@ TEST_F(PhrasesWindow, DeletingWithoutAChosenRowAsksAboutTheCurrentPhraseAndTheLa
     EXPECT_EQ(w->Command1->text(), s("取消"));  // add mode
     click(w->Command1);                          // 取消 with an empty list does nothing
     EXPECT_EQ(w->Command1->text(), s("取消"));
+}
+
+// The box holds the phrase it was filled from, as read: a list read again
+// (an activation, a reload after a refused delete) never makes 确定 add what
+// it shows as a new phrase, nor store it over another workstation's change
+// of that phrase: 确定 is refused, or the box shows the phrase as stored
+// before it.
+TEST_F(PhrasesWindow, TheBoxKeepsItsPhraseOverAListReadAgainAndMeetsAChangeMadeMeanwhile) {
+    const struct {
+        const char *what;
+        std::function<void(W *, const db::Db &)> readAgain;
+    } refreshes[] = {
+        {"activation", [](W *w, const db::Db &) { w->fireActivate(); }},
+        {"a refused delete of the current row",
+         [](W *w, const db::Db &other) {
+             other.exec(s("UPDATE 个性化设置 SET 关联信息 = '另一工作站的第二句' WHERE 关联信息 = '请补齐发票'"));
+             w->MSFlexGrid1->setFocus();
+             QTest::keyClick(w->MSFlexGrid1, Qt::Key_Down);
+             click(w->Command3);
+         }},
+    };
+    const db::Db other = database()->openSecond(s("phrases-other"));
+    for (const auto &r : refreshes) {
+        d().exec(s("DELETE FROM 个性化设置"));
+        d().exec(s("INSERT INTO 个性化设置 (员工编号, 关联信息) VALUES ('1001', '同意'), ('1001', '请补齐发票')"));
+        dlg::DialogScript script;
+        W *w = openWindow();
+        clickCell(w->MSFlexGrid1, 1, W::colPhrase);
+        append(w, s("，请报销"));
+        other.exec(s("UPDATE 个性化设置 SET 关联信息 = '另一工作站的用语' WHERE 关联信息 = '同意'"));
+        r.readAgain(w, other);
+        click(w->Command2);
+        EXPECT_EQ(stored().value(0), s("另一工作站的用语")) << r.what;
+        EXPECT_EQ(stored().size(), 2) << r.what;
+        EXPECT_EQ(w->Text1->toPlainText(), s("另一工作站的用语")) << r.what;
+        EXPECT_TRUE(script.texts().join(QLatin1Char('|')).contains(s("已被其他用户修改或删除"))) << r.what;
+        drive::unloadAll();
+    }
+}
+
+// After its own change the window reads the list again values and images
+// together: a phrase another workstation changed meanwhile is shown as it
+// is stored, and a change of it builds on that.
+TEST_F(PhrasesWindow, AfterItsOwnChangeEveryPhraseIsShownAsStored) {
+    const db::Db other = database()->openSecond(s("phrases-other"));
+    dlg::DialogScript script;
+    W *w = openWindow();
+    clickCell(w->MSFlexGrid1, 1, W::colPhrase);
+    append(w, s("，请报销"));
+    other.exec(s("UPDATE 个性化设置 SET 关联信息 = '另一工作站的用语' WHERE 关联信息 = '请补齐发票'"));
+    click(w->Command2);
+    EXPECT_EQ(listed(w), (QStringList{s("1:同意，请报销"), s("2:另一工作站的用语")}));
+    clickCell(w->MSFlexGrid1, 2, W::colPhrase);
+    EXPECT_EQ(w->Text1->toPlainText(), s("另一工作站的用语"));
+    append(w, s("！"));
+    click(w->Command2);
+    EXPECT_EQ(stored(), (QStringList{s("同意，请报销"), s("另一工作站的用语！")}));
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
 }
 
 }  // namespace
