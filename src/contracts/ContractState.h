@@ -50,6 +50,9 @@ enum class ContractAction {
     Pay,              // payment of plan rows
     Receive,          // receipts, and the bills issued for them or ahead of them
     CheckCompletion,  // the completion record of a milestone
+    Attach,           // the attachment window's upload and delete (合同附件): in the states in which
+                      // one of its editors takes documents, the register's before submission (what the
+                      // countersign agrees to stays as it was agreed) and the filing window's once filed
 };
 
 // Refusals that windows have said in their own words from the start.
@@ -86,7 +89,7 @@ const db::RecordShape &wholeContract();
 const db::RecordShape &wholeContractByNumber();
 
 namespace attachments {
-db::HoldOutcome holdContractOfAttachments(const db::Db &db, const QString &number);
+HeldContract holdContractOfAttachments(const db::Db &db, const QString &number);
 }
 namespace circulation {
 db::HoldOutcome holdCountersignedContract(const db::Db &db, const QString &number, const QString &which,
@@ -98,11 +101,12 @@ db::HoldOutcome holdCountersignedContract(const db::Db &db, const QString &numbe
 // compare): only the writes of those rows hold it so.
 class ContractNamedByNumber {
 public:
+    static constexpr bool kContract = true;
     static const db::RecordShape &shape() { return wholeContractByNumber(); }
 
 private:
     TESSALY_IMAGE_READERS(ContractNamedByNumber)
-    friend db::HoldOutcome attachments::holdContractOfAttachments(const db::Db &db, const QString &number);
+    friend HeldContract attachments::holdContractOfAttachments(const db::Db &db, const QString &number);
     friend db::HoldOutcome circulation::holdCountersignedContract(const db::Db &db, const QString &number,
                                                                   const QString &which, const QStringList &alsoRead);
 };
