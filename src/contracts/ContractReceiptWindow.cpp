@@ -2,6 +2,7 @@
 
 #include "contracts/BillControls.h"
 #include "contracts/SubjectBrowserWindow.h"
+#include "core/ErrorMessages.h"
 #include "core/FixedFrame.h"
 #include "core/FormKit.h"
 #include "core/GridSnapshot.h"
@@ -253,7 +254,7 @@ void frm合同收款处理::loadContent() {
         fillHandlers();
         contracts::fillReceiptMethods(Combo1);
     } catch (const db::DbError &e) {
-        tell(e.description());
+        tell(core::errorDescription(e));
     }
 }
 
@@ -447,7 +448,7 @@ void frm合同收款处理::Combo5_Click() {
         bills_ = contracts::ListUnissuedBills(db::Db::shared(), book->number);
     } catch (const db::DbError &e) {
         hourglass.restore();
-        tell(e.description());
+        tell(core::errorDescription(e));
         return;
     }
     contracts::addFreeBills(List1, bills_);
@@ -484,7 +485,7 @@ void frm合同收款处理::Command5_Click() {
         Text9->setText(chosen->name);
         applySubject(chosen->code);
     } catch (const db::DbError &e) {
-        tell(e.description());
+        tell(core::errorDescription(e));
     }
 }
 
@@ -525,7 +526,7 @@ void frm合同收款处理::Command1_Click() {
         if (!Text10->text().isEmpty() && !subjectUsable(false))
             return;
     } catch (const db::DbError &e) {
-        tell(e.description());
+        tell(core::errorDescription(e));
         return;
     }
     if (Combo4->ListIndex() < 0) {
@@ -569,7 +570,7 @@ void frm合同收款处理::Command1_Click() {
     } catch (const db::DbError &e) {
         hourglass.restore();
         Command1->setEnabled(true);
-        tell(e.description());
+        tell(core::errorDescription(e));
         return;
     }
     hourglass.restore();
@@ -597,7 +598,7 @@ void frm合同收款处理::Command3_Click() {
     try {
         records = contracts::readReceiptHistory(db::Db::shared(), contract_.number);
     } catch (const db::DbError &e) {
-        tell(e.description());
+        tell(core::errorDescription(e));
         return;
     }
     FlexGrid::RedrawOff off(MSFlexGrid2);

@@ -309,7 +309,7 @@ void Frm报销审批处理::showInTray(qint64 pickedForm) {
     try {
         inTray_ = rb::loadInTray(db::Db::shared(), core::logon().LogonUserId);
     } catch (const db::DbError &e) {
-        MsgBox(e.description());
+        MsgBox(core::errorDescription(e));
     }
     g->setRedraw(false);
     g->setRows(1 + int(inTray_.size()));
