@@ -32,15 +32,16 @@ std::vector<Attachment> list(const db::Db &db, const QString &number) {
 
 // Holds the contract of the number until the write commits, so that a
 // deleted contract leaves no attachment for the next contract of its number:
-// refused in a state that takes no documents (as its editors refuse them).
+// refused in a state in which the register's editor takes no attachments
+// (submitted, signed, voided...).
 HeldContract holdContractOfAttachments(const db::Db &db, const QString &number) {
-    return holdContractFor(db, ContractNamedByNumber::handleOf(number), ContractAction::Attach, db::Lock::Share);
+    return holdContractFor(db, ContractNamedByNumber::handleOf(number), ContractAction::EditRegister, db::Lock::Share);
 }
 
 namespace {
 
 // Why the held contract takes no upload or delete now: gone, or in a state
-// that takes no documents.
+// that takes no attachments.
 db::WriteResult notHeld(const HeldContract &contract, const QString &number) {
     if (contract.refusal->kind == db::WriteResult::Kind::Gone)
         return db::WriteResult::gone(QStringLiteral("合同%1").arg(number));

@@ -59,7 +59,6 @@ QString actionText(A a) {
     case A::Pay: return QStringLiteral("付款");
     case A::Receive: return QStringLiteral("收款或开票");
     case A::CheckCompletion: return QStringLiteral("登记履行检查情况");
-    case A::Attach: return QStringLiteral("上传或删除合同附件");
     }
     return {};
 }
@@ -70,23 +69,23 @@ const QString kNumberColumn = QStringLiteral("合同编号");
 
 const ContractStates &contractStates() {
     static const ContractStates table{
-        {S::Entering, {A::EditRegister, A::Submit, A::Void, A::Delete, A::DeleteFromList, A::CheckCompletion, A::Attach}},
+        {S::Entering, {A::EditRegister, A::Submit, A::Void, A::Delete, A::DeleteFromList, A::CheckCompletion}},
         {S::InCirculation, {A::CheckCompletion}},
         {S::NotPassed, {A::CheckCompletion}},
         {S::Passed, {A::Sign, A::Void, A::Delete, A::CheckCompletion}},
         {S::Signed, {A::PutIntoEffect, A::CheckCompletion}},
-        {S::Filed, {A::EditFiling, A::FilingPlan, A::Terminate, A::Renew, A::DeleteFromList, A::CheckCompletion, A::Attach}},
-        {S::NotYetInForce, {A::EditFiling, A::Terminate, A::Renew, A::DeleteFromList, A::CheckCompletion, A::Attach}},
+        {S::Filed, {A::EditFiling, A::FilingPlan, A::Terminate, A::Renew, A::DeleteFromList, A::CheckCompletion}},
+        {S::NotYetInForce, {A::EditFiling, A::Terminate, A::Renew, A::DeleteFromList, A::CheckCompletion}},
         {S::InForce,
-         {A::EditFiling, A::Terminate, A::Renew, A::DeleteFromList, A::Pay, A::Receive, A::CheckCompletion, A::Attach}},
+         {A::EditFiling, A::Terminate, A::Renew, A::DeleteFromList, A::Pay, A::Receive, A::CheckCompletion}},
         {S::InEffectUnmarked, {A::Terminate, A::CheckCompletion}},
         // A terminated contract still settles what it owes and is owed.
         {S::Terminated,
-         {A::EditFiling, A::Renew, A::LinkRenewal, A::DeleteFromList, A::Pay, A::Receive, A::CheckCompletion, A::Attach}},
-        {S::CompletedOpen, {A::EditFiling, A::FilingPlan, A::DeleteFromList, A::CheckCompletion, A::Attach}},
-        {S::Completed, {A::EditFiling, A::DeleteFromList, A::CheckCompletion, A::Attach}},
+         {A::EditFiling, A::Renew, A::LinkRenewal, A::DeleteFromList, A::Pay, A::Receive, A::CheckCompletion}},
+        {S::CompletedOpen, {A::EditFiling, A::FilingPlan, A::DeleteFromList, A::CheckCompletion}},
+        {S::Completed, {A::EditFiling, A::DeleteFromList, A::CheckCompletion}},
         {S::Voided, {A::DeleteFromList}},
-        {S::NoState, {A::EditFiling, A::DeleteFromList, A::CheckCompletion, A::Attach}},
+        {S::NoState, {A::EditFiling, A::DeleteFromList, A::CheckCompletion}},
     };
     return table;
 }

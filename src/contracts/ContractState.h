@@ -37,7 +37,8 @@ enum class ContractState {
 enum class ContractAction {
     EditFiling,       // the filing window's save of a stored contract, with its documents
     FilingPlan,       // the filing window's plan rows, milestones and stored documents
-    EditRegister,     // the register editor's save, its attachments, plans and performance plan
+    EditRegister,     // the register editor's save, its attachments (and the attachment window's: what the
+                      // countersign agrees to stays as it was agreed), plans and performance plan
     Submit,           // submission for countersign, direct approval
     Sign,
     PutIntoEffect,
@@ -50,9 +51,6 @@ enum class ContractAction {
     Pay,              // payment of plan rows
     Receive,          // receipts, and the bills issued for them or ahead of them
     CheckCompletion,  // the completion record of a milestone
-    Attach,           // the attachment window's upload and delete (合同附件): in the states in which
-                      // one of its editors takes documents, the register's before submission (what the
-                      // countersign agrees to stays as it was agreed) and the filing window's once filed
 };
 
 // Refusals that windows have said in their own words from the start.

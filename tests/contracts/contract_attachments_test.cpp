@@ -194,8 +194,9 @@ TEST_F(AttachmentsTest, WindowUploadsDeletesAndOpensReadOnlyFromTheInTray) {
 
 // The window as the menu opens it takes any contract by its number; an
 // upload or a delete is refused, inside its write, for a contract whose
-// state takes no documents (voided, in countersign) and for one of a
-// department outside the user's reach, as the contract's other writes are.
+// state takes no attachments in the register's editor (voided, submitted
+// for countersign) and for one of a department outside the user's reach,
+// as the contract's other writes are.
 // Nothing is stored or deleted, and the grid keeps the attachment listed.
 TEST_F(AttachmentsTest, TheMenuWindowRefusesAContractOutOfStateOrOutOfReach) {
     contracts::registerContractsWindows();
@@ -205,9 +206,9 @@ TEST_F(AttachmentsTest, TheMenuWindowRefusesAContractOutOfStateOrOutOfReach) {
         QString told;
     } cases[] = {
         {"HV", [] { db().exec(s("UPDATE 合同信息 SET 合同状态 = '已作废' WHERE 合同编号 = 'HV'")); },
-         s("该合同已作废，不能上传或删除合同附件")},
+         s("该合同已作废，不能修改合同、合同资料及其计划")},
         {"HC", [] { ASSERT_TRUE(submit("HC", {step("D1", "P1")}, cc::Mode::Parallel).isDone()); },
-         s("该合同正在会签流转中，不能上传或删除合同附件")},
+         s("该合同正在会签流转中，不能修改合同、合同资料及其计划")},
         {"HO", [] { db().exec(s("UPDATE 合同信息 SET 对应部门 = 'D2' WHERE 合同编号 = 'HO'")); },
          s("部门“财务处”的业务不在您的岗位的办理范围内，不能办理。请以该部门的岗位重新登录，或请系统管理员设置您的岗位的办理范围")},
     };
