@@ -9,6 +9,7 @@
 #include "core/ActingUser.h"
 #include "core/Connection.h"
 #include "core/ErrorMessages.h"
+#include "core/ExportWindow.h"
 #include "core/FormKit.h"
 #include "core/LargeObjects.h"
 #include "core/UserStatusBar.h"
@@ -1056,7 +1057,7 @@ void Frm合同信息::List2_DblClick() {
         return;
     }
     if (core::SaveFieldToFile({QStringLiteral("合同信息附件"), QStringLiteral("附件"), a.id}, path))
-        dlg::OpenWithAssociatedProgram(path);
+        core::openWrittenFile(path);
 }
 
 // ------------------------------------------------------------- plans

@@ -4,6 +4,7 @@
 
 #include "core/ChineseCapitals.h"
 #include "core/ErrorMessages.h"
+#include "core/ExportWindow.h"
 #include "core/FormKit.h"
 #include "core/KeyFilters.h"
 #include "core/LargeObjects.h"
@@ -15,9 +16,11 @@
 #include "platform/util/OwnFiles.h"
 
 #include <QButtonGroup>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QStyle>
+#include <QTextCursor>
 #include <type_traits>
 
 using contracts::FundKind;
@@ -313,6 +316,9 @@ void frm合同建档处理::buildPlanPanel() {
         MSFlexGrid1->setCol(MSFlexGrid1->Col() + 1);
         enterPlanCell();
     });
+    // An amount left for any other place is committed to its cell too: the
+    // subtotal shows it as it shows one left with Enter.
+    connect(Text6, &QLineEdit::editingFinished, this, [this] { Text4->setText(subjectTotal()); });
     connect(Text7, &QPlainTextEdit::textChanged, this, [this] {
         if (!Text7->isVisible())
             return;
@@ -455,6 +461,13 @@ bool frm合同建档处理::eventFilter(QObject *watched, QEvent *event) {
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::ControlModifier) {
             savePlanRow();
             return true;
+        }
+        // A plain Enter adds a line: the text the cell was entered with
+        // (all of it selected) stays, the line goes after the selection.
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && Text7->textCursor().hasSelection()) {
+            QTextCursor c = Text7->textCursor();
+            c.setPosition(c.selectionEnd());
+            Text7->setTextCursor(c);
         }
     }
     return Form::eventFilter(watched, event);
@@ -858,7 +871,8 @@ void frm合同建档处理::ListView1_DblClick() {
 // stored or removed documents meanwhile.
 void frm合同建档处理::openDocument(const DocumentItem &d) {
     if (d.id == 0) {
-        dlg::OpenWithAssociatedProgram(d.text);
+        if (!dlg::OpenWithAssociatedProgram(d.text))
+            tell(QStringLiteral("无法打开：") + QDir::toNativeSeparators(d.text));
         return;
     }
     std::optional<QByteArray> bytes;
@@ -875,7 +889,7 @@ void frm合同建档处理::openDocument(const DocumentItem &d) {
             error = QStringLiteral("文件已经打开");
         hourglass.restore();
         if (error.isEmpty())
-            dlg::OpenWithAssociatedProgram(path);
+            core::openWrittenFile(path);
         else
             tell(error);
     }
@@ -1008,6 +1022,8 @@ void frm合同建档处理::hidePlanEditors() {
 void frm合同建档处理::MSFlexGrid1_Click() { enterPlanCell(); }
 
 void frm合同建档处理::enterPlanCell() {
+    // The cell left is committed: the subtotal counts what the grid shows.
+    Text4->setText(subjectTotal());
     hidePlanEditors();
     Command11->setEnabled(false);
     if (isReadOnly())
@@ -1129,7 +1145,7 @@ void frm合同建档处理::savePlanRow() {
     }
     Text5->setText(contractTotal());
     g->setCol(colDate);
-    enterPlanCell();
+    enterPlanCell();  // the subtotal too, of the row as stored
 }
 
 void frm合同建档处理::Command11_Click() {

@@ -180,7 +180,7 @@ void frm合同收款::Combo5_Click() {
         bills_ = contracts::ListUnissuedBills(db::Db::shared(), books_[size_t(i)].number);
     } catch (const db::DbError &e) {
         hourglass.restore();
-        dlg::MsgBox(e.description(), dlg::vbOKOnly, core::programName());
+        dlg::MsgBox(core::errorDescription(e), dlg::vbOKOnly, core::programName());
         return;
     }
     contracts::addFreeBills(List1, bills_);

@@ -2,6 +2,7 @@
 
 #include "contracts/BillControls.h"
 #include "contracts/SubjectBrowserWindow.h"
+#include "core/ErrorMessages.h"
 #include "core/FixedFrame.h"
 #include "core/FormKit.h"
 #include "core/GridSnapshot.h"
@@ -255,7 +256,7 @@ void frm合同收款处理::loadContent() {
         fillHandlers();
         contracts::fillReceiptMethods(Combo1);
     } catch (const db::DbError &e) {
-        tell(e.description());
+        tell(core::errorDescription(e));
     }
 }
 
@@ -449,7 +450,7 @@ void frm合同收款处理::Combo5_Click() {
         bills_ = contracts::ListUnissuedBills(db::Db::shared(), book->number);
     } catch (const db::DbError &e) {
         hourglass.restore();
-        tell(e.description());
+        tell(core::errorDescription(e));
         return;
     }
     contracts::addFreeBills(List1, bills_);
@@ -486,7 +487,7 @@ void frm合同收款处理::Command5_Click() {
         Text9->setText(chosen->name);
         applySubject(chosen->code);
     } catch (const db::DbError &e) {
-        tell(e.description());
+        tell(core::errorDescription(e));
     }
 }
 
@@ -527,7 +528,7 @@ void frm合同收款处理::Command1_Click() {
         if (!Text10->text().isEmpty() && !subjectUsable(false))
             return;
     } catch (const db::DbError &e) {
-        tell(e.description());
+        tell(core::errorDescription(e));
         return;
     }
     if (Combo4->ListIndex() < 0) {
@@ -571,7 +572,7 @@ void frm合同收款处理::Command1_Click() {
     } catch (const db::DbError &e) {
         hourglass.restore();
         Command1->setEnabled(true);
-        tell(e.description());
+        tell(core::errorDescription(e));
         return;
     }
     hourglass.restore();
@@ -599,7 +600,7 @@ void frm合同收款处理::Command3_Click() {
     try {
         records = contracts::readReceiptHistory(db::Db::shared(), contract_.number);
     } catch (const db::DbError &e) {
-        tell(e.description());
+        tell(core::errorDescription(e));
         return;
     }
     FlexGrid::RedrawOff off(MSFlexGrid2);

@@ -193,7 +193,7 @@ void frmToExcel::Grid1_DblClick() {
 // An existing workbook is chosen without a question: the export replaces
 // only its own sheet and keeps the others.
 void frmToExcel::Command1_Click() {
-    const QString file = dlg::GetSaveFileName(QString(), dlg::DocumentsFolder(),
+    const QString file = dlg::GetSaveFileName(Label1[0]->text(), dlg::DocumentsFolder(),
                                               QStringLiteral("Excel 文件 (*.xlsx);;所有文件 (*)"), dlg::ReplacePrompt::DontAsk);
     if (file.isEmpty())
         return;
@@ -243,7 +243,7 @@ void frmToExcel::Command2_Click() {
 
     const print::GridContent grid = Grid ? Grid() : print::GridContent();
     if (!To_Execl(grid, Text1[1]->text(), Text1[2]->text())) {
-        dlg::MsgBox(QStringLiteral("输出到Execl失败: ") + lastError_, dlg::vbInformation);
+        dlg::MsgBox(QStringLiteral("输出到Excel失败: ") + lastError_, dlg::vbInformation);
         return;
     }
     if (Check1->isChecked())

@@ -1,5 +1,6 @@
 #include "core/LargeObjects.h"
 
+#include "core/ErrorMessages.h"
 #include "platform/db/Db.h"
 #include "platform/db/Held.h"
 #include "platform/db/HeldRows.h"
@@ -185,7 +186,7 @@ bool SaveFieldToFile(const LargeObjectField &field, const QString &path) {
             throw FileError{error + QStringLiteral("：") + path};
         return true;
     } catch (const db::DbError &e) {
-        showSaveError(e.description());
+        showSaveError(core::errorDescription(e));
     } catch (const FileError &e) {
         showSaveError(e.description);
     }
@@ -237,7 +238,7 @@ bool LoadFileToField(const db::Held &row, const QString &column, const QString &
         }
         return true;
     } catch (const db::DbError &e) {
-        showLoadError(e.description());
+        showLoadError(core::errorDescription(e));
     }
     return false;
 }

@@ -521,8 +521,10 @@ bool frm代管经费信息::conflict(const db::WriteResult &r, const QString &wh
     return true;
 }
 
+// The fund shown afresh on the page the user was on.
 void frm代管经费信息::reopenCurrent() {
     const QString number = openNumber();
+    const int section = section_;
     Picture2->hide();
     mode_ = Mode::Closed;
     代管经费列表(Check1->isChecked());
@@ -531,6 +533,8 @@ void frm代管经费信息::reopenCurrent() {
             MSFlexGrid1->setRow(int(i) + 1);
             setListButtons(true);
             Command2_Click();
+            if (section != section_)
+                Label2_Click(section);
             return;
         }
     }

@@ -826,17 +826,27 @@ void frm课题设置::修改(const rp::Project &p) {
     showPlanIndicator(rp::planTotal(rp::listPlanLines(shared(), p.number)));
 }
 
-// Another workstation locked or deleted the project meanwhile: say so, read
-// the list again and leave the panel.
+// Another workstation changed, locked or deleted the project meanwhile: say
+// so, read the list again and show the project as it is stored now (a locked
+// one as locked); only a project no longer listed leaves the panel.
 void frm课题设置::afterConflict(const db::WriteResult &r) {
     if (r.kind == db::WriteResult::Kind::Refused) {
         MsgBox(r.reason);
         return;
     }
-    kit::tellChangedMeanwhile(u("课题“%1”").arg(number()));
-    课题列表();
-    showListView();
+    const QString no = number();
+    kit::tellChangedMeanwhile(u("课题“%1”").arg(no));
     Command6->hide();
+    try {
+        课题列表();
+        if (rowOfNumber(no) > 0) {
+            openProject(no);
+            return;
+        }
+    } catch (const db::DbError &e) {
+        core::showNumberedError(e);
+    }
+    showListView();
 }
 
 bool frm课题设置::applyWrite(const std::function<db::WriteResult()> &write, QVariant *made) {

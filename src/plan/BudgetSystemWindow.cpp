@@ -689,6 +689,6 @@ void Frm预算计划体系设置::Command17_Click() {
         }
     } catch (const db::DbError &e) {
         busy.restore();
-        dlg::MsgBox(e.description(), dlg::vbInformation, core::programName());
+        dlg::MsgBox(core::errorDescription(e), dlg::vbInformation, core::programName());
     }
 }

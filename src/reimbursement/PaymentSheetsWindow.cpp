@@ -1,5 +1,6 @@
 #include "reimbursement/PaymentSheetsWindow.h"
 
+#include "core/ErrorMessages.h"
 #include "core/ExportWindow.h"
 #include "core/FormKit.h"
 #include "core/GridSnapshot.h"
@@ -67,7 +68,7 @@ void writeAndOpenBankList(const QString &sheetNumber) {
         }
         core::openWrittenFile(path);
     } catch (const db::DbError &e) {
-        dlg::MsgBox(e.description());
+        dlg::MsgBox(core::errorDescription(e));
     }
 }
 
@@ -153,7 +154,7 @@ void frm报销支付确认单::Form_Load() {
         for (const DepartmentChoice &d : allDepartments(db::Db::shared()))
             Combo1->AddItem(d.code + QLatin1Char(' ') + d.name);
     } catch (const db::DbError &e) {
-        dlg::MsgBox(e.description());
+        dlg::MsgBox(core::errorDescription(e));
     }
 }
 
@@ -203,7 +204,7 @@ void frm报销支付确认单::ShouNotesToList() {
     try {
         sheets_ = listSheets(db::Db::shared(), f);
     } catch (const db::DbError &e) {
-        dlg::MsgBox(e.description());
+        dlg::MsgBox(core::errorDescription(e));
         return;
     }
     for (const PaymentSheet &s : sheets_) {
@@ -236,7 +237,7 @@ void frm报销支付确认单::List1_Click() {
         Label2[4]->setText(amountText(shown_->amount));
         lines_ = sheetLines(db, shown_->number);
     } catch (const db::DbError &e) {
-        dlg::MsgBox(e.description());
+        dlg::MsgBox(core::errorDescription(e));
         return;
     }
     FlexGrid *g = shownGrid();

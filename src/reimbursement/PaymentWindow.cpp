@@ -1,5 +1,6 @@
 #include "reimbursement/PaymentWindow.h"
 
+#include "core/ErrorMessages.h"
 #include "core/ExportWindow.h"
 #include "core/FormKit.h"
 #include "core/GridSnapshot.h"
@@ -321,7 +322,7 @@ void frm报销支付确认::loadList(Tab t) {
             rows_[t].push_back({std::move(p), false, false});
     } catch (const db::DbError &e) {
         hourglass.restore();
-        dlg::MsgBox(e.description());
+        dlg::MsgBox(core::errorDescription(e));
         return;
     }
     paintList(t);
@@ -473,7 +474,7 @@ void frm报销支付确认::confirmPayment(Tab t) {
             done = reimbursement::confirmPayment(db::Db::shared(), core::actingUser(), c);
         } catch (const db::DbError &e) {
             hourglass.restore();
-            dlg::MsgBox(e.description());
+            dlg::MsgBox(core::errorDescription(e));
             return;
         }
     }
@@ -547,7 +548,7 @@ void frm报销支付确认::Command18_Click() {
             r = returnToSubmitter(db::Db::shared(), core::actingUser(), {*returnForm_->handle, Text4->toPlainText()});
         } catch (const db::DbError &e) {
             hourglass.restore();
-            dlg::MsgBox(e.description());
+            dlg::MsgBox(core::errorDescription(e));
             return;
         }
     }
@@ -601,7 +602,7 @@ void frm报销支付确认::printVouchers(Tab t) {
                 }
             }
         } catch (const db::DbError &e) {
-            dlg::MsgBox(e.description());
+            dlg::MsgBox(core::errorDescription(e));
             return;
         }
     }

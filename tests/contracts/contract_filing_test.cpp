@@ -763,6 +763,47 @@ TEST_F(FilingTest, PlanRowsAreStoredUpdatedAndDeletedWithExactTotals) {
     EXPECT_EQ(w->Caption(), s("合同建档处理"));
 }
 
+// The subtotal follows every commit of an amount cell, by 保存 as by
+// Enter or by leaving the cell, while the total counts what is stored. A
+// plain Enter in the condition, entered with its text selected, adds a line
+// after the text instead of putting the line in its place.
+TEST_F(FilingTest, TheTotalsFollowEveryCommitAndEnterInTheConditionKeepsItsText) {
+    frm合同建档处理 *w = newFiling();
+    fillValid(w, "PT");
+    drive::click(w->Command8);
+    drive::click(w->Command2);
+    chooseSubject(w, s("501"));
+    dlg::DialogScript script;
+    storePlanRow(w, QDate(2025, 5, 1), s("6600"), s("ws1 A"));
+    EXPECT_EQ(w->Text4->text(), s("6600.00"));
+    editPlanAmount(w, 1, s("6700"));  // 保存 clicked, no Enter
+    EXPECT_EQ(w->Text4->text(), s("6700.00"));
+    EXPECT_EQ(w->Text5->text(), s("6700.00"));
+
+    // Typed, then another cell clicked: the grid and the subtotal show it,
+    // the total still what is stored.
+    FlexGrid *g = w->MSFlexGrid1;
+    g->setRow(1);
+    g->setCol(2);
+    w->MSFlexGrid1_Click();
+    drive::type(w->Text6, s("6800"));
+    g->setCol(3);
+    w->MSFlexGrid1_Click();
+    EXPECT_EQ(w->Text4->text(), s("6800.00"));
+    EXPECT_EQ(w->Text5->text(), s("6700.00"));
+
+    ASSERT_TRUE(w->Text7->isVisible());
+    ASSERT_EQ(w->Text7->textCursor().selectedText(), s("ws1 A"));
+    QTest::keyClick(w->Text7, Qt::Key_Return);
+    QTest::keyClicks(w->Text7, s("B"));
+    QTest::keyClick(w->Text7, Qt::Key_Return, Qt::ControlModifier);  // stores the row
+    EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+    EXPECT_EQ(column("SELECT 条件 FROM 合同收付款计划表"), QStringList{s("ws1 A\nB")});
+    EXPECT_EQ(planAmounts(), QStringList{s("6800")});
+    EXPECT_EQ(w->Text4->text(), s("6800.00"));
+    EXPECT_EQ(w->Text5->text(), s("6800.00"));
+}
+
 // Two workstations edit one plan row of a contract: the window that read
 // it before the other's save is told, writes nothing and shows what is
 // stored now.
@@ -1205,6 +1246,41 @@ TEST_F(FilingTest, AStoredDocumentOpensFromTheUsersTemporaryFolderUnderItsBareNa
     EXPECT_EQ(f.readAll(), QByteArray("0123456789"));
     EXPECT_FALSE(QFileInfo(target).isExecutable());
     QFile::remove(target);
+}
+
+// A document of a type no program on the desktop opens is told as the
+// bank list tells it, a stored one after it was written out, one picked but
+// not yet stored where it lies.
+TEST_F(FilingTest, ADocumentNoProgramOpensIsToldWhereItLies) {
+    const qint64 id = addContract("ON");
+    db().exec(s("INSERT INTO 合同信息附件 (合同ID, 合同编号, 名称, 类别, 附件) VALUES (?, 'ON', 'a.xyz', '文档', 'abc')"), {id});
+    const QString written = core::outgoingFilePath(s("a.xyz"));
+    QTemporaryDir dir;
+    const QString picked = dir.filePath(s("b.xyz"));
+    writeFile(picked, "b");
+    frm合同建档处理 *w = contracts::openContractFiling(s("ON"));
+    dlg::DialogScript script;
+    script.answerText(picked);
+    drive::click(w->Command4);
+    ASSERT_EQ(w->ListView1->ListItems().Count(), 2);
+    const struct {
+        int item;
+        QString told;
+    } cases[] = {
+        {2, s("文件已输出，但无法打开：") + QDir::toNativeSeparators(written)},
+        {1, s("无法打开：") + QDir::toNativeSeparators(picked)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.told.toStdString());
+        w->ListView1->setSelectedItem(w->ListView1->ListItems().Item(c.item));
+        script.clear();
+        script.answer(0);  // no program opens it
+        w->ListView1_DblClick();
+        ASSERT_EQ(script.asked().size(), 2u);
+        EXPECT_EQ(script.asked()[0].kind, s("OpenWith"));
+        EXPECT_EQ(script.lastText(), c.told);
+    }
+    QFile::remove(written);
 }
 
 // A file of the document's name that cannot be replaced (still open in a

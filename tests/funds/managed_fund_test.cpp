@@ -448,6 +448,14 @@ TEST_F(ManagedFund, ALeaderMadeMeanwhileIsNotTakenBack) {
     EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
     EXPECT_EQ(column("SELECT 工号, 负责人, COALESCE(职务, '-') FROM DG小组成员 WHERE 代管经费编号 = ? ORDER BY 序", {no}),
               (QStringList{s("1001 0 -"), s("1002 1 -")}));
+    // Read again, the fund stays open on the members' page, showing the
+    // leader as stored.
+    EXPECT_TRUE(f->Picture2->isVisible());
+    EXPECT_EQ(f->Text1->text(), no);
+    EXPECT_EQ(f->section(), 1);
+    EXPECT_TRUE(f->Picture4[1]->isVisible());
+    EXPECT_EQ(f->MSFlexGrid3->TextMatrix(1, frm代管经费信息::memLeader), s("☆"));
+    EXPECT_EQ(f->MSFlexGrid3->TextMatrix(2, frm代管经费信息::memLeader), s("★"));
 }
 
 // Making a member the leader takes the mark from every other member, as

@@ -380,18 +380,22 @@ TEST_F(ResearchWindow, ASecondWorkstationLockingMeanwhileStopsTheSections) {
     EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除")));
     EXPECT_EQ(Money::fromVariant(db().scalar(s("SELECT 经费 FROM KT课题经费计划 WHERE 经费代号 = '5010201'"))),
               *Money::parse(s("100.1")));
-    EXPECT_FALSE(f->Picture6->isVisible());
+    // The project stays open, as stored now: locked, nothing to save.
+    EXPECT_TRUE(f->Picture6->isVisible());
+    EXPECT_EQ(f->Text1[0]->text(), s("KT-1"));
+    EXPECT_FALSE(f->Picture2[W::btnSave].isOn());
     EXPECT_TRUE(listShowsLock(f, 1));
 }
 
 // The window writes over what it read, and nothing else: a change another
 // workstation made meanwhile, to the header or to a plan line, is told and
-// kept, and the list is read anew.
+// kept, and the project is shown again as it is stored now.
 TEST_F(ResearchWindow, AChangeMadeMeanwhileIsToldAndKept) {
     struct Case {
         const char *what, *change;
         std::function<void(W *)> save;
         std::function<void()> kept;
+        std::function<void(W *)> shown;
     };
     const Case cases[] = {
         {"header", "UPDATE KT课题信息 SET 来源 = '别处'",
@@ -402,6 +406,10 @@ TEST_F(ResearchWindow, AChangeMadeMeanwhileIsToldAndKept) {
          [] {
              EXPECT_EQ(stored(s("KT-1"), "课题名称").toString(), s("课题KT-1"));
              EXPECT_EQ(stored(s("KT-1"), "来源").toString(), s("别处"));
+         },
+         [](W *f) {
+             EXPECT_EQ(f->Text1[1]->text(), s("课题KT-1"));
+             EXPECT_EQ(f->Text1[4]->text(), s("别处"));
          }},
         {"plan line", "UPDATE KT课题经费计划 SET 经费 = 7 WHERE 经费代号 = '5010203'",
          [](W *f) {
@@ -415,7 +423,8 @@ TEST_F(ResearchWindow, AChangeMadeMeanwhileIsToldAndKept) {
                        *Money::parse(s("100.1")));
              EXPECT_EQ(Money::fromVariant(db().scalar(s("SELECT 经费 FROM KT课题经费计划 WHERE 经费代号 = '5010203'"))),
                        Money::fromInt(7));
-         }},
+         },
+         [](W *f) { EXPECT_TRUE(column(f->MSFlexGrid3, W::planAmount).contains(s("7.00"))); }},
     };
     const db::Db other = database()->openSecond(s("ws-meanwhile"));
     for (const Case &c : cases) {
@@ -429,7 +438,9 @@ TEST_F(ResearchWindow, AChangeMadeMeanwhileIsToldAndKept) {
         c.save(f);
         EXPECT_EQ(script.lastText(), s("课题“KT-1”已被其他用户修改或删除，数据将重新读取。"));
         c.kept();
-        EXPECT_FALSE(f->Picture6->isVisible());
+        ASSERT_TRUE(f->Picture6->isVisible());
+        EXPECT_EQ(f->Text1[0]->text(), s("KT-1"));
+        c.shown(f);
     }
 }
 
@@ -808,9 +819,8 @@ TEST_F(ResearchWindow, RowsBesideThePickedOneChangedMeanwhileAreToldAndKept) {
         c.save(f);
         EXPECT_EQ(script.lastText(), s("课题“KT-1”已被其他用户修改或删除，数据将重新读取。"));
         c.kept();
-        EXPECT_FALSE(f->Picture6->isVisible());  // the list is read anew
-        // Opened again, the window shows what is stored and saves over it.
-        openProject(f, s("KT-1"));
+        // Shown again as stored, the project saves over what is stored.
+        ASSERT_TRUE(f->Picture6->isVisible());
         script.clear();
         c.save(f);
         EXPECT_FALSE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();

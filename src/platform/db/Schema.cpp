@@ -1,5 +1,6 @@
 #include "platform/db/Schema.h"
 
+#include "platform/db/DriverHandles.h"
 #include "platform/db/GuardedWrite.h"
 
 #include "platform/db/SchemaChanges.h"
@@ -448,6 +449,11 @@ std::optional<UpgradeNotAllowedError> fileNotWritable(const QString &file, const
                                "-shm 文件：请以数据库文件的所有者运行 tessaly-admin upgrade，或让本用户能写入该文件和它所在的文件夹")
                     .arg(QDir::toNativeSeparators(file), e.description())),
         couldNotTell);
+}
+
+bool openedForReadingOnly(const Db &db) {
+    sqlite3 *h = sqliteHandle(db.database());
+    return h && sqlite3_db_readonly(h, "main") == 1;
 }
 
 std::optional<DbError> diskFull(const QString &file, const DbError &e) {

@@ -107,6 +107,12 @@ private:
 // to do; nothing for any other error.
 std::optional<UpgradeNotAllowedError> fileNotWritable(const QString &file, const DbError &e, bool couldNotTell);
 
+// Whether SQLite opened the file of the connection `db` for reading only:
+// it does so, without an error, for a user who may not write the file while
+// another connection keeps the -wal and -shm beside it, and every write then
+// fails. False on PostgreSQL.
+bool openedForReadingOnly(const Db &db);
+
 // A SQLite error that says the disk of the SQLite `file` is full, however
 // SQLite or its driver said it (database or disk full, the -shm file that
 // cannot grow, an I/O error on a disk with almost nothing left), as an error

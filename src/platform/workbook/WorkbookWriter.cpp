@@ -93,7 +93,22 @@ private:
     lxw_format *headerRow_ = nullptr;
 };
 
-QString lxwError(lxw_error e) { return QString::fromUtf8(lxw_strerror(e)); }
+// What stopped the writer, said in Chinese (its own texts are English).
+QString lxwError(lxw_error e) {
+    switch (e) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED: return QStringLiteral("内存不足");
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        return QStringLiteral("无法写入工作簿的临时文件，请检查临时文件夹所在的磁盘是否已满");
+    case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED: return QStringLiteral("有单元格的文字超过了32767个字符");
+    case LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE: return QStringLiteral("表格的行数或列数超过了工作表能容纳的数目");
+    default: return QStringLiteral("生成工作簿时出错（错误%1）").arg(int(e));
+    }
+}
 
 // A new workbook holds what the grid showed (names, accounts): it is made
 // readable by its owner only.
