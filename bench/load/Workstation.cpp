@@ -323,6 +323,11 @@ public:
             r.shares.emplace_back(s.code, share);
             r.amount += share;
         }
+        // The windows refuse a receipt or an allocation of nothing.
+        if (r.amount == Money()) {
+            r.shares.front().second = Money::fromUnits(qint64(1 + pick(200000)) * 100);
+            r.amount = r.shares.front().second;
+        }
         return r;
     }
 

@@ -125,6 +125,9 @@ QStringList locksHeld(const QString &path) {
         if (f.size() >= 8 && f[4] == pid && f[5].compare(device, Qt::CaseInsensitive) == 0)
             held << (QStringList{f[1], f[3], f[6], f[7]}).join(QLatin1Char(' '));
     }
+    // The kernel may list one range twice for a moment (a lock being taken
+    // again as a read ends); what counts is which ranges are held.
+    held.removeDuplicates();
     held.sort();
     return held;
 }
