@@ -11,8 +11,9 @@
 //                                statement with the time until the next
 //                                (what the program does between them
 //                                included), to find where a figure's time goes
-//   TOOL CONN capture FIGURE FILE write the statements the figure runs, with
-//                                their values, into FILE
+//   TOOL CONN capture FIGURE FILE write the statements the figure's second
+//                                run sends (a warm one), with their values,
+//                                into FILE
 //   TOOL CONN bare FILE [TIMES]  run the statements of FILE TIMES times as
 //                                bare as a program can (common/BareReader.h),
 //                                each pass's time on stderr as "bare: MS ms":
@@ -22,8 +23,8 @@
 //                                one process, each run after a line
 //                                "checked:" or "unchecked:"
 //   TOOL CONN pair FIGURE [TIMES] the figure and the bare reading of its own
-//                                statements (taken from a first run that is
-//                                not timed) in turn, TIMES times in one
+//                                statements (taken from its second run,
+//                                after a first; neither is timed) in turn, TIMES times in one
 //                                process, each pair's two times on stderr as
 //                                "pair: MS MS": both see the same moment's
 //                                load of the machine
@@ -229,6 +230,15 @@ inline double msOf(const std::function<void()> &work) {
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+// The statements of a warm run of the figure: its first run goes before,
+// unrecorded, since it may send what later runs find done (a right read once
+// and kept, a window's first filling), and the timed runs the bare reading
+// is set beside are the warm ones.
+inline std::vector<Statement> warmStatementsOf(const std::function<void()> &run) {
+    run();
+    return statementsOf(run);
+}
+
 using FigureOf = std::function<std::function<void()>(const db::Db &, const QString &name)>;
 using Filler = std::function<void(const db::Db &, const QString &size)>;
 
@@ -292,14 +302,14 @@ inline int runCommand(int argc, char **argv, const char *usage, const Filler &fi
             }
         } else if (command == u("capture")) {
             const auto run = figure(db, arg);
-            writeStatements(statementsOf(run), args.value(4));
+            writeStatements(warmStatementsOf(run), args.value(4));
         } else if (command == u("bare")) {
             BareReader reader(db, readStatements(arg));
             for (int i = 0; i < times; ++i)
                 std::fprintf(stderr, "bare: %.3f ms\n", msOf([&] { reader.pass(); }));
         } else if (command == u("pair")) {
             const auto run = figure(db, arg);
-            BareReader reader(db, statementsOf(run));
+            BareReader reader(db, warmStatementsOf(run));
             for (int i = 0; i < times; ++i) {
                 const double program = msOf(run);
                 std::fprintf(stderr, "pair: %.3f %.3f\n", program, msOf([&] { reader.pass(); }));

@@ -23,7 +23,7 @@
 // before each run (it opens on the workstation's own year and month, which
 // the fill may not hold); statistics: 统计 of the contract statistics
 // window for department D001's receipts of the fill's last year (200
-// rows); open:ITEM: any window opened from the menu item ITEM (its control
+// rows), on a workstation of D001; open:ITEM: any window opened from the menu item ITEM (its control
 // name, every other window closed first), with the rows
 // its grids and lists show at opening on the workstation's own date; with
 // @USER the window works for that employee (an in-tray shows his work). Each
@@ -33,10 +33,12 @@
 // FIGURE-empty: the same window, opened and clicked the same way, painted
 // with no rows: its statements asked about a time, a year or a department
 // the fill holds nothing of (payment up to a day before the fill's first
-// year; report, plan and statistics of a year before it, whose annual plan
-// the fill adds without rows; register and
-// register-department for a workstation of a department that holds no
-// contract; open:ITEM@USER for an employee who has no work; open:ITEM is
+// year; report and plan of a year before it, whose annual plan the fill
+// adds without rows; register and register-department for a workstation of
+// a department that holds no contract; open:ITEM@USER for an employee who
+// has no work), or, for statistics, whose statement reads the department's
+// contracts whatever it is asked, the same statement on the connection's
+// own empty tables of the same names; open:ITEM is
 // its own floor, opened on the workstation's date, and report-open has
 // none, as the report opens on that date with the rows running then). The
 // floor a window's painting of its rows is set beside: what opening and
@@ -173,7 +175,15 @@ void addEmptyYearsPlan(const db::Db &db) {
         });
 }
 
-std::function<void()> figure(const db::Db &, const QString &figureName) {
+// Tables of the same names and columns that hold no row, which this
+// connection's statements then read instead (a connection's temporary
+// tables come before the database's own in both databases).
+void shadowWithEmptyTables(const db::Db &db, const QStringList &tables) {
+    for (const QString &t : tables)
+        db.exec(u("CREATE TEMPORARY TABLE %1 AS SELECT * FROM %1 WHERE 1 = 0").arg(t));
+}
+
+std::function<void()> figure(const db::Db &db, const QString &figureName) {
     // Messages (the running report's "no plan this year" at its opening) are
     // answered as their first button.
     static dlg::DialogScript answers;
@@ -241,16 +251,23 @@ std::function<void()> figure(const db::Db &, const QString &figureName) {
     }
     if (name == u("statistics")) {
         // The statistics of department D001's receipts over the last year,
-        // by an employee who may list any department's (as
-        // bench_contract_plans's "year"), in the superuser's main window.
+        // for a workstation of D001 (no right to list another department is
+        // held, so 统计 lists the workstation's own), in the superuser's
+        // main window.
         mainWindow();
         core::logon().LogonUserId = inst::employee(1);
-        core::logon().LogonDeptCode = inst::department(2);
+        core::logon().LogonDeptCode = inst::department(1);
         core::logon().LogonPostCode = inst::post(1);
+        // Its floor cannot be a year or a department the fill holds nothing
+        // of: the statement sums each of the department's contracts over
+        // every year, and scans the contracts in their numbers' order
+        // whatever the department, so asking for nothing still reads. The
+        // floor asks the same of tables that hold nothing.
+        if (empty)
+            shadowWithEmptyTables(db, {u("合同信息"), u("合同类型"), u("合同收款计划表"), u("合同收款记录")});
         auto *w = openFromMenu<frm合同收付款统计>("合同收付款统计");
-        w->TreeView1->setSelectedItem(w->TreeView1->Nodes().Item(u("$") + inst::department(1)));
-        w->DTPicker1->setValue(QDate(empty ? kEmptyYear : inst::kLastYear, 1, 1));
-        w->DTPicker2->setValue(empty ? kEmptyDay : inst::kToday);
+        w->DTPicker1->setValue(QDate(inst::kLastYear, 1, 1));
+        w->DTPicker2->setValue(inst::kToday);
         return [w, l = label("statistics")] {
             timed(l, [w] { w->Command1->click(); });
             std::fprintf(stderr, "  rows: %d\n", w->MSFlexGrid1->Rows() - 1);

@@ -86,36 +86,58 @@ stats() {
         printf "%.2f / %.2f", v[1], NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-# warm LOG LABEL: the times of LOG's lines "LABEL: MS ms", each process's
-# first (cold) run left out; a process's runs follow one another, the next
-# process's begin after them.
+# warm LOG LABEL: the times of LOG's lines "LABEL: MS ms" (a window's
+# "LABEL: MS ms, N page faults"), each process's first (cold) run left out;
+# a process's runs follow one another, the next process's begin after them.
 warm() {
-    awk -v label="$2:" -v runs="$runs" '$1 == label && $3 == "ms" { if (n++ % runs) print $2 }' "$1"
+    awk -v label="$2:" -v runs="$runs" '$1 == label && $3 ~ /^ms,?$/ { if (n++ % runs) print $2 }' "$1"
 }
 
 echo "| figure | database | program warm min / median ms | bare reading warm min / median ms | ratio of medians | in turn in one process, median ratio | whole processes, median ratio |"
 echo "|---|---|---|---|---|---|---|"
 
+# A cell no figure was read for ("-"): named on stderr, and the script then
+# ends with status 1 once the table is printed, so that a tool whose lines
+# the table does not read shows at once.
+missing=()
+# checked NAME CELL...: the cells, each "-" noted as missing for NAME.
+checked() {
+    local name=$1 cell
+    shift
+    for cell; do [[ $cell == *-* && ! $cell =~ [0-9] ]] && missing+=("$name"); done
+    return 0
+}
+
+# ratioOf A B: A / B of two "min / median" cells' medians, "-" without both.
+ratioOf() {
+    awk -v a="${1#*/ }" -v b="${2#*/ }" 'BEGIN { if (a != "-" && b != "-" && b > 0) printf "%.2f", a / b; else print "-" }'
+}
+
 # row NAME TOOL DATABASE FIGURE LABEL: one row of the table on each database.
 row() {
-    local name=$1 tool=$2 database=$3 f=$4 label=$5 db c sql alog blog out prog bare ratio whole
+    local name=$1 tool=$2 database=$3 f=$4 label=$5 db c sql alog blog out prog bare ratio whole inturn
     wanted "$name" || return 0
     for db in "${databases[@]}"; do
         c=$(conn "$db" "$database")
         sql=$dir/ratio-$name.$db.statements
         alog=$dir/ratio-$name.$db.program.log
         blog=$dir/ratio-$name.$db.bare.log
-        "$tool" "$c" capture "$f" "$sql" 2>/dev/null
+        if ! "$tool" "$c" capture "$f" "$sql" >"$dir/ratio-$name.$db.capture.log" 2>&1; then
+            echo "$name on $db: capture failed:" >&2; tail -n 5 "$dir/ratio-$name.$db.capture.log" >&2
+            missing+=("$name")
+            continue
+        fi
         rm -f "$alog" "$blog"
         out=$($timer -n "$processes" --warmup 0 --timeout 1800 \
             --vs "sh -c 'exec $tool $c bare $sql $runs >>$blog 2>&1'" -- \
             sh -c "exec $tool $c run $f $runs >>$alog 2>&1")
         prog=$(warm "$alog" "$label" | stats)
         bare=$(warm "$blog" bare | stats)
-        ratio=$(awk -v a="${prog#*/ }" -v b="${bare#*/ }" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')
+        ratio=$(ratioOf "$prog" "$bare")
         whole=$(awk '$1 == "A/B" && $2 == "wall" { print $4 }' <<<"$out")
         inturn=$("$tool" "$c" pair "$f" "$pairs" 2>&1 >/dev/null | awk '$1 == "pair:" && $3 > 0 { print $2 / $3 }' | stats)
-        echo "| $name | $db | $prog | $bare | $ratio | ${inturn#*/ } | $whole |"
+        checked "$name on $db" "$prog" "$bare" "$ratio" "$inturn" "${whole:--}"
+        echo "| $name | $db | $prog | $bare | $ratio | ${inturn#*/ } | ${whole:--} |"
     done
 }
 
@@ -144,7 +166,7 @@ row countersign-intray "$b/bench_contract_circulation" "$circulation" intray int
 # first save, the others warm ones.
 # first LOG LABEL: the times of each process's first run.
 first() {
-    awk -v label="$2:" -v runs="$runs" '$1 == label && $3 == "ms" { if (n++ % runs == 0) print $2 }' "$1"
+    awk -v label="$2:" -v runs="$runs" '$1 == label && $3 ~ /^ms,?$/ { if (n++ % runs == 0) print $2 }' "$1"
 }
 if wanted first-save; then
     echo
@@ -158,7 +180,14 @@ if wanted first-save; then
         $timer -n "$processes" --warmup 0 \
             --vs "sh -c 'exec $b/ledger_bench $c run save-bare $runs >>$blog 2>&1'" -- \
             sh -c "exec $b/ledger_bench $c run save $runs >>$alog 2>&1" >/dev/null
-        echo "| first save of a session | $db | $(first "$alog" save | stats) | $(first "$blog" save-bare | stats) |"
-        echo "| warm save | $db | $(warm "$alog" save | stats) | $(warm "$blog" save-bare | stats) |"
+        cells=("$(first "$alog" save | stats)" "$(first "$blog" save-bare | stats)" "$(warm "$alog" save | stats)"
+            "$(warm "$blog" save-bare | stats)")
+        checked "first-save on $db" "${cells[@]}"
+        echo "| first save of a session | $db | ${cells[0]} | ${cells[1]} |"
+        echo "| warm save | $db | ${cells[2]} | ${cells[3]} |"
     done
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "no figure read for: $(printf '%s\n' "${missing[@]}" | sort -u | paste -sd, | sed 's/,/, /g')" >&2
+    exit 1
 fi

@@ -58,6 +58,12 @@ warm() {
 }
 median() { awk -F' / ' '{ print $2 }'; }
 
+# A figure that printed no time ("-"): named on stderr, and the script then
+# ends with status 1, so that a tool whose lines the table does not read
+# shows at once. A window without an empty floor (report-open, which opens
+# on the workstation's date with the rows running then) says so in its cell.
+missing=()
+
 # row NAME FIGURE: the window, its statements bare and its empty floor, on
 # each database.
 row() {
@@ -68,7 +74,11 @@ row() {
         if [ "$db" = sqlite ]; then c="sqlite:$dir/$name.db"; else c="pg:127.0.0.1:$port/$name"; fi
         base=$dir/windows-${f//[:@\/]/_}.$name.$db
         sql=$base.statements; wlog=$base.window.log; blog=$base.bare.log; elog=$base.empty.log
-        "$bw" "$c" capture "$f" "$sql" 2>/dev/null
+        if ! "$bw" "$c" capture "$f" "$sql" >"$base.capture.log" 2>&1; then
+            echo "$f on $db: capture failed:" >&2; tail -n 5 "$base.capture.log" >&2
+            missing+=("$f on $db")
+            continue
+        fi
         rm -f "$wlog" "$blog" "$elog"
         for ((p = 0; p < processes; ++p)); do
             "$bw" "$c" run "$f" "$runs" 2>>"$wlog" >/dev/null
@@ -78,18 +88,30 @@ row() {
         win=$(warm "$wlog" "$label" | stats)
         bare=$(warm "$blog" bare | stats)
         floor=$(warm "$elog" "$label-empty" | stats)
+        if [ "$floor" = "- / -" ] && grep -q "has no empty floor" "$elog"; then
+            floor="no floor"
+        elif [ "$floor" = "- / -" ]; then
+            missing+=("$f-empty on $db")
+        fi
+        [ "$win" = "- / -" ] && missing+=("$f on $db")
+        [ "$bare" = "- / -" ] && missing+=("$f bare on $db")
         ratio=$(awk -v w="$(median <<<"$win")" -v b="$(median <<<"$bare")" -v e="$(median <<<"$floor")" \
-            'BEGIN { if (e != "-" && b + e > 0) printf "%.2f", w / (b + e); else print "-" }')
+            'BEGIN { if (w != "" && w != "-" && b != "-" && e != "" && e != "-" && b + e > 0) printf "%.2f", w / (b + e); else print "-" }')
         echo "| $f | $db | $win | $bare | $floor | $ratio | $(grep '^  rows:' "$wlog" | tail -n 1 | sed 's/^  rows: //') |"
     done
 }
 
 for n in "${sizes[@]}"; do
     filled "$bw" "institution_$n" "$n"
-    # A database filled by another benchmark gets the register contracts.
+    # A database filled by another benchmark gets the register contracts,
+    # and, for the approval in-tray, the approval steps whose in-tray the
+    # approval benchmarks and the ratio table time (nothing where they are).
     for db in "${databases[@]}"; do
-        if [ "$db" = sqlite ]; then "$bw" "sqlite:$dir/institution_$n.db" fill "$n" >/dev/null
-        else "$bw" "pg:127.0.0.1:$port/institution_$n" fill "$n" >/dev/null; fi
+        if [ "$db" = sqlite ]; then c="sqlite:$dir/institution_$n.db"; else c="pg:127.0.0.1:$port/institution_$n"; fi
+        "$bw" "$c" fill "$n" >/dev/null
+        if wanted "open:Frm报销审批处理@E0007"; then
+            "$build/bench/bench_reimbursement_queries" "$c" fill "$n" >/dev/null
+        fi
     done
     echo
     echo "institution_$n ($(uptime | sed 's/.*load/load/'))"
@@ -105,3 +127,7 @@ for n in "${sizes[@]}"; do
         pair "$bw" "institution_$n" "$f"
     done
 done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "no figure read for: $(printf '%s\n' "${missing[@]}" | paste -sd, | sed 's/,/, /g')" >&2
+    exit 1
+fi

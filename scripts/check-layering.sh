@@ -5,8 +5,11 @@
 #    before it in the order below (platform includes nothing of the areas);
 #  - a data or calculation file includes no window header. Window files are
 #    named *Window.h/.cpp or *Dialog.h/.cpp; the *Windows.cpp files that
-#    register an area's windows are glue like them.
-# Programs (src/app, src/admin) stand above every area and are not checked.
+#    register an area's windows are glue like them;
+#  - no area (platform included) includes a header of a program: the desktop
+#    program (src/app) and the admin tool (src/admin), whose maintenance no
+#    workstation's code may open.
+# The programs themselves stand above every area and are not checked.
 set -uo pipefail
 root=${1:-"$(dirname "$0")/../src"}
 order=(platform core masterdata ledger plan funds reimbursement contracts budget)
@@ -34,8 +37,12 @@ while IFS= read -r -d '' file; do
         [[ $text =~ \"([^\"]*)\" ]] || continue
         included=${BASH_REMATCH[1]}
         to=${included%%/*}
-        [[ $included == */* && -n ${rank[$to]+x} ]] || continue
         where="$rel:$line: $text"
+        if [[ $included == */* && ( $to == admin || $to == app ) ]]; then
+            report "$where" "$area includes the program $to"
+            continue
+        fi
+        [[ $included == */* && -n ${rank[$to]+x} ]] || continue
         if (( rank[$to] > rank[$area] )); then
             report "$where" "$area includes $to, which comes after it"
         elif ! is_glue "$name" && is_window_header "${included##*/}"; then

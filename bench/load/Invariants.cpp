@@ -389,6 +389,24 @@ Invariant noErrorReachedUser(const Journals &j) {
 
 }  // namespace
 
+Invariant everyWorkstationConnectedAgain(const Journals &j, const QStringList &running) {
+    QStringList back, notBack;
+    for (const QString &u : running) {
+        const QStringList away = j.connectedAgain.value(u);
+        if (away.isEmpty())
+            notBack << u;
+        else
+            back << QStringLiteral("%1 after %2 s").arg(u, away.join(QStringLiteral(" s, ")));
+    }
+    return {QStringLiteral("every workstation running at the server's restart connected again"),
+            QStringLiteral("%1 of %2%3%4")
+                .arg(back.size())
+                .arg(running.size())
+                .arg(back.isEmpty() ? QString() : QStringLiteral(": ") + back.join(QStringLiteral("; ")))
+                .arg(notBack.isEmpty() ? QString() : QStringLiteral("; never: ") + notBack.join(QLatin1Char(' '))),
+            notBack.isEmpty()};
+}
+
 Ends formEnds(const db::Db &db) {
     const QString run = QStringLiteral(" AND ") + kRunForms;
     Ends e;

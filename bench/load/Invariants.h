@@ -17,6 +17,7 @@ struct Journals {
     QMap<QString, QMap<QString, QMap<QString, int>>> counts;  // user → op → outcome → n
     QMap<QString, int> kills;                                  // user → times its process was killed
     QMap<QString, int> lost;                                   // user → operations lost with the connection
+    QMap<QString, QStringList> connectedAgain;                 // user → seconds without a connection, each time
     QStringList errors;                                        // "user op: message", lost ones left out
     int done(const QString &user, const QString &op) const { return counts.value(user).value(op).value(QStringLiteral("done")); }
     int total(const QString &op, const QString &outcome) const;
@@ -34,6 +35,10 @@ struct Invariant {
 // `forms`: the run's number of forms, each of which must have ended.
 std::vector<Invariant> checkInvariants(const db::Db &db, const Journals &journals, const QStringList &users,
                                        int planRowBase, int forms);
+
+// After a restart of the server: every workstation that was running then
+// (`running`, their users) connected again.
+Invariant everyWorkstationConnectedAgain(const Journals &journals, const QStringList &running);
 
 // How the run's forms ended.
 struct Ends {

@@ -323,6 +323,11 @@ public:
             r.shares.emplace_back(s.code, share);
             r.amount += share;
         }
+        // The windows refuse a receipt or an allocation of nothing.
+        if (r.amount == Money()) {
+            r.shares.front().second = Money::fromUnits(qint64(1 + pick(200000)) * 100);
+            r.amount = r.shares.front().second;
+        }
         return r;
     }
 
@@ -394,14 +399,36 @@ public:
 
     void journalNow(const QString &op, const Outcome &o) { journal_.write(op, o); }
 
-    // After the server closed the connection (a restart, a network cut):
-    // a new one after a pause, as a user would start the program again,
-    // tried until the run's time is up. False when it is.
+    // Whether the connection went with the failed operation (a restart, a
+    // network cut): the database layer let go of it, or it no longer
+    // answers. The layer lets go when libpq calls the connection bad, which
+    // it need not have done yet when the error read is the server's
+    // farewell ("terminating connection due to administrator command"): the
+    // connection still looks open then, and only a statement on it tells.
+    bool connectionLost() const {
+        if (!db_.isOpen())
+            return true;
+        try {
+            db_.scalar(QStringLiteral("SELECT 1"));
+            return false;
+        } catch (const db::DbError &) {
+            return true;
+        }
+    }
+
+    // After the server closed the connection: a new one after a pause, as a
+    // user would start the program again, tried until the run's time is up.
+    // False when it is. Each new connection is journalled with the seconds
+    // since the loss, for the run's check that every workstation came back.
     bool reconnect(const QElapsedTimer &clock) {
+        db::Db::close(db_.connectionName());
+        QElapsedTimer away;
+        away.start();
         while (clock.elapsed() < qint64(run_.maxSeconds) * 1000) {
             QThread::msleep(kReconnectPauseMs);
             try {
                 db::Db::open(run_.database, db_.connectionName());
+                journalNow(kConnectedAgain, {QStringLiteral("done"), QString::number(away.elapsed() / 1000.0, 'f', 1)});
                 return true;
             } catch (const db::DbError &) {
                 // the server is not back yet
@@ -422,7 +449,7 @@ public:
                 if (i % 8 == 0 && runFinished(db_, run_.forms))
                     return 0;
             } catch (const db::DbError &) {
-                if (db_.isOpen())
+                if (!connectionLost())
                     throw;
                 if (!reconnect(clock))
                     return kTimeUpExit;
@@ -448,18 +475,20 @@ public:
             // of an operation of its choice.
             journalNow(c->name, {QStringLiteral("begin"), {}});
             Outcome o;
+            bool lost = false;
             try {
                 o = c->run();
             } catch (const db::DbError &e) {
                 o = {QStringLiteral("error"), QString::number(e.number()) + QLatin1Char(' ') + e.description()};
-                if (!db_.isOpen())
+                lost = connectionLost();
+                if (lost)
                     o.detail = kLostConnection + o.detail;
                 std::fprintf(stderr, "%s %s: %s\n", qPrintable(run_.who.userId), qPrintable(lastOp_),
                              qPrintable(o.detail));
             }
             if (o.word != kIdle.word)
                 journalNow(lastOp_, o);
-            if (!db_.isOpen() && !reconnect(clock))
+            if (lost && !reconnect(clock))
                 return kTimeUpExit;
             if (run_.pauseMs > 0)
                 QThread::msleep(unsigned(pick(run_.pauseMs + 1)));

@@ -24,6 +24,9 @@ inline constexpr int kTimeUpExit = 4;
 // workstation counts it as an error of the run, connects again after a
 // pause and carries on.
 inline const QString kLostConnection = QStringLiteral("lost connection: ");
+// The journal's operation for a workstation's new connection after a lost
+// one; its detail, the seconds it was without one.
+inline const QString kConnectedAgain = QStringLiteral("connected-again");
 
 struct WorkstationRun {
     Workstation who;

@@ -24,7 +24,11 @@
 // --restart-server the run has COMMAND restart the
 // PostgreSQL server once half the run's forms are made: every workstation
 // loses its connection, counts the operation it was in as an error of the
-// run, connects again after a pause and carries on. On PostgreSQL a further
+// run, connects again after a pause and carries on; the run fails unless
+// each one running at the restart connected again. Every write is checked
+// against the rows it held, as the program checks it: one that would change
+// another row is refused, which the run counts as an error reaching a user.
+// On PostgreSQL a further
 // process samples the server's lock waits ten times a second, and the run
 // reports the most sessions that waited on one lock at once. The harness
 // waits for the server (up to a minute) wherever it connects. The exit code
@@ -35,6 +39,7 @@
 #include "load/Invariants.h"
 #include "load/LoadWorld.h"
 #include "load/Workstation.h"
+#include "platform/db/HeldRows.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -325,11 +330,15 @@ public:
         return during;
     }
 
-    bool anyRunning() const {
+    bool anyRunning() const { return !runningUsers().isEmpty(); }
+
+    // The users of the workstations whose processes run now.
+    QStringList runningUsers() const {
+        QStringList users;
         for (const auto &[i, p] : procs_)
             if (p->state() != QProcess::NotRunning)
-                return true;
-        return false;
+                users << load::workstation(i).userId;
+        return users;
     }
 
     // Stops a running workstation between two of its operations for `ms`,
@@ -512,6 +521,10 @@ load::Journals readJournals(const Workstations &w, int n) {
             const QStringList parts = QString::fromUtf8(raw).split(QLatin1Char('\t'));
             if (parts.size() < 3 || parts[1] == QLatin1String("begin"))
                 continue;  // an operation's opening line, or a line cut short by a kill
+            if (parts[0] == load::kConnectedAgain) {
+                j.connectedAgain[user] << parts[2];
+                continue;
+            }
             ++j.counts[user][parts[0]][parts[1]];
             if (parts[1] != QLatin1String("error"))
                 continue;
@@ -542,9 +555,14 @@ QString operationTable(const load::Journals &j) {
     return t;
 }
 
+struct Restart {
+    double seconds = -1;  // the restart command's time; -1 when none ran
+    QStringList running;  // the users of the workstations running then
+};
+
 // Waits until half the run's forms are made (or no workstation runs any
-// more), then has the command restart the server. The seconds it took.
-double restartServerHalfway(const Options &o, const db::ConnectionSettings &database, const Workstations &w) {
+// more), then has the command restart the server.
+Restart restartServerHalfway(const Options &o, const db::ConnectionSettings &database, const Workstations &w) {
     const QString watch = QStringLiteral("load-watch");
     for (;;) {
         const qint64 made = openWhenUp(database, watch)
@@ -555,12 +573,15 @@ double restartServerHalfway(const Options &o, const db::ConnectionSettings &data
         QThread::msleep(200);
     }
     db::Db::close(watch);
+    Restart r;
+    r.running = w.runningUsers();
     QElapsedTimer took;
     took.start();
     const int rc = QProcess::execute(QStringLiteral("bash"), {QStringLiteral("-c"), o.restartCommand});
     if (rc != 0)
         throw std::runtime_error("the server's restart command failed");
-    return took.elapsed() / 1000.0;
+    r.seconds = took.elapsed() / 1000.0;
+    return r;
 }
 
 // The run's last line and exit code. Forms still open after a run whose
@@ -606,8 +627,9 @@ int runLoad(const Options &o) {
         load::routeToWorkstations(db, o.workstations, rng);
         db::Db::close();
     }
-    std::printf("%d workstations, %d forms%s\n", o.workstations, o.forms,
-                o.kills ? qPrintable(QStringLiteral(", %1 kills").arg(o.kills)) : "");
+    std::printf("%d workstations, %d forms%s; held rows checked: a write that would change a row it did not hold is "
+                "refused, as in the program\n",
+                o.workstations, o.forms, o.kills ? qPrintable(QStringLiteral(", %1 kills").arg(o.kills)) : "");
     std::fflush(stdout);
 
     Workstations w(o, database, dir.path());
@@ -636,9 +658,9 @@ int runLoad(const Options &o) {
         QThread::msleep(unsigned(std::uniform_int_distribution<int>(300, 800)(rng)));
         freeze = w.freezeOne(rng, o.freezeMs);
     }
-    double restartSeconds = -1;
+    Restart restart;
     if (!o.restartCommand.isEmpty())
-        restartSeconds = restartServerHalfway(o, database, w);
+        restart = restartServerHalfway(o, database, w);
     QStringList stops, timeUp;
     QStringList failures = w.waitForAll(&stops, kills, &timeUp);
     if (freeze && !freeze->index)
@@ -662,7 +684,9 @@ int runLoad(const Options &o) {
     bool formsOpen = false;
     {
         const db::Db db = openWhenUp(database);
-        const auto invariants = load::checkInvariants(db, journals, users, 1000, o.forms);
+        auto invariants = load::checkInvariants(db, journals, users, 1000, o.forms);
+        if (restart.seconds >= 0)
+            invariants.push_back(load::everyWorkstationConnectedAgain(journals, restart.running));
         std::printf("\n%s\n%s\n", qPrintable(operationTable(journals)), qPrintable(load::invariantTable(invariants)));
         const load::Ends ends = load::formEnds(db);
         std::printf("forms through: %lld (%lld paid, %lld returned, %lld rejected, %lld voided) in %.1f s: %.1f forms/s\n",
@@ -695,11 +719,11 @@ int runLoad(const Options &o) {
                     "(median / 95th percentile / most)\n",
                     key, t.held.size(), qPrintable(percentiles(t.waited)), qPrintable(percentiles(t.held)));
     }
-    if (restartSeconds >= 0) {
+    if (restart.seconds >= 0) {
         int lost = 0;
         for (int n : journals.lost)
             lost += n;
-        std::printf("server restarted halfway (%.1f s): %d operations lost with the connection\n", restartSeconds, lost);
+        std::printf("server restarted halfway (%.1f s): %d operations lost with the connection\n", restart.seconds, lost);
     }
     if (freeze && freeze->index)
         std::printf("workstation %d (%s) stopped for %.1f s between two operations: the others finished %d operations "
@@ -728,6 +752,10 @@ int runLoad(const Options &o) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    // Every write the workstations make is checked as the program checks
+    // it: one that would change a row it did not hold is refused and rolled
+    // back (and reaches the run's errors), whatever the library's default.
+    db::setHeldRowsGuard(db::WriteGuard::Refuse);
     const QStringList args = app.arguments().mid(1);
     if (args.value(0) == kWorkerMode)
         return workstationMain(args.mid(1));

@@ -2,7 +2,7 @@
 -- entry, keyed by ID), the employee's photo (one row per employee) and the
 -- entries of the edit lists.
 
--- rows under: 员工档案 (工号)
+-- rows under: 员工档案 by 工号
 CREATE TABLE 工作经历new (
     ID {ID},
     工号 VARCHAR(20) NOT NULL,
@@ -15,7 +15,7 @@ CREATE TABLE 工作经历new (
 );
 CREATE INDEX ix_工作经历new_工号 ON 工作经历new (工号);
 
--- rows under: 员工档案 (工号)
+-- rows under: 员工档案 by 工号
 CREATE TABLE 教育经历new (
     ID {ID},
     工号 VARCHAR(20) NOT NULL,
@@ -27,7 +27,7 @@ CREATE TABLE 教育经历new (
 );
 CREATE INDEX ix_教育经历new_工号 ON 教育经历new (工号);
 
--- rows under: 员工档案 (工号)
+-- rows under: 员工档案 by 工号
 CREATE TABLE 社会关系new (
     ID {ID},
     工号 VARCHAR(20) NOT NULL,
@@ -43,7 +43,7 @@ CREATE INDEX ix_社会关系new_工号 ON 社会关系new (工号);
 
 -- At most one photo per employee: replacing it deletes and inserts in one
 -- transaction, and the index keeps two workstations from both inserting.
--- rows under: 员工档案 (工号)
+-- rows under: 员工档案 by 工号
 CREATE TABLE 员工照片 (
     ID {ID},
     工号 VARCHAR(20) NOT NULL,

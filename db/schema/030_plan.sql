@@ -38,7 +38,7 @@ CREATE INDEX ix_预算计划_预算体系编号 ON 预算计划 (预算体系编
 -- yearly amount; department rows carry 序, 科目代码, the twelve monthly
 -- amounts, 公式, 数据来源 and the extraction columns. The analyses select
 -- every column with SELECT DISTINCT, so the texts stay VARCHAR.
--- rows under: 预算计划 (计划编号)
+-- rows under: 预算计划 by 计划编号
 CREATE TABLE 预算详细 (
     ID {ID},
     计划编号 VARCHAR(50) NOT NULL,
@@ -115,7 +115,7 @@ CREATE UNIQUE INDEX ux_预算体系索引_体系名称 ON 预算体系索引 (�
 
 -- Subject rows of a budget system, numbered 1..n by 序 (formulas and
 -- extraction references name rows by that number).
--- rows under: 预算体系索引 (体系ID = ID)
+-- rows under: 预算体系索引 by 体系ID = ID
 CREATE TABLE 预算体系明细表 (
     ID {ID},
     体系ID BIGINT NOT NULL,
@@ -141,7 +141,7 @@ CREATE INDEX ix_预算体系明细表_科目 ON 预算体系明细表 (明细科
 -- Copies of row formulas, at most one per system row: a copied system
 -- keeps its rows' formulas only here, so department plans take a row's own
 -- formula and, where it has none, its copy.
--- rows under: 预算体系明细表 (体系明细ID = ID)
+-- rows under: 预算体系明细表 by 体系明细ID = ID, 预算体系索引 via 预算体系明细表
 CREATE TABLE 公式表 (
     ID {ID},
     体系明细ID BIGINT NOT NULL,
@@ -155,7 +155,7 @@ CREATE UNIQUE INDEX ux_公式表_体系明细ID ON 公式表 (体系明细ID);
 -- The approval steps a system's department plans pass, numbered 1..n by
 -- 环节序号 without gaps; 平行审批 of the system says whether they are
 -- passed in order or side by side.
--- rows under: 预算体系索引 (体系ID = ID)
+-- rows under: 预算体系索引 by 体系ID = ID
 CREATE TABLE 预算审核路径设置 (
     ID {ID},
     体系ID BIGINT NOT NULL,

@@ -6,7 +6,7 @@
 -- is set and 是否通过 = 0. Every row carries the 环节序号 of its step on the
 -- plan's path; a sequential plan holds one pending row at a time, a parallel
 -- plan one per step from its submission on. No operation deletes a row.
--- rows under: 预算计划 (计划编码 = 计划编号)
+-- rows under: 预算计划 by 计划编码 = 计划编号
 CREATE TABLE 预算计划审批 (
     ID {ID},
     计划编码 VARCHAR(50) NOT NULL,
@@ -28,7 +28,7 @@ CREATE INDEX ix_预算计划审批_岗位 ON 预算计划审批 (部门代号, �
 -- The running number of department plans, one row per year, plan word and
 -- department: the last number given out. No window shows it: a write that
 -- gives out a number locks its row for update.
--- rows under: 职能部门new (部门代号 = 职能部门编号)
+-- rows under: 职能部门new by 部门代号 = 职能部门编号
 CREATE TABLE 预算流水号 (
     ID {ID},
     年 INTEGER NOT NULL,

@@ -3,7 +3,7 @@
 -- 上限, yuan) and to one subject category (a 预算调整科目类别.科目类别, or
 -- "全部科目"). 审批路径编号 is unique over all systems; 终止日期 ends a path
 -- without removing it.
--- rows under: 预算体系索引 (体系编号)
+-- rows under: 预算体系索引 by 体系编号
 CREATE TABLE 预算调整审批路径设置 (
     ID {ID},
     审批路径编号 VARCHAR(30) NOT NULL,
@@ -21,7 +21,7 @@ CREATE INDEX ix_预算调整审批路径设置_体系 ON 预算调整审批路�
 
 -- The steps of an adjustment path, numbered 1..n by 审批序号 under the
 -- path's number; a number is one step's, as on a plan's path.
--- rows under: 预算调整审批路径设置 (审批路径编号)
+-- rows under: 预算调整审批路径设置 by 审批路径编号, 预算体系索引 via 预算调整审批路径设置
 CREATE TABLE 预算调整审批路径 (
     ID {ID},
     审批路径编号 VARCHAR(30) NOT NULL,

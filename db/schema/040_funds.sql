@@ -17,8 +17,8 @@ CREATE TABLE KT课题信息 (
     类别 VARCHAR(100),
     级别 VARCHAR(100),
     课题简介 {TEXT},
-    负责人 VARCHAR(50),
-    经费 {MONEY},
+    负责人 VARCHAR(50), -- kind: required
+    经费 {MONEY}, -- kind: required amount not zero, box 课题经费
     来源 VARCHAR(200),
     开始时间 {DATETIME}, -- kind: required date, box 立项日期
     周期 VARCHAR(50),
@@ -33,7 +33,7 @@ CREATE UNIQUE INDEX ux_KT课题信息_课题编号 ON KT课题信息 (课题编�
 
 -- The plan of a project: one finance subject (经费代号) and amount a line;
 -- a subject occurs at most once in a project's plan.
--- rows under: KT课题信息 (课题编号)
+-- rows under: KT课题信息 by 课题编号
 CREATE TABLE KT课题经费计划 (
     ID {ID},
     课题编号 VARCHAR(30) NOT NULL,
@@ -46,7 +46,7 @@ DROP INDEX IF EXISTS ix_KT课题经费计划_课题;
 
 -- Members of a project's group, listed by 序 (1..n). The one member with
 -- 报销 = 1 is the first reviewer of the project's reimbursement forms.
--- rows under: KT课题信息 (课题编号)
+-- rows under: KT课题信息 by 课题编号
 CREATE TABLE KT课题小组成员 (
     ID {ID},
     课题编号 VARCHAR(30) NOT NULL,
@@ -67,7 +67,7 @@ CREATE INDEX ix_KT课题小组成员_工号 ON KT课题小组成员 (工号);
 
 -- Approval steps of a project's reimbursement forms after the first review,
 -- in the order of 序 (1..n).
--- rows under: KT课题信息 (课题编号)
+-- rows under: KT课题信息 by 课题编号
 CREATE TABLE KT课题报销审批路径 (
     ID {ID},
     课题编号 VARCHAR(30) NOT NULL,
@@ -100,7 +100,7 @@ CREATE TABLE ZX专项信息 (
     专项编号 VARCHAR(30) NOT NULL, -- kind: code
     专项名称 VARCHAR(200) NOT NULL, -- kind: required, box 专项经费名称
     经费来源 VARCHAR(200),
-    专项经费 {MONEY},
+    专项经费 {MONEY}, -- kind: required amount, box 专项额度
     说明 VARCHAR(500),
     开始日期 {DATETIME}, -- kind: required date
     终止日期 {DATETIME},
@@ -115,7 +115,7 @@ CREATE UNIQUE INDEX ux_ZX专项信息_专项编号 ON ZX专项信息 (专项编�
 CREATE INDEX ix_ZX专项信息_流水号 ON ZX专项信息 (流水号);
 
 -- The plan of a special fund: one finance subject and amount a line.
--- rows under: ZX专项信息 (专项编号)
+-- rows under: ZX专项信息 by 专项编号
 CREATE TABLE ZX专项经费计划 (
     ID {ID},
     专项编号 VARCHAR(30) NOT NULL,
@@ -127,7 +127,7 @@ CREATE TABLE ZX专项经费计划 (
 CREATE INDEX ix_ZX专项经费计划_专项 ON ZX专项经费计划 (专项编号, 经费代号);
 
 -- The posts whose holders may file reimbursement forms against a fund.
--- rows under: ZX专项信息 (专项编号)
+-- rows under: ZX专项信息 by 专项编号
 CREATE TABLE ZX专项经费经办人员 (
     ID {ID},
     专项编号 VARCHAR(30) NOT NULL,
@@ -142,7 +142,7 @@ CREATE INDEX ix_ZX专项经费经办人员_专项 ON ZX专项经费经办人员 
 CREATE INDEX ix_ZX专项经费经办人员_岗位 ON ZX专项经费经办人员 (岗位);
 
 -- Approval steps of a fund's reimbursement forms after the first review.
--- rows under: ZX专项信息 (专项编号)
+-- rows under: ZX专项信息 by 专项编号
 CREATE TABLE ZX专项经费报销审批路径 (
     ID {ID},
     专项编号 VARCHAR(30) NOT NULL,
@@ -167,7 +167,7 @@ CREATE TABLE DG代管经费信息 (
     代管编号 VARCHAR(30) NOT NULL, -- kind: code
     代管名称 VARCHAR(200) NOT NULL, -- kind: required, box 代管经费名称
     经费来源 VARCHAR(200),
-    代管经费 {MONEY},
+    代管经费 {MONEY}, -- kind: required amount not zero, box 经费额度
     说明 VARCHAR(500),
     开始日期 {DATETIME}, -- kind: required date
     终止日期 {DATETIME},
@@ -180,7 +180,7 @@ CREATE UNIQUE INDEX ux_DG代管经费信息_代管编号 ON DG代管经费信息
 CREATE INDEX ix_DG代管经费信息_流水号 ON DG代管经费信息 (流水号);
 
 -- The plan of a managed fund: one finance subject and amount a line.
--- rows under: DG代管经费信息 (代管编号)
+-- rows under: DG代管经费信息 by 代管编号
 CREATE TABLE DG代管经费计划 (
     ID {ID},
     代管编号 VARCHAR(30) NOT NULL,
@@ -193,7 +193,7 @@ CREATE INDEX ix_DG代管经费计划_代管 ON DG代管经费计划 (代管编�
 
 -- The group members of a managed fund (the fund's number is 代管经费编号
 -- here); the member with 负责人 = 1 leads the group.
--- rows under: DG代管经费信息 (代管经费编号 = 代管编号)
+-- rows under: DG代管经费信息 by 代管经费编号 = 代管编号
 CREATE TABLE DG小组成员 (
     ID {ID},
     代管经费编号 VARCHAR(30) NOT NULL,
@@ -213,7 +213,7 @@ CREATE TABLE DG小组成员 (
 CREATE INDEX ix_DG小组成员_代管 ON DG小组成员 (代管经费编号, 序);
 
 -- The persons who approve a managed fund's expenses, in the order of 序.
--- rows under: DG代管经费信息 (代管编号)
+-- rows under: DG代管经费信息 by 代管编号
 CREATE TABLE DG代管经费报销审批路径 (
     ID {ID},
     代管编号 VARCHAR(30) NOT NULL,
@@ -255,7 +255,7 @@ CREATE INDEX ix_额度计划_年份 ON 额度计划 (年份, 经费类别, 经�
 
 -- The allowance of each employee under a quota plan; an employee appears
 -- at most once per plan.
--- rows under: 额度计划 (编号)
+-- rows under: 额度计划 by 编号
 CREATE TABLE 额度计划详细 (
     ID {ID},
     编号 VARCHAR(30) NOT NULL,
@@ -269,7 +269,7 @@ CREATE UNIQUE INDEX ux_额度计划详细_编号工号 ON 额度计划详细 (�
 CREATE INDEX ix_额度计划详细_工号 ON 额度计划详细 (工号);
 
 -- Approval steps of a quota plan's reimbursement forms, in the order of 序.
--- rows under: 额度计划 (编号)
+-- rows under: 额度计划 by 编号
 CREATE TABLE 额度报销审批路径设置 (
     ID {ID},
     编号 VARCHAR(30) NOT NULL,
@@ -295,8 +295,8 @@ CREATE TABLE KT课题到款记录 (
     ID {ID},
     到款记录编号 VARCHAR(30) NOT NULL,
     课题编号 VARCHAR(30) NOT NULL,
-    到款日期 {DATETIME},
-    到款金额 {MONEY},
+    到款日期 {DATETIME}, -- kind: required date
+    到款金额 {MONEY}, -- kind: required amount not zero
     流水号 INTEGER,
     CzyDh VARCHAR(20),
     UpdateDate {DATETIME}
@@ -307,7 +307,7 @@ CREATE INDEX ix_KT课题到款记录_课题 ON KT课题到款记录 (课题编�
 CREATE INDEX ix_KT课题到款记录_日期 ON KT课题到款记录 (到款日期);
 
 -- A research project receipt split over the project's plan subjects.
--- rows under: KT课题到款记录 (到款记录编号)
+-- rows under: KT课题到款记录 by 到款记录编号
 CREATE TABLE KT课题到款记录明细 (
     ID {ID},
     到款记录编号 VARCHAR(30) NOT NULL,
@@ -326,8 +326,8 @@ CREATE TABLE ZX专项到款记录 (
     ID {ID},
     到款记录编号 VARCHAR(30) NOT NULL,
     专项编号 VARCHAR(30) NOT NULL,
-    到款日期 {DATETIME},
-    到款金额 {MONEY},
+    到款日期 {DATETIME}, -- kind: required date
+    到款金额 {MONEY}, -- kind: required amount not zero
     流水号 INTEGER,
     CzyDh VARCHAR(20),
     UpdateDate {DATETIME}
@@ -338,7 +338,7 @@ CREATE INDEX ix_ZX专项到款记录_专项 ON ZX专项到款记录 (专项编�
 CREATE INDEX ix_ZX专项到款记录_日期 ON ZX专项到款记录 (到款日期);
 
 -- A special fund receipt split over the fund's plan subjects.
--- rows under: ZX专项到款记录 (到款记录编号)
+-- rows under: ZX专项到款记录 by 到款记录编号
 CREATE TABLE ZX专项到款记录明细 (
     ID {ID},
     到款记录编号 VARCHAR(30) NOT NULL,
@@ -357,8 +357,8 @@ CREATE TABLE DG代管经费到款记录 (
     ID {ID},
     到款记录编号 VARCHAR(30) NOT NULL,
     代管编号 VARCHAR(30) NOT NULL,
-    到款日期 {DATETIME},
-    到款金额 {MONEY},
+    到款日期 {DATETIME}, -- kind: required date
+    到款金额 {MONEY}, -- kind: required amount not zero
     流水号 INTEGER,
     CzyDh VARCHAR(20),
     UpdateDate {DATETIME}
@@ -369,7 +369,7 @@ CREATE INDEX ix_DG代管经费到款记录_代管 ON DG代管经费到款记录 
 CREATE INDEX ix_DG代管经费到款记录_日期 ON DG代管经费到款记录 (到款日期);
 
 -- A managed fund receipt split over the fund's plan subjects.
--- rows under: DG代管经费到款记录 (到款记录编号)
+-- rows under: DG代管经费到款记录 by 到款记录编号
 CREATE TABLE DG代管经费到款记录明细 (
     ID {ID},
     到款记录编号 VARCHAR(30) NOT NULL,
@@ -406,7 +406,7 @@ CREATE INDEX ix_KT课题划拨记录_课题 ON KT课题划拨记录 (课题编�
 CREATE INDEX ix_KT课题划拨记录_类别经费 ON KT课题划拨记录 (经费类别, 经费编号, 划拨日期);
 
 -- An allocation split over the project's plan subjects.
--- rows under: KT课题划拨记录 (划拨记录编号)
+-- rows under: KT课题划拨记录 by 划拨记录编号
 CREATE TABLE KT课题划拨记录明细 (
     ID {ID},
     划拨记录编号 VARCHAR(30) NOT NULL,

@@ -21,7 +21,7 @@ CREATE TABLE 报销单表 (
     部门代号 VARCHAR(20),
     报销单类别 VARCHAR(20),
     经费类别 VARCHAR(30),
-    报销日期 {DATETIME},
+    报销日期 {DATETIME}, -- kind: required date
     摘要 {TEXT},
     金额 {MONEY},
     付款方式 VARCHAR(20),
@@ -84,7 +84,7 @@ DROP INDEX IF EXISTS ix_报销单表_支付单;
 -- subject's 费用类别; the budget analyses and the contract budget check
 -- count only lines whose 报销类型 is filled. Other programs fill them too,
 -- and what they wrote is kept.
--- rows under: 报销单表 (报销单ID)
+-- rows under: 报销单表 by 报销单ID
 CREATE TABLE 报销单明细 (
     ID {ID},
     报销单ID INTEGER NOT NULL,
@@ -102,7 +102,7 @@ CREATE INDEX ix_报销单明细_科目 ON 报销单明细 (科目代号);
 -- Receipts and other attachments recorded against one line. 附件类型 is
 -- "发票", "收据", "合同" or "其他"; 采购单编号 and 采购清单ID come from
 -- the purchasing programs.
--- rows under: 报销单明细 (报销单明细ID = ID)
+-- rows under: 报销单明细 by 报销单明细ID = ID
 CREATE TABLE 报销附件 (
     ID {ID},
     报销单明细ID INTEGER NOT NULL,
@@ -129,7 +129,7 @@ CREATE INDEX ix_报销附件_明细 ON 报销附件 (报销单明细ID);
 -- The route of a submitted form, one row per step, written once at
 -- submission and never changed. Step 0 is the first review (not on quota
 -- forms); the step after n is the one with the next higher 审批环节序号.
--- rows under: 报销单表 (报销单ID)
+-- rows under: 报销单表 by 报销单ID
 CREATE TABLE 报销审批路径 (
     报销单ID INTEGER NOT NULL,
     部门代号 VARCHAR(20),
@@ -145,7 +145,7 @@ CREATE INDEX ix_报销审批路径_岗位 ON 报销审批路径 (岗位代号);
 -- row, and a decided row is never written again. 同意: 1 agreed, 0 not
 -- (meaningful once decided). 审批人 holds the approver's name; 姓名 is
 -- filled by other programs and read by voucher printing.
--- rows under: 报销单表 (报销单ID)
+-- rows under: 报销单表 by 报销单ID
 CREATE TABLE 报销单审批 (
     ID {ID},
     报销单ID INTEGER NOT NULL,

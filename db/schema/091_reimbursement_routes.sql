@@ -28,7 +28,7 @@ CREATE INDEX ix_经费报销路径设置_类别 ON 经费报销路径设置 (经
 
 -- The steps of a template in 序 order (1 for the first). Rows with 终止日期
 -- set are ignored everywhere.
--- rows under: 经费报销路径设置 (路径编号)
+-- rows under: 经费报销路径设置 by 路径编号
 CREATE TABLE 经费报销审批路径详细 (
     ID {ID},
     路径编号 VARCHAR(20) NOT NULL,

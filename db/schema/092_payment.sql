@@ -26,7 +26,7 @@ CREATE INDEX ix_报销支付确认单_日期 ON 报销支付确认单 (支付日
 -- to 报销单表.报销单编号. Cash lines carry the reimburser's card and name,
 -- online-bank lines the payee's bank, account and organisation. 支票号码 and
 -- 用途 belong to cheque sheets, which other programs write.
--- rows under: 报销支付确认单 (报销支付单编号)
+-- rows under: 报销支付确认单 by 报销支付单编号
 CREATE TABLE 报销支付确认清单 (
     ID {ID},
     报销支付单编号 VARCHAR(30) NOT NULL,

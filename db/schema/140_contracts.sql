@@ -19,7 +19,7 @@
 -- one; 流转结束日期 and 流转通过 when it ended) and 作废日期.
 CREATE TABLE 合同信息 (
     ID {ID},
-    合同编号 VARCHAR(50) NOT NULL,
+    合同编号 VARCHAR(50) NOT NULL, -- kind: required
     合同名称 VARCHAR(200), -- kind: required
     合同类型 VARCHAR(30),
     对方单位 VARCHAR(200),
@@ -62,7 +62,7 @@ CREATE INDEX ix_合同信息_事务处理岗位 ON 合同信息 (事务处理岗
 -- "文档" (rows written elsewhere may carry other words). 附件 stands last:
 -- SQLite takes a file in pieces without holding it whole in memory only in
 -- a row's last column.
--- rows under: 合同信息 (合同ID = ID), 合同信息 (合同编号)
+-- rows under: 合同信息 by 合同ID = ID, 合同信息 by 合同编号
 CREATE TABLE 合同信息附件 (
     ID {ID},
     合同ID BIGINT,
@@ -79,7 +79,7 @@ CREATE INDEX ix_合同信息附件_合同编号 ON 合同信息附件 (合同编
 -- per instalment, booked on one subject of the contract's fund. Payment
 -- records refer to a row by its ID (合同收付款记录.计划ID). 余额 is written
 -- by no window of the filing.
--- rows under: 合同信息 (合同编号)
+-- rows under: 合同信息 by 合同编号
 CREATE TABLE 合同收付款计划表 (
     ID {ID},
     收款 INTEGER NOT NULL DEFAULT 0,
@@ -99,15 +99,15 @@ CREATE INDEX ix_合同收付款计划表_合同编号 ON 合同收付款计划�
 -- The performance milestones of a contract: a date, the stage and the goal;
 -- 完成情况, 检查人 and 检查日期 record the check of a milestone and are
 -- written elsewhere.
--- rows under: 合同信息 (合同编号)
+-- rows under: 合同信息 by 合同编号
 CREATE TABLE 合同履行计划表 (
     ID {ID},
     合同编号 VARCHAR(50) NOT NULL,
     时间节点 {DATETIME}, -- kind: required date
     阶段 VARCHAR(500),
     要求 {TEXT},
-    完成情况 {TEXT}, -- kind: required, box 检查情况
-    检查人 VARCHAR(50), -- kind: required
-    检查日期 {DATETIME} -- kind: required date
+    完成情况 {TEXT}, -- kind: required, written later, box 检查情况
+    检查人 VARCHAR(50), -- kind: required, written later
+    检查日期 {DATETIME} -- kind: required date, written later
 );
 CREATE INDEX ix_合同履行计划表_合同编号 ON 合同履行计划表 (合同编号);

@@ -18,7 +18,7 @@ CREATE INDEX ix_合同类型_编号 ON 合同类型 (合同类型编号);
 -- Receipts booked against the rows of a contract's receipt plan
 -- (合同收款计划ID = 合同收款计划表.ID), one row per plan row per confirmed
 -- receipt. No 合同编号 column: readers name the plan's 合同编号 unqualified.
--- rows under: 合同收款计划表 (合同收款计划ID = ID)
+-- rows under: 合同收款计划表 by 合同收款计划ID = ID
 CREATE TABLE 合同收款记录 (
     ID {ID},
     合同收款计划ID BIGINT NOT NULL,

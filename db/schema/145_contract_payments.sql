@@ -3,7 +3,7 @@
 -- form whose 报销单编号 is kept in 凭证编号; the cashier's confirmation of
 -- that form stamps 支付确认单编号, the cashier's return voids the record
 -- (作废 = 1 with 作废原因). 收款: 0 payment, 1 receipt.
--- rows under: 合同收付款计划表 (计划ID = ID), 报销单表 (凭证编号 = 报销单编号)
+-- rows under: 合同收付款计划表 by 计划ID = ID, 报销单表 by 凭证编号 = 报销单编号
 CREATE TABLE 合同收付款记录 (
     ID {ID},
     计划ID BIGINT,

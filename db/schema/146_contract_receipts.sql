@@ -81,7 +81,7 @@ CREATE TABLE 票据 (
 CREATE UNIQUE INDEX ux_票据_入库单_编号 ON 票据 (入库单编号, 票据编号);
 
 -- What an issued bill prints: one row per issue.
--- rows under: 票据 (票据ID = ID)
+-- rows under: 票据 by 票据ID = ID
 CREATE TABLE 票据开票数据 (
     ID {ID},
     票据编号 VARCHAR(50) NOT NULL,
@@ -110,7 +110,7 @@ CREATE TABLE 收款方式列表 (
 -- and the receipts booked against it. Receipts name the contract, not a
 -- plan row: a contract's received total is spent on its plan rows in the
 -- order of their dates.
--- rows under: 合同信息 (合同编号)
+-- rows under: 合同信息 by 合同编号
 CREATE TABLE 收款计划表 (
     ID {ID},
     合同编号 VARCHAR(50) NOT NULL,
@@ -120,7 +120,7 @@ CREATE TABLE 收款计划表 (
 );
 CREATE INDEX ix_收款计划表_合同编号 ON 收款计划表 (合同编号);
 
--- rows under: 合同信息 (合同编号)
+-- rows under: 合同信息 by 合同编号
 CREATE TABLE 实际收款表 (
     ID {ID},
     合同编号 VARCHAR(50) NOT NULL,

@@ -3,7 +3,7 @@
 -- part of an instalment still outstanding; receipts lower it, and reversing
 -- a voided reimbursement form's payments raises it again.
 
--- rows under: 合同信息 (合同编号)
+-- rows under: 合同信息 by 合同编号
 CREATE TABLE 合同收款计划表 (
     ID {ID},
     合同编号 VARCHAR(50) NOT NULL,
@@ -14,7 +14,7 @@ CREATE TABLE 合同收款计划表 (
 );
 CREATE INDEX ix_合同收款计划表_合同编号 ON 合同收款计划表 (合同编号);
 
--- rows under: 合同信息 (合同编号)
+-- rows under: 合同信息 by 合同编号
 CREATE TABLE 合同付款计划表 (
     ID {ID},
     合同编号 VARCHAR(50) NOT NULL,
@@ -27,7 +27,7 @@ CREATE INDEX ix_合同付款计划表_合同编号 ON 合同付款计划表 (合
 
 -- Filled by a payment booking outside this program; 凭证编号 holds the number
 -- of the reimbursement form under which the payment was made.
--- rows under: 合同付款计划表 (合同付款计划ID = ID), 报销单表 (凭证编号 = 报销单编号)
+-- rows under: 合同付款计划表 by 合同付款计划ID = ID, 报销单表 by 凭证编号 = 报销单编号
 CREATE TABLE 合同付款记录 (
     凭证编号 VARCHAR(50),
     合同付款计划ID BIGINT,

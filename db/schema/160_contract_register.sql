@@ -4,7 +4,7 @@
 
 -- Units of a contract (合同ID = 合同信息.ID); filled by other programs and
 -- removed with their contract.
--- rows under: 合同信息 (合同ID = ID)
+-- rows under: 合同信息 by 合同ID = ID
 CREATE TABLE 合同单元信息 (
     ID {ID},
     合同ID BIGINT NOT NULL
@@ -40,7 +40,7 @@ CREATE INDEX ix_供方对应部门_部门 ON 供方对应部门 (职能部门编
 
 -- The default countersign path of a contract type, one row per step in the
 -- order 环节序号, ID. 决策权 1: the step's post can veto the contract.
--- rows under: 合同类型 (合同类型编号)
+-- rows under: 合同类型 by 合同类型编号
 CREATE TABLE 合同类型流转路径设置 (
     ID {ID},
     合同类型编号 VARCHAR(30) NOT NULL,
@@ -56,7 +56,7 @@ CREATE INDEX ix_合同类型流转路径设置_类型 ON 合同类型流转路�
 -- parallel circulation, 1, 2, ... along a sequential one. 日期 is empty while
 -- the step waits for its answer; then 同意 (1 agreed, 0 disagreed) and
 -- 意见 hold it. 审批人 names who answered, when another program wrote it.
--- rows under: 合同信息 (合同编号)
+-- rows under: 合同信息 by 合同编号
 CREATE TABLE 合同流转信息表 (
     ID {ID},
     合同编号 VARCHAR(50) NOT NULL,

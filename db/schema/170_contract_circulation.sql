@@ -5,7 +5,7 @@
 -- 0 on every step of a parallel path and 1, 2, ... along a sequential one;
 -- 单级流转 1 marks a parallel path, 0 a sequential one, the same on every row
 -- of a contract. Listed in the order 环节序号, ID.
--- rows under: 合同信息 (合同编号)
+-- rows under: 合同信息 by 合同编号
 CREATE TABLE 合同实际流转路径设置 (
     ID {ID},
     合同编号 VARCHAR(50) NOT NULL,
@@ -29,7 +29,7 @@ CREATE INDEX ix_合同信息_提交日期 ON 合同信息 (提交日期);
 -- extension, the extension without the dot, and its bytes, last in the row
 -- (SQLite takes a file in pieces without holding it whole in memory only in
 -- a row's last column).
--- rows under: 合同信息 (合同编号)
+-- rows under: 合同信息 by 合同编号
 CREATE TABLE 合同附件 (
     ID {ID},
     合同编号 VARCHAR(50) NOT NULL,

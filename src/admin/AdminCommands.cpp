@@ -1,10 +1,11 @@
 #include "admin/AdminCommands.h"
 
 #include "admin/Demo.h"
-#include "admin/WorkstationRole.h"
-#include "core/DatabaseAdvice.h"
 #include "admin/MaintenanceOpener.h"
+#include "core/DatabaseAdvice.h"
 #include "platform/db/Schema.h"
+#include "platform/db/SchemaOwner.h"
+#include "platform/db/WorkstationRole.h"
 #include "platform/settings/AppSettings.h"
 #include "platform/settings/SharedSettings.h"
 
@@ -145,11 +146,22 @@ void requirePlainName(const QString &name, const QString &what = QStringLiteral(
 
 const QString kAdminConnection = QStringLiteral("admin");
 
+// A connection of the tool's: on PostgreSQL the server keeps its notices to
+// itself (a schema's "DROP … IF EXISTS" of what a new database never had
+// says so for each), so that what the tool prints is its own report;
+// warnings and errors still come.
+db::Db openQuietly(const db::ConnectionSettings &conn, const QString &name) {
+    db::Db d = db::Db::open(conn, name);
+    if (d.dialect().isPostgres())
+        d.exec(QStringLiteral("SET client_min_messages = warning"));
+    return d;
+}
+
 // The database of the command, open under kAdminConnection: one that cannot
 // be opened is told with what to do where there is advice.
 db::Db openTarget(const Target &t) {
     try {
-        return db::Db::open(t.conn, kAdminConnection);
+        return openQuietly(t.conn, kAdminConnection);
     } catch (const db::DbError &e) {
         if (const auto refusal = core::whyNotOpened(t.conn, e, core::Reader::AdminTool))
             throw Refused(*refusal);
@@ -171,7 +183,6 @@ private:
 };
 
 int init(const Target &t, QTextStream &out) {
-    const db::MaintenanceScope guard = MaintenanceOpener::open(db::Maintenance::AdminInit);
     if (t.conn.isSqlite()) {
         if (QFileInfo::exists(t.conn.database))
             throw UsageError(QStringLiteral("文件已存在，不会覆盖：") + t.conn.database);
@@ -180,7 +191,7 @@ int init(const Target &t, QTextStream &out) {
             throw UsageError(QStringLiteral("无法创建文件：") + t.conn.database);
         f.close();
         try {
-            const QStringList files = db::applySchema(db::Db::open(t.conn, QStringLiteral("admin")));
+            const QStringList files = db::applySchema(openQuietly(t.conn, QStringLiteral("admin")));
             db::Db::close(QStringLiteral("admin"));
             out << "已创建 SQLite 数据库 " << t.conn.database << "，应用了 " << files.size() << " 个结构文件\n";
         } catch (...) {
@@ -196,7 +207,7 @@ int init(const Target &t, QTextStream &out) {
     db::Db::open(maintenance, QStringLiteral("admin-maint"))
         .exec(QStringLiteral("CREATE DATABASE ") + t.conn.database + QStringLiteral(" ENCODING 'UTF8' TEMPLATE template0"));
     db::Db::close(QStringLiteral("admin-maint"));
-    const QStringList files = db::applySchema(db::Db::open(t.conn, QStringLiteral("admin")));
+    const QStringList files = db::applySchema(openQuietly(t.conn, QStringLiteral("admin")));
     db::Db::close(QStringLiteral("admin"));
     out << "已创建 PostgreSQL 数据库 " << t.conn.database << "（" << t.conn.server << "），应用了 " << files.size()
         << " 个结构文件\n";
@@ -218,8 +229,47 @@ void tellOfTheOldHandOverSwitch(const Target &t, const db::Db &d, QTextStream &o
         << settings::kAllowHandOverKey << "\n";
 }
 
+// The columns a text takes on a terminal: a Chinese character two.
+qsizetype columnsOf(const QString &text) {
+    qsizetype n = 0;
+    for (const QChar c : text)
+        n += c.unicode() >= 0x1100 ? 2 : 1;
+    return n;
+}
+
+// A line of the tool's report whose list runs on past a terminal's width
+// (the tables and indexes an upgrade of an old database makes), broken after
+// a "、" onto indented lines of their own.
+QStringList wrapped(const QString &line) {
+    constexpr qsizetype kLongLine = 160, kWidth = 100;  // columns
+    if (columnsOf(line) <= kLongLine)
+        return {line};
+    QStringList out;
+    QString current;
+    for (const QString &piece : line.split(QStringLiteral("、"))) {
+        const QString next = current.isEmpty() ? piece : current + QStringLiteral("、") + piece;
+        if (!current.isEmpty() && columnsOf(next) > kWidth) {
+            out << current + QStringLiteral("、");
+            current = QStringLiteral("    ") + piece;
+        } else {
+            current = next;
+        }
+    }
+    out << current;
+    return out;
+}
+
+// Where the workstations have no role of their own, they log in as the
+// owner (or the superuser): the upgrade says what that allows and what to do.
+void tellOfTheOwnersRole(const Target &t, const db::Db &d, QTextStream &out) {
+    if (!d.dialect().isPostgres() || !db::recordedWorkstationRole(d).isEmpty())
+        return;
+    out << "数据库 " << t.conn.database << " 的工作站没有自己的角色，以数据库的所有者 " << db::schemaOwner(d)
+        << " 登录时能改动一切（安全设置和命令行登录记录也不例外）：请以超级用户建立工作站的角色（createuser --pwprompt 角色名），"
+           "以所有者运行 tessaly-admin workstation-role --role 角色名，再以该角色写入每个工作站的设置\n";
+}
+
 int upgrade(const Target &t, QTextStream &out, QTextStream &err) {
-    const db::MaintenanceScope guard = MaintenanceOpener::open(db::Maintenance::AdminUpgrade);
     const Opened opened(t);
     const db::Db &d = opened.db();
     db::UpgradeReport report;
@@ -231,21 +281,17 @@ int upgrade(const Target &t, QTextStream &out, QTextStream &err) {
     }
     if (report.isEmpty())
         out << "数据库 " << t.conn.database << " 的结构已是最新\n";
-    for (const QString &line : report.describe())
-        out << "数据库 " << t.conn.database << " " << line << "\n";
-    // What the upgrade made or made again is the workstations' role's to use
-    // as before, and the security settings stay out of its reach.
-    if (const QString role = report.isEmpty() ? QString() : recordedWorkstationRole(d); !role.isEmpty()) {
-        db::Transaction tx(d);
-        if (const auto unfit = grantWorkstationRole(d, role)) {
-            err << "工作站的角色 " << role << " 未能重新授权：" << *unfit << "\n";
-            return 1;
-        }
-        tx.commit();
-        out << "数据库 " << t.conn.database << " 重新给工作站的角色 " << role << " 授权\n";
+    for (const QString &said : report.describe()) {
+        const QStringList lines = wrapped(said);
+        out << "数据库 " << t.conn.database << " " << lines.join(QLatin1Char('\n')) << "\n";
     }
+    if (report.workstationRoleRefused)
+        err << "数据库 " << t.conn.database << " 已升级，但工作站的角色 " << report.workstationRole
+            << " 未能重新授权：" << *report.workstationRoleRefused << "\n";
+    else if (!report.isEmpty())
+        tellOfTheOwnersRole(t, d, out);
     tellOfTheOldHandOverSwitch(t, d, out);
-    return 0;
+    return report.workstationRoleRefused ? 1 : 0;
 }
 
 int loadDemo(const Target &t, QTextStream &out) {
@@ -285,7 +331,6 @@ void writeSecuritySettings(const Target &t, QTextStream &out) {
 }
 
 int writeSettings(const Target &t, QTextStream &out) {
-    const db::MaintenanceScope guard = MaintenanceOpener::open(db::Maintenance::AdminSettings);
     if (t.adminPassword || t.allowHandOver)
         writeSecuritySettings(t, out);
     settings::DbConfig c;
@@ -298,32 +343,105 @@ int writeSettings(const Target &t, QTextStream &out) {
     return 0;
 }
 
+// Why the command's connection cannot even read whether the database is
+// current: on PostgreSQL a role that may not read the system's tables.
+QString cannotTell(const Target &t, const db::Db &d, const db::UpgradeNotAllowedError &e) {
+    if (!d.dialect().isPostgres())
+        return core::whyNotUpgraded(d, e, core::Reader::AdminTool).simplified();
+    const db::ConnectedRole r = db::connectedRole(d);
+    return QStringLiteral("角色 %1 不能读取数据库 %2 中系统的表：请以数据库的所有者 %3 运行本命令（--user %3）")
+        .arg(r.user, t.conn.database, r.owner);
+}
+
+// A command that needs this build's tables refuses a database an earlier
+// build made until it is upgraded, and says so.
+void requireCurrentStructure(const Target &t, const db::Db &d, const char *command) {
+    try {
+        if (!db::isUpgradeNeeded(d))
+            return;
+    } catch (const db::UpgradeNotAllowedError &e) {
+        if (e.couldNotTell())
+            throw Refused(cannotTell(t, d, e));
+        // Otherwise an upgrade is needed, which this role may not run either.
+    }
+    throw Refused(QStringLiteral("数据库 %1 尚未升级到本版本的结构：请先以数据库的所有者运行 tessaly-admin upgrade，"
+                                 "再运行 tessaly-admin %2")
+                      .arg(t.conn.database, QString::fromLatin1(command)));
+}
+
 int workstationRole(const Target &t, QTextStream &out) {
     if (t.conn.isSqlite())
         throw UsageError(QStringLiteral("SQLite 数据库没有角色：能写入数据库文件的用户能改动其中的一切，系统设置也不例外"));
     if (t.role.isEmpty())
         throw UsageError(QStringLiteral("请用 --role 角色名 指明工作站登录 PostgreSQL 所用的角色"));
     requirePlainName(t.role, QStringLiteral("角色名"));
-    const db::MaintenanceScope guard = MaintenanceOpener::open(db::Maintenance::AdminWorkstationRole);
     const Opened opened(t);
-    db::Transaction tx(opened.db());
-    if (const auto unfit = grantWorkstationRole(opened.db(), t.role))
+    const db::Db &d = opened.db();
+    if (const db::ConnectedRole r = db::connectedRole(d); !r.actsAsOwner)
+        throw Refused(QStringLiteral("只有数据库 %1 的所有者能给工作站的角色授权：请以所有者 %2 运行本命令（--user %2，现在是 %3）")
+                          .arg(t.conn.database, r.owner, r.user));
+    requireCurrentStructure(t, d, "workstation-role");
+    db::Transaction tx(d);
+    if (const auto unfit = db::grantWorkstationRole(d, t.role))
         throw Refused(*unfit);
+    settings::shared::setValue(d, db::kWorkstationRoleSetting, t.role);
+    const QStringList notGranted = db::tablesNotGranted(d, t.role);
     tx.commit();
     out << "角色 " << t.role << " 现在能读写数据库 " << t.conn.database
         << " 中系统的表，但不能修改系统设置（超级用户密码、命令行登录开关）和结构变更的记录，命令行登录记录只能添加不能读取；"
            "工作站的设置请用此角色（tessaly-admin settings --user "
         << t.role << "）\n";
+    if (!notGranted.isEmpty())
+        out << wrapped(QStringLiteral("另有 %1 个表属于其他角色，本命令不能授权，角色 %2 不能读写它们（需要时请由各表的所有者授权）：%3")
+                           .arg(notGranted.size())
+                           .arg(t.role, notGranted.join(QStringLiteral("、"))))
+                   .join(QLatin1Char('\n'))
+            << "\n";
     return 0;
+}
+
+// The numbered change from whose application on the database's hand-over
+// records are what the server saw (its address and role filled in by the
+// server, whatever the workstation wrote): recorded when the database was
+// made, or when the upgrade made the table of them or took it over.
+constexpr int kHandOversSeenByTheServer = 11;
+
+// Where the records start: a database made or upgraded by a build that did
+// not record hand-overs has none of those before.
+void tellWhereHandOversStart(const Target &t, const db::Db &d, QTextStream &out) {
+    const QDateTime since = dates::fromDb(d.scalar(QStringLiteral("SELECT 应用日期 FROM 结构变更 WHERE 变更号 = ?"),
+                                                   {kHandOversSeenByTheServer}));
+    const QString when = since.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const qint64 earlier =
+        d.scalar(QStringLiteral("SELECT COUNT(*) FROM 命令行登录记录 WHERE 登录时间 < ?"), {since}).toLongLong();
+    if (earlier == 0)
+        out << "数据库 " << t.conn.database << " 自 " << when
+            << " 起记录命令行传入的登录（数据库建立或升级到本版本之时），此前的登录没有记录\n";
+    else
+        out << "数据库 " << t.conn.database << " 于 " << when << " 升级到本版本，此前较早版本记下的 " << earlier
+            << " 条命令行传入的登录中，客户端地址和数据库角色由工作站写入，未经服务器核实\n";
 }
 
 // The hand-overs the workstations recorded, oldest first.
 int listHandOvers(const Target &t, QTextStream &out) {
     const Opened opened(t);
-    const auto rows = opened.db().rows(
-        QStringLiteral("SELECT 登录时间, 员工代号, 姓名, 职能部门代号, 职能部门名称, 岗位代号, 岗位名称, 机器名, 系统帐户, "
-                       "客户端地址, 数据库角色 FROM 命令行登录记录 WHERE 登录时间 >= ? ORDER BY 登录时间, ID"),
-        {t.since.isValid() ? t.since : QDate(1900, 1, 1)});
+    const db::Db &d = opened.db();
+    requireCurrentStructure(t, d, "hand-overs");
+    std::vector<QSqlRecord> rows;
+    try {
+        rows = d.rows(QStringLiteral("SELECT 登录时间, 员工代号, 姓名, 职能部门代号, 职能部门名称, 岗位代号, 岗位名称, 机器名, "
+                                     "系统帐户, 客户端地址, 数据库角色 FROM 命令行登录记录 WHERE 登录时间 >= ? "
+                                     "ORDER BY 登录时间, ID"),
+                      {t.since.isValid() ? t.since : QDate(1900, 1, 1)});
+    } catch (const db::DbError &e) {
+        if (e.code() != QLatin1String("42501"))  // PostgreSQL's insufficient privilege
+            throw;
+        const db::ConnectedRole r = db::connectedRole(d);
+        throw Refused(QStringLiteral("角色 %1 不能读取数据库 %2 的命令行登录记录（工作站的角色只能添加记录）："
+                                     "请以数据库的所有者 %3 运行本命令（--user %3）")
+                          .arg(r.user, t.conn.database, r.owner));
+    }
+    tellWhereHandOversStart(t, d, out);
     if (rows.empty()) {
         out << "数据库 " << t.conn.database << " 中没有命令行传入的登录记录\n";
         return 0;
@@ -340,6 +458,10 @@ int listHandOvers(const Target &t, QTextStream &out) {
 
 }  // namespace
 
+db::MaintenanceScope MaintenanceOpener::open(db::Maintenance m, std::source_location where) {
+    return db::MaintenanceScope(m, where);
+}
+
 QString usage() {
     return QStringLiteral(
         "用法：tessaly-admin 命令 数据库 [选项]\n"
@@ -350,7 +472,7 @@ QString usage() {
         "        settings  为本用户写入连接设置（Calvett）；也可凭超级用户的密码修改数据库中的安全设置\n"
         "        workstation-role --role 角色   PostgreSQL：让工作站以这个角色登录，它能读写系统的表，\n"
         "                  但不能修改安全设置（以数据库的所有者运行；角色先用 createuser --pwprompt 建立）\n"
-        "        hand-overs [--since YYYY-MM-DD]   列出工作站接受的命令行传入的登录\n"
+        "        hand-overs [--since YYYY-MM-DD]   列出工作站接受的命令行传入的登录（以数据库的所有者运行）\n"
         "  数据库：--sqlite 文件  或  --pg 主机[:端口] --db 名称 [--user 用户] [--password 密码 | --password-stdin]\n"
         "  settings 的选项：--org 单位名称\n"
         "        --admin-password 密码 | --admin-password-stdin   在数据库中设置超级用户的新密码（不给则不变）\n"
@@ -368,18 +490,23 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err, QTextStream
         return 2;
     }
     const QString cmd = args.first();
+    // Each command that writes runs as the maintenance of its name.
+    const auto inMaintenance = [](db::Maintenance m, const auto &command) {
+        const db::MaintenanceScope scope = MaintenanceOpener::open(m);
+        return command();
+    };
     try {
         const Target t = parseTarget(args.mid(1), in);
         if (cmd == QLatin1String("init"))
-            return init(t, out);
+            return inMaintenance(db::Maintenance::AdminInit, [&] { return init(t, out); });
         if (cmd == QLatin1String("upgrade"))
-            return upgrade(t, out, err);
+            return inMaintenance(db::Maintenance::AdminUpgrade, [&] { return upgrade(t, out, err); });
         if (cmd == QLatin1String("demo"))
             return loadDemo(t, out);
         if (cmd == QLatin1String("settings"))
-            return writeSettings(t, out);
+            return inMaintenance(db::Maintenance::AdminSettings, [&] { return writeSettings(t, out); });
         if (cmd == QLatin1String("workstation-role"))
-            return workstationRole(t, out);
+            return inMaintenance(db::Maintenance::AdminWorkstationRole, [&] { return workstationRole(t, out); });
         if (cmd == QLatin1String("hand-overs"))
             return listHandOvers(t, out);
         err << "不认识的命令：" << cmd << "\n" << usage();
@@ -391,7 +518,12 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err, QTextStream
         err << QString::fromStdString(e.what()) << "\n";
         return 1;
     } catch (const db::DbError &e) {
-        err << "数据库错误 " << e.number() << "：" << e.description() << "\n";
+        // PostgreSQL's insufficient privilege: a role other than the owner's.
+        if (e.code() == QLatin1String("42501"))
+            err << "连接所用的角色没有这项操作的权限（" << e.description().simplified()
+                << "），数据库未作改动：请以数据库的所有者运行 tessaly-admin " << cmd << "\n";
+        else
+            err << "数据库错误 " << e.number() << "：" << e.description().simplified() << "\n";
         return 1;
     }
 }

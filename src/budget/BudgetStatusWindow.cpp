@@ -3,6 +3,7 @@
 #include "budget/BudgetStatusData.h"
 #include "budget/ExecutionTableData.h"
 #include "core/Connection.h"
+#include "core/ErrorMessages.h"
 #include "core/ExportWindow.h"
 #include "core/FixedFrame.h"
 #include "core/FormKit.h"
@@ -302,7 +303,7 @@ void BudgetStatusWindow::Form_Activate() {
         Command2->setEnabled(mayViewEveryOffice(db::Db::shared(), me.LogonDeptCode));
         LoadPlanList();
     } catch (const db::DbError &e) {
-        tell(e.description());
+        tell(core::errorDescription(e));
     }
 }
 
@@ -369,7 +370,7 @@ void BudgetStatusWindow::LoadPlanList() {
         for (const QString &plan : statusPlans(db::Db::shared(), core::logon().LogonDeptCode, SelectedDeptCode, year))
             List1->AddItem(plan);
     } catch (const db::DbError &e) {
-        tell(e.description());
+        tell(core::errorDescription(e));
     }
     ResetDisplay();
 }
@@ -446,7 +447,7 @@ void BudgetStatusWindow::List1_DblClick() {
         showHeaderRowsOnly();
         wait.restore();
         running_ = false;
-        tell(e.description());
+        tell(core::errorDescription(e));
     }
 }
 

@@ -131,7 +131,7 @@ void frm预算收支执行表::Form_Load() {
         MSFlexGrid2->setColWidth(MSFlexGrid2->Cols() - 2, 0);
         MSFlexGrid2->setColWidth(MSFlexGrid2->Cols() - 1, 0);
     } catch (const db::DbError &e) {
-        showError(e.description());
+        showError(core::errorDescription(e));
     }
 }
 
@@ -250,7 +250,7 @@ void frm预算收支执行表::Command1_Click() {
         MsgBox(u("统计完成"), dlg::vbOKOnly);
     } catch (const db::DbError &e) {
         wait.restore();
-        showError(e.description());
+        showError(core::errorDescription(e));
     }
 }
 

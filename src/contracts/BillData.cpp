@@ -1,10 +1,14 @@
 #include "contracts/BillData.h"
 
+#include "contracts/ContractActing.h"
+#include "contracts/ContractReceiptData.h"
+#include "contracts/ContractReceiptScreenData.h"
 #include "core/Connection.h"
 #include "masterdata/SubjectData.h"
 #include "platform/db/RecordCheck.h"
 #include "platform/db/RowLock.h"
 #include "platform/db/TextLengths.h"
+#include "platform/util/Dates.h"
 #include "platform/util/DoorChecks.h"
 
 #include <QSet>
@@ -86,6 +90,56 @@ std::optional<QString> billCodesRefusal(const db::Db &db, const QString &method,
     return std::nullopt;
 }
 
+bool hasSpecialReceiptRow(const db::Db &db, const QString &dept, const QString &post, bool holdRow) {
+    return db
+        .scalar(QStringLiteral("SELECT 1 FROM 专项审核权限表 WHERE 部门代号 = ? AND 岗位代号 = ? LIMIT 1") +
+                    (holdRow ? db::lockClause(db, db::Lock::Share) : QString()),
+                {dept, post})
+        .isValid();
+}
+
+QDate firstBillDate() { return QDate(1752, 9, 14); }
+QDate lastBillDate() { return QDate(9999, 12, 31); }
+
+namespace {
+
+const core::Right kScreenRight{kScreenReceiptControl, QStringLiteral("合同收款"), false};
+
+// The single-screen receipt's actor on the contract held: its right, and a
+// contract of his department unless his post holds the special right.
+core::Acting actOnScreenContract(const db::Db &db, const core::ActingUser &user, const HeldContract &held) {
+    core::Acting acting = core::actAs(db, user, kScreenRight);
+    if (!acting)
+        return acting;
+    if (held.stored.value(QStringLiteral("对应部门")).toString() != acting.actor.dept &&
+        !hasSpecialReceiptRow(db, acting.actor.dept, acting.actor.post, true))
+        acting.refusal = db::WriteResult::refused(
+            notYourReceiptContractText(held.stored.value(QStringLiteral("合同编号")).toString()));
+    return acting;
+}
+
+}  // namespace
+
+template <ContractKind K>
+ReceiptHold ReceiptHold::hold(const db::Db &db, const core::ActingUser &user, ReceiptWindow window,
+                              const db::Image<K> &contract) {
+    // The contract first, as its deletion holds it before it looks for a
+    // receipt or a bill.
+    HeldContract held = holdContractFor(db, contract, ContractAction::Receive, db::Lock::Share);
+    if (!held)
+        return ReceiptHold(*held.refusal);
+    const core::Acting acting = window == ReceiptWindow::Register ? actOnRegisterContract(db, user, held)
+                                                                  : actOnScreenContract(db, user, held);
+    if (!acting)
+        return ReceiptHold(*acting.refusal);
+    return ReceiptHold(window, acting.actor, std::move(held));
+}
+
+template ReceiptHold ReceiptHold::hold(const db::Db &, const core::ActingUser &, ReceiptWindow,
+                                       const db::Image<ContractToReceive> &);
+template ReceiptHold ReceiptHold::hold(const db::Db &, const core::ActingUser &, ReceiptWindow,
+                                       const db::Image<ContractOnScreen> &);
+
 namespace {
 
 // The contract's state now, under the receipt's hold: a hold that stands
@@ -103,6 +157,39 @@ std::optional<db::WriteResult> receiptStateRefusal(const db::Db &db, const Recei
     return std::nullopt;
 }
 
+// A date the receipt windows' date box offers.
+std::optional<QString> billDateRefusal(const QDate &date) {
+    if (!date.isValid())
+        return QStringLiteral("请选择收款日期");
+    if (date < firstBillDate() || date > lastBillDate())
+        return QStringLiteral("收款日期%1不在%2至%3之间，请另选日期")
+            .arg(dates::show(date), dates::show(firstBillDate()), dates::show(lastBillDate()));
+    return std::nullopt;
+}
+
+// Whom the bill names, and for which department: the register's receipt
+// names the handler it chose, who must stand at a post of the contract's
+// department now (held until the transaction ends); the single-screen
+// receipt names the acting user.
+struct Issuer {
+    std::optional<db::WriteResult> refusal;
+    QString name, department;
+};
+Issuer issuerOf(const db::Db &db, const ReceiptHold &contract, const QString &handlerId) {
+    const core::Actor &actor = contract.actor();
+    if (contract.window() == ReceiptWindow::Screen) {
+        if (!handlerId.isEmpty())
+            return {db::WriteResult::refused(QStringLiteral("合同收款的票据由办理人本人开具，不能另指经办人")), {}, {}};
+        return {std::nullopt, actor.name, actor.dept};
+    }
+    if (handlerId.isEmpty())
+        return {db::WriteResult::refused(QStringLiteral("请确定经办人")), {}, {}};
+    const core::Named handler = core::namedEmployee(db, handlerId, contract.department());
+    if (!handler)
+        return {*handler.refusal, {}, {}};
+    return {std::nullopt, handler.name, contract.department()};
+}
+
 }  // namespace
 
 db::WriteResult issueContractBill(const db::Db &db, const ReceiptHold &contract, const db::Image<BillToIssue> &bill,
@@ -111,23 +198,26 @@ db::WriteResult issueContractBill(const db::Db &db, const ReceiptHold &contract,
         return contract.refusal();
     if (auto refusal = receiptStateRefusal(db, contract))
         return *refusal;
+    if (const auto refusal = billDateRefusal(issue.issueDate))
+        return db::WriteResult::refused(*refusal);
     for (const Money &amount : {issue.amount, line.amount})
         if (const auto refusal = door::amountRefusal(amount, QStringLiteral("金额")))
             return db::WriteResult::refused(*refusal);
     if (const auto refusal = billCodesRefusal(db, issue.method, line.subjectCode))
         return db::WriteResult::refused(*refusal);
-    const core::Actor &actor = contract.actor();
+    const Issuer issuer = issuerOf(db, contract, issue.handlerId);
+    if (issuer.refusal)
+        return *issuer.refusal;
     const QString book = bill.value(QStringLiteral("入库单编号")).toString();
     const QString number = bill.value(QStringLiteral("票据编号")).toString();
     if (const db::HoldOutcome held = db::holdAsRead(db, bill, db::Lock::Update, billName(book, number)); !held)
         return *held.refusal;
-    const QString issuer = issue.handler ? issue.handler->name : actor.name;
-    const QString department = issue.handler ? contract.department() : actor.dept;
     QString set = QStringLiteral("开票部门编号 = ?, 开票日期 = ?, 付款人 = ?, 开票人 = ?, 金额 = ?, 收款方式 = ?");
-    QVariantList values{department, issue.issueDate, issue.payer, issuer, QVariant::fromValue(issue.amount), issue.method};
+    QVariantList values{issuer.department, issue.issueDate, issue.payer, issuer.name, QVariant::fromValue(issue.amount),
+                        issue.method};
     if (issue.moneyReceived) {
         set += QStringLiteral(", 收款日期 = ?, 收款人 = ?");
-        values << issue.issueDate << issuer;
+        values << issue.issueDate << issuer.name;
     }
     if (issue.resetPreIssue)
         set += QStringLiteral(", 预开 = 0");

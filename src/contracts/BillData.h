@@ -70,10 +70,11 @@ struct BillIssue {
     QString method;  // 收款方式 text; may be empty
     bool moneyReceived = true;
     bool resetPreIssue = false;  // 预开 = 0
-    // The handler the user chose to be named on the bill in his place, as
-    // the archive names him (core::namedEmployee), for the contract's
-    // department; none: the acting user, for his own department.
-    std::optional<core::Named> handler;
+    // The 工号 of the handler the register's receipt names on the bill in
+    // the user's place (chosen from readDepartmentHandlers); the bill takes
+    // his name from the archive as it issues. Empty for the single-screen
+    // receipt, whose bill names the acting user.
+    QString handlerId;
 };
 
 // An issue on `date`; the money is received then, unless the bill is issued
@@ -89,47 +90,70 @@ struct BillLine {
     QString subjectCode;
 };
 
-// A receipt's own write as it issues a bill: the acting user the receipt
-// checked and the contract it holds for ContractAction::Receive, inside its
-// transaction. The only way to the bill of a receipt: made by holdForReceipt
-// alone, so that no bill names a contract nobody held nor an actor nobody
-// checked, and it stands only in the transaction that made it.
+// The receipt windows that issue bills, each with its own right, the
+// departments it reaches and whom its bill names: the register list's
+// receipt (frm合同收款处理: the register's right; contracts of the user's
+// department, or of every one with the wide right kEveryDepartmentRight; a
+// handler of the contract's department) and the single-screen receipt
+// (frm合同收款: its own right; contracts of the user's department, or of
+// every one with any special right of his post; the user himself).
+enum class ReceiptWindow { Register, Screen };
+
+// Defined beside each receipt's own write alone (ContractReceiptData.cpp,
+// ContractReceiptScreenData.cpp): the only code that holds a contract for
+// a bill.
+struct RegisterReceiptHold;
+struct ScreenReceiptHold;
+
+// A receipt's own write as it issues a bill: the acting user it checked with
+// its window's right, and the contract it holds for ContractAction::Receive
+// within that window's reach, inside its transaction. Made by the receipts'
+// writes alone, so that no bill names a contract nobody held, an actor
+// nobody checked, or a right or handler a caller chose; it stands only in
+// the transaction that made it.
 class ReceiptHold {
 public:
     explicit operator bool() const { return !refusal_; }
     const db::WriteResult &refusal() const { return *refusal_; }
     // The acting user (only of a hold that stands).
     const core::Actor &actor() const { return *actor_; }
+    ReceiptWindow window() const { return window_; }
     QVariant contractId() const { return held_.stored.value(QStringLiteral("ID")); }
     QString department() const { return held_.stored.value(QStringLiteral("对应部门")).toString(); }
     const db::Held &contract() const { return *held_.held; }
 
 private:
     explicit ReceiptHold(db::WriteResult refusal) : refusal_(std::move(refusal)) {}
-    ReceiptHold(core::Actor actor, HeldContract held) : actor_(std::move(actor)), held_(std::move(held)) {}
+    ReceiptHold(ReceiptWindow window, core::Actor actor, HeldContract held)
+        : window_(window), actor_(std::move(actor)), held_(std::move(held)) {}
+    friend struct RegisterReceiptHold;
+    friend struct ScreenReceiptHold;
+    // Inside the receipt's transaction: the contract of the window as read,
+    // for a receipt (gone, refused in a state that takes none, changed
+    // meanwhile), then the acting user with the window's right (core::actAs)
+    // and the window's reach of the contract's department as stored, the
+    // rows that answer held until the transaction ends. Defined for the
+    // windows' own contract images (BillData.cpp).
     template <ContractKind K>
-    friend ReceiptHold holdForReceipt(const db::Db &db, const core::ActingUser &user, const core::Right &right,
-                                      const db::Image<K> &contract);
+    static ReceiptHold hold(const db::Db &db, const core::ActingUser &user, ReceiptWindow window,
+                            const db::Image<K> &contract);
+
     std::optional<db::WriteResult> refusal_;
+    ReceiptWindow window_ = ReceiptWindow::Register;
     std::optional<core::Actor> actor_;
     HeldContract held_;
 };
 
-// Inside the receipt's transaction: the acting user with the receipt
-// window's right (core::actAs), then the contract of the window as read,
-// for a receipt (gone, refused in a state that takes none, changed
-// meanwhile, or held).
-template <ContractKind K>
-ReceiptHold holdForReceipt(const db::Db &db, const core::ActingUser &user, const core::Right &right,
-                           const db::Image<K> &contract) {
-    const core::Acting acting = core::actAs(db, user, right);
-    if (!acting)
-        return ReceiptHold(*acting.refusal);
-    HeldContract held = holdContractFor(db, contract, ContractAction::Receive, db::Lock::Share);
-    if (!held)
-        return ReceiptHold(*held.refusal);
-    return ReceiptHold(acting.actor, std::move(held));
-}
+// Whether the post of the department holds the single-screen receipt's
+// special right: a 专项审核权限表 row of that department and that very post,
+// whatever its 类型 (a row of every post does not count). `holdRow`: inside
+// a write, the row that answers is held until its transaction ends.
+bool hasSpecialReceiptRow(const db::Db &db, const QString &dept, const QString &post, bool holdRow = false);
+
+// The dates the receipt windows' date box offers (the whole range of its
+// calendar): a bill is dated within them.
+QDate firstBillDate();
+QDate lastBillDate();
 
 // Why a bill cannot be issued with this method and subject (each may be
 // empty, and then is not checked): a method 收款方式列表 does not hold, a
@@ -138,13 +162,17 @@ std::optional<QString> billCodesRefusal(const db::Db &db, const QString &method,
 
 // Issues the bill as the receipt read it, with its printed line naming the
 // contract the receipt holds, by the acting user the receipt checked: the
-// bill names him and his department, or the handler the issue names and the
-// contract's department. Throws DbError for a hold that does not stand in
-// the transaction open on `db`; refused for a contract whose state takes no
-// receipt now, and for a method or subject not in their lists. The bill is
-// held as read (ChangedMeanwhile when it was issued or voided meanwhile,
-// Gone when it is no more) and still free. An amount of more than two
-// decimals is refused.
+// bill names him and his department (the single-screen receipt), or the
+// handler the issue names and the contract's department (the register's:
+// the handler must stand at a post of that department now, in the archive
+// and not left; what says so is held until the transaction ends). Throws
+// DbError for a hold that does not stand in the transaction open on `db`;
+// refused for a contract whose state takes no receipt now, for a date the
+// windows' date box does not offer, for a method or subject not in their
+// lists, and for a handler the window does not name. The bill is held as
+// read (ChangedMeanwhile when it was issued or voided meanwhile, Gone when
+// it is no more) and still free. An amount of more than two decimals is
+// refused.
 db::WriteResult issueContractBill(const db::Db &db, const ReceiptHold &contract, const db::Image<BillToIssue> &bill,
                                   const BillIssue &issue, const BillLine &line);
 

@@ -16,14 +16,19 @@ core::Acting actWithAnyOf(const db::Db &db, const core::ActingUser &user, std::i
     return *first;
 }
 
-core::Acting actOnRegisterContract(const db::Db &db, const core::ActingUser &user, const HeldContract &held) {
-    core::Acting acting = core::actAs(db, user, kRegisterRight);
+core::Acting actOnContract(const db::Db &db, const core::ActingUser &user, const core::Right &right,
+                           const HeldContract &held) {
+    core::Acting acting = core::actAs(db, user, right);
     if (!acting)
         return acting;
     if (auto refusal = core::reachRefusal(db, acting.actor, held.stored.value(QStringLiteral("对应部门")).toString(),
                                           kEveryDepartmentRight))
         acting.refusal = std::move(refusal);
     return acting;
+}
+
+core::Acting actOnRegisterContract(const db::Db &db, const core::ActingUser &user, const HeldContract &held) {
+    return actOnContract(db, user, kRegisterRight, held);
 }
 
 }  // namespace contracts

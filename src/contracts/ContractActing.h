@@ -41,9 +41,12 @@ inline const QString kEveryDepartmentRight = QStringLiteral("合同管理");
 // of the first when it grants none), inside the caller's transaction.
 core::Acting actWithAnyOf(const db::Db &db, const core::ActingUser &user, std::initializer_list<core::Right> rights);
 
-// The user acting on a held register contract: the register's right, and
-// the contract's department within his post's reach (his own, or every one
-// with kEveryDepartmentRight).
+// The user acting on a held contract with `right`, and the contract's
+// department within his post's reach (his own, or every one with
+// kEveryDepartmentRight).
+core::Acting actOnContract(const db::Db &db, const core::ActingUser &user, const core::Right &right,
+                           const HeldContract &held);
+// The same with the register's right.
 core::Acting actOnRegisterContract(const db::Db &db, const core::ActingUser &user, const HeldContract &held);
 
 // Runs `write(held)` in one transaction once the register contract of the

@@ -31,10 +31,24 @@ std::vector<Attachment> list(const db::Db &db, const QString &number) {
 }
 
 // Holds the contract of the number until the write commits, so that a
-// deleted contract leaves no attachment for the next contract of its number.
-db::HoldOutcome holdContractOfAttachments(const db::Db &db, const QString &number) {
-    return db::holdListed(db, ContractNamedByNumber::handleOf(number), db::Lock::Share);
+// deleted contract leaves no attachment for the next contract of its number:
+// refused in a state in which the register's editor takes no attachments
+// (submitted, signed, voided...).
+HeldContract holdContractOfAttachments(const db::Db &db, const QString &number) {
+    return holdContractFor(db, ContractNamedByNumber::handleOf(number), ContractAction::EditRegister, db::Lock::Share);
 }
+
+namespace {
+
+// Why the held contract takes no upload or delete now: gone, or in a state
+// that takes no attachments.
+db::WriteResult notHeld(const HeldContract &contract, const QString &number) {
+    if (contract.refusal->kind == db::WriteResult::Kind::Gone)
+        return db::WriteResult::gone(QStringLiteral("合同%1").arg(number));
+    return *contract.refusal;
+}
+
+}  // namespace
 
 db::WriteResult upload(const db::Db &db, const core::ActingUser &user, const Attachment &a, const QString &path,
                        const Progress &progress) {
@@ -44,12 +58,12 @@ db::WriteResult upload(const db::Db &db, const core::ActingUser &user, const Att
     // The row first, then the file into it by its key.
     return db::refuseTooLongText([&] {
         db::Transaction tx(db);
-        const core::Acting acting = core::actAs(db, user, kAttachmentsRight);
+        const HeldContract contract = holdContractOfAttachments(db, a.number);
+        if (!contract)
+            return notHeld(contract, a.number);
+        const core::Acting acting = actOnContract(db, user, kAttachmentsRight, contract);
         if (!acting)
             return *acting.refusal;
-        const db::HoldOutcome contract = holdContractOfAttachments(db, a.number);
-        if (!contract)
-            return db::WriteResult::gone(QStringLiteral("合同%1").arg(a.number));
         const qint64 id = db.insertReturningId(
             QStringLiteral("INSERT INTO 合同附件 (合同编号, 文件名, 文件类型, 附件, updatedate, CzyDH)"
                            " VALUES (?, ?, ?, ?, %1, ?)")
@@ -66,11 +80,12 @@ db::WriteResult upload(const db::Db &db, const core::ActingUser &user, const Att
 db::WriteResult remove(const db::Db &db, const core::ActingUser &user, const db::Image<StoredAttachment> &attachment) {
     db::GuardedWrite guard;
     db::Transaction tx(db);
-    const core::Acting acting = core::actAs(db, user, kAttachmentsRight);
-    if (!acting)
+    const QString number = attachment.value(QStringLiteral("合同编号")).toString();
+    const HeldContract contract = holdContractOfAttachments(db, number);
+    if (!contract)
+        return notHeld(contract, number);
+    if (const core::Acting acting = actOnContract(db, user, kAttachmentsRight, contract); !acting)
         return *acting.refusal;
-    if (!holdContractOfAttachments(db, attachment.value(QStringLiteral("合同编号")).toString()))
-        return db::WriteResult::gone(QStringLiteral("附件"));
     if (const db::HoldOutcome held = db::holdAsRead(db, attachment, db::Lock::Update, QStringLiteral("附件")); !held)
         return *held.refusal;
     db.exec(QStringLiteral("DELETE FROM 合同附件 WHERE ID = ?"), {attachment.key()});

@@ -3,6 +3,7 @@
 #include "core/ActingUser.h"
 
 #include "core/ErrorMessages.h"
+#include "core/ExportWindow.h"
 #include "core/FixedFrame.h"
 #include "core/FormKit.h"
 #include "core/LogonContext.h"
@@ -181,7 +182,7 @@ void frm合同附件处理::Command1_Click() {
     try {
         const QString path = ca::writeOut(db::Db::shared(), id);
         if (!path.isEmpty())
-            dlg::OpenWithAssociatedProgram(path);
+            core::openWrittenFile(path);
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
     }

@@ -9,6 +9,7 @@
 #include "core/ActingUser.h"
 #include "core/Connection.h"
 #include "core/ErrorMessages.h"
+#include "core/ExportWindow.h"
 #include "core/FormKit.h"
 #include "core/LargeObjects.h"
 #include "core/UserStatusBar.h"
@@ -990,8 +991,8 @@ void Frm合同信息::Command17_Click() {
         return;
     }
     QString error;
-    const QString path = templatePath(settings::contractTemplateFolder(), Text3->text(), Text1[3]->text());
-    if (!saveTemplate(path, Text7->toPlainText(), &error))
+    const auto path = dlg::AdmitFile(templatePath(settings::contractTemplateFolder(), Text3->text(), Text1[3]->text()));
+    if (path && !saveTemplate(*path, Text7->toPlainText(), &error))
         MsgBox(QStringLiteral("模板无法保存：") + error, dlg::vbExclamation);
 }
 
@@ -1000,8 +1001,10 @@ void Frm合同信息::Command29_Click() {
         MsgBox(QStringLiteral("请选择合同类型"));
         return;
     }
-    const QString path = templatePath(settings::contractTemplateFolder(), Text3->text(), Text1[3]->text());
-    if (const std::optional<QString> terms = appendTemplate(path, Text7->toPlainText()))
+    const auto path = dlg::AdmitFile(templatePath(settings::contractTemplateFolder(), Text3->text(), Text1[3]->text()));
+    if (!path)
+        return;
+    if (const std::optional<QString> terms = appendTemplate(*path, Text7->toPlainText()))
         Text7->setPlainText(*terms);
 }
 
@@ -1054,7 +1057,7 @@ void Frm合同信息::List2_DblClick() {
         return;
     }
     if (core::SaveFieldToFile({QStringLiteral("合同信息附件"), QStringLiteral("附件"), a.id}, path))
-        dlg::OpenWithAssociatedProgram(path);
+        core::openWrittenFile(path);
 }
 
 // ------------------------------------------------------------- plans

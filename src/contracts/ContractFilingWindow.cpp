@@ -4,6 +4,7 @@
 
 #include "core/ChineseCapitals.h"
 #include "core/ErrorMessages.h"
+#include "core/ExportWindow.h"
 #include "core/FormKit.h"
 #include "core/KeyFilters.h"
 #include "core/LargeObjects.h"
@@ -15,9 +16,11 @@
 #include "platform/util/OwnFiles.h"
 
 #include <QButtonGroup>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QStyle>
+#include <QTextCursor>
 #include <type_traits>
 
 using contracts::FundKind;
@@ -313,6 +316,9 @@ void frm合同建档处理::buildPlanPanel() {
         MSFlexGrid1->setCol(MSFlexGrid1->Col() + 1);
         enterPlanCell();
     });
+    // An amount left for any other place is committed to its cell too: the
+    // subtotal shows it as it shows one left with Enter.
+    connect(Text6, &QLineEdit::editingFinished, this, [this] { Text4->setText(subjectTotal()); });
     connect(Text7, &QPlainTextEdit::textChanged, this, [this] {
         if (!Text7->isVisible())
             return;
@@ -455,6 +461,13 @@ bool frm合同建档处理::eventFilter(QObject *watched, QEvent *event) {
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::ControlModifier) {
             savePlanRow();
             return true;
+        }
+        // A plain Enter adds a line: the text the cell was entered with
+        // (all of it selected) stays, the line goes after the selection.
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && Text7->textCursor().hasSelection()) {
+            QTextCursor c = Text7->textCursor();
+            c.setPosition(c.selectionEnd());
+            Text7->setTextCursor(c);
         }
     }
     return Form::eventFilter(watched, event);
@@ -655,10 +668,11 @@ void frm合同建档处理::reloadStored() {
         Command2->setEnabled(!planItems_.empty());
         Command7->setEnabled(!milestones_.empty());
     }
-    if (Picture3->isVisible()) {
-        fillPlanGrid();
-        Text5->setText(contractTotal());
-    }
+    // The plan grid's rows point into the plan just read: painted from it,
+    // shown or not, so that no row keeps values of the read before beside an
+    // image of this one.
+    fillPlanGrid();
+    Text5->setText(contractTotal());
 }
 
 // The contract's direction is fixed once a plan row follows it; the box
@@ -857,7 +871,8 @@ void frm合同建档处理::ListView1_DblClick() {
 // stored or removed documents meanwhile.
 void frm合同建档处理::openDocument(const DocumentItem &d) {
     if (d.id == 0) {
-        dlg::OpenWithAssociatedProgram(d.text);
+        if (!dlg::OpenWithAssociatedProgram(d.text))
+            tell(QStringLiteral("无法打开：") + QDir::toNativeSeparators(d.text));
         return;
     }
     std::optional<QByteArray> bytes;
@@ -867,13 +882,14 @@ void frm合同建档处理::openDocument(const DocumentItem &d) {
         kit::Hourglass hourglass;
         const QString path = core::outgoingFilePath(d.text);
         QString error;
+        const std::optional<files::CheckedPath> file = path.isEmpty() ? std::nullopt : files::admit(path, &error);
         if (path.isEmpty())
             error = QStringLiteral("无法建立临时文件夹");
-        else if (!files::writeOwnerOnly(path, *bytes, &error) && QFileInfo::exists(path))
+        else if (file && !files::writeOwnerOnly(*file, *bytes, &error) && QFileInfo::exists(path))
             error = QStringLiteral("文件已经打开");
         hourglass.restore();
         if (error.isEmpty())
-            dlg::OpenWithAssociatedProgram(path);
+            core::openWrittenFile(path);
         else
             tell(error);
     }
@@ -1006,6 +1022,8 @@ void frm合同建档处理::hidePlanEditors() {
 void frm合同建档处理::MSFlexGrid1_Click() { enterPlanCell(); }
 
 void frm合同建档处理::enterPlanCell() {
+    // The cell left is committed: the subtotal counts what the grid shows.
+    Text4->setText(subjectTotal());
     hidePlanEditors();
     Command11->setEnabled(false);
     if (isReadOnly())
@@ -1127,7 +1145,7 @@ void frm合同建档处理::savePlanRow() {
     }
     Text5->setText(contractTotal());
     g->setCol(colDate);
-    enterPlanCell();
+    enterPlanCell();  // the subtotal too, of the row as stored
 }
 
 void frm合同建档处理::Command11_Click() {
@@ -1160,6 +1178,9 @@ void frm合同建档处理::Command11_Click() {
 // ------------------------------------------------------------------ milestones
 
 void frm合同建档处理::loadMilestones() {
+    // A cell editor left open over the grid read before would show, and
+    // commit, what was typed into a row of that reading.
+    hideMilestoneEditors();
     milestones_ = contracts::loadMilestones(db::Db::shared(), storedNumber_);
     FlexGrid *g = MSFlexGrid2;
     g->setRedraw(false);

@@ -153,27 +153,30 @@ std::optional<db::WriteResult> holdShares(const db::Db &db, const db::Image<Cont
     return std::nullopt;
 }
 
+}  // namespace
+
 // Receipts are booked from the register list (the in-tray shows the plan
-// only): its right, within the departments it reaches.
-const core::Right kReceiptRight{kRegisterControl, QStringLiteral("合同信息"), false};
+// only): the register's right, within the departments it reaches.
+struct RegisterReceiptHold {
+    static ReceiptHold of(const db::Db &db, const core::ActingUser &user, const db::Image<ContractToReceive> &contract) {
+        return ReceiptHold::hold(db, user, ReceiptWindow::Register, contract);
+    }
+};
+
+namespace {
 
 db::WriteResult bookReceipt(const db::Db &db, const core::ActingUser &user, const db::Image<ContractToReceive> &contract,
                             const ContractReceipt &receipt, const std::function<void()> &billIssued) {
     db::Transaction tx(db);
     // The contract is held first, as its deletion holds it before it looks
     // for receipts; then its plan rows in key order.
-    const ReceiptHold held = holdForReceipt(db, user, kReceiptRight, contract);
+    const ReceiptHold held = RegisterReceiptHold::of(db, user, contract);
     if (!held)
         return held.refusal();
     const core::Actor &actor = held.actor();
-    const QString department = contract.value(u("对应部门")).toString();
-    if (auto refusal = core::reachRefusal(db, actor, department, kEveryDepartmentRight))
-        return *refusal;
+    const QString department = held.department();
     if (auto refusal = holdShares(db, contract, receipt.shares))
         return *refusal;
-    const core::Named handler = core::namedEmployee(db, receipt.handlerId, department);
-    if (!handler)
-        return *handler.refusal;
     if (const auto refusal = refuseCodes(db, receipt, department, actor.dept, core::serverDate(db)))
         return db::WriteResult::refused(*refusal);
     const QString subjectName =
@@ -182,7 +185,7 @@ db::WriteResult bookReceipt(const db::Db &db, const core::ActingUser &user, cons
             : db.scalar(u("SELECT 科目名称 FROM 财务科目 WHERE 科目代号 = ?"), {receipt.subjectCode}).toString();
     BillIssue issue = issueBy(receipt.date, receipt.payer, receipt.amount, receipt.method, MoneyReceived::WithIssue);
     issue.resetPreIssue = true;
-    issue.handler = handler;
+    issue.handlerId = receipt.handlerId;
     if (const db::WriteResult issued =
             issueContractBill(db, held, receipt.bill, issue,
                               {subjectName, u("合同款") + contract.value(u("合同名称")).toString(), receipt.amount,

@@ -30,9 +30,11 @@ bool hasSpecialReceiptRight(const db::Db &db, const QString &userId, const QStri
                             const QString &postCode) {
     if (postCode.isEmpty() || !core::standsAt(db, userId, postCode, departmentCode))
         return false;
-    return db.scalar(QStringLiteral("SELECT 1 FROM 专项审核权限表 WHERE 部门代号 = ? AND 岗位代号 = ? LIMIT 1"),
-                     {departmentCode, postCode})
-        .isValid();
+    return hasSpecialReceiptRow(db, departmentCode, postCode);
+}
+
+QString notYourReceiptContractText(const QString &number) {
+    return QStringLiteral("合同%1不是您可以收款的收款合同").arg(number);
 }
 
 std::vector<ReceiptContract> readReceiptContracts(const db::Db &db, const QString &userId, const QString &departmentCode,
@@ -80,23 +82,23 @@ std::vector<OpenPlanRow> readOpenPlanRows(const db::Db &db, const QString &contr
     return openPlanRows(plan, received);
 }
 
+// The single-screen receipt's own right, within the departments it reaches.
+struct ScreenReceiptHold {
+    static ReceiptHold of(const db::Db &db, const core::ActingUser &user, const db::Image<ContractOnScreen> &contract) {
+        return ReceiptHold::hold(db, user, ReceiptWindow::Screen, contract);
+    }
+};
+
 namespace {
 
-const core::Right kScreenRight{kScreenReceiptControl, QStringLiteral("合同收款"), false};
-
-// Why the acting user may not book on the contract held: it is no receipt
-// contract (its type is of the other side), or it is another department's
-// while he has no special right. The type's subject, otherwise.
-std::optional<QString> bookable(const db::Db &db, const core::Actor &actor, const db::Image<ContractOnScreen> &contract,
-                                QString &subject) {
+// The subject of the contract's type when it is a receipt contract (its
+// type of the receipt side); nothing otherwise.
+std::optional<QString> receiptSubject(const db::Db &db, const db::Image<ContractOnScreen> &contract) {
     const auto type = db.rows(QStringLiteral("SELECT 对应科目 FROM 合同类型 WHERE 合同类型编号 = ? AND 合同类别 = '收款合同'"),
                               {contract.value(QStringLiteral("合同类型"))});
-    const QString number = contract.value(QStringLiteral("合同编号")).toString();
-    if (type.empty() || (contract.value(QStringLiteral("对应部门")).toString() != actor.dept &&
-                         !hasSpecialReceiptRight(db, actor.employeeId, actor.dept, actor.post)))
-        return QStringLiteral("合同%1不是您可以收款的收款合同").arg(number);
-    subject = type.front().value(0).toString();
-    return std::nullopt;
+    if (type.empty())
+        return std::nullopt;
+    return type.front().value(0).toString();
 }
 
 db::WriteResult saveHeld(const db::Db &db, const core::ActingUser &user, const db::Image<ContractOnScreen> &contract,
@@ -104,13 +106,13 @@ db::WriteResult saveHeld(const db::Db &db, const core::ActingUser &user, const d
     db::Transaction tx(db);
     // The contract is held until the receipt is stored: its deletion holds
     // it too, and then finds the receipt (or the bill) and refuses.
-    const ReceiptHold held = holdForReceipt(db, user, kScreenRight, contract);
+    const ReceiptHold held = ScreenReceiptHold::of(db, user, contract);
     if (!held)
         return held.refusal();
     const core::Actor &actor = held.actor();
-    QString subject;
-    if (const auto refusal = bookable(db, actor, contract, subject))
-        return db::WriteResult::refused(*refusal);
+    const std::optional<QString> subject = receiptSubject(db, contract);
+    if (!subject)
+        return db::WriteResult::refused(notYourReceiptContractText(contract.value(QStringLiteral("合同编号")).toString()));
     const QString book = receipt.bill.value(QStringLiteral("入库单编号")).toString();
     const auto books = ListBillBooks(db, actor.dept, actor.dept, receipt.billKind, true);
     if (std::none_of(books.begin(), books.end(), [&](const BillBook &b) { return b.number == book; }))
@@ -123,7 +125,7 @@ db::WriteResult saveHeld(const db::Db &db, const core::ActingUser &user, const d
                                     receipt.method, receipt.preIssue ? MoneyReceived::Later : MoneyReceived::WithIssue);
     if (const db::WriteResult issued =
             issueContractBill(db, held, receipt.bill, issue,
-                              {QString(), QStringLiteral("合同[") + item + QStringLiteral("]收款"), receipt.amount, subject});
+                              {QString(), QStringLiteral("合同[") + item + QStringLiteral("]收款"), receipt.amount, *subject});
         !issued)
         return issued;
     if (!receipt.preIssue)

@@ -45,6 +45,10 @@ struct ReceiptContract {
 bool hasSpecialReceiptRight(const db::Db &db, const QString &userId, const QString &departmentCode,
                             const QString &postCode);
 
+// The refusal of a contract that is no receipt contract the user may book
+// on (of another side, or another department's without the special right).
+QString notYourReceiptContractText(const QString &number);
+
 // The receipt contracts the user, standing at the post of the department,
 // may book on, by number: every one with the special right, otherwise those
 // of the department.

@@ -60,6 +60,8 @@ frm合同收款::frm合同收款() {
     kit::label(Frame4, QStringLiteral("收款日期"), 120, 2550);
     DTPicker1 = new DTPicker(Frame4);
     placeTw(DTPicker1, 1000, 2490, 2250, 315);
+    DTPicker1->setMinDate(contracts::firstBillDate());
+    DTPicker1->setMaxDate(contracts::lastBillDate());
     kit::label(Frame4, QStringLiteral("收款方式"), 120, 2970);
     Combo2 = new ComboBox(Frame4);
     placeTw(Combo2, 1000, 2910, 2250, 315);
@@ -178,7 +180,7 @@ void frm合同收款::Combo5_Click() {
         bills_ = contracts::ListUnissuedBills(db::Db::shared(), books_[size_t(i)].number);
     } catch (const db::DbError &e) {
         hourglass.restore();
-        dlg::MsgBox(e.description(), dlg::vbOKOnly, core::programName());
+        dlg::MsgBox(core::errorDescription(e), dlg::vbOKOnly, core::programName());
         return;
     }
     contracts::addFreeBills(List1, bills_);

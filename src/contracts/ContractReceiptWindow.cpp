@@ -2,6 +2,7 @@
 
 #include "contracts/BillControls.h"
 #include "contracts/SubjectBrowserWindow.h"
+#include "core/ErrorMessages.h"
 #include "core/FixedFrame.h"
 #include "core/FormKit.h"
 #include "core/GridSnapshot.h"
@@ -133,6 +134,8 @@ void frm合同收款处理::buildLayout() {
     kit::label(Frame3, QStringLiteral("收款日期"), c1, 2700);
     DTPicker1 = new DTPicker(Frame3);
     placeTw(DTPicker1, b1, 2640, 2100, 315);
+    DTPicker1->setMinDate(contracts::firstBillDate());
+    DTPicker1->setMaxDate(contracts::lastBillDate());
 
     List1 = new ListBox(this);
     placeTw(List1, 5720, 2900, 2900, 3900);
@@ -253,7 +256,7 @@ void frm合同收款处理::loadContent() {
         fillHandlers();
         contracts::fillReceiptMethods(Combo1);
     } catch (const db::DbError &e) {
-        tell(e.description());
+        tell(core::errorDescription(e));
     }
 }
 
@@ -447,7 +450,7 @@ void frm合同收款处理::Combo5_Click() {
         bills_ = contracts::ListUnissuedBills(db::Db::shared(), book->number);
     } catch (const db::DbError &e) {
         hourglass.restore();
-        tell(e.description());
+        tell(core::errorDescription(e));
         return;
     }
     contracts::addFreeBills(List1, bills_);
@@ -484,7 +487,7 @@ void frm合同收款处理::Command5_Click() {
         Text9->setText(chosen->name);
         applySubject(chosen->code);
     } catch (const db::DbError &e) {
-        tell(e.description());
+        tell(core::errorDescription(e));
     }
 }
 
@@ -525,7 +528,7 @@ void frm合同收款处理::Command1_Click() {
         if (!Text10->text().isEmpty() && !subjectUsable(false))
             return;
     } catch (const db::DbError &e) {
-        tell(e.description());
+        tell(core::errorDescription(e));
         return;
     }
     if (Combo4->ListIndex() < 0) {
@@ -569,7 +572,7 @@ void frm合同收款处理::Command1_Click() {
     } catch (const db::DbError &e) {
         hourglass.restore();
         Command1->setEnabled(true);
-        tell(e.description());
+        tell(core::errorDescription(e));
         return;
     }
     hourglass.restore();
@@ -597,7 +600,7 @@ void frm合同收款处理::Command3_Click() {
     try {
         records = contracts::readReceiptHistory(db::Db::shared(), contract_.number);
     } catch (const db::DbError &e) {
-        tell(e.description());
+        tell(core::errorDescription(e));
         return;
     }
     FlexGrid::RedrawOff off(MSFlexGrid2);

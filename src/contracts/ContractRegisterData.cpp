@@ -542,23 +542,20 @@ bool hasMoneyOrBills(const db::Db &db, qint64 id, const QString &number) {
     return false;
 }
 
-// Deletes the held contract with every row under it, refused while money
-// moved on it.
-db::WriteResult deleteHeld(const db::Db &db, const HeldContract &held) {
+// Deletes the held contract with every row under it (held by its kind's
+// delete, `holdRowsGoingWith`), refused while money moved on it.
+using HoldRowsGoingWith = void (*)(const db::Db &, const db::Held &);
+db::WriteResult deleteHeld(const db::Db &db, const HeldContract &held, HoldRowsGoingWith holdRowsGoingWith) {
     const qint64 id = held.stored.value(QStringLiteral("ID")).toLongLong();
     const QString number = held.stored.value(QStringLiteral("合同编号")).toString();
     if (hasMoneyOrBills(db, id, number))
         return db::WriteResult::refused(kHasRecords);
-    // The rows under the contract go with it (by its key or its number), and
-    // the contracts renewed by it lose the link: all held with the contract.
-    const db::Held &contract = *held.held;
-    const QString byNumber = QStringLiteral("合同编号");
-    db::holdRowsGoingWith(db, contract, QStringLiteral("合同单元信息"), QStringLiteral("合同ID"));
-    db::holdRowsGoingWith(db, contract, QStringLiteral("合同信息附件"), QStringLiteral("合同ID"));
-    for (const char *table : {"合同信息附件", "合同付款计划表", "合同收款计划表", "收款计划表", "合同收付款计划表",
-                              "合同履行计划表", "合同流转信息表", "合同实际流转路径设置", "合同附件"})
-        db::holdRowsGoingWith(db, contract, QString::fromUtf8(table), byNumber, byNumber);
-    db::holdRowsGoingWith(db, contract, QStringLiteral("合同信息"), QStringLiteral("对应续约合同编号"), byNumber);
+    // The rows under the contract go with it (by its key or its number); the
+    // contracts that renewed it are records of their own, each held before
+    // it loses the link (one linked since is refused by the row check).
+    holdRowsGoingWith(db, *held.held);
+    for (const db::ListHandle<RegisteredContract> &renewed : contractsRenewedBy(db, number))
+        (void)db::holdListed(db, renewed, db::Lock::Update);
     db.execAffected(QStringLiteral("DELETE FROM 合同单元信息 WHERE 合同ID = ?"), {id});
     db.execAffected(QStringLiteral("DELETE FROM 合同信息附件 WHERE 合同ID = ? OR 合同编号 = ?"), {id, number});
     for (const char *table : {"合同付款计划表", "合同收款计划表", "收款计划表", "合同收付款计划表", "合同履行计划表",
@@ -574,7 +571,9 @@ db::WriteResult deleteHeld(const db::Db &db, const HeldContract &held) {
 db::WriteResult deleteContract(const db::Db &db, const core::ActingUser &user,
                                const db::Image<RegisteredContract> &asRead) {
     db::GuardedWrite guard;
-    return onHeld(db, user, asRead, ContractAction::Delete, [&](const HeldContract &held) { return deleteHeld(db, held); });
+    return onHeld(db, user, asRead, ContractAction::Delete, [&](const HeldContract &held) {
+        return deleteHeld(db, held, &RegisteredContract::holdRowsGoingWith);
+    });
 }
 
 db::WriteResult deleteContract(const db::Db &db, const core::ActingUser &user,
@@ -585,7 +584,7 @@ db::WriteResult deleteContract(const db::Db &db, const core::ActingUser &user,
                       {held.stored.value(QStringLiteral("ID"))})
                 .toInt() == 0)
             return db::WriteResult::refused(kSubmittedNoDelete);
-        return deleteHeld(db, held);
+        return deleteHeld(db, held, &RegisteredContract::holdRowsGoingWith);
     });
 }
 
@@ -738,6 +737,14 @@ QString filterCondition(const ListQuery &q, QVariantList &values) {
 }
 
 }  // namespace
+
+std::vector<db::ListHandle<RegisteredContract>> contractsRenewedBy(const db::Db &db, const QString &number) {
+    std::vector<db::ListHandle<RegisteredContract>> out;
+    for (const QSqlRecord &r :
+         db.rows(QStringLiteral("SELECT ID FROM 合同信息 WHERE 对应续约合同编号 = ? ORDER BY ID"), {number}))
+        out.push_back(RegisteredContract::handleOf(r.value(0)));
+    return out;
+}
 
 std::vector<ListRow> registerList(const db::Db &db, const ListQuery &q) {
     QVariantList values;
@@ -906,7 +913,7 @@ QString templatePath(const QString &folder, const QString &departmentText, const
     return QDir(folder).filePath(name);
 }
 
-bool saveTemplate(const QString &path, const QString &terms, QString *error) {
+bool saveTemplate(const files::CheckedPath &path, const QString &terms, QString *error) {
     QStringEncoder encode(kTemplateCodePage);
     const QString text = terms + QStringLiteral("\r\n");
     QByteArray bytes = encode.isValid() ? QByteArray(encode(text)) : text.toUtf8();
@@ -915,12 +922,12 @@ bool saveTemplate(const QString &path, const QString &terms, QString *error) {
             *error = QStringLiteral("主要条款中有模板文件无法保存的字符");
         return false;
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    QDir().mkpath(QFileInfo(path.openable()).absolutePath());
     return files::writeOwnerOnly(path, bytes, error);
 }
 
-std::optional<QString> appendTemplate(const QString &path, const QString &terms) {
-    QFile f(path);
+std::optional<QString> appendTemplate(const files::CheckedPath &path, const QString &terms) {
+    QFile f(path.openable());
     if (!f.exists() || !f.open(QIODevice::ReadOnly))
         return std::nullopt;
     QStringDecoder decode(kTemplateCodePage);

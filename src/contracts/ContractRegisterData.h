@@ -5,6 +5,7 @@
 #include "platform/db/Db.h"
 #include "platform/db/Image.h"
 #include "platform/db/WriteResult.h"
+#include "platform/util/CheckedPath.h"
 #include "platform/util/Money.h"
 
 #include <QDate>
@@ -37,10 +38,19 @@ public:
 
 private:
     TESSALY_IMAGE_READERS(RegisteredContract)
+    TESSALY_RECORD_DELETE(RegisteredContract)
     friend std::optional<Contract> loadContract(const db::Db &, qint64);
     friend std::optional<Contract> loadContractByNumber(const db::Db &, const QString &);
     friend std::vector<ListRow> registerList(const db::Db &, const ListQuery &);
+    friend std::vector<db::ListHandle<RegisteredContract>> contractsRenewedBy(const db::Db &, const QString &);
+    friend db::WriteResult deleteContract(const db::Db &, const core::ActingUser &, const db::Image<RegisteredContract> &);
+    friend db::WriteResult deleteContract(const db::Db &, const core::ActingUser &,
+                                          const db::ListHandle<RegisteredContract> &);
 };
+
+// The contracts that name the contract of `number` as the one they renew
+// (对应续约合同编号), as stored now.
+std::vector<db::ListHandle<RegisteredContract>> contractsRenewedBy(const db::Db &db, const QString &number);
 
 // An attachment of the editor's list (合同信息附件 by the contract's ID).
 class RegisterAttachment : public db::RowUnderKey<RegisteredContract, u"合同ID"> {
@@ -363,9 +373,9 @@ namespace contracts::reg {
 QString templatePath(const QString &folder, const QString &departmentText, const QString &typeText);
 // Writes the text followed by a line break; false with `error` set when it
 // cannot be written.
-bool saveTemplate(const QString &path, const QString &terms, QString *error);
+bool saveTemplate(const files::CheckedPath &path, const QString &terms, QString *error);
 // The main terms with the template's lines appended, each after a line
 // break (the first one alone when the terms are empty); nothing when there
 // is no template.
-std::optional<QString> appendTemplate(const QString &path, const QString &terms);
+std::optional<QString> appendTemplate(const files::CheckedPath &path, const QString &terms);
 }  // namespace contracts::reg

@@ -37,7 +37,8 @@ enum class ContractState {
 enum class ContractAction {
     EditFiling,       // the filing window's save of a stored contract, with its documents
     FilingPlan,       // the filing window's plan rows, milestones and stored documents
-    EditRegister,     // the register editor's save, its attachments, plans and performance plan
+    EditRegister,     // the register editor's save, its attachments (and the attachment window's: what the
+                      // countersign agrees to stays as it was agreed), plans and performance plan
     Submit,           // submission for countersign, direct approval
     Sign,
     PutIntoEffect,
@@ -86,7 +87,7 @@ const db::RecordShape &wholeContract();
 const db::RecordShape &wholeContractByNumber();
 
 namespace attachments {
-db::HoldOutcome holdContractOfAttachments(const db::Db &db, const QString &number);
+HeldContract holdContractOfAttachments(const db::Db &db, const QString &number);
 }
 namespace circulation {
 db::HoldOutcome holdCountersignedContract(const db::Db &db, const QString &number, const QString &which,
@@ -98,11 +99,12 @@ db::HoldOutcome holdCountersignedContract(const db::Db &db, const QString &numbe
 // compare): only the writes of those rows hold it so.
 class ContractNamedByNumber {
 public:
+    static constexpr bool kContract = true;
     static const db::RecordShape &shape() { return wholeContractByNumber(); }
 
 private:
     TESSALY_IMAGE_READERS(ContractNamedByNumber)
-    friend db::HoldOutcome attachments::holdContractOfAttachments(const db::Db &db, const QString &number);
+    friend HeldContract attachments::holdContractOfAttachments(const db::Db &db, const QString &number);
     friend db::HoldOutcome circulation::holdCountersignedContract(const db::Db &db, const QString &number,
                                                                   const QString &which, const QStringList &alsoRead);
 };

@@ -118,7 +118,7 @@ void frm合同收付款统计::Command1_Click() {
         if (tab == 0)
             core::showProgramNamedError(e);
         else
-            dlg::MsgBox(QString::number(e.number()) + QLatin1Char(' ') + e.description(), dlg::vbInformation);
+            dlg::MsgBox(core::numberAndDescription(e), dlg::vbInformation);
         return;
     }
 }

@@ -225,7 +225,7 @@ db::WriteResult deleteType(const db::Db &db, const core::ActingUser &user, const
     const QString code = codeOf(held);
     if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同信息 WHERE 合同类型 = ?"), {code}).toInt() > 0)
         return db::WriteResult::refused(kTypeInUse);
-    db::holdRowsGoingWith(db, *held.held, kStepTable, QStringLiteral("合同类型编号"), QStringLiteral("合同类型编号"));
+    ContractTypeRecord::holdRowsGoingWith(db, *held.held);
     db.execAffected(QStringLiteral("DELETE FROM 合同类型流转路径设置 WHERE 合同类型编号 = ?"), {code});
     db.execAffected(QStringLiteral("DELETE FROM 合同类型 WHERE ID = ?"), {asRead.key()});
     tx.commit();

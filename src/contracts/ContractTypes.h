@@ -21,6 +21,9 @@ public:
 
 private:
     TESSALY_IMAGE_READERS(ContractTypeRecord)
+    TESSALY_RECORD_DELETE(ContractTypeRecord)
+    friend db::WriteResult deleteType(const db::Db &db, const core::ActingUser &user,
+                                      const db::Image<ContractTypeRecord> &asRead);
     friend std::vector<TypeRow> listTypes(const db::Db &);
 };
 

@@ -175,6 +175,7 @@ qint64 frm合同类型设置::rowId(FlexGrid *g, int row) const {
 }
 
 void frm合同类型设置::ClearTypeFields() {
+    editedType_.clear();
     Text1->clear();
     Text2->clear();
     Text3->clear();
@@ -206,10 +207,7 @@ const Row *byId(const std::vector<Row> &rows, qint64 id) {
 const ct::TypeRow *frm合同类型设置::typeAt(int row) const { return byId(types_, rowId(MSFlexGrid1, row)); }
 
 const ct::TypeRow *frm合同类型设置::shownType() const {
-    for (const ct::TypeRow &t : types_)
-        if (t.code == Text1->text().trimmed())
-            return &t;
-    return nullptr;
+    return editedType_.holds() ? &editedType_.row() : nullptr;
 }
 
 const ct::TypeStep *frm合同类型设置::stepAt(int row) const { return byId(steps_, rowId(MSFlexGrid2, row)); }
@@ -253,8 +251,10 @@ void frm合同类型设置::FillTypeGrid() {
 void frm合同类型设置::MSFlexGrid1_Click() {
     ClearTypeFields();
     const int row = MSFlexGrid1->Row();
-    if (rowId(MSFlexGrid1, row) == 0)
+    const ct::TypeRow *listed = typeAt(row);
+    if (!listed)
         return;
+    editedType_.fill(*listed);
     Text1->setText(MSFlexGrid1->TextMatrix(row, 1));
     Text2->setText(MSFlexGrid1->TextMatrix(row, 2));
     Combo1->setListIndex(Combo1->findText(MSFlexGrid1->TextMatrix(row, 3)));
@@ -306,27 +306,29 @@ void frm合同类型设置::Command1_Click() {
     try {
         const db::Db db = db::Db::shared();
         const bool adding = enteringType();
-        const ct::TypeRow *current = adding ? nullptr : typeAt(MSFlexGrid1->Row());
-        if (!adding && !current)
+        // A change goes to the type the panel was filled from, as read then.
+        if (!adding && !editedType_.holds())
             return;
-        const db::WriteResult r =
-            adding ? ct::insertType(db, core::actingUser(), e) : ct::updateType(db, core::actingUser(), *current->image, e);
+        const db::WriteResult r = adding ? ct::insertType(db, core::actingUser(), e)
+                                         : ct::updateType(db, core::actingUser(), editedType_.image(), e);
         if (!tellTypeWrite(r, u("合同类型“") + e.code + u("”")))
             return;
-        const qint64 id = adding ? r.value.toLongLong() : current->id;
+        const qint64 id = adding ? r.value.toLongLong() : editedType_.row().id;
         // The row as stored, with the subject's name, read again as the
         // image of the next write.
         for (const ct::TypeRow &t : ct::listTypes(db))
             if (t.id == id) {
-                const int row = adding ? MSFlexGrid1->Rows() : MSFlexGrid1->Row();
-                if (adding) {
+                const int listed = adding ? -1 : editedType_.indexIn(types_);
+                const int row = listed >= 0 ? listed + 1 : MSFlexGrid1->Rows();
+                if (listed < 0) {
                     MSFlexGrid1->setRows(row + 1);
                     types_.push_back(t);
                 } else {
-                    types_[size_t(current - types_.data())] = t;
+                    types_[size_t(listed)] = t;
                 }
                 writeTypeRow(row, t);
                 MSFlexGrid1->setRow(row);
+                editedType_.fill(t);
             }
         if (adding) {
             Text1->setEnabled(false);
@@ -424,6 +426,8 @@ void frm合同类型设置::FillTypePathGrid() {
 }
 
 void frm合同类型设置::showStepFields(int row) {
+    if (const ct::TypeStep *listed = stepAt(row))
+        editedStep_.fill(*listed);
     Text13->setText(MSFlexGrid2->TextMatrix(row, 1));
     Combo5->setText(MSFlexGrid2->TextMatrix(row, 2));
     Combo5->setListIndex(Combo5->findText(MSFlexGrid2->TextMatrix(row, 2)));
@@ -434,6 +438,7 @@ void frm合同类型设置::showStepFields(int row) {
 }
 
 void frm合同类型设置::MSFlexGrid2_Click() {
+    editedStep_.clear();
     Text13->clear();
     Text14->clear();
     Check2->setValue(0);
@@ -444,6 +449,7 @@ void frm合同类型设置::MSFlexGrid2_Click() {
 }
 
 void frm合同类型设置::Command6_Click() {
+    editedStep_.clear();
     Text13->clear();
     Text14->setText(QStringLiteral("1"));
     Check2->setValue(0);
@@ -473,13 +479,13 @@ void frm合同类型设置::Command9_Click() {
     try {
         const db::Db db = db::Db::shared();
         const ct::TypeRow *type = shownType();
-        const ct::TypeStep *shown = enteringStep() ? nullptr : stepAt(MSFlexGrid2->Row());
-        if (!type || (!enteringStep() && !shown))
+        // A change goes to the step the panel was filled from, as read then.
+        if (!type || (!enteringStep() && !editedStep_.holds()))
             return;
-        const qint64 shownId = shown ? shown->id : 0;
-        const db::WriteResult r = enteringStep()
-                                      ? ct::addTypeStep(db, core::actingUser(), *type->image, step)
-                                      : ct::updateTypeStep(db, core::actingUser(), *type->image, *shown->image, step);
+        const qint64 shownId = enteringStep() ? 0 : editedStep_.row().id;
+        const db::WriteResult r =
+            enteringStep() ? ct::addTypeStep(db, core::actingUser(), *type->image, step)
+                           : ct::updateTypeStep(db, core::actingUser(), *type->image, editedStep_.image(), step);
         if (!tellStepWrite(r)) {
             // A type changed or deleted meanwhile is read again with the list.
             if (kit::isConflict(r) && enteringStep())

@@ -1,6 +1,7 @@
 // frm合同类型设置: contract types and the default countersign path of each.
 #pragma once
 #include "contracts/ContractTypes.h"
+#include "core/FormKit.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/ComboBox.h"
 #include "platform/ui/controls/FlexGrid.h"
@@ -15,7 +16,9 @@ class StatusBar;
 
 // The type list with its edit panel on the left; the selected type's path
 // with its own edit panel on the right. Every change is written at once by
-// the button that confirms it.
+// the button that confirms it. Each panel holds the row it was filled
+// from, as read: its 确定 writes that row, wherever the grid's current row
+// has moved since; 删除 and ↑/↓ act on the grid's current row.
 class frm合同类型设置 : public Form {
 public:
     frm合同类型设置();
@@ -58,7 +61,7 @@ private:
     bool enteringType() const;
     bool enteringStep() const;
     // The type and the step as read, of a grid row (nullptr when none): the
-    // writes compare them with what is stored.
+    // list actions compare them with what is stored.
     const contracts::types::TypeRow *typeAt(int row) const;
     const contracts::types::TypeRow *shownType() const;
     const contracts::types::TypeStep *stepAt(int row) const;
@@ -68,6 +71,10 @@ private:
 
     std::vector<contracts::types::TypeRow> types_;  // the list's rows, in grid order
     std::vector<contracts::types::TypeStep> steps_;  // the path grid's rows
+    // The type and the step the panels were filled from, as read: what their
+    // 确定 writes; the path shown is the edited type's.
+    kit::EditedRow<contracts::types::TypeRow> editedType_;
+    kit::EditedRow<contracts::types::TypeStep> editedStep_;
     // The path as read with them: its deletes and moves renumber the others.
     std::optional<db::ListImage<contracts::types::TypePathStep>> path_;
 };

@@ -141,8 +141,6 @@ void frm合同履行计划::load() {
     g->setRow(g->Rows() - 1);
     for (int c = 1; c < g->Cols() - 1; ++c)
         g->setColAlignment(c, flexAlignLeftCenter);
-    panelNode_ = 0;
-    checkedNode_ = 0;
     if (editMode_ && nodes_.empty())
         enterAddMode();
     if (!editMode_)
@@ -183,13 +181,27 @@ void frm合同履行计划::leaveAddMode() {
 
 // ------------------------------------------------------------------ edit mode
 
+void frm合同履行计划::reloadAfterRefusal() {
+    load();
+    if (panelNode_.takeStoredFrom(nodes_))
+        showPanelNode();
+    if (checkedNode_.takeStoredFrom(nodes_))
+        showCheckedNode();
+}
+
+// The edit panel shows the milestone it holds, as read; nothing while it
+// holds none.
+void frm合同履行计划::showPanelNode() {
+    const bool holds = panelNode_.holds();
+    Text1->setText(holds ? panelNode_.row().stage : QString());
+    Text2->setPlainText(holds ? panelNode_.row().requirement : QString());
+    Text3->setText(holds ? dates::show(panelNode_.row().deadline) : QString());
+}
+
 void frm合同履行计划::MSFlexGrid1_Click() {
     if (const int i = currentIndex(MSFlexGrid1); i >= 0) {
-        const PerformanceNode &n = nodes_[i];
-        Text1->setText(n.stage);
-        Text2->setPlainText(n.requirement);
-        Text3->setText(dates::show(n.deadline));
-        panelNode_ = n.id;
+        panelNode_.fill(nodes_[i]);
+        showPanelNode();
         MSFlexGrid1->setCol(0);
         MSFlexGrid1->setColSel(MSFlexGrid1->Cols() - 1);
     }
@@ -198,10 +210,8 @@ void frm合同履行计划::MSFlexGrid1_Click() {
 }
 
 void frm合同履行计划::Command3_Click() {
-    Text1->clear();
-    Text2->clear();
-    Text3->clear();
-    panelNode_ = 0;
+    panelNode_.clear();
+    showPanelNode();
     if (!inAddMode()) {
         enterAddMode();
         return;
@@ -237,7 +247,7 @@ void frm合同履行计划::Command1_Click() {
             PerformanceNode saved;
             const db::WriteResult r = insertPerformanceNode(db::Db::shared(), core::actingUser(), *contract_, n, &saved);
             if (!kit::tellResult(r, u("合同%1").arg(Text4[0]->text()))) {
-                load();
+                reloadAfterRefusal();
                 return;
             }
             nodes_.push_back(std::move(saved));
@@ -251,22 +261,25 @@ void frm合同履行计划::Command1_Click() {
             return;
         }
         // Only a milestone the user took into the panel is overwritten: what
-        // was typed after loading is not a change of the last milestone.
-        const auto it = std::find_if(nodes_.begin(), nodes_.end(), [this](const auto &m) { return m.id == panelNode_; });
-        if (panelNode_ == 0 || it == nodes_.end() || !it->image) {
+        // was typed after loading is not a change of the last milestone. It
+        // is compared as it was read when taken, whatever the list read since.
+        if (!panelNode_.holds()) {
             dlg::MsgBox(u("请先在列表中选择要修改的节点"));
             return;
         }
-        n.id = panelNode_;
+        n.id = panelNode_.row().id;
         PerformanceNode saved;
         const db::WriteResult r =
-            updatePerformanceNode(db::Db::shared(), core::actingUser(), *contract_, *it->image, n, &saved);
-        if (!kit::tellResult(r, u("节点“%1”").arg(it->stage))) {
-            load();
+            updatePerformanceNode(db::Db::shared(), core::actingUser(), *contract_, panelNode_.image(), n, &saved);
+        if (!kit::tellResult(r, u("节点“%1”").arg(panelNode_.row().stage))) {
+            reloadAfterRefusal();
             return;
         }
-        *it = std::move(saved);
-        paintEditRow(static_cast<int>(it - nodes_.begin()));
+        panelNode_.fill(saved);
+        if (const int i = panelNode_.indexIn(nodes_); i >= 0) {
+            nodes_[size_t(i)] = std::move(saved);
+            paintEditRow(i);
+        }
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
     }
@@ -288,15 +301,15 @@ void frm合同履行计划::Command4_Click() {
                                       : db::WriteResult::gone();
         if (r.kind != db::WriteResult::Kind::Gone && !kit::tellResult(r, u("节点“%1”").arg(n.stage))) {
             if (kit::isConflict(r))
-                load();
+                reloadAfterRefusal();
             return;
         }
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
         return;
     }
-    if (panelNode_ == n.id)
-        panelNode_ = 0;
+    if (panelNode_.isOf(n))
+        panelNode_.clear();
     nodes_.erase(nodes_.begin() + i);
     MSFlexGrid1->setRows(static_cast<int>(nodes_.size()) + 1);
     for (int k = i; k < static_cast<int>(nodes_.size()); ++k)
@@ -312,21 +325,28 @@ void frm合同履行计划::Command2_Click() { Unload(); }
 
 // ------------------------------------------------------------------ check mode
 
+// The check panel shows the milestone it holds, as read.
+void frm合同履行计划::showCheckedNode() {
+    const bool holds = checkedNode_.holds();
+    Text5->setPlainText(holds ? checkedNode_.row().completion : QString());
+    Text6->setText(holds ? checkedNode_.row().checker : QString());
+    if (holds && checkedNode_.row().checked.isValid())
+        DTPicker1->setValue(checkedNode_.row().checked);
+    Command5->setEnabled(holds);
+}
+
 void frm合同履行计划::MSFlexGrid2_Click() {
     const int i = currentIndex(MSFlexGrid2);
     if (i < 0)
         return;
-    const PerformanceNode &n = nodes_[i];
-    Text5->setPlainText(n.completion);
-    Text6->setText(n.checker);
-    if (n.checked.isValid())
-        DTPicker1->setValue(n.checked);
-    checkedNode_ = n.id;
+    checkedNode_.fill(nodes_[i]);
+    showCheckedNode();
     MSFlexGrid2->setCol(0);
     MSFlexGrid2->setColSel(MSFlexGrid2->Cols() - 1);
-    Command5->setEnabled(true);
 }
 
+// The check goes to the milestone the panel was filled from, compared as it
+// was read then.
 void frm合同履行计划::Command5_Click() {
     if (Text5->toPlainText().isEmpty()) {
         dlg::MsgBox(u("请输入检查检查情况"));
@@ -336,25 +356,26 @@ void frm合同履行计划::Command5_Click() {
         dlg::MsgBox(u("请输入检查人"));
         return;
     }
-    const auto it = std::find_if(nodes_.begin(), nodes_.end(), [this](const auto &m) { return m.id == checkedNode_; });
-    if (it == nodes_.end() || !it->image)
+    if (!checkedNode_.holds())
         return;
     try {
         PerformanceNode saved;
         const db::WriteResult r =
-            contract_ ? saveCompletionCheck(db::Db::shared(), core::actingUser(), *contract_, *it->image,
+            contract_ ? saveCompletionCheck(db::Db::shared(), core::actingUser(), *contract_, checkedNode_.image(),
                                             Text5->toPlainText(), Text6->text(), DTPicker1->Value(), &saved)
                       : db::WriteResult::gone(u("合同%1").arg(Text4[0]->text()));
-        if (!kit::tellResult(r, u("节点“%1”").arg(it->stage))) {
-            load();
+        if (!kit::tellResult(r, u("节点“%1”").arg(checkedNode_.row().stage))) {
+            reloadAfterRefusal();
             return;
         }
-        *it = std::move(saved);
+        checkedNode_.fill(saved);
+        if (const int i = checkedNode_.indexIn(nodes_); i >= 0) {
+            nodes_[size_t(i)] = std::move(saved);
+            paintCheckRow(i);
+        }
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
-        return;
     }
-    paintCheckRow(static_cast<int>(it - nodes_.begin()));
 }
 
 void frm合同履行计划::Command6_Click() { Unload(); }

@@ -1,6 +1,7 @@
 // frm合同履行计划: opened modally through openPerformancePlan by the contract editor (edit mode), the register list and the countersign in-tray (check mode).
 #pragma once
 #include "contracts/PerformancePlanData.h"
+#include "core/FormKit.h"
 #include "platform/ui/controls/DTPicker.h"
 #include "platform/ui/controls/FlexGrid.h"
 #include "platform/ui/controls/PictureBox.h"
@@ -64,13 +65,20 @@ private:
     void enterAddMode();
     void leaveAddMode();
     int currentIndex(FlexGrid *grid) const;
+    void showPanelNode();
+    void showCheckedNode();
+    // After a refusal: the list as stored, and each panel its milestone as
+    // stored (emptied when it is gone).
+    void reloadAfterRefusal();
 
     bool editMode_ = true;
     std::vector<contracts::PerformanceNode> nodes_;
     // The contract as read with its plan: every write holds it so.
     std::optional<db::Image<contracts::reg::RegisteredContract>> contract_;
-    qint64 panelNode_ = 0;  // the milestone taken into the edit panel by a click
-    qint64 checkedNode_ = 0;  // the milestone taken into the check panel
+    // The milestones taken into the edit panel and into the check panel by a
+    // click, as read: what their 确定 writes, compared as read then.
+    kit::EditedRow<contracts::PerformanceNode> panelNode_;
+    kit::EditedRow<contracts::PerformanceNode> checkedNode_;
 };
 
 namespace contracts {

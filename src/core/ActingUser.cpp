@@ -59,6 +59,12 @@ Acting actAs(const db::Db &db, const ActingUser &user, const Right &right) {
             return {refused(QStringLiteral("超级用户不能办理“%1”").arg(right.caption)), Actor()};
         return {std::nullopt, Actor(kSuperuserId, kSuperuserId, {}, {}, true)};
     }
+    // What he stored would carry the superuser's mark as its maker
+    // (isOwnMark), and his own records would be taken for the superuser's.
+    if (user.employeeId() == kSuperuserId)
+        return {refused(QStringLiteral("您的工号“%1”与超级用户的标记相同，不能以此工号办理。请系统管理员为您另设工号")
+                            .arg(kSuperuserId)),
+                Actor()};
     // The reason is looked for only when he may not act.
     const std::optional<HeldStanding> held =
         holdStanding(db, {user.employeeId(), user.post(), user.dept(), right.control});
@@ -81,13 +87,34 @@ bool holdStandingAt(const db::Db &db, const Actor &actor, const QString &dept, c
 
 namespace {
 
+bool isMakersMark(const QString &storedMaker, bool superuser, const QString &employeeId) {
+    if (superuser)
+        return storedMaker == kSuperuserId;
+    return storedMaker != kSuperuserId && storedMaker == employeeId;
+}
+
+}  // namespace
+
+bool isOwnMark(const QString &storedMaker, const Actor &actor) {
+    return isMakersMark(storedMaker, actor.superuser, actor.employeeId);
+}
+
+bool isOwnMark(const QString &storedMaker, const ActingUser &user) {
+    return isMakersMark(storedMaker, user.isSuperuser(), user.employeeId());
+}
+
+namespace {
+
+// `holdRow`: for a write, the grant that lets him reach it is held until
+// its transaction ends, so that its withdrawal waits for the write.
 std::optional<db::WriteResult> reach(const db::Db &db, bool superuser, const QString &ownDept, const QString &ownPost,
-                                     const QString &dept, const QString &wideRight) {
+                                     const QString &dept, const QString &wideRight, bool holdRow) {
     if (superuser || dept == ownDept)
         return std::nullopt;
     if (!wideRight.isEmpty() &&
         db.scalar(QStringLiteral("SELECT 1 FROM 专项审核权限表 WHERE 类型 = ? AND 部门代号 = ? "
-                                 "AND (岗位代号 IS NULL OR 岗位代号 = ?) LIMIT 1"),
+                                 "AND (岗位代号 IS NULL OR 岗位代号 = ?) LIMIT 1") +
+                      (holdRow ? db::lockClause(db, db::Lock::Share) : QString()),
                   {wideRight, ownDept, ownPost})
             .isValid())
         return std::nullopt;
@@ -100,12 +127,12 @@ std::optional<db::WriteResult> reach(const db::Db &db, bool superuser, const QSt
 
 std::optional<db::WriteResult> reachRefusal(const db::Db &db, const Actor &actor, const QString &dept,
                                             const QString &wideRight) {
-    return reach(db, actor.superuser, actor.dept, actor.post, dept, wideRight);
+    return reach(db, actor.superuser, actor.dept, actor.post, dept, wideRight, true);
 }
 
 std::optional<db::WriteResult> reachRefusal(const db::Db &db, const ActingUser &user, const QString &dept,
                                             const QString &wideRight) {
-    return reach(db, user.isSuperuser(), user.dept(), user.post(), dept, wideRight);
+    return reach(db, user.isSuperuser(), user.dept(), user.post(), dept, wideRight, false);
 }
 
 Named namedEmployee(const db::Db &db, const QString &employeeId, const QString &dept) {

@@ -115,7 +115,8 @@ struct Acting {
 // the user may not act now (not in the archive or left; the post gone, not
 // started or ended, its department ended, another's; his assignment to it
 // ended or starting later; no group of the post enabling the right's
-// control; the superuser where the right is not his), otherwise the actor
+// control; the superuser where the right is not his; an employee whose
+// 工号 is the superuser's mark), otherwise the actor
 // with his archived name. Every row the answer reads (employee, post,
 // assignment, department, grant and its group's item) is held until the
 // transaction ends (holdStanding), so that none can be ended, withdrawn or
@@ -145,12 +146,23 @@ db::WriteResult writeActing(const db::Db &db, const ActingUser &user, const Righ
     return r;
 }
 
+// Whether a record's stored maker (CZYDH or the like: the 工号 a write
+// stored of whoever acted, kSuperuserId for the superuser) is the one who
+// acts. The superuser is told by the flag his own log-in set, never by a
+// number: the organisation's tables, written by other programs, may give
+// an employee the superuser's mark as his 工号, and that mark still names
+// the superuser alone.
+bool isOwnMark(const QString &storedMaker, const Actor &actor);
+// The same for a reader, of the session's user.
+bool isOwnMark(const QString &storedMaker, const ActingUser &user);
+
 // Whether the actor reaches a record of department `dept`: his post's own
 // department, or any department when his post holds `wideRight` (a 类型 of
 // 专项审核权限表 granted to his department and post, or to every post of his
 // department). The superuser, where a right is his, reaches every
 // department. Nothing when he does; the refusal naming the department and
-// what to do otherwise.
+// what to do otherwise. Inside the write's transaction the grant that
+// answers is held until it ends.
 std::optional<db::WriteResult> reachRefusal(const db::Db &db, const Actor &actor, const QString &dept,
                                             const QString &wideRight = {});
 // The same for a reader (a list that shows only what its writes would

@@ -76,7 +76,14 @@ bool ConnectDatabase() {
 bool OpenConnection(const QString &uid, const QString &pwd, const QString &dbName, const QString &server) {
     const db::ConnectionSettings settings{server, uid, pwd, dbName};
     try {
-        db::Db::open(settings);
+        const db::Db db = db::Db::open(settings);
+        // Let in, he could read but save nothing: every save would fail.
+        if (db::openedForReadingOnly(db)) {
+            db::Db::close();
+            dlg::MsgBox(QStringLiteral("错误信息：") + notWritableAtLogIn(settings.database), dlg::vbInformation,
+                        QStringLiteral("信息文本"));
+            return false;
+        }
         return true;
     } catch (const db::DbError &e) {
         const QString why = whyNotOpened(settings, e, Reader::LogIn).value_or(e.description());

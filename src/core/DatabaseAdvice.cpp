@@ -37,9 +37,7 @@ QString notAllowed(const QString &database, const QString &role, const db::Upgra
         if (who == Reader::AdminTool)
             return QStringLiteral("无法检查数据库 %1 的结构是否最新，数据库未作改动：").arg(database) + e.description();
         // The tool's advice, less running it: it is this user who must write.
-        return QStringLiteral("本用户不能写入数据库文件 %1 或它所在的文件夹，无法登录，数据库未作改动。SQLite 连读这样的文件"
-                              "也要在它旁边写入 -wal、-shm 文件：请管理员让本工作站的用户能写入该文件和它所在的文件夹。")
-            .arg(database);
+        return notWritableAtLogIn(database);
     }
     if (who == Reader::AdminTool)
         return QStringLiteral("无法检查数据库 %1 的结构是否最新：角色 %2 没有读取其中的表的权限，数据库未作改动：")
@@ -51,7 +49,55 @@ QString notAllowed(const QString &database, const QString &role, const db::Upgra
         .arg(database, role);
 }
 
+enum class Trouble { FileNotWritable, DiskFull, ServerDiskFull };
+
+std::optional<Trouble> troubleOf(bool sqlite, const QString &database, const db::DbError &e) {
+    if (!sqlite)
+        return e.code() == QLatin1String("53100") ? std::optional(Trouble::ServerDiskFull) : std::nullopt;
+    if (db::fileNotWritable(database, e, true))
+        return Trouble::FileNotWritable;
+    if (db::diskFull(database, e))
+        return Trouble::DiskFull;
+    return std::nullopt;
+}
+
+// What stands in the way, what became of the act, and what to do.
+QString advice(Trouble t, const QString &database, Reader who) {
+    const bool sqlite = t != Trouble::ServerDiskFull;
+    const QString shown = shownName(database, sqlite);
+    const QString outcome =
+        who == Reader::Window ? QStringLiteral("，操作未能完成，数据库未作改动") : QStringLiteral("，无法登录，数据库未作改动");
+    switch (t) {
+    case Trouble::FileNotWritable:
+        return QStringLiteral("本用户不能写入数据库文件 %1 或它所在的文件夹").arg(shown) + outcome +
+               (who == Reader::Window ? QStringLiteral("：")
+                                      : QStringLiteral("。SQLite 连读这样的文件也要在它旁边写入 -wal、-shm 文件：")) +
+               QStringLiteral("请管理员让本工作站的用户能写入该文件和它所在的文件夹。");
+    case Trouble::DiskFull:
+        return QStringLiteral("数据库文件 %1 所在的磁盘已满").arg(shown) + outcome +
+               QStringLiteral("：请管理员为该磁盘腾出空间后再试。");
+    case Trouble::ServerDiskFull:
+        return QStringLiteral("数据库 %1 所在服务器的磁盘已满").arg(shown) + outcome +
+               QStringLiteral("：请管理员在数据库服务器的磁盘上腾出空间后再试。");
+    }
+    return {};
+}
+
 }  // namespace
+
+std::optional<QString> storageAdvice(bool sqlite, const QString &database, const db::DbError &e, Reader who) {
+    if (const std::optional<Trouble> t = troubleOf(sqlite, database, e))
+        return advice(*t, database, who);
+    return std::nullopt;
+}
+
+std::optional<QString> storageAdvice(const db::Db &db, const db::DbError &e, Reader who) {
+    if (!db.isOpen())
+        return std::nullopt;
+    return storageAdvice(!db.dialect().isPostgres(), db.database().databaseName(), e, who);
+}
+
+QString notWritableAtLogIn(const QString &file) { return advice(Trouble::FileNotWritable, file, Reader::LogIn); }
 
 std::optional<QString> whyNotOpened(const db::ConnectionSettings &settings, const db::DbError &e, Reader who) {
     if (!settings.isSqlite())
@@ -68,9 +114,12 @@ std::optional<QString> whyNotOpened(const db::ConnectionSettings &settings, cons
                               "改正本工作站的设置")
             .arg(file, e.description());
     }
-    if (const auto full = db::diskFull(settings.database, e))
-        return QStringLiteral("无法打开数据库 %1，数据库未作改动：").arg(file) + full->description();
-    return std::nullopt;
+    if (who == Reader::AdminTool) {
+        if (const auto full = db::diskFull(settings.database, e))
+            return QStringLiteral("无法打开数据库 %1，数据库未作改动：").arg(file) + full->description();
+        return std::nullopt;
+    }
+    return storageAdvice(true, settings.database, e, who);
 }
 
 QString whyNotUpgraded(const db::Db &db, const db::DbError &e, Reader who) {

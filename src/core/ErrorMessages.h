@@ -4,6 +4,12 @@
 // The few forms in which windows report a database error, one helper each.
 namespace core {
 
+// The description a window shows of a database error on the shared
+// connection: where what stands in the way is the database's disk or a file
+// the user may not write, that and what to do, in the log-in's words
+// (DatabaseAdvice.h); the database's own description otherwise.
+QString errorDescription(const db::DbError &e);
+
 // "错误号：" + number + line break + "错误描述：" + description, titled "提示".
 void showNumberedError(const db::DbError &e, const QString &title = QStringLiteral("提示"));
 // The description alone, titled "系统提示".

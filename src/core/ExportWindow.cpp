@@ -193,7 +193,7 @@ void frmToExcel::Grid1_DblClick() {
 // An existing workbook is chosen without a question: the export replaces
 // only its own sheet and keeps the others.
 void frmToExcel::Command1_Click() {
-    const QString file = dlg::GetSaveFileName(QString(), dlg::DocumentsFolder(),
+    const QString file = dlg::GetSaveFileName(Label1[0]->text(), dlg::DocumentsFolder(),
                                               QStringLiteral("Excel 文件 (*.xlsx);;所有文件 (*)"), dlg::ReplacePrompt::DontAsk);
     if (file.isEmpty())
         return;
@@ -214,7 +214,10 @@ bool frmToExcel::To_Execl(const print::GridContent &grid, const QString &Caption
     req.grid = grid;
     for (int c = 0; c < Grid1->columnCount(); ++c)
         req.marks.push_back(isMarked(c));
-    req.path = Text1[0]->text();
+    const std::optional<files::CheckedPath> file = files::admit(Text1[0]->text(), &lastError_);
+    if (!file)
+        return false;
+    req.path = *file;
     req.title = Caption;
     req.sheetName = ExName;
     req.subtitle = Tag;
@@ -234,9 +237,13 @@ void frmToExcel::Command2_Click() {
     if (!path)
         return;
     Text1[0]->setText(*path);
+    // The database's own file is refused with the file dialogs' message alone.
+    if (!dlg::AdmitFile(*path))
+        return;
+
     const print::GridContent grid = Grid ? Grid() : print::GridContent();
     if (!To_Execl(grid, Text1[1]->text(), Text1[2]->text())) {
-        dlg::MsgBox(QStringLiteral("输出到Execl失败: ") + lastError_, dlg::vbInformation);
+        dlg::MsgBox(QStringLiteral("输出到Excel失败: ") + lastError_, dlg::vbInformation);
         return;
     }
     if (Check1->isChecked())

@@ -60,9 +60,9 @@ public:
     void Config(const print::GridContent &MGrid, const QString &TableName, const QString &Title);
     void Config(GridSource MGrid, const QString &TableName, const QString &Title);
 
-    // Writes the grid with the dialog's path, marks and subtitle; false when
-    // nothing was saved, with lastError() telling why ("" when the user has
-    // already been told).
+    // Writes the grid with the dialog's path (through the file door), marks
+    // and subtitle; false when nothing was saved, with lastError() telling
+    // why ("" when the user has already been told).
     bool To_Execl(const print::GridContent &grid, const QString &Caption, const QString &ExName);
     QString lastError() const { return lastError_; }
 

@@ -204,4 +204,8 @@ std::optional<int> yearIn(const QLineEdit *box) {
     return ok && y > 0 ? std::optional<int>(y) : std::nullopt;
 }
 
+QString keptTyping(const QString &stored, const QString &filled, const QString &typed) {
+    return typed != filled && stored == filled ? typed : stored;
+}
+
 }  // namespace kit

@@ -6,7 +6,11 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <functional>
+#include <iterator>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 class FlexGrid;
 class QFont;
@@ -19,7 +23,8 @@ class QPushButton;
 // What every window repeats, once. Look here before writing a helper of a
 // window's own: placement in twips (placeTw of Form.h and the builders
 // below), the hourglass, painting grid ranges, the message for a record that
-// another workstation changed, the year box.
+// another workstation changed, the year box, the record an editor panel
+// holds (EditedRow).
 namespace kit {
 
 // Controls created at their design position, in twips.
@@ -117,5 +122,93 @@ void showAmount(QLabel *label, const QString &text);
 QLineEdit *yearBox(QWidget *parent, int year, int left, int top, int width, int height);
 // The year in a year box, when it holds four digits.
 std::optional<int> yearIn(const QLineEdit *box);
+
+// The record an editor panel beside a list was filled from: the row as its
+// reader gave it, values and image as one. Filling the editor replaces both;
+// a write of the editor takes image(), never an image looked up by key in a
+// list that may have been refreshed since; refreshing the list changes
+// nothing the editor holds. After the window's own write, or a refusal that
+// read the record again, takeStored() gives the editor the row as stored
+// where it changed meanwhile (nothing where it is gone) and the window shows
+// it, keeping what the user typed only where it says so (keptTyping).
+//
+//   kit::EditedRow<PlanStep> editedStep_;
+//   editedStep_.fill(steps_[r - 1]);                   // the user picked row r
+//   updatePlanStep(db, user, system, editedStep_.image(), typed);
+//   FillGrid4();                                       // after a refusal:
+//   if (editedStep_.takeStoredFrom(steps_)) showEditedStep();
+//
+// `Row` is a reader's struct: the values with `std::optional<Image> image`.
+template <class Row>
+class EditedRow {
+public:
+    using Image = std::remove_cvref_t<decltype(*std::declval<const Row &>().image)>;
+
+    // The editor shows `row` as read. A row without an image (not stored
+    // yet) leaves the editor holding none.
+    void fill(const Row &row) {
+        row_.reset();
+        if (row.image)
+            row_.emplace(row);
+    }
+    void clear() { row_.reset(); }
+    bool holds() const { return row_.has_value(); }
+
+    // What the editor was filled with, and the image its write compares.
+    // Only while it holds a row.
+    const Row &row() const { return *row_; }
+    const Image &image() const { return *row_->image; }
+
+    // Whether `listed` is the record the editor holds (by key): to mark its
+    // list row, never to take that row's image for a write.
+    bool isOf(const Row &listed) const {
+        return row_ && listed.image && listed.image->key() == image().key();
+    }
+
+    // Where the editor's record stands in `rows` (each row taken through
+    // `proj`), or -1: to mark its list row.
+    template <class Rows, class Proj = std::identity>
+    int indexIn(const Rows &rows, Proj proj = {}) const {
+        int i = 0;
+        for (const auto &r : rows) {
+            if (isOf(std::invoke(proj, r)))
+                return i;
+            ++i;
+        }
+        return -1;
+    }
+
+    // The record as stored now (`stored`, read again by the window's own
+    // write or after a refusal; nullptr when it is gone): the editor holds it
+    // where it is no longer as the editor read it. True when the editor's
+    // row changed, so that the window shows it.
+    bool takeStored(const Row *stored) {
+        if (!row_)
+            return false;
+        if (!stored || !stored->image) {
+            row_.reset();
+            return true;
+        }
+        if (stored->image->sameAs(image()))
+            return false;
+        row_.emplace(*stored);
+        return true;
+    }
+
+    // The same, from a list just read in the same way.
+    template <class Rows, class Proj = std::identity>
+    bool takeStoredFrom(const Rows &rows, Proj proj = {}) {
+        const int i = indexIn(rows, proj);
+        return takeStored(i < 0 ? nullptr : &std::invoke(proj, *std::next(std::begin(rows), i)));
+    }
+
+private:
+    std::optional<Row> row_;
+};
+
+// A box's text once its editor took the record as stored: what the user
+// typed while the stored value is still the one the box was filled with,
+// else the stored value.
+QString keptTyping(const QString &stored, const QString &filled, const QString &typed);
 
 }  // namespace kit

@@ -1,6 +1,6 @@
 #include "core/LargeObjects.h"
 
-#include "platform/db/DatabaseFiles.h"
+#include "core/ErrorMessages.h"
 #include "platform/db/Db.h"
 #include "platform/db/Held.h"
 #include "platform/db/HeldRows.h"
@@ -136,26 +136,31 @@ QString fileTooLargeText(const QString &path, qint64 size) {
 
 namespace {
 
-// Why the file cannot be stored, measured before it is opened: a file of
-// the open database (which only SQLite may open), too large, or not a file.
-// Nothing when it may be opened.
-std::optional<QString> sizeRefusal(const QString &path) {
-    if (auto refusal = db::databaseFileRefusal(path))
-        return refusal;
+// The file to be stored, through the door, unless it cannot be, measured
+// before it is opened: a file of the open database (which only SQLite may
+// open), too large, or not a file. `refusal` tells why.
+std::optional<files::CheckedPath> storableFile(const QString &path, QString &refusal) {
+    std::optional<files::CheckedPath> file = files::admit(path, &refusal);
+    if (!file)
+        return std::nullopt;
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
-        return QStringLiteral("不是文件，不能上传：%1").arg(path);
-    if (info.size() > kLargeObjectLimit)
-        return fileTooLargeText(path, info.size());
+        refusal = QStringLiteral("不是文件，不能上传：%1").arg(path);
+    else if (info.size() > kLargeObjectLimit)
+        refusal = fileTooLargeText(path, info.size());
+    else
+        return file;
     return std::nullopt;
 }
 
 }  // namespace
 
 std::optional<QString> attachmentFileRefusal(const QString &path) {
-    if (auto refusal = sizeRefusal(path))
+    QString refusal;
+    const std::optional<files::CheckedPath> file = storableFile(path, refusal);
+    if (!file)
         return refusal;
-    QFile f(path);
+    QFile f(file->openable());
     if (!f.open(QIODevice::ReadOnly))
         return f.errorString() + QStringLiteral("：") + path;
     if (f.size() == 0)
@@ -172,13 +177,16 @@ bool SaveFieldToFile(const LargeObjectField &field, const QString &path) {
         if (!db::largeValueLength(db, at))
             return false;
         QString error;
+        const std::optional<files::CheckedPath> to = files::admit(path, &error);
+        if (!to)
+            throw FileError{error};
         if (!files::writeOwnerOnly(
-                path, [&](QIODevice &file) { db::readLargeValue(db, at, [&](const QByteArray &piece) { file.write(piece); }); },
+                *to, [&](QIODevice &file) { db::readLargeValue(db, at, [&](const QByteArray &piece) { file.write(piece); }); },
                 &error))
             throw FileError{error + QStringLiteral("：") + path};
         return true;
     } catch (const db::DbError &e) {
-        showSaveError(e.description());
+        showSaveError(core::errorDescription(e));
     } catch (const FileError &e) {
         showSaveError(e.description);
     }
@@ -193,9 +201,11 @@ std::optional<QString> appendFileToField(const db::Db &db, const db::Held &row, 
         return notLargeObjectText(field);
     requireInsertedRow(db, row, *column, QStringLiteral("core::appendFileToField"));
     const db::LargeValueAt at = valueAt(field);
-    if (auto refusal = sizeRefusal(path))
+    QString refusal;
+    const std::optional<files::CheckedPath> file = storableFile(path, refusal);
+    if (!file)
         return refusal;
-    QFile f(path);
+    QFile f(file->openable());
     if (!f.open(QIODevice::ReadOnly))
         return f.errorString() + QStringLiteral("：") + path;
     const qint64 length = f.size();
@@ -228,7 +238,7 @@ bool LoadFileToField(const db::Held &row, const QString &column, const QString &
         }
         return true;
     } catch (const db::DbError &e) {
-        showLoadError(e.description());
+        showLoadError(core::errorDescription(e));
     }
     return false;
 }

@@ -107,14 +107,13 @@ std::optional<login::PostRecord> postHeld(const db::Db &db, const QString &emplo
 
 // Every hand-over accepted leaves a row that the administrator reads
 // (tessaly-admin hand-overs): who, at which post, when by the server's
-// clock, from which machine and account; on PostgreSQL also the address and
-// the role the server saw, which the workstation does not tell.
+// clock, from which machine and account; on PostgreSQL the server fills in
+// the address and the role it saw (tr_命令行登录记录_服务器所见), which the
+// workstation neither tells nor can change.
 void recordHandOver(const db::Db &db, const QStringList &held) {
-    const QString seenByServer = db.dialect().isPostgres() ? QStringLiteral("host(inet_client_addr()), session_user")
-                                                           : QStringLiteral("NULL, NULL");
     db.exec(QStringLiteral("INSERT INTO 命令行登录记录 (登录时间, 员工代号, 姓名, 职能部门代号, 职能部门名称, 岗位代号, 岗位名称, "
-                           "机器名, 系统帐户, 客户端地址, 数据库角色) VALUES (") +
-                db.dialect().now() + QStringLiteral(", ?, ?, ?, ?, ?, ?, ?, ?, ") + seenByServer + QLatin1Char(')'),
+                           "机器名, 系统帐户) VALUES (") +
+                db.dialect().now() + QStringLiteral(", ?, ?, ?, ?, ?, ?, ?, ?)"),
             {held[0], held[1], held[2], held[3], held[4], held[5], QSysInfo::machineHostName().left(100),
              systemAccount().left(100)});
 }

@@ -263,8 +263,9 @@ void MDIForm1::setBackgroundPath(const QString &path) {
 // one the area keeps its plain colour.
 void MDIForm1::refreshBackground() {
     const QSize size = mdiArea->viewport()->size();
+    const std::optional<files::CheckedPath> file = files::admit(backgroundPath_);
     QPixmap picture;
-    if (size.isEmpty() || !picture.load(backgroundPath_)) {
+    if (size.isEmpty() || !file || !picture.load(file->openable())) {
         mdiArea->setBackground(plainBackground_);
         return;
     }

@@ -3,6 +3,7 @@
 #include "core/Connection.h"
 #include "platform/db/Db.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Image.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 #include "platform/util/Money.h"
@@ -12,6 +13,13 @@
 namespace core {
 
 namespace {
+
+// A form's payment bookings (合同付款记录), which the booking program writes
+// with no key of their own: given back, all of them as they stand, when the
+// form ends unpaid.
+class FormBookings : public db::KeylessRowsUnder<u"合同付款记录"> {
+    friend void core::ReverseContractPayments(const db::Db &db, const db::Held &form);
+};
 
 // The amounts to give back, summed per plan row, from the deleted records.
 std::map<qint64, Money> deletePaymentRecords(const db::Db &db, const QString &formNumber) {
@@ -49,9 +57,9 @@ void ReverseContractPayments(const db::Db &db, const db::Held &form) {
     if (formNumber.trimmed().isEmpty())
         return;
     db::Transaction tx(db);
-    // The records go with the form that booked them (under its number, as
-    // the form's hold read it): no window compares them.
-    db::holdRowsGoingWith(db, form, QStringLiteral("合同付款记录"), QStringLiteral("凭证编号"), QStringLiteral("报销单编号"));
+    // The records go with the form that booked them (under its number): no
+    // window compares them.
+    FormBookings::holdAllUnder(db, form);
     const std::map<qint64, Money> giveBack = deletePaymentRecords(db, formNumber);
     std::vector<qint64> planRows;
     for (const auto &entry : giveBack)

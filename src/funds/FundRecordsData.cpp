@@ -508,7 +508,7 @@ db::WriteResult deleteRecord(const db::Db &db, const core::ActingUser &user, con
             return *h.refusal;
         if (hasLaterRecord(db, f, h.fundCode, h.date))
             return db::WriteResult::refused(laterRecordDeleteMessage(f));
-        db::holdRowsGoingWith(db, *h.held, f.detailTable, f.numberColumn, f.numberColumn);
+        FundRecord<F>::holdRowsGoingWith(db, *h.held);
         db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(f.detailTable, f.numberColumn), {h.number});
         db.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(f.headerTable), {record.key()});
         return db::WriteResult::done();

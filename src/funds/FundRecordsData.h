@@ -98,6 +98,10 @@ using FundRecordShare = typename RecordKinds<F>::Share;
                                                                                                                        \
     private:                                                                                                           \
         TESSALY_IMAGE_READERS(HeaderKind)                                                                              \
+        TESSALY_RECORD_DELETE(HeaderKind)                                                                              \
+        template <class G>                                                                                             \
+        friend db::WriteResult deleteRecord(const db::Db &db, const core::ActingUser &user,                            \
+                                            const db::Image<FundRecord<G>> &record);                                   \
         friend std::vector<RecordListRow<F>> loadRecordsOfYear<F>(const db::Db &db, int year);                         \
         friend std::optional<RecordListRow<F>> loadRecord<F>(const db::Db &db, qint64 id);                             \
     };                                                                                                                 \

@@ -428,7 +428,7 @@ void FundRecordsForm<F>::Command3_Click() {
     if (row < 1 || row > int(list_.size()))
         return;
     const Row r = list_[row - 1];
-    if (!r.image || (editing_ && editing_->id() == r.id() && !mayLeavePanel()))
+    if (!r.image || (editing_.isOf(r) && !mayLeavePanel()))
         return;
     const QString what = family_.allocation ? r.planNumber : dates::show(r.date);
     if (dlg::MsgBox(QStringLiteral("确认要删除 %1 %2 %3的%4记录?").arg(what, r.fund.text(), texts_.fundWord, family_.recordWord),
@@ -450,9 +450,9 @@ void FundRecordsForm<F>::Command3_Click() {
     for (int i = 1; i < MSFlexGrid1->Rows(); ++i)
         MSFlexGrid1->setTextMatrix(i, 0, QString::number(i));
     // The panel keeps another record; the record it held is gone.
-    if (editing_ && editing_->id() == r.id()) {
+    if (editing_.isOf(r)) {
         Picture2->hide();
-        editing_.reset();
+        editing_.clear();
     }
     Command2->setEnabled(false);
     Command3->setEnabled(false);
@@ -498,7 +498,7 @@ void FundRecordsForm<F>::resetPanel() {
     showDetails();
     fund_ = {};
     source_ = {};
-    editing_.reset();
+    editing_.clear();
     detailsStored_ = false;
     const QDate today = core::GetServerDate();
     Text1->setText(dates::show(today.isValid() ? today : QDate::currentDate()));
@@ -542,7 +542,7 @@ QString FundRecordsForm<F>::panelInput() const {
 
 template <class F>
 QString FundRecordsForm<F>::panelName() const {
-    return editing_ ? family_.recordWord + QStringLiteral("记录") + editing_->number
+    return editing_.holds() ? family_.recordWord + QStringLiteral("记录") + editing_.row().number
                     : QStringLiteral("新") + family_.recordWord + QStringLiteral("记录");
 }
 
@@ -585,7 +585,7 @@ void FundRecordsForm<F>::Command2_Click() {
         return;
     const Row r = list_[row - 1];
     resetPanel();
-    editing_ = r;
+    editing_.fill(r);
     fund_ = r.fund;
     try {
         if (hasLaterRecord(db::Db::shared(), family_, r.fund.code, r.date)) {
@@ -908,7 +908,7 @@ void FundRecordsForm<F>::saveNew(const QDate &date, Money amount) {
     if (const std::optional<Row> stored = loadRecord<F>(db::Db::shared(), made.value(0).toLongLong()))
         row = *stored;
     appendListRow(row);
-    editing_ = row;
+    editing_.fill(row);
     MSFlexGrid1->setRow(MSFlexGrid1->Rows() - 1);
     Text4->setText(row.number);
     到位记录列表(row.number);
@@ -925,23 +925,25 @@ void FundRecordsForm<F>::saveNew(const QDate &date, Money amount) {
 // year or have lost the row meanwhile.
 template <class F>
 void FundRecordsForm<F>::saveChange(const QDate &date, Money amount) {
-    if (!editing_ || !editing_->image)
+    if (!editing_.holds())
         return;
-    Row &record = *editing_;
+    const Row &asRead = editing_.row();
     RecordChange<F> c;
     c.date = date;
     c.amount = amount;
     c.shares = details_;
-    const db::WriteResult result = updateRecord<F>(db::Db::shared(), core::actingUser(), *record.image, c);
-    if (!told(result, family_.recordWord + QStringLiteral("记录") + record.number))
+    const db::WriteResult result = updateRecord<F>(db::Db::shared(), core::actingUser(), editing_.image(), c);
+    if (!told(result, family_.recordWord + QStringLiteral("记录") + asRead.number))
         return;
     // The record as stored: what the list shows and a further change compares.
-    if (const std::optional<Row> stored = loadRecord<F>(db::Db::shared(), record.id())) {
+    Row record = asRead;
+    if (const std::optional<Row> stored = loadRecord<F>(db::Db::shared(), asRead.id())) {
         record = *stored;
     } else {
         record.date = date;
         record.amount = amount;
     }
+    editing_.fill(record);
     if (const int row = listRowOf(record.id())) {
         list_[size_t(row - 1)] = record;
         fillListRow(row, record);

@@ -2,6 +2,7 @@
 // and of the research-fund allocations; each is opened by its own menu item
 // through its named class (ResearchReceiptsWindow.h and its siblings).
 #pragma once
+#include "core/FormKit.h"
 #include "funds/FundRecordsData.h"
 #include "plan/AnnualPlanData.h"
 #include "platform/ui/controls/FlexGrid.h"
@@ -90,7 +91,7 @@ public:
     int budgetYear() const { return budgetYear_; }
     QString budgetPlanNumber() const { return budgetPlan_; }
     // The saved record the panel holds, as it was read; none for a new one.
-    const std::optional<Row> &panelRecord() const { return editing_; }
+    const Row *panelRecord() const { return editing_.holds() ? &editing_.row() : nullptr; }
 
     void 获取年度到款记录(int year);
     void 获取未终止课题();
@@ -164,6 +165,6 @@ private:
     funds::BudgetSource source_;
     // The saved record in the panel, by its key and as it was read, whatever
     // the list shows meanwhile; none while the panel holds a new record.
-    std::optional<Row> editing_;
+    kit::EditedRow<Row> editing_;
     QString shownInput_;  // panelInput() as the panel was opened or last saved
 };

@@ -38,15 +38,17 @@ db::WriteResult markStarted(const db::Db &db, const FundTable &t, const QVariant
 
 // Deletes the held fund with its parts, only while nothing has been booked
 // on it; its row was taken first, so that nothing is booked on it between
-// the check and the delete.
-db::WriteResult deleteUnbooked(const db::Db &db, const FundTable &t, const db::Held &fund) {
+// the check and the delete. The parts go with it, held by its kind's delete
+// (`holdRowsGoingWith`).
+using HoldRowsGoingWith = void (*)(const db::Db &, const db::Held &);
+db::WriteResult deleteUnbooked(const db::Db &db, const FundTable &t, const db::Held &fund,
+                               HoldRowsGoingWith holdRowsGoingWith) {
     const QString number = fund.stored().value(t.numberColumn).toString();
     if (isBookedOn(db, t.receiptTable, t.numberColumn, t.formKind, number))
         return db::WriteResult::refused(QStringLiteral("该%1已有到款记录或报销记录，不能删除").arg(t.formKind));
-    for (const auto &[table, column] : t.parts) {
-        db::holdRowsGoingWith(db, fund, table, column, t.numberColumn);
+    holdRowsGoingWith(db, fund);
+    for (const auto &[table, column] : t.parts)
         db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, column), {number});
-    }
     db.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(t.table), {fund.key()});
     return db::WriteResult::done();
 }
@@ -63,7 +65,7 @@ db::WriteResult special::startFund(const db::Db &db, const core::ActingUser &use
 db::WriteResult special::deleteFund(const db::Db &db, const core::ActingUser &user, const db::Image<SpecialFund> &fund) {
     db::GuardedWrite guard;
     return writeOnUnstartedFund(db, user, fundRight(), fundTable(), fund, [&](const core::Actor &, const db::Held &held) {
-        return deleteUnbooked(db, fundTable(), held);
+        return deleteUnbooked(db, fundTable(), held, &SpecialFund::holdRowsGoingWith);
     });
 }
 
@@ -80,7 +82,7 @@ db::WriteResult managed::startFund(const db::Db &db, const core::ActingUser &use
 db::WriteResult managed::deleteFund(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund) {
     db::GuardedWrite guard;
     return writeOnUnstartedFund(db, user, fundRight(), fundTable(), fund, [&](const core::Actor &, const db::Held &held) {
-        return deleteUnbooked(db, fundTable(), held);
+        return deleteUnbooked(db, fundTable(), held, &ManagedFund::holdRowsGoingWith);
     });
 }
 

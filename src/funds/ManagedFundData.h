@@ -36,6 +36,8 @@ public:
 
 private:
     TESSALY_IMAGE_READERS(ManagedFund)
+    TESSALY_RECORD_DELETE(ManagedFund)
+    friend db::WriteResult deleteFund(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund);
     friend std::vector<Fund> listFunds(const db::Db &db, const QDate &today, bool withEnded);
     friend std::optional<Fund> loadFund(const db::Db &db, const QString &number);
 };

@@ -392,6 +392,7 @@ void frm代管经费信息::Command1_Click() {
     hideAreaEditors();
     resetAreas();
     Label1[11]->setText(QStringLiteral("合计:0.00元"));
+    shown_.clear();
     mode_ = Mode::Add;
     showPanel();
     Text2->setFocus();
@@ -402,7 +403,7 @@ void frm代管经费信息::Command2_Click() {
     if (row < 1 || row > int(funds_.size()) || !mayLeaveOpenFund())
         return;
     const mg::Fund &f = funds_[size_t(row - 1)];
-    shown_ = f;
+    shown_.fill(f);
     selectSection(0);
     for (QPushButton *b : Command18)
         b->hide();
@@ -478,7 +479,7 @@ bool frm代管经费信息::AddNew() {
     const std::optional<mg::Fund> stored = mg::loadFund(db::Db::shared(), r.value.toString());
     if (!stored)
         return false;
-    shown_ = *stored;
+    shown_.fill(*stored);
     Text1->setText(stored->number);
     // The new fund's members and approvers, read with their images.
     小组成员列表(stored->number);
@@ -493,9 +494,9 @@ void frm代管经费信息::Update() {
     if (!readHeader(f))
         return;
     f.number = openNumber();
-    if (!shown_.image)
+    if (!shown_.holds())
         return;
-    const db::WriteResult r = mg::updateFund(db::Db::shared(), core::actingUser(), *shown_.image, f);
+    const db::WriteResult r = mg::updateFund(db::Db::shared(), core::actingUser(), shown_.image(), f);
     if (conflict(r, QStringLiteral("代管经费“%1”").arg(f.number)))
         return;
     // The list may have been filled anew or cut since the fund was opened:
@@ -503,7 +504,7 @@ void frm代管经费信息::Update() {
     const int row = listRowOf(f.number);
     const std::optional<mg::Fund> stored = mg::loadFund(db::Db::shared(), f.number);
     if (stored)
-        shown_ = *stored;
+        shown_.fill(*stored);
     if (stored && row) {
         funds_[size_t(row - 1)] = *stored;
         paintListRow(row);
@@ -520,8 +521,10 @@ bool frm代管经费信息::conflict(const db::WriteResult &r, const QString &wh
     return true;
 }
 
+// The fund shown afresh on the page the user was on.
 void frm代管经费信息::reopenCurrent() {
     const QString number = openNumber();
+    const int section = section_;
     Picture2->hide();
     mode_ = Mode::Closed;
     代管经费列表(Check1->isChecked());
@@ -530,6 +533,8 @@ void frm代管经费信息::reopenCurrent() {
             MSFlexGrid1->setRow(int(i) + 1);
             setListButtons(true);
             Command2_Click();
+            if (section != section_)
+                Label2_Click(section);
             return;
         }
     }
@@ -709,9 +714,9 @@ void frm代管经费信息::Command9_Click() {
         return refuseAt("请输入金额", planAmount);
     if (!amount)
         return refuseAt("金额非法，请输入数字，最多两位小数", planAmount);
-    if (!shown_.image)
+    if (!shown_.holds())
         return;
-    const db::WriteResult w = mg::savePlanLine(db::Db::shared(), core::actingUser(), *shown_.image,
+    const db::WriteResult w = mg::savePlanLine(db::Db::shared(), core::actingUser(), shown_.image(),
                                                {r.subjectCode, r.subjectName, *amount, r.image});
     if (conflict(w, QStringLiteral("代管经费“%1”").arg(openNumber())))
         return;
@@ -744,8 +749,8 @@ void frm代管经费信息::Command10_Click() {
     const PlanRow r = plan_[size_t(row - 1)];
     if (!ask(QStringLiteral("确定要删除 ") + MSFlexGrid2->TextMatrix(row, planSubject) + QStringLiteral(" ？")))
         return;
-    if (r.image && shown_.image &&
-        conflict(mg::deletePlanLine(db::Db::shared(), core::actingUser(), *shown_.image, *r.image),
+    if (r.image && shown_.holds() &&
+        conflict(mg::deletePlanLine(db::Db::shared(), core::actingUser(), shown_.image(), *r.image),
                  QStringLiteral("代管经费“%1”").arg(openNumber())))
         return;
     经费计划列表(openNumber());
@@ -826,10 +831,10 @@ void frm代管经费信息::toggleLeader(int index) {
         m.leader = !m.leader;
     } else {
         const bool lead = !showsLeader(size_t(index));
-        if (!shown_.image || !groupImage_)
+        if (!shown_.holds() || !groupImage_)
             return;
         const qint64 saved = m.id();
-        if (conflict(mg::setLeader(db::Db::shared(), core::actingUser(), *shown_.image, *groupImage_, *m.image, lead),
+        if (conflict(mg::setLeader(db::Db::shared(), core::actingUser(), shown_.image(), *groupImage_, *m.image, lead),
                      QStringLiteral("代管经费“%1”的组员").arg(openNumber())))
             return;
         for (mg::Member &x : members_)
@@ -922,9 +927,9 @@ void frm代管经费信息::Command12_Click() {
         MSFlexGrid3_Click();
         return;
     }
-    if (!shown_.image || !groupImage_)
+    if (!shown_.holds() || !groupImage_)
         return;
-    const db::WriteResult r = mg::saveMember(db::Db::shared(), core::actingUser(), *shown_.image, *groupImage_, m, row);
+    const db::WriteResult r = mg::saveMember(db::Db::shared(), core::actingUser(), shown_.image(), *groupImage_, m, row);
     if (conflict(r, QStringLiteral("代管经费“%1”的组员").arg(openNumber())))
         return;
     TreeView1->hide();
@@ -971,8 +976,8 @@ void frm代管经费信息::Command11_Click() {
     const mg::Member m = members_[size_t(row - 1)];
     if (!ask(QStringLiteral("确定要删除 ") + m.name + QStringLiteral(" ？")))
         return;
-    if (m.image && shown_.image &&
-        conflict(mg::deleteMember(db::Db::shared(), core::actingUser(), *shown_.image, *m.image),
+    if (m.image && shown_.holds() &&
+        conflict(mg::deleteMember(db::Db::shared(), core::actingUser(), shown_.image(), *m.image),
                  QStringLiteral("代管经费“%1”的组员").arg(openNumber())))
         return;
     Command11->setEnabled(false);
@@ -1090,10 +1095,10 @@ void frm代管经费信息::writeApprovers(const std::vector<mg::Approver> &remo
     if (!rows.empty() && rows.back().employeeId.isEmpty())
         rows.pop_back();
     Command21->hide();
-    if (!shown_.image || !routeImage_)
+    if (!shown_.holds() || !routeImage_)
         return;
     const db::WriteResult r =
-        mg::saveApprovers(db::Db::shared(), core::actingUser(), *shown_.image, *routeImage_, rows, removed);
+        mg::saveApprovers(db::Db::shared(), core::actingUser(), shown_.image(), *routeImage_, rows, removed);
     if (conflict(r, QStringLiteral("代管经费“%1”的审批环节").arg(openNumber()))) {
         // A refusal puts the stored route back, the pick or the removal undone
         // (after a conflict the whole fund was shown afresh).

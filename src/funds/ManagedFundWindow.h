@@ -1,5 +1,6 @@
 // frm代管经费信息: menu 代管经费信息.
 #pragma once
+#include "core/FormKit.h"
 #include "funds/FundListFrame.h"
 #include "funds/ManagedFundData.h"
 #include "masterdata/SubjectData.h"
@@ -149,7 +150,7 @@ private:
     void hideAreaEditors();
     bool readHeader(funds::managed::Fund &f);
     QString openNumber() const { return Text1->text(); }
-    funds::managed::Fund shown_;  // the fund the panel shows, as read: what 确定 writes over
+    kit::EditedRow<funds::managed::Fund> shown_;  // the fund the panel shows, as read: what 确定 writes over
     bool conflict(const db::WriteResult &r, const QString &what);
     void reopenCurrent();
 

@@ -482,11 +482,10 @@ db::WriteResult deleteQuotaPlan(const db::Db &db, const core::ActingUser &user, 
         const db::HoldOutcome held = unstartedHeld(db, plan);
         if (!held)
             return *held.refusal;
+        QuotaPlanHeader::holdRowsGoingWith(db, *held.held);
         const QVariant number = plan.value(QStringLiteral("编号"));
-        for (const QString &table : {QStringLiteral("额度计划详细"), QStringLiteral("额度报销审批路径设置")}) {
-            db::holdRowsGoingWith(db, *held.held, table, QStringLiteral("编号"), QStringLiteral("编号"));
+        for (const QString &table : {QStringLiteral("额度计划详细"), QStringLiteral("额度报销审批路径设置")})
             db.exec(QStringLiteral("DELETE FROM %1 WHERE 编号 = ?").arg(table), {number});
-        }
         db.exec(QStringLiteral("DELETE FROM 额度计划 WHERE ID = ?"), {plan.key()});
         return db::WriteResult::done();
     });

@@ -32,6 +32,9 @@ public:
 
 private:
     TESSALY_IMAGE_READERS(QuotaPlanHeader)
+    TESSALY_RECORD_DELETE(QuotaPlanHeader)
+    friend db::WriteResult deleteQuotaPlan(const db::Db &db, const core::ActingUser &user,
+                                           const db::Image<QuotaPlanHeader> &plan);
     friend std::vector<QuotaPlanSummary> loadQuotaPlans(const db::Db &db, bool withEnded, const QDate &today);
     friend std::optional<QuotaPlan> loadQuotaPlan(const db::Db &db, const QString &number);
 };

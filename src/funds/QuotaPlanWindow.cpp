@@ -498,6 +498,7 @@ void frm额度计划信息::Command1_Click() {
         return;
     StatusBar1->Panels(5)->setText(QStringLiteral("新增"));
     number_.clear();
+    planAsRead_.clear();
     category_.reset();
     item_.reset();
     for (QLineEdit *t : {Text1[0], Text1[1], Text4, Text6})
@@ -547,7 +548,7 @@ void frm额度计划信息::openPlan(int row) {
         return;
     }
     number_ = p->number;
-    planAsRead_ = p->image;
+    planAsRead_.fill(*p);
     category_ = p->category;
     item_ = p->item;
     removedAllowances_.clear();
@@ -832,8 +833,8 @@ void frm额度计划信息::Command8_Click() {
 
 void frm额度计划信息::save() {
     QuotaPlanEdit e;
-    if (!number_.isEmpty())
-        e.image = planAsRead_;
+    if (!number_.isEmpty() && planAsRead_.holds())
+        e.image = planAsRead_.image();
     e.year = currentYear_;
     e.name = Text4->text().trimmed();
     e.start = *dates::parse(Text5->text());
@@ -882,7 +883,7 @@ void frm额度计划信息::afterSaved(const QString &number) {
     shownInput_ = panelInput();
     if (!stored)
         return;
-    planAsRead_ = stored->image;
+    planAsRead_.fill(*stored);
     int row = listRowOf(number);
     if (row == 0) {
         plans_.push_back(*stored);

@@ -1,5 +1,6 @@
 // frm额度计划信息: menu 额度计划信息.
 #pragma once
+#include "core/FormKit.h"
 #include "funds/DepartmentPostGrid.h"
 #include "funds/QuotaPlanData.h"
 #include "platform/ui/controls/CheckBox.h"
@@ -177,7 +178,7 @@ private:
     std::vector<funds::CodeName> staff_;
     std::vector<funds::Allowance> allowances_;
     std::vector<funds::Allowance> removedAllowances_;  // stored rows removed, as read
-    std::optional<db::Image<funds::QuotaPlanHeader>> planAsRead_;  // the plan the panel shows, as read: what 确定 writes over
+    kit::EditedRow<funds::QuotaPlan> planAsRead_;  // the plan the panel shows, as read: what 确定 writes over
     int highlighted_ = 0;
 
     std::unique_ptr<funds::DepartmentPostGrid<funds::QuotaStepRow>> steps_;  // on MSFlexGrid3, with its pickers

@@ -44,7 +44,7 @@ QVariantList headerValues(const Project &p) {
 // Why the actor may not write the project as stored: another's, locked or
 // ended (as the window read it; a change meanwhile was told before).
 std::optional<db::WriteResult> closedProjectRefusal(const QSqlRecord &stored, const core::Actor &actor) {
-    if (stored.value(u("CZYDH")).toString() != actor.employeeId)
+    if (!core::isOwnMark(stored.value(u("CZYDH")).toString(), actor))
         return db::WriteResult::refused(stored.value(u("课题名称")).toString() + u(" 课题信息非您输入，您无法修改课题信息"));
     const QString which = whichProject(stored.value(u("课题编号")).toString());
     if (!stored.value(u("锁定")).isNull() && stored.value(u("锁定")).toInt() != 0)
@@ -254,10 +254,9 @@ db::WriteResult deleteProject(const db::Db &db, const core::ActingUser &user, co
     return writeOnProject(db, user, project, db::Lock::Update, [&](const QString &number, const db::Held &held) {
         if (projectHasBookings(db, number))
             return db::WriteResult::refused(number + u(" 课题已有到款、划拨或报销记录，不能删除"));
-        for (const char *table : {"KT课题报销审批路径", "KT课题经费计划", "KT课题小组成员"}) {
-            db::holdRowsGoingWith(db, held, u(table), u("课题编号"));
+        ResearchProject::holdRowsGoingWith(db, held);
+        for (const char *table : {"KT课题报销审批路径", "KT课题经费计划", "KT课题小组成员"})
             db.exec(u("DELETE FROM %1 WHERE 课题编号 = ?").arg(u(table)), {number});
-        }
         db.exec(u("DELETE FROM KT课题信息 WHERE 课题编号 = ?"), {number});
         return db::WriteResult::done();
     });

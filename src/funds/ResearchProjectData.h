@@ -36,6 +36,9 @@ public:
 
 private:
     TESSALY_IMAGE_READERS(ResearchProject)
+    TESSALY_RECORD_DELETE(ResearchProject)
+    friend db::WriteResult deleteProject(const db::Db &db, const core::ActingUser &user,
+                                         const db::Image<ResearchProject> &project);
     friend std::vector<Project> listRunningProjects(const db::Db &db);
     friend std::optional<Project> loadProject(const db::Db &db, const QString &number);
 };
@@ -116,7 +119,8 @@ QString numberMissingMessage(const QString &number);  // " 课题编号不存在
 // Every write of a project is the act of the user the log-in made, through
 // the window 课题信息 (core::actAs: refused when he may not act now, or his
 // post is not granted the window), and only of the project's creator: the
-// project's CZYDH is his 工号 ("超级用户" for the superuser). A write of a
+// project's CZYDH is his 工号 ("超级用户" for the superuser, told by his
+// log-in, never by an employee's 工号: core::isOwnMark). A write of a
 // stored project, or of the rows under it, holds the project as the window
 // read it (`project`): ChangedMeanwhile when another workstation changed it
 // since (locked or ended it, say), Gone when it no longer exists; refused

@@ -11,6 +11,7 @@
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
 
+#include <algorithm>
 
 namespace rp = funds::research;
 using dlg::MsgBox;
@@ -617,7 +618,7 @@ void frm课题设置::Command6_Click() {
     const int r = MSFlexGrid1->Row();
     if (r < 1)
         return;
-    if (MSFlexGrid1->TextMatrix(r, listCreator) != user().employeeId()) {
+    if (!core::isOwnMark(MSFlexGrid1->TextMatrix(r, listCreator), user())) {
         MsgBox(MSFlexGrid1->TextMatrix(r, listName) + u(" 课题信息非您输入，您无法修改课题信息"));
         return;
     }
@@ -825,17 +826,27 @@ void frm课题设置::修改(const rp::Project &p) {
     showPlanIndicator(rp::planTotal(rp::listPlanLines(shared(), p.number)));
 }
 
-// Another workstation locked or deleted the project meanwhile: say so, read
-// the list again and leave the panel.
+// Another workstation changed, locked or deleted the project meanwhile: say
+// so, read the list again and show the project as it is stored now (a locked
+// one as locked); only a project no longer listed leaves the panel.
 void frm课题设置::afterConflict(const db::WriteResult &r) {
     if (r.kind == db::WriteResult::Kind::Refused) {
         MsgBox(r.reason);
         return;
     }
-    kit::tellChangedMeanwhile(u("课题“%1”").arg(number()));
-    课题列表();
-    showListView();
+    const QString no = number();
+    kit::tellChangedMeanwhile(u("课题“%1”").arg(no));
     Command6->hide();
+    try {
+        课题列表();
+        if (rowOfNumber(no) > 0) {
+            openProject(no);
+            return;
+        }
+    } catch (const db::DbError &e) {
+        core::showNumberedError(e);
+    }
+    showListView();
 }
 
 bool frm课题设置::applyWrite(const std::function<db::WriteResult()> &write, QVariant *made) {
@@ -1338,19 +1349,31 @@ void frm课题设置::组员保存() {
 // After this window's own save of a member: the member as stored (one
 // chosen from the posts has the archive's name), and a stored member whose
 // first reviewer's mark that save took, and nothing else, as read now (what
-// is typed in its row is kept). The members' list is taken as read now only
-// when nothing but that save changed it; otherwise the next write that
-// moves the mark meets "changed meanwhile".
+// is typed in its row is kept). A member's new reading is taken only where
+// its mark is the one its row shows: a mark another workstation moved
+// meanwhile leaves the row on its old reading, which its next save compares.
+// The members' list is taken as read now only when nothing but that save
+// changed it; otherwise the next write that moves the mark meets "changed
+// meanwhile".
 void frm课题设置::takeOwnMemberSave(qint64 saved, int row) {
     const rp::Group now = rp::readGroup(shared(), number());
-    if (funds::onlyOwnWriteBetween(openGroupImage(), now.asRead, saved, u("报销")))
+    FlexGrid *g = MSFlexGrid2;
+    const auto markShown = [g](const rp::Member &stored) {
+        for (int r = 1; r < g->Rows(); ++r)
+            if (g->TextMatrix(r, memberId).toLongLong() == stored.id())
+                return !g->TextMatrix(r, memberReviewer).isEmpty() == stored.firstReviewer;
+        return true;  // not in the grid: nothing shown of it
+    };
+    if (funds::onlyOwnWriteBetween(openGroupImage(), now.asRead, saved, u("报销")) &&
+        std::all_of(now.members.begin(), now.members.end(), markShown))
         groupImage_ = now.asRead;
     for (const rp::Member &stored : now.members) {
         const auto read = memberAsRead_.find(stored.id());
         if (stored.id() == saved) {
             memberAsRead_.insert_or_assign(saved, *stored.image);
-            MSFlexGrid2->setTextMatrix(row, memberName, stored.name);
-        } else if (read != memberAsRead_.end() && funds::changedOnlyIn(read->second, *stored.image, u("报销"))) {
+            g->setTextMatrix(row, memberName, stored.name);
+        } else if (read != memberAsRead_.end() && funds::changedOnlyIn(read->second, *stored.image, u("报销")) &&
+                   markShown(stored)) {
             read->second = *stored.image;
         }
     }

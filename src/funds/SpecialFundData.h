@@ -31,6 +31,8 @@ public:
 
 private:
     TESSALY_IMAGE_READERS(SpecialFund)
+    TESSALY_RECORD_DELETE(SpecialFund)
+    friend db::WriteResult deleteFund(const db::Db &db, const core::ActingUser &user, const db::Image<SpecialFund> &fund);
     friend std::vector<Fund> listFunds(const db::Db &db, const QDate &today, bool withEnded);
     friend std::optional<Fund> loadFund(const db::Db &db, const QString &number);
 };

@@ -385,6 +385,7 @@ void frm专项计划信息::Command1_Click() {
     plan_.clear();
     removedPlan_.clear();
     entryLine_ = sp::PlanLine();
+    shown_.clear();
     route_->clear();
     routeImage_.reset();
     handlers_->clear();
@@ -414,7 +415,7 @@ void frm专项计划信息::Command2_Click() {
 }
 
 void frm专项计划信息::showFund(const sp::Fund &f) {
-    shown_ = f;
+    shown_.fill(f);
     Label1[13]->setText(f.number);
     Text4->setText(f.name);
     Text7->setText(f.source);
@@ -757,8 +758,8 @@ sp::FundEdit frm专项计划信息::collectEdit(Money amount) const {
     h.postCode = codeOf(Text1[1]->text());
     h.postName = nameOf(Text1[1]->text());
     h.holderName = Text1[2]->text();
-    if (!h.number.isEmpty())
-        h.image = shown_.image;
+    if (!h.number.isEmpty() && shown_.holds())
+        h.image = shown_.image();
     e.plan = plan_;
     e.removedPlanLines = removedPlan_;
     e.route = route_->rows();

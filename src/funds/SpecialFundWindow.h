@@ -1,5 +1,6 @@
 // frm专项计划信息: menu 专项计划信息.
 #pragma once
+#include "core/FormKit.h"
 #include "funds/DepartmentPostGrid.h"
 #include "funds/FundListFrame.h"
 #include "funds/SpecialFundData.h"
@@ -138,7 +139,7 @@ private:
     std::vector<funds::special::PlanLine> plan_;
     std::vector<funds::special::PlanLine> removedPlan_;  // stored lines taken out, as read
     std::vector<qint64> removedPlanIds() const;
-    funds::special::Fund shown_;  // the fund the panel shows, as read: what 确定 writes over
+    kit::EditedRow<funds::special::Fund> shown_;  // the fund the panel shows, as read: what 确定 writes over
     funds::special::PlanLine entryLine_;  // the subject chosen in the plan's entry row
     std::unique_ptr<funds::DepartmentPostGrid<funds::special::RouteStep>> route_;
     // The shown fund's route as the read that filled route_ gave it; none

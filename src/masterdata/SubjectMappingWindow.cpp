@@ -81,7 +81,7 @@ void frm会计科目转换::clearBoxes() {
     Text3->clear();
     Text4->clear();
     subject_.reset();
-    shown_.reset();
+    shown_.clear();
 }
 
 void frm会计科目转换::setSubject(const core::Subject &s) {
@@ -110,8 +110,9 @@ void frm会计科目转换::List1_Click() {
     if (i < 0)
         return;
     try {
-        shown_ = masterdata::readMapping(db::Db::shared(), List1->ItemData(i));
-        if (const auto &m = shown_) {
+        shown_.clear();
+        if (const auto m = masterdata::readMapping(db::Db::shared(), List1->ItemData(i))) {
+            shown_.fill(*m);
             Text1->setText(m->invoiceCode);
             Text2->setText(m->invoiceName);
             setSubject({m->subjectCode, m->subjectName});
@@ -194,9 +195,9 @@ void frm会计科目转换::saveNew() {
 
 std::optional<masterdata::SubjectMapping> frm会计科目转换::chosenAsRead() const {
     const int i = List1->ListIndex();
-    if (i < 0 || !shown_ || !shown_->image || shown_->id != List1->ItemData(i))
+    if (i < 0 || !shown_.holds() || shown_.row().id != List1->ItemData(i))
         return std::nullopt;
-    return shown_;
+    return shown_.row();
 }
 
 void frm会计科目转换::saveChange() {

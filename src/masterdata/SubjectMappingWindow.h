@@ -1,5 +1,6 @@
 // frm会计科目转换: the invoice-subject mapping window (no menu item; opened by name).
 #pragma once
+#include "core/FormKit.h"
 #include "core/SubjectTree.h"
 #include "masterdata/SubjectMappingData.h"
 #include "platform/ui/controls/ListBox.h"
@@ -63,5 +64,5 @@ private:
     std::optional<core::Subject> subject_;
     // The mapping the boxes show, as read: what a change or deletion
     // compares with the stored row.
-    std::optional<masterdata::SubjectMapping> shown_;
+    kit::EditedRow<masterdata::SubjectMapping> shown_;
 };

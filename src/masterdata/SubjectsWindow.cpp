@@ -89,6 +89,7 @@ bool frm会计科目设置::inAddMode() const { return comAdd->text() == kCancel
 void frm会计科目设置::setAddMode(bool on) { comAdd->setText(on ? kCancelAdd : kAdd); }
 
 void frm会计科目设置::clearBoxes() {
+    editedSubject_.clear();
     Text1[0]->clear();
     Text1[1]->clear();
     Text1_2->clear();
@@ -114,11 +115,10 @@ void frm会计科目设置::KeyNum(int &keyAscii, QWidget *box) {
 void frm会计科目设置::LoadSubjects() {
     const auto which = Check1->Value() == vbChecked ? core::EndedSubjects::Include : core::EndedSubjects::Exclude;
     TreeView1->Nodes().Clear();
-    asRead_.clear();
+    listed_.clear();
     try {
         for (const core::SubjectRow &r : core::readSubjects(db::Db::shared(), which)) {
-            if (r.image)
-                asRead_.insert_or_assign(r.code, *r.image);
+            listed_.insert_or_assign(r.code, r);
             Node *n = TreeView1->Nodes().Add(QString(), tvwLast, core::subjectKey(r.code),
                                              core::subjectText(r.code, r.name), 1);
             if (!n)
@@ -129,7 +129,7 @@ void frm会计科目设置::LoadSubjects() {
         }
     } catch (const db::DbError &e) {
         TreeView1->Nodes().Clear();
-        asRead_.clear();
+        listed_.clear();
         core::showNumberedError(e);
     }
     // With no subject the window is ready for the first one.
@@ -161,6 +161,10 @@ void frm会计科目设置::TreeView1_NodeClick(Node *node) {
     if (!node)
         return;
     const QString code = core::subjectCodeFromKey(node->Key());
+    if (const auto listed = listed_.find(code); listed != listed_.end())
+        editedSubject_.fill(listed->second);
+    else
+        editedSubject_.clear();
     Text1[0]->setText(code);
     Text1[1]->setText(node->Text().mid(code.size() + 1));
     Text1_2->setPlainText(node->Tag);
@@ -229,40 +233,38 @@ void frm会计科目设置::saveNew(const QString &code, const QString &name, co
         TreeView1->setSelectedItem(n);
         n->EnsureVisible();
     }
-    if (const auto stored = masterdata::subjectAsStored(db::Db::shared(), code))
-        showStored(*stored);
+    showStored(code);
     setAddMode(false);
     comDel->setEnabled(true);
     Command1->setEnabled(true);
     Text1[0]->setReadOnly(true);
 }
 
-const db::Image<core::FinanceSubject> *frm会计科目设置::listedAsRead(const QString &code) const {
-    const auto it = asRead_.find(code);
-    return it == asRead_.end() ? nullptr : &it->second;
-}
-
+// A change goes to the subject the boxes were filled from, compared as it
+// was read then.
 void frm会计科目设置::saveChange(const QString &code, const QString &name, const QString &remark) {
-    const db::Image<core::FinanceSubject> *asRead = listedAsRead(code);
-    if (!asRead) {  // not a subject of the list: read it anew
+    if (!editedSubject_.holds() || editedSubject_.row().code != code) {  // no subject of the list: read it anew
         Command2_Click();
         return;
     }
-    if (!kit::tellResult(masterdata::renameSubject(db::Db::shared(), core::actingUser(), *asRead, name, remark),
+    if (!kit::tellResult(masterdata::renameSubject(db::Db::shared(), core::actingUser(), editedSubject_.image(), name,
+                                                   remark),
                          subjectName())) {
         Command2_Click();
         return;
     }
-    if (const auto stored = masterdata::subjectAsStored(db::Db::shared(), code))
-        showStored(*stored);
+    showStored(code);
 }
 
-void frm会计科目设置::showStored(const db::Image<core::FinanceSubject> &stored) {
-    const QString code = stored.key().toString();
-    asRead_.insert_or_assign(code, stored);
+void frm会计科目设置::showStored(const QString &code) {
+    const std::optional<core::SubjectRow> stored = core::readSubject(db::Db::shared(), code);
+    if (!stored)
+        return;
+    listed_.insert_or_assign(code, *stored);
+    editedSubject_.fill(*stored);
     if (Node *n = TreeView1->Nodes().Item(core::subjectKey(code))) {
-        n->setText(core::subjectText(code, stored.value(QStringLiteral("科目名称")).toString()));
-        n->Tag = stored.value(QStringLiteral("备注")).toString();
+        n->setText(core::subjectText(code, stored->name));
+        n->Tag = stored->remark;
     }
 }
 
@@ -271,14 +273,13 @@ void frm会计科目设置::comDel_Click() {
     if (MsgBox(QStringLiteral("确认要删除 ") + Text1[1]->text() + QStringLiteral(" 这个科目?\n\n(系统推荐使用终止处理)"),
                dlg::vbYesNo) != dlg::vbYes)
         return;
-    const db::Image<core::FinanceSubject> *asRead = listedAsRead(code);
-    if (!asRead) {  // not a subject of the list: read it anew
+    if (!editedSubject_.holds() || editedSubject_.row().code != code) {  // no subject of the list: read it anew
         Command2_Click();
         return;
     }
     db::WriteResult deleted;
     try {
-        deleted = masterdata::deleteSubject(db::Db::shared(), core::actingUser(), *asRead);
+        deleted = masterdata::deleteSubject(db::Db::shared(), core::actingUser(), editedSubject_.image());
     } catch (const db::DbError &e) {
         core::showNumberedError(e);
         return;
@@ -300,13 +301,13 @@ void frm会计科目设置::Command1_Click() {
     const QString code = Text1[0]->text();
     if (MsgBox(QStringLiteral("确认要终止 ") + Text1[1]->text() + QStringLiteral(" 这个科目?"), dlg::vbYesNo) != dlg::vbYes)
         return;
-    const db::Image<core::FinanceSubject> *asRead = listedAsRead(code);
-    if (!asRead) {  // not a subject of the list: read it anew
+    if (!editedSubject_.holds() || editedSubject_.row().code != code) {  // no subject of the list: read it anew
         Command2_Click();
         return;
     }
     try {
-        if (!kit::tellResult(masterdata::endSubject(db::Db::shared(), core::actingUser(), *asRead), subjectName())) {
+        if (!kit::tellResult(masterdata::endSubject(db::Db::shared(), core::actingUser(), editedSubject_.image()),
+                             subjectName())) {
             Command2_Click();
             return;
         }

@@ -1,5 +1,6 @@
 // frm会计科目设置: menu 经费科目设置.
 #pragma once
+#include "core/FormKit.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/StatusBar.h"
 #include "platform/ui/controls/TreeView.h"
@@ -61,14 +62,16 @@ private:
     void clearBoxes();
     void setBoxesEditable(bool on);
     void disableSubjectButtons();
-    // Puts the subject as stored now into its node and keeps it as read.
-    void showStored(const db::Image<core::FinanceSubject> &stored);
+    // Reads the subject as stored now into its node and the boxes' record,
+    // after this window's own write of it.
+    void showStored(const QString &code);
     // The subject in the boxes, as messages name it.
     QString subjectName() const;
 
-    // Each listed subject as the list read it, by code: what its writes
-    // compare with the stored row.
-    std::map<QString, db::Image<core::FinanceSubject>> asRead_;
-    // The listed subject's image as read, or nothing when it is not listed.
-    const db::Image<core::FinanceSubject> *listedAsRead(const QString &code) const;
+    // Each listed subject as the list read it, by code: what a click puts
+    // into the boxes.
+    std::map<QString, core::SubjectRow> listed_;
+    // The subject the boxes were filled from, as read: what their writes
+    // compare with the stored row, however often the list is read again.
+    kit::EditedRow<core::SubjectRow> editedSubject_;
 };

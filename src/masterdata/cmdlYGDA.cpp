@@ -32,6 +32,13 @@ const db::RecordShape &EmployeePhoto::shape() {
     return shape;
 }
 
+std::vector<db::ListHandle<EmployeePhoto>> photosOf(const db::Db &db, const QString &employeeId) {
+    std::vector<db::ListHandle<EmployeePhoto>> out;
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID FROM 员工照片 WHERE 工号 = ? ORDER BY ID"), {employeeId}))
+        out.push_back(EmployeePhoto::handleOf(r.value(0)));
+    return out;
+}
+
 std::optional<db::Image<Employee>> readEmployee(const db::Db &db, const QString &employeeId) {
     const auto rows = db.rows(QStringLiteral("SELECT %1 FROM 员工档案 WHERE 工号 = ?").arg(Employee::shape().selectList()),
                               {door::code(employeeId)});
@@ -164,7 +171,8 @@ db::HoldOutcome holdPhotosOf(const db::Db &db, const core::Actor &actor, const c
         held.refusal = std::move(refusal);
         return held;
     }
-    db::holdRowsGoingWith(db, *held.held, QStringLiteral("员工照片"), QStringLiteral("工号"), QStringLiteral("工号"));
+    for (const db::ListHandle<EmployeePhoto> &photo : photosOf(db, employee.value(QStringLiteral("工号")).toString()))
+        (void)db::holdListed(db, photo, db::Lock::Update);
     return held;
 }
 

@@ -31,11 +31,18 @@ private:
 std::optional<db::Image<Employee>> readEmployee(const db::Db &db, const QString &employeeId);
 
 // An employee's photo row (员工照片): its upload holds the row it inserts
-// (db::holdInserted) to stream the file into it.
+// (db::holdInserted) to stream the file into it; a new photo, or none,
+// takes the employee's photos away, each held as it stands.
 class EmployeePhoto {
 public:
     static const db::RecordShape &shape();
+
+private:
+    TESSALY_IMAGE_READERS(EmployeePhoto)
+    friend std::vector<db::ListHandle<EmployeePhoto>> photosOf(const db::Db &db, const QString &employeeId);
 };
+// The photo rows of the employee with that number, as stored now.
+std::vector<db::ListHandle<EmployeePhoto>> photosOf(const db::Db &db, const QString &employeeId);
 
 template <class Entry>
 std::vector<db::Image<Entry>> readEntries(const db::Db &db, const db::Image<Employee> &employee);

@@ -94,12 +94,24 @@ void frm预算调整科目类别设置::selectRowOf(qint64 id) {
         }
 }
 
+void frm预算调整科目类别设置::showEdited() {
+    Text1[0]->setText(edited_.holds() ? edited_.row().name : QString());
+    Text1[1]->setText(edited_.holds() ? edited_.row().remark : QString());
+}
+
+void frm预算调整科目类别设置::showEditedAsStored() {
+    if (edited_.takeStoredFrom(rows_))
+        showEdited();
+    if (edited_.holds())
+        selectRowOf(edited_.row().id);
+}
+
 void frm预算调整科目类别设置::MSFlexGrid1_Click() {
     const int r = MSFlexGrid1->Row();
     if (r < 1 || std::size_t(r) > rows_.size())
         return;
-    Text1[0]->setText(rows_[std::size_t(r) - 1].name);
-    Text1[1]->setText(rows_[std::size_t(r) - 1].remark);
+    edited_.fill(rows_[std::size_t(r) - 1]);
+    showEdited();
     setAddMode(false);
     Command4->setEnabled(true);
     MSFlexGrid1->setCol(0);
@@ -109,6 +121,7 @@ void frm预算调整科目类别设置::MSFlexGrid1_Click() {
 void frm预算调整科目类别设置::Command1_Click() {
     if (Command1->text() == kAdd) {
         setAddMode(true);
+        edited_.clear();  // what is typed now is a new category
         Text1[0]->setFocus();
         Text1[0]->selectAll();
         return;
@@ -117,31 +130,43 @@ void frm预算调整科目类别设置::Command1_Click() {
     MSFlexGrid1_Click();
 }
 
+// A change goes to the category the boxes were filled from, compared as it
+// was read then.
 void frm预算调整科目类别设置::Command2_Click() {
     const bool adding = Command1->text() == kCancel;
-    const int r = MSFlexGrid1->Row();
-    if (!adding && (r < 1 || std::size_t(r) > rows_.size()))
+    if (!adding && !edited_.holds())
         return;  // no row to change
     try {
         const db::WriteResult result =
             adding ? addAdjustmentCategory(db::Db::shared(), Text1[0]->text(), Text1[1]->text(), core::actingUser())
-                   : updateAdjustmentCategory(db::Db::shared(), *rows_[std::size_t(r) - 1].image, Text1[0]->text(),
-                                              Text1[1]->text(), core::actingUser());
+                   : updateAdjustmentCategory(db::Db::shared(), edited_.image(), Text1[0]->text(), Text1[1]->text(),
+                                              core::actingUser());
         if (result.kind == db::WriteResult::Kind::Refused) {
             dlg::MsgBox(result.reason);
             return;
         }
-        const qint64 id = adding ? result.value.toLongLong() : rows_[std::size_t(r) - 1].id;
-        if (!result.isDone())
-            kit::tellChangedMeanwhile(QStringLiteral("科目类别“%1”").arg(Text1[0]->text()));
+        if (!result.isDone()) {
+            kit::tellChangedMeanwhile(QStringLiteral("科目类别“%1”").arg(edited_.holds() ? edited_.row().name
+                                                                                        : Text1[0]->text()));
+            FillGrid();
+            setAddMode(false);
+            showEditedAsStored();
+            return;
+        }
+        const qint64 id = adding ? result.value.toLongLong() : edited_.row().id;
         FillGrid();
-        selectRowOf(id);
         setAddMode(false);
+        // The category as this write left it: what a further 确定 changes.
+        for (const AdjustmentCategory &c : rows_)
+            if (c.id == id)
+                edited_.fill(c);
+        selectRowOf(id);
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
     }
 }
 
+// 删除 acts on the grid's current row, the category its question names.
 void frm预算调整科目类别设置::Command4_Click() {
     const int r = MSFlexGrid1->Row();
     if (r < 1 || std::size_t(r) > rows_.size())
@@ -158,6 +183,12 @@ void frm预算调整科目类别设置::Command4_Click() {
         FillGrid();
         if (!rows_.empty())
             MSFlexGrid1->setRow(std::min(r, int(rows_.size())));
+        if (result.isDone() && edited_.isOf(c)) {
+            edited_.clear();  // the boxes showed the category deleted
+            showEdited();
+        } else if (kit::isConflict(result)) {
+            showEditedAsStored();
+        }
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
     }

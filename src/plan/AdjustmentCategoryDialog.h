@@ -1,5 +1,6 @@
 // frm预算调整科目类别设置: opened modally by "调整科目类别设置" of the budget system window's adjustment paths.
 #pragma once
+#include "core/FormKit.h"
 #include "plan/AdjustmentPathData.h"
 #include "platform/ui/controls/FlexGrid.h"
 #include "platform/ui/forms/Form.h"
@@ -11,7 +12,9 @@
 
 // The subject categories that budget-adjustment paths apply to: listed,
 // added, renamed and deleted. Paths keep the text of the category they
-// chose, so a renamed or deleted category leaves them as they are.
+// chose, so a renamed or deleted category leaves them as they are. The boxes
+// hold the category they were filled from, as read: 确定 changes that one,
+// whatever row is current and however often the list was read since.
 class frm预算调整科目类别设置 : public Form {
 public:
     frm预算调整科目类别设置();
@@ -36,5 +39,10 @@ protected:
 private:
     void setAddMode(bool on);
     void selectRowOf(qint64 id);
+    void showEdited();
+    // After a refusal: the boxes show their category as stored (empty when
+    // it is gone), and it is the current row.
+    void showEditedAsStored();
     std::vector<plan::budgetsystem::AdjustmentCategory> rows_;
+    kit::EditedRow<plan::budgetsystem::AdjustmentCategory> edited_;
 };

@@ -177,8 +177,7 @@ db::WriteResult deleteAdjustmentPath(const db::Db &db, const core::ActingUser &u
         return *held.refusal;
     // Steps left behind would pass to a later path of that number: they go
     // with their path.
-    const QString number = QStringLiteral("审批路径编号");
-    db::holdRowsGoingWith(db, *held.held, QStringLiteral("预算调整审批路径"), number, number);
+    AdjustmentApprovalPath::holdRowsGoingWith(db, *held.held);
     db.exec(QStringLiteral("DELETE FROM 预算调整审批路径 WHERE 审批路径编号 = ?"), {path.value(QStringLiteral("审批路径编号"))});
     db.exec(QStringLiteral("DELETE FROM 预算调整审批路径设置 WHERE ID = ?"), {path.key()});
     tx.commit();

@@ -38,6 +38,10 @@ public:
 
 private:
     TESSALY_IMAGE_READERS(AdjustmentApprovalPath)
+    TESSALY_RECORD_DELETE(AdjustmentApprovalPath)
+    friend db::WriteResult deleteAdjustmentPath(const db::Db &db, const core::ActingUser &user,
+                                                const db::Image<SystemHeader> &system,
+                                                const db::Image<AdjustmentApprovalPath> &path);
     friend std::optional<AdjustmentPaths> loadAdjustmentPaths(const db::Db &, qint64);
 };
 

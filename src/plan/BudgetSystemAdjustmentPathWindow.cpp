@@ -65,7 +65,7 @@ void Frm预算计划体系设置::setPathControls(bool systemChosen) {
 void Frm预算计划体系设置::setStepButtons(bool pathPicked) {
     for (QPushButton *b : {Command25[0], Command25[1], Command21[0], Command21[1]})
         b->setEnabled(pathPicked);
-    Command25[2]->setEnabled(pathPicked && editedAdjustmentStepId_ != 0);
+    Command25[2]->setEnabled(pathPicked && editedAdjustmentStep_.holds());
 }
 
 void Frm预算计划体系设置::DataToCombo15() {
@@ -92,7 +92,10 @@ void Frm预算计划体系设置::FillGrid6() {
     }
     WidenGridColumnsToText(MSFlexGrid6, {pathNo, pathNumber, pathName, pathUpper, pathLower, pathCategory, pathSet});
     MSFlexGrid6->setRedraw(true);
-    editedPathId_ = 0;
+    // The list read again starts the editor afresh: on the first path, or
+    // empty for a new one.
+    editedPath_.clear();
+    editedAdjustmentStep_.clear();
     adjustmentSteps_.clear();
     MSFlexGrid5->setRows(1);
     if (paths_.empty()) {
@@ -109,8 +112,8 @@ void Frm预算计划体系设置::setNewPathMode(bool on) {
     if (!on)
         return;
     // A step goes under a stored, picked path only: not under a number being typed.
-    editedPathId_ = 0;
-    editedAdjustmentStepId_ = 0;
+    editedPath_.clear();
+    editedAdjustmentStep_.clear();
     for (QPushButton *b : {Command20[2], Command20[3]})
         b->setEnabled(false);
     setStepButtons(false);
@@ -120,9 +123,9 @@ void Frm预算计划体系设置::MSFlexGrid6_Click() {
     const int r = MSFlexGrid6->Row();
     if (r < 1 || std::size_t(r) > paths_.size())
         return;
-    const AdjustmentPath &p = paths_[std::size_t(r) - 1];
     setNewPathMode(false);
-    editedPathId_ = p.id;
+    editedPath_.fill(paths_[std::size_t(r) - 1]);
+    const AdjustmentPath &p = editedPath_.row();
     Text7[0]->setText(p.number);
     Text7[1]->setText(p.name);
     Text7[2]->setText(p.upper.toPlain());
@@ -143,11 +146,11 @@ void Frm预算计划体系设置::MSFlexGrid6_Click() {
 }
 
 void Frm预算计划体系设置::FillGrid5() {
-    const auto path = pickedPath();
     adjustmentSteps_.clear();
     adjustmentStepsImage_.reset();
-    if (path) {
-        AdjustmentSteps read = loadAdjustmentSteps(db::Db::shared(), *path);
+    editedAdjustmentStep_.clear();
+    if (editedPath_.holds()) {
+        AdjustmentSteps read = loadAdjustmentSteps(db::Db::shared(), editedPath_.image());
         adjustmentSteps_ = std::move(read.steps);
         adjustmentStepsImage_ = std::move(read.image);
     }
@@ -161,7 +164,6 @@ void Frm预算计划体系设置::FillGrid5() {
         paintStepRow(MSFlexGrid5, r, adjDepartment, s);
     }
     WidenGridColumnsToText(MSFlexGrid5, {adjNo, adjDepartment, adjPost});
-    editedAdjustmentStepId_ = 0;
     setStepButtons(true);
     if (adjustmentSteps_.empty()) {
         setNewAdjustmentStepMode(true);
@@ -181,7 +183,7 @@ void Frm预算计划体系设置::setNewAdjustmentStepMode(bool on) {
     Command25[0]->setText(on ? kCancel : kAdd);
     if (!on)
         return;
-    editedAdjustmentStepId_ = 0;
+    editedAdjustmentStep_.clear();
     Command25[2]->setEnabled(false);
     Text8[0]->setText(QString::number(int(adjustmentSteps_.size()) + 1));
     clearAdjustmentStepEditor();
@@ -191,9 +193,9 @@ void Frm预算计划体系设置::MSFlexGrid5_Click() {
     const int r = MSFlexGrid5->Row();
     if (r < 1 || std::size_t(r) > adjustmentSteps_.size())
         return;
-    const AdjustmentStep &s = adjustmentSteps_[std::size_t(r) - 1];
     setNewAdjustmentStepMode(false);
-    editedAdjustmentStepId_ = s.id;
+    editedAdjustmentStep_.fill(adjustmentSteps_[std::size_t(r) - 1]);
+    const AdjustmentStep &s = editedAdjustmentStep_.row();
     Text8[0]->setText(QString::number(r));
     Text8[1]->setText(shownDepartment(s));
     Text8[1]->setProperty("Tag", s.departmentCode);
@@ -230,31 +232,37 @@ void Frm预算计划体系设置::Command19_Click() {
 
 // A refusal is told as it stands; a path, step or system that another
 // workstation changed or removed: told, and the system on every page and
-// its paths as stored are shown.
+// its paths as stored are shown, the path and step the editors held picked
+// again where they are still listed.
 void Frm预算计划体系设置::tellPathResult(const db::WriteResult &r) {
     if (r.kind == db::WriteResult::Kind::Refused) {
         tell(r.reason);
         return;
     }
+    const qint64 path = editedPath_.holds() ? editedPath_.row().id : 0;
+    const qint64 step = editedAdjustmentStep_.holds() ? editedAdjustmentStep_.row().id : 0;
     kit::tellChangedMeanwhile(QStringLiteral("预算体系“") + Text2[14]->text() + QStringLiteral("”的预算调整审批路径"));
     takeStoredSystem();
-    FillGrid6();
-}
-
-std::optional<db::Image<AdjustmentApprovalPath>> Frm预算计划体系设置::pickedPath() const {
-    for (const AdjustmentPath &p : paths_)
-        if (p.id == editedPathId_)
-            return p.image;
-    return std::nullopt;
+    showPath(path);
+    pickListedAdjustmentStep(step);
 }
 
 void Frm预算计划体系设置::showPath(qint64 id) {
     FillGrid6();
+    pickListedPath(id);
+}
+
+void Frm预算计划体系设置::pickListedPath(qint64 id) {
     for (std::size_t i = 0; i < paths_.size(); ++i)
         if (paths_[i].id == id) {
             MSFlexGrid6->setRow(int(i) + 1);
             MSFlexGrid6_Click();
         }
+}
+
+const AdjustmentStep *Frm预算计划体系设置::currentAdjustmentStep() const {
+    const int r = MSFlexGrid5->Row();
+    return r >= 1 && std::size_t(r) <= adjustmentSteps_.size() ? &adjustmentSteps_[std::size_t(r) - 1] : nullptr;
 }
 
 std::optional<AdjustmentPathInput> Frm预算计划体系设置::pathEditorInput() {
@@ -300,17 +308,15 @@ void Frm预算计划体系设置::Command20_Click(int index) {
             Text7[0]->setFocus();
             return;
         case 1: {
-            if (!adding && editedPathId_ == 0)
+            if (!adding && !editedPath_.holds())
                 return;  // no path picked to change
             const auto in = pathEditorInput();
             if (!in)
                 return;
-            const auto picked = pickedPath();
-            if (!adding && !picked)
-                return;
+            // A change goes to the path the editor was filled from, as read then.
             const db::WriteResult r =
                 adding ? addAdjustmentPath(db::Db::shared(), core::actingUser(), *system, *in)
-                       : updateAdjustmentPath(db::Db::shared(), core::actingUser(), *system, *picked, *in);
+                       : updateAdjustmentPath(db::Db::shared(), core::actingUser(), *system, editedPath_.image(), *in);
             if (!r.isDone()) {
                 tellPathResult(r);
                 if (r.reason.contains(QStringLiteral("编号"))) {
@@ -319,30 +325,29 @@ void Frm预算计划体系设置::Command20_Click(int index) {
                 }
                 return;
             }
-            showPath(adding ? r.value.toLongLong() : editedPathId_);
+            showPath(adding ? r.value.toLongLong() : editedPath_.row().id);
             return;
         }
         case 2:
         case 3: {
-            const auto picked = pickedPath();
-            if (!picked)
+            if (!editedPath_.holds())
                 return;
-            const QString number = Text7[0]->text();
+            const AdjustmentPath picked = editedPath_.row();
             const bool ending = index == 2;
-            if (!confirmed(QStringLiteral("确认要%1%2号审批路径设置？").arg(ending ? QStringLiteral("终止") : QStringLiteral("删除"), number)))
+            if (!confirmed(QStringLiteral("确认要%1%2号审批路径设置？")
+                               .arg(ending ? QStringLiteral("终止") : QStringLiteral("删除"), picked.number)))
                 return;
-            const qint64 id = editedPathId_;
             const db::WriteResult r =
-                ending ? endAdjustmentPath(db::Db::shared(), core::actingUser(), *system, *picked,
+                ending ? endAdjustmentPath(db::Db::shared(), core::actingUser(), *system, *picked.image,
                                            QDate::currentDate())
-                       : deleteAdjustmentPath(db::Db::shared(), core::actingUser(), *system, *picked);
+                       : deleteAdjustmentPath(db::Db::shared(), core::actingUser(), *system, *picked.image);
             if (!r.isDone()) {
                 tellPathResult(r);
                 return;
             }
             const int row = MSFlexGrid6->Row();
             if (ending) {
-                showPath(id);
+                showPath(picked.id);
                 return;
             }
             FillGrid6();
@@ -368,6 +373,10 @@ void Frm预算计划体系设置::Command20_Click(int index) {
 
 void Frm预算计划体系设置::showAdjustmentStep(qint64 id) {
     FillGrid5();
+    pickListedAdjustmentStep(id);
+}
+
+void Frm预算计划体系设置::pickListedAdjustmentStep(qint64 id) {
     for (std::size_t i = 0; i < adjustmentSteps_.size(); ++i)
         if (adjustmentSteps_[i].id == id) {
             MSFlexGrid5->setRow(int(i) + 1);
@@ -376,8 +385,7 @@ void Frm预算计划体系设置::showAdjustmentStep(qint64 id) {
 }
 
 void Frm预算计划体系设置::Command25_Click(int index) {
-    const auto path = pickedPath();
-    if (!path)
+    if (!editedPath_.holds())
         return;
     const bool adding = Command25[0]->text() == kCancel;
     try {
@@ -397,32 +405,30 @@ void Frm预算计划体系设置::Command25_Click(int index) {
                 tell(QStringLiteral("请选择审批岗位"));
                 return;
             }
-            if (!adding && editedAdjustmentStepId_ == 0)
+            if (!adding && !editedAdjustmentStep_.holds())
                 return;
             const StepInput in{Text8[1]->property("Tag").toString(), Combo16->Text().section(QLatin1Char(' '), 0, 0), {}};
-            const auto edited = std::find_if(adjustmentSteps_.begin(), adjustmentSteps_.end(),
-                                             [this](const AdjustmentStep &s) { return s.id == editedAdjustmentStepId_; });
-            if (!adding && edited == adjustmentSteps_.end())
-                return;
+            // A change goes to the step the editor was filled from, as read then.
             const db::WriteResult r =
-                adding ? addAdjustmentStep(db::Db::shared(), core::actingUser(), *path, in)
-                       : updateAdjustmentStep(db::Db::shared(), core::actingUser(), *path, *edited->image, in);
+                adding ? addAdjustmentStep(db::Db::shared(), core::actingUser(), editedPath_.image(), in)
+                       : updateAdjustmentStep(db::Db::shared(), core::actingUser(), editedPath_.image(),
+                                              editedAdjustmentStep_.image(), in);
             if (!r.isDone()) {
                 tellPathResult(r);
                 return;
             }
             if (adding)
                 TreeView1->hide();
-            showAdjustmentStep(adding ? r.value.toLongLong() : editedAdjustmentStepId_);
+            showAdjustmentStep(adding ? r.value.toLongLong() : editedAdjustmentStep_.row().id);
             return;
         }
+        // 删除: the step in the list's current row, the one its question names.
         const int row = MSFlexGrid5->Row();
-        const auto it = std::find_if(adjustmentSteps_.begin(), adjustmentSteps_.end(),
-                                     [this](const AdjustmentStep &s) { return s.id == editedAdjustmentStepId_; });
-        if (it == adjustmentSteps_.end() || !adjustmentStepsImage_ ||
-            !confirmed(QStringLiteral("确认要删除第%1审批环节?").arg(int(it - adjustmentSteps_.begin()) + 1)))
+        const AdjustmentStep *step = currentAdjustmentStep();
+        if (!step || !adjustmentStepsImage_ || !confirmed(QStringLiteral("确认要删除第%1审批环节?").arg(row)))
             return;
-        const db::WriteResult r = deleteAdjustmentStep(db::Db::shared(), core::actingUser(), *path, *adjustmentStepsImage_, *it->image);
+        const db::WriteResult r = deleteAdjustmentStep(db::Db::shared(), core::actingUser(), editedPath_.image(),
+                                                       *adjustmentStepsImage_, *step->image);
         if (!r.isDone()) {
             tellPathResult(r);
             return;
@@ -437,21 +443,21 @@ void Frm预算计划体系设置::Command25_Click(int index) {
     }
 }
 
-// ↑ and ↓ move the picked step one place, as the plan approval steps do.
+// ↑ and ↓ move the step in the list's current row one place, as the plan
+// approval steps do, while a step is picked.
 void Frm预算计划体系设置::Command21_Click(int index) {
-    const auto it = std::find_if(adjustmentSteps_.begin(), adjustmentSteps_.end(),
-                                 [this](const AdjustmentStep &s) { return s.id == editedAdjustmentStepId_; });
-    const auto path = pickedPath();
-    if (!path || it == adjustmentSteps_.end())
+    const AdjustmentStep *step = currentAdjustmentStep();
+    if (!editedPath_.holds() || !editedAdjustmentStep_.holds() || !step)
         return;
-    const auto other = index == 0 ? it - 1 : it + 1;
-    if ((index == 0 && it == adjustmentSteps_.begin()) || other == adjustmentSteps_.end())
+    const int d = MSFlexGrid5->Row();
+    const int other = index == 0 ? d - 1 : d + 1;
+    if (other < 1 || other > int(adjustmentSteps_.size()))
         return;
     kit::Hourglass busy;
     try {
-        const qint64 moved = it->id;
-        const db::WriteResult r =
-            swapAdjustmentSteps(db::Db::shared(), core::actingUser(), *path, *it->image, *other->image);
+        const qint64 moved = step->id;
+        const db::WriteResult r = swapAdjustmentSteps(db::Db::shared(), core::actingUser(), editedPath_.image(),
+                                                      *step->image, *adjustmentSteps_[std::size_t(other) - 1].image);
         if (!r.isDone()) {
             tellPathResult(r);
             return;

@@ -3,6 +3,7 @@
 #include "core/Connection.h"
 #include "core/PostHolders.h"
 #include "plan/cmdlYSTX.h"
+#include "plan/PlanYears.h"
 #include "platform/db/GuardedWrite.h"
 #include "platform/script/Formula.h"
 #include "platform/script/RowReferences.h"
@@ -40,7 +41,6 @@ const QString kNameMissing = QStringLiteral("请输入体系名称！");
 const QString kNameTaken = QStringLiteral("体系名称已存在，请重新输入！");
 const QString kPlanWordMissing = QStringLiteral("请输入预算计划字！");
 const QString kChooseCategory = QStringLiteral("请选择部门类别！");
-const QString kBadDate = QStringLiteral("请输入日期格式！");
 const QString kCopyBadDate = QStringLiteral("请输入");
 const QString kFormulaNoCarry = QStringLiteral("有公式的行不能进行年度结转");
 const QString kCarryOnlyOnBehalf = QStringLiteral("非代收代付行不能进行年度结转");
@@ -168,6 +168,8 @@ QDate startDateOf(const HeaderInput &in) {
     return dates::parse(in.startText).value_or(QDate());
 }
 
+bool isStartDate(const QDate &start) { return start.isValid() && isFourDigitYear(start.year()); }
+
 bool plansNameSystem(const db::Db &db, const QString &number) {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 预算计划 WHERE 预算体系编号 = ?"), {number}).toInt() > 0;
 }
@@ -241,8 +243,8 @@ std::optional<HeaderProblem> checkHeader(const db::Db &db, const HeaderInput &gi
     if (const auto problem = closedListProblem(in.budgetType, in.control))
         return problem;
     const bool emptyAllowed = use == HeaderUse::Add;
-    if (in.startText.isEmpty() ? !emptyAllowed : !dates::parse(in.startText))
-        return HeaderProblem{HeaderField::Date, use == HeaderUse::Copy ? kCopyBadDate : kBadDate};
+    if (in.startText.isEmpty() ? !emptyAllowed : !isStartDate(startDateOf(in)))
+        return HeaderProblem{HeaderField::Date, use == HeaderUse::Copy ? kCopyBadDate : kStartDateMessage};
     return std::nullopt;
 }
 
@@ -317,24 +319,6 @@ db::WriteResult endSystem(const db::Db &db, const SystemImage &asRead, const QDa
     return db::WriteResult::done();
 }
 
-namespace {
-
-// What goes with a deleted system: its rows with their formula copies, its
-// approval steps, and its adjustment paths (which name it by its number)
-// with their steps. No window compared them: they go with their system.
-void holdRowsUnderSystem(const db::Db &db, const db::Held &system) {
-    const QString rows = QStringLiteral("预算体系明细表"), paths = QStringLiteral("预算调整审批路径设置");
-    const QString id = QStringLiteral("体系ID"), number = QStringLiteral("体系编号"), path = QStringLiteral("审批路径编号");
-    db::holdRowsGoingWith(db, system, QStringLiteral("公式表"), QStringLiteral("体系明细ID"), {},
-                          db::Through{rows, QStringLiteral("ID"), id});
-    db::holdRowsGoingWith(db, system, rows, id);
-    db::holdRowsGoingWith(db, system, QStringLiteral("预算审核路径设置"), id);
-    db::holdRowsGoingWith(db, system, QStringLiteral("预算调整审批路径"), path, number, db::Through{paths, path, number});
-    db::holdRowsGoingWith(db, system, paths, number, number);
-}
-
-}  // namespace
-
 db::WriteResult deleteSystem(const db::Db &db, const SystemImage &asRead, const core::ActingUser &user) {
     db::GuardedWrite guard;
     db::Transaction tx(db);
@@ -347,7 +331,10 @@ db::WriteResult deleteSystem(const db::Db &db, const SystemImage &asRead, const 
     const QString number = held.stored.value(QStringLiteral("体系编号")).toString();
     if (plansNameSystem(db, number))
         return db::WriteResult::refused(systemKeptForPlans(number));
-    holdRowsUnderSystem(db, *held.held);
+    // Its rows with their formula copies, its approval steps, and its
+    // adjustment paths (which name it by its number) with their steps go
+    // with it: no window compared them.
+    SystemHeader::holdRowsGoingWith(db, *held.held);
     db.exec(QStringLiteral("DELETE FROM 公式表 WHERE 体系明细ID IN (SELECT ID FROM 预算体系明细表 WHERE 体系ID = ?)"), {id});
     db.exec(QStringLiteral("DELETE FROM 预算体系明细表 WHERE 体系ID = ?"), {id});
     db.exec(QStringLiteral("DELETE FROM 预算审核路径设置 WHERE 体系ID = ?"), {id});
@@ -411,15 +398,24 @@ db::WriteResult copySystem(const db::Db &db, const SystemImage &source, const He
              db::orNull(in.control), db::orNull(in.remark), startDateOf(in), parallel, operatorId});
         // The rows in force in row order, numbered 1…n as in the source, so
         // that their formulas and extraction references name the same rows.
-        db.exec(QStringLiteral("INSERT INTO 预算体系明细表 (体系ID, 序, 明细科目代号, 科目名称, 是否有公式, 数据来源, 对应数据代号, "
-                               "是否结转, 备注, 公式, 月度预算输入方式, czydh, updatedate) "
-                               "SELECT ?, ROW_NUMBER() OVER (ORDER BY %1), 明细科目代号, 科目名称, "
-                               "CASE WHEN 是否有公式 <> 0 THEN 1 ELSE 0 END, 数据来源, 对应数据代号, "
-                               "CASE WHEN 是否结转 <> 0 THEN 1 ELSE 0 END, 备注, "
-                               "CASE WHEN 是否有公式 <> 0 THEN 公式 END, 月度预算输入方式, ?, %2 "
-                               "FROM 预算体系明细表 WHERE 体系ID = ? AND 终止日期 IS NULL")
-                    .arg(budgetRowOrder(), now),
-                {id, operatorId, sourceId});
+        // Each value is bound, and so checked as a typed one: a value the
+        // source kept from before its column's kind is not carried to a new
+        // row.
+        int place = 0;
+        for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT 明细科目代号, 科目名称, 是否有公式, 数据来源, 对应数据代号, 是否结转, "
+                                                          "备注, 公式, 月度预算输入方式 FROM 预算体系明细表 "
+                                                          "WHERE 体系ID = ? AND 终止日期 IS NULL ORDER BY ") +
+                                               budgetRowOrder(),
+                                           {sourceId})) {
+            const bool formula = r.value(2).toInt() != 0;
+            db.exec(QStringLiteral("INSERT INTO 预算体系明细表 (体系ID, 序, 明细科目代号, 科目名称, 是否有公式, 数据来源, 对应数据代号, "
+                                   "是否结转, 备注, 公式, 月度预算输入方式, czydh, updatedate) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1)")
+                        .arg(now),
+                    {id, ++place, r.value(0), r.value(1), formula ? 1 : 0, r.value(3), r.value(4),
+                     r.value(5).toInt() != 0 ? 1 : 0, r.value(6), formula ? r.value(7) : QVariant(), r.value(8),
+                     operatorId});
+        }
         db.exec(QStringLiteral("INSERT INTO 公式表 (体系明细ID, 公式, 起始日期, czydh, updatedate) "
                                "SELECT ID, 公式, ?, ?, %1 FROM 预算体系明细表 WHERE 体系ID = ? AND 是否有公式 <> 0")
                     .arg(now),

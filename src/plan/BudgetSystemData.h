@@ -50,6 +50,9 @@ public:
 
 private:
     TESSALY_IMAGE_READERS(SystemHeader)
+    TESSALY_RECORD_DELETE(SystemHeader)
+    friend db::WriteResult deleteSystem(const db::Db &db, const db::Image<SystemHeader> &asRead,
+                                        const core::ActingUser &user);
     friend std::vector<SystemSummary> listSystems(const db::Db &db, bool showAll);
     friend std::optional<SystemSummary> systemById(const db::Db &db, qint64 id);
     friend std::optional<PlanPath> loadPlanPath(const db::Db &db, qint64 systemId);
@@ -143,6 +146,11 @@ std::optional<db::WriteResult> takenByIndex(const db::DbError &e);
 QString categoryCode(const db::Db &db, const QString &categoryName);
 // The date a header stores: the typed one, today's for an empty box.
 QDate startDateOf(const HeaderInput &in);
+// Whether a header may store `start` as its 起始日期: a day of a four-digit
+// year, as plans are numbered by year. A header write is refused otherwise,
+// with kStartDateMessage, whoever calls.
+bool isStartDate(const QDate &start);
+inline const QString kStartDateMessage = QStringLiteral("请输入日期格式！");
 
 // 确定 of a new system: Done with the new ID; Refused with the message of
 // the check it fails, or when the user may not act.
@@ -220,6 +228,9 @@ struct RowInput {
 
 // The data sources a row takes (its 预算类型 box).
 inline const QStringList kRowSources{kExpense, kIncome, kOnBehalf};
+// 对应数据名称 of a row is written by no page (it stays empty): a row write
+// that names one is refused with this.
+inline const QString kDataNameUnused = QStringLiteral("对应数据名称不使用，只能为空！");
 // Why a data source is none of them, in the box's words; nothing for one.
 std::optional<QString> sourceRefusal(const QString &source);
 

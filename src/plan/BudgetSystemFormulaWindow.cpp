@@ -193,18 +193,23 @@ bool Frm预算计划体系设置::movesPending() const {
     return false;
 }
 
-void Frm预算计划体系设置::showStoredOnFormulaPage(qint64 rowId) {
-    const auto at = std::find_if(rows_.begin(), rows_.end(), [rowId](const ListedRow &l) { return l.row.id == rowId; });
-    if (at == rows_.end())
+// A formula names rows by their numbers: once the rows were read again,
+// text typed over the numbering read before could name other rows, so the
+// page shows its row's formula as stored.
+void Frm预算计划体系设置::followFormulaRow() {
+    if (!formulaRow_.holds())
+        return;
+    const int i = formulaRow_.indexIn(rows_, &ListedRow::row);
+    if (i < 0)
         clearFormulaPage();
     else
-        showOnFormulaPage(int(at - rows_.begin()) + 1);
+        showOnFormulaPage(i + 1);
     显示公式行();
 }
 
 // Page 3 shows no row any more.
 void Frm预算计划体系设置::clearFormulaPage() {
-    editedRowId_ = 0;
+    formulaRow_.clear();
     Text2[8]->clear();
     Text2[9]->clear();
     Text4->clear();
@@ -212,20 +217,19 @@ void Frm预算计划体系设置::clearFormulaPage() {
 }
 
 // The formula goes to the row the page holds, the one made current by a
-// click, Enter or an arrow: never to a number typed into the row box and not
-// confirmed, which the box then shows again.
+// click, Enter or an arrow, compared as the page read it: never to a number
+// typed into the row box and not confirmed, which the box then shows again.
 void Frm预算计划体系设置::Command31_Click() {
     const SystemImage *system = chosenSystem();
     if (CurrentSystemID == 0 || !system || !rowsImage_ || Text2[8]->text().isEmpty())
         return;
-    const auto held = std::find_if(rows_.begin(), rows_.end(),
-                                   [this](const ListedRow &l) { return editedRowId_ != 0 && l.row.id == editedRowId_; });
-    if (held == rows_.end() || !held->row.image) {
+    if (!formulaRow_.holds()) {
         dlg::MsgBox(kSaveRowFirst);
         return;
     }
-    const int r = int(held - rows_.begin()) + 1;
-    Text9->setText(QString::number(r));
+    const int r = formulaRow_.indexIn(rows_, &ListedRow::row) + 1;
+    if (r >= 1)
+        Text9->setText(QString::number(r));
     if (movesPending()) {
         dlg::MsgBox(kSaveOrderFirstMessage);
         return;
@@ -236,9 +240,8 @@ void Frm预算计划体系设置::Command31_Click() {
         listed.push_back(l.row.id);
     SavedRow saved;
     try {
-        const db::WriteResult result = saveFormula(db::Db::shared(), *system, *rowsImage_,
-                                                   *rows_[std::size_t(r) - 1].row.image, text, listed,
-                                                   core::actingUser(), &saved);
+        const db::WriteResult result = saveFormula(db::Db::shared(), *system, *rowsImage_, formulaRow_.image(), text,
+                                                   listed, core::actingUser(), &saved);
         if (result.kind == db::WriteResult::Kind::Refused) {
             tellInformation(result.reason);
             caretToEnd();
@@ -246,11 +249,9 @@ void Frm预算计划体系设置::Command31_Click() {
         }
         if (!result.isDone()) {
             kit::tellChangedMeanwhile(QStringLiteral("预算体系“") + Text2[7]->text() + QStringLiteral("”的科目"));
-            const qint64 id = rows_[std::size_t(r) - 1].row.id;
-            reloadRows(id);
             // What is stored now, not the text typed over what was read:
             // a second 保存公式 saves only what the user has seen.
-            showStoredOnFormulaPage(id);
+            reloadRows(formulaRow_.row().id);
             return;
         }
     } catch (const db::DbError &e) {
@@ -258,10 +259,16 @@ void Frm预算计划体系设置::Command31_Click() {
         caretToEnd();
         return;
     }
-    // The row as the save wrote it, with its image and every row's.
-    rows_[std::size_t(r) - 1].row = std::move(saved.row);
+    // The row as the save wrote it, with its image and every row's (the
+    // save compared the listed rows, so the row is one of them).
     rowsImage_ = std::move(saved.rows);
-    paintRow(r);
+    formulaRow_.fill(saved.row);
+    if (editedRow_.isOf(saved.row))
+        editedRow_.fill(saved.row);
+    if (r >= 1) {
+        rows_[std::size_t(r) - 1].row = std::move(saved.row);
+        paintRow(r);
+    }
     显示公式行();
     tellInformation(kFormulaSaved);
     caretToEnd();

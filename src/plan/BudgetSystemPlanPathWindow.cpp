@@ -82,12 +82,26 @@ void Frm预算计划体系设置::clearStepEditor() {
 void Frm预算计划体系设置::setNewStepMode(bool on) {
     Command33->setText(on ? kCancelAddStep : kAddStep);
     if (on)
-        editedStepId_ = 0;
+        editedStep_.clear();
+}
+
+const PlanStep *Frm预算计划体系设置::currentStep() const {
+    const int r = MSFlexGrid4->Row();
+    return r >= 1 && std::size_t(r) <= steps_.size() ? &steps_[std::size_t(r) - 1] : nullptr;
+}
+
+// The grid's current row becomes the step with this ID, highlighted whole.
+void Frm预算计划体系设置::selectStep(qint64 id) {
+    for (std::size_t i = 0; i < steps_.size(); ++i)
+        if (steps_[i].id == id) {
+            MSFlexGrid4->setRow(int(i) + 1);
+            MSFlexGrid4->setCol(0);
+            MSFlexGrid4->setColSel(MSFlexGrid4->Cols() - 1);
+        }
 }
 
 void Frm预算计划体系设置::MSFlexGrid4_Click() {
-    const int r = MSFlexGrid4->Row();
-    if (r < 1 || std::size_t(r) > steps_.size())
+    if (!currentStep())
         return;
     try {
         FillStepEditor();
@@ -103,9 +117,16 @@ void Frm预算计划体系设置::MSFlexGrid4_Click() {
 }
 
 void Frm预算计划体系设置::FillStepEditor() {
-    const PlanStep &s = steps_[std::size_t(MSFlexGrid4->Row()) - 1];
+    editedStep_.fill(*currentStep());
+    showEditedStep();
+}
+
+// The editor shows the step it holds, as read; nothing while it holds none.
+void Frm预算计划体系设置::showEditedStep() {
     clearStepEditor();
-    editedStepId_ = s.id;
+    if (!editedStep_.holds())
+        return;
+    const PlanStep &s = editedStep_.row();
     Text5->setText(QString::number(s.number));
     Text6->setPlainText(s.remark);
     Text11->setText(s.departmentCode + QLatin1Char(' ') + s.departmentName);
@@ -159,7 +180,9 @@ void Frm预算计划体系设置::Command33_Click() {
 }
 
 // After a write that met another workstation's change (in a step or in the
-// system's header): the system on every page and its steps, as stored.
+// system's header): the system on every page and its steps, as stored; the
+// editor shows its step as stored where it changed (empty where it is gone)
+// and keeps what the user typed where it did not.
 void Frm预算计划体系设置::tellStepResult(const db::WriteResult &r) {
     if (r.kind == db::WriteResult::Kind::Refused) {
         tell(r.reason);
@@ -168,8 +191,10 @@ void Frm预算计划体系设置::tellStepResult(const db::WriteResult &r) {
     kit::tellChangedMeanwhile(QStringLiteral("预算体系“") + Text2[13]->text() + QStringLiteral("”的审批环节"));
     takeStoredSystem();
     FillGrid4();
-    clearStepEditor();
-    editedStepId_ = 0;
+    if (editedStep_.takeStoredFrom(steps_))
+        showEditedStep();
+    if (editedStep_.holds())
+        selectStep(editedStep_.row().id);
 }
 
 void Frm预算计划体系设置::Command35_Click() {
@@ -186,31 +211,35 @@ void Frm预算计划体系设置::Command35_Click() {
         return;
     }
     const bool adding = Command33->text() == kCancelAddStep;
-    if (!adding && editedStepId_ == 0) {
+    // A change goes to the step the editor was filled from, compared as it
+    // was read then: never to the grid's current row, nor to the step as a
+    // refreshed list shows it.
+    if (!adding && !editedStep_.holds()) {
         tell(QStringLiteral("请先选择要修改的审批环节"));
         return;
     }
     const StepInput in{Text11->property("Tag").toString(), codeOf(Combo11->Text()), Text6->toPlainText()};
-    const auto edited = std::find_if(steps_.begin(), steps_.end(), [this](const PlanStep &s) { return s.id == editedStepId_; });
     const SystemImage *system = chosenSystem();
-    if ((!adding && edited == steps_.end()) || !system)
+    if (!system)
         return;
     try {
-        const db::WriteResult r =
-            adding ? addPlanStep(db::Db::shared(), core::actingUser(), *system, in)
-                   : updatePlanStep(db::Db::shared(), core::actingUser(), *system, *edited->image, in);
+        const db::WriteResult r = adding ? addPlanStep(db::Db::shared(), core::actingUser(), *system, in)
+                                         : updatePlanStep(db::Db::shared(), core::actingUser(), *system,
+                                                          editedStep_.image(), in);
         if (!r.isDone()) {
             tellStepResult(r);
             return;
         }
-        const qint64 shown = adding ? r.value.toLongLong() : editedStepId_;
+        const qint64 shown = adding ? r.value.toLongLong() : editedStep_.row().id;
         FillGrid4();
-        for (std::size_t i = 0; i < steps_.size(); ++i)
-            if (steps_[i].id == shown)
-                MSFlexGrid4->setRow(int(i) + 1);
+        selectStep(shown);
         if (adding) {
             clearStepEditor();
             setNewStepMode(false);
+        } else {
+            // The step as this write left it, read with the list.
+            editedStep_.takeStoredFrom(steps_);
+            showEditedStep();
         }
         Command32[0]->setEnabled(true);
         Command32[1]->setEnabled(true);
@@ -219,35 +248,38 @@ void Frm预算计划体系设置::Command35_Click() {
     }
 }
 
+// 删除 acts on the grid's current row, the step its question names.
 void Frm预算计划体系设置::Command34_Click() {
-    const auto it = std::find_if(steps_.begin(), steps_.end(), [this](const PlanStep &s) { return s.id == editedStepId_; });
+    const PlanStep *step = currentStep();
     const SystemImage *system = chosenSystem();
-    if (it == steps_.end() || !system || !stepsImage_)
+    if (!step || !system || !stepsImage_)
         return;
-    if (dlg::MsgBox(QStringLiteral("是否要删除 %1 %2的设置？").arg(it->number).arg(shownDepartment(*it)), dlg::vbYesNo) !=
-        dlg::vbYes)
+    if (dlg::MsgBox(QStringLiteral("是否要删除 %1 %2的设置？").arg(step->number).arg(shownDepartment(*step)),
+                    dlg::vbYesNo) != dlg::vbYes)
         return;
     try {
-        const db::WriteResult r = deletePlanStep(db::Db::shared(), core::actingUser(), *system, *stepsImage_, *it->image);
+        const db::WriteResult r =
+            deletePlanStep(db::Db::shared(), core::actingUser(), *system, *stepsImage_, *step->image);
         if (!r.isDone()) {
             tellStepResult(r);
             return;
         }
         FillGrid4();
         clearStepEditor();
-        editedStepId_ = 0;
+        editedStep_.clear();
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
     }
 }
 
+// ↑ and ↓ move the step in the grid's current row (after 刷新列表 the last
+// one, whatever the editor shows), compared as the grid shows it.
 void Frm预算计划体系设置::Command32_Click(int index) {
-    const auto it = std::find_if(steps_.begin(), steps_.end(), [this](const PlanStep &s) { return s.id == editedStepId_; });
     const SystemImage *system = chosenSystem();
-    if (Text5->text().isEmpty() || it == steps_.end() || !system)
+    const int d = MSFlexGrid4->Row();
+    if (Text5->text().isEmpty() || !currentStep() || !system)
         return;
     kit::Hourglass busy;
-    const int d = int(it - steps_.begin()) + 1;
     const int other = index == 0 ? d - 1 : d + 1;
     if (other < 1 || other > int(steps_.size())) {
         if (index == 0)  // ↑ on the first step fills the editor again
@@ -265,9 +297,7 @@ void Frm预算计划体系设置::Command32_Click(int index) {
         // the step that moved down.
         const qint64 shown = index == 0 ? b.id : a.id;
         FillGrid4();
-        for (std::size_t i = 0; i < steps_.size(); ++i)
-            if (steps_[i].id == shown)
-                MSFlexGrid4->setRow(int(i) + 1);
+        selectStep(shown);
         MSFlexGrid4_Click();
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);

@@ -206,6 +206,7 @@ void Frm预算计划体系设置::FillGrid2(qint64 systemId) {
 }
 
 void Frm预算计划体系设置::clearRowEditor() {
+    editedRow_.clear();
     for (QLineEdit *t : Text3)
         t->clear();
     clearCombo(Combo5);
@@ -235,7 +236,10 @@ void Frm预算计划体系设置::MSFlexGrid2_Click() {
 // as far as the row carries a formula. The formula page saves to this row.
 void Frm预算计划体系设置::showOnFormulaPage(int r) {
     const bool listed = r >= 1 && std::size_t(r) <= rows_.size();
-    editedRowId_ = listed ? rows_[std::size_t(r) - 1].row.id : 0;
+    if (listed)
+        formulaRow_.fill(rows_[std::size_t(r) - 1].row);  // a row not yet stored: none
+    else
+        formulaRow_.clear();
     Text2[8]->setText(MSFlexGrid2->TextMatrix(r, rowSubject));
     Text2[9]->setText(MSFlexGrid2->TextMatrix(r, rowName).trimmed());
     Text4->setPlainText(MSFlexGrid2->TextMatrix(r, rowFormula));
@@ -252,8 +256,9 @@ void Frm预算计划体系设置::DataToText3() {
     const int r = MSFlexGrid2->Row();
     if (r < 1 || r >= MSFlexGrid2->Rows())
         return;
-    const SystemRow &row = rows_[std::size_t(r) - 1].row;
     clearRowEditor();
+    editedRow_.fill(rows_[std::size_t(r) - 1].row);
+    const SystemRow &row = rows_[std::size_t(r) - 1].row;
     Text3[0]->setText(row.subject);
     Text3[1]->setText(row.name.trimmed());
     Text3[2]->setText(row.remark);
@@ -330,9 +335,8 @@ bool Frm预算计划体系设置::CheckInput_KeMu() {
         ask(kChooseSourceMessage);
         return false;
     }
-    const int r = MSFlexGrid2->Row();
-    const bool changing = Command12->text() == kAdd && r >= 1 && r < MSFlexGrid2->Rows();
-    if (!in.hasFormula && changing && !rows_[std::size_t(r) - 1].row.formula.isEmpty() &&
+    const bool changing = Command12->text() == kAdd && editedRow_.holds();
+    if (!in.hasFormula && changing && !editedRow_.row().formula.isEmpty() &&
         ask(QStringLiteral("你正在修改的行改成了没有公式的行，但已经设置了公式，是否清除公式？"), dlg::vbYesNo) != dlg::vbYes)
         return false;
     if (const QString why = checkRowRules(in); !why.isEmpty()) {
@@ -375,6 +379,10 @@ void Frm预算计划体系设置::Command10_Click() {
         setInsertMode(false);
         reloadRows(r.value.toLongLong());
         clearRowEditor();
+        // A further 确定 changes the row just added, as this add left it.
+        for (const ListedRow &l : rows_)
+            if (l.row.id == r.value.toLongLong())
+                editedRow_.fill(l.row);
         Command12->setText(kAdd);
         Command10->setEnabled(true);
     } catch (const db::DbError &e) {
@@ -382,28 +390,28 @@ void Frm预算计划体系设置::Command10_Click() {
     }
 }
 
+// The editor's values go to the row it was filled from, compared as it was
+// read then.
 void Frm预算计划体系设置::SaveEdit_KeMu() {
-    const int r = MSFlexGrid2->Row();
-    if (r < 1 || r >= MSFlexGrid2->Rows())
-        return;
-    ListedRow &listed = rows_[std::size_t(r) - 1];
+    const int r = editedRow_.indexIn(rows_, &ListedRow::row) + 1;
     const SystemImage *system = chosenSystem();
-    if (!system || !listed.row.image || !rowsImage_)
+    if (r < 1 || !system || !rowsImage_)
         return;
     SavedRow saved;
-    const db::WriteResult result = updateRow(db::Db::shared(), *system, *rowsImage_, *listed.row.image,
+    const db::WriteResult result = updateRow(db::Db::shared(), *system, *rowsImage_, editedRow_.image(),
                                              rowEditorInput(), listOrder(), core::actingUser(), &saved);
     if (!tellRowResult(result))
         return;
     // The row as the save wrote it, with its image and every row's: a change
     // another workstation makes from now on meets the next save.
-    SystemRow &row = listed.row;
+    SystemRow &row = rows_[std::size_t(r) - 1].row;
     row = std::move(saved.row);
     rowsImage_ = std::move(saved.rows);
+    editedRow_.fill(row);
     paintRow(r);
     // A row that lost its formula leaves nothing to save on page 3; one that
     // gained the mark gets the keypad.
-    if (row.id == editedRowId_)
+    if (formulaRow_.isOf(row))
         showOnFormulaPage(r);
 }
 
@@ -474,6 +482,7 @@ std::vector<OrderEntry> Frm预算计划体系设置::listOrder() const {
 
 void Frm预算计划体系设置::reloadRows(qint64 currentId) {
     FillGrid2(CurrentSystemID);
+    followFormulaRow();
     // A numbering renumbers the stored profit formula too, and a write that
     // met another workstation's change may have met it in the header: the
     // system as stored now, on every page.

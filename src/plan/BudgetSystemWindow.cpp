@@ -397,8 +397,7 @@ void Frm预算计划体系设置::fillPages(const SystemSummary &read, const Sys
         // that the next write sends no value older than its image.
         const HeaderBoxes before = boxesOf(*shownBefore), typed = shownBoxes();
         const auto keepTyped = [](QString &shown, const QString &was, const QString &typedText) {
-            if (typedText != was && shown == was)
-                shown = typedText;
+            shown = kit::keptTyping(shown, was, typedText);
         };
         for (QString HeaderInput::*field : {&HeaderInput::number, &HeaderInput::name, &HeaderInput::startText,
                                             &HeaderInput::remark, &HeaderInput::planWord, &HeaderInput::categoryName,
@@ -448,7 +447,7 @@ void Frm预算计划体系设置::chooseSystem(int r) {
     clearFormulaPage();
     clearStepEditor();
     setNewStepMode(false);
-    editedStepId_ = 0;
+    editedStep_.clear();
     FillGrid4();
     FillGrid6();
     setInsertMode(false);
@@ -478,7 +477,7 @@ void Frm预算计划体系设置::endChoice() {
     steps_.clear();
     MSFlexGrid4->setRows(1);
     clearStepEditor();
-    editedStepId_ = 0;
+    editedStep_.clear();
     FillGrid6();
     Frame10->hide();
     showChosenSystemRow();
@@ -690,6 +689,6 @@ void Frm预算计划体系设置::Command17_Click() {
         }
     } catch (const db::DbError &e) {
         busy.restore();
-        dlg::MsgBox(e.description(), dlg::vbInformation, core::programName());
+        dlg::MsgBox(core::errorDescription(e), dlg::vbInformation, core::programName());
     }
 }

@@ -1,5 +1,6 @@
 // Frm预算计划体系设置: menu 基础设置 → 预算计划体系设置.
 #pragma once
+#include "core/FormKit.h"
 #include "plan/AdjustmentPathData.h"
 #include "plan/BudgetSystemData.h"
 #include "plan/FormulaCaret.h"
@@ -259,9 +260,9 @@ private:
 
     // Page 3.
     void showOnFormulaPage(int row);
-    // Page 3 shows the row with this ID as the list now holds it, or no
-    // row when the list has it no more.
-    void showStoredOnFormulaPage(qint64 rowId);
+    // After the rows were read again (a write, a refusal): page 3 shows its
+    // row as stored, or no row when it is gone.
+    void followFormulaRow();
     void clearFormulaPage();
     plan::FormulaCaret caret() const;
     void setCaret(const plan::FormulaCaret &c);
@@ -271,13 +272,17 @@ private:
 
     // Page 4.
     void clearStepEditor();
+    void showEditedStep();
     void setNewStepMode(bool on);
     void tellStepResult(const db::WriteResult &r);
+    void selectStep(qint64 id);
+    // The step in the grid's current row: what 删除, ↑ and ↓ act on.
+    const plan::budgetsystem::PlanStep *currentStep() const;
     void pickDepartment(Node *node, QLineEdit *box, ComboBox *posts);
     std::vector<plan::budgetsystem::PlanStep> steps_;
     // The steps as the grid shows them, for a delete that moves the later ones.
     std::optional<db::ListImage<plan::budgetsystem::PlanApprovalStep>> stepsImage_;
-    qint64 editedStepId_ = 0;  // the step the editor was filled from
+    kit::EditedRow<plan::budgetsystem::PlanStep> editedStep_;  // the step the editor was filled from
 
     // Page 5.
     void setPathControls(bool systemChosen);
@@ -286,15 +291,23 @@ private:
     void setNewAdjustmentStepMode(bool on);
     void clearAdjustmentStepEditor();
     void tellPathResult(const db::WriteResult &r);
+    // The paths read again, the path with this ID picked where listed.
     void showPath(qint64 id);
-    std::optional<db::Image<plan::budgetsystem::AdjustmentApprovalPath>> pickedPath() const;  // the path picked, as read
+    void pickListedPath(qint64 id);
+    // The steps of the picked path read again, the step with this ID picked.
     void showAdjustmentStep(qint64 id);
+    void pickListedAdjustmentStep(qint64 id);
+    // The step in the step list's current row: what 删除, ↑ and ↓ act on.
+    const plan::budgetsystem::AdjustmentStep *currentAdjustmentStep() const;
     std::optional<plan::budgetsystem::AdjustmentPathInput> pathEditorInput();
     std::vector<plan::budgetsystem::AdjustmentPath> paths_;
     std::vector<plan::budgetsystem::AdjustmentStep> adjustmentSteps_;
     std::optional<db::ListImage<plan::budgetsystem::AdjustmentApprovalStep>> adjustmentStepsImage_;  // as shown
-    qint64 editedPathId_ = 0;            // the stored path picked; 0 while none is
-    qint64 editedAdjustmentStepId_ = 0;  // the step its editor was filled from
+    // The stored path the path editor was filled from (the picked path, whose
+    // steps the step list shows), and the step the step editor was filled
+    // from; none while a new one is entered.
+    kit::EditedRow<plan::budgetsystem::AdjustmentPath> editedPath_;
+    kit::EditedRow<plan::budgetsystem::AdjustmentStep> editedAdjustmentStep_;
 
     // The listed systems as read, values with their image, by ID: the chosen
     // one's is the one image of it that every page shows and writes.
@@ -304,7 +317,9 @@ private:
     // rows_), for the writes that number the rows or save one beside them.
     std::optional<db::ListImage<plan::budgetsystem::SubjectRow>> rowsImage_;
     bool insertMode_ = false;
-    qint64 editedRowId_ = 0;     // the row page 3 holds; 0 while none
+    // The row page 2's editor was filled from, and the row page 3 holds;
+    // none while the editor shows no stored row.
+    kit::EditedRow<plan::budgetsystem::SystemRow> editedRow_, formulaRow_;
     bool keypadEnabled_ = false;  // a formula is being edited on page 3
     QString strayExtraction_;  // a stored reference naming no listed row, shown as stored
 };

@@ -25,7 +25,8 @@ const QString kRowColumns = QStringLiteral("明细科目代号 = ?, 科目名称
 // in the editor's order: the refusal, or nothing.
 std::optional<db::WriteResult> refusedHeader(const db::Db &db, const QString &number, const QString &name,
                                              const QString &planWord, const QString &categoryCode,
-                                             const QString &type, const QString &control, qint64 ownId) {
+                                             const QString &type, const QString &control, const QDate &start,
+                                             qint64 ownId) {
     if (const auto problem = bs::checkNumberAndName(db, number, name, ownId))
         return db::WriteResult::refused(problem->message);
     if (const auto problem = bs::headerCodeProblem(db, number, planWord, ownId))
@@ -35,6 +36,18 @@ std::optional<db::WriteResult> refusedHeader(const db::Db &db, const QString &nu
         return db::WriteResult::refused(QStringLiteral("部门类别代号“%1”不存在，请选择部门类别！").arg(categoryCode));
     if (const auto problem = bs::closedListProblem(type, control))
         return db::WriteResult::refused(problem->message);
+    if (!bs::isStartDate(start))
+        return db::WriteResult::refused(bs::kStartDateMessage);
+    return std::nullopt;
+}
+
+// Holds every row of the system as the caller read them, inside a write
+// that holds the system: the rows' numbers are what formulas and extraction
+// references name.
+std::optional<db::WriteResult> holdEveryRow(const db::Db &db, const bs::SystemImage &system,
+                                              const db::ListImage<bs::SubjectRow> &rows) {
+    if (const db::ListHoldOutcome held = db::holdList(db, system, rows, db::Lock::Update, bs::systemNamed(system)); !held)
+        return held.refusal;
     return std::nullopt;
 }
 
@@ -135,7 +148,8 @@ db::WriteResult cmdlYSTX::InsertYSTXInfo(const QString &strNum, const QString &s
         const core::Acting acting = actingOn(db_, user);
         if (!acting)
             return *acting.refusal;
-        if (const auto refusal = refusedHeader(db_, number, name, door::code(strYSJHZ), category, strYSType, strYSKZ, 0))
+        if (const auto refusal =
+                refusedHeader(db_, number, name, door::code(strYSJHZ), category, strYSType, strYSKZ, strDate, 0))
             return *refusal;
         const qint64 id = db_.insertReturningId(
             QStringLiteral("INSERT INTO 预算体系索引 (体系编号, 体系名称, 预算计划字, 部门类别代号, 预算类型, 预算控制, 备注, "
@@ -165,8 +179,8 @@ db::WriteResult cmdlYSTX::UpdateYSTXInfo(const bs::SystemImage &asRead, const QS
             return *acting.refusal;
         if (const auto refusal = holdSystemNamedByNoPlan(asRead, number.isNull() ? QStringLiteral("") : number))
             return *refusal;
-        if (const auto refusal =
-                refusedHeader(db_, number, name, door::code(strYSJHZ), category, strYSType, strYSKZ, asRead.key().toLongLong()))
+        if (const auto refusal = refusedHeader(db_, number, name, door::code(strYSJHZ), category, strYSType, strYSKZ,
+                                               strDate, asRead.key().toLongLong()))
             return *refusal;
         db_.exec(QStringLiteral("UPDATE 预算体系索引 SET ") + kHeaderColumns + db_.dialect().now() +
                      QStringLiteral(" WHERE ID = ?"),
@@ -207,14 +221,18 @@ QString cmdlYSTX::GetNameByNum(const QString &strTable, const QString &strField,
 }
 
 std::variant<cmdlYSTX::OpenedRow, db::WriteResult> cmdlYSTX::openRowWrite(const bs::SystemImage &system,
+                                                                          const db::ListImage<bs::SubjectRow> *rows,
                                                                           const bs::RowImage &asRead,
                                                                           const core::ActingUser &user) const {
     const core::Acting acting = actingOn(db_, user);
     if (!acting)
         return *acting.refusal;
-    // The system first, as the numbering takes it, then the row under it.
+    // The system first, as the numbering takes it, then the rows and the row under it.
     if (const db::HoldOutcome held = db::holdAsRead(db_, system, db::Lock::Update, bs::systemNamed(system)); !held)
         return *held.refusal;
+    if (rows)
+        if (const auto refusal = holdEveryRow(db_, system, *rows))
+            return *refusal;
     const db::HoldOutcome held = db::holdUnder(db_, system, asRead, db::Lock::Update, bs::rowNamed(asRead));
     if (!held)
         return *held.refusal;
@@ -225,7 +243,7 @@ db::WriteResult cmdlYSTX::DeleteYSJHTX(const bs::SystemImage &system, const db::
                                        const bs::RowImage &asRead, const core::ActingUser &user) const {
     db::GuardedWrite guard;
     db::Transaction tx(db_);
-    const auto opened = openRowWrite(system, asRead, user);
+    const auto opened = openRowWrite(system, nullptr, asRead, user);
     if (const auto *ended = std::get_if<db::WriteResult>(&opened))
         return *ended;
     if (const auto refusal = takeRowOut(system, rows, asRead, RowLeaving::Delete, std::get<OpenedRow>(opened).actor))
@@ -238,7 +256,7 @@ db::WriteResult cmdlYSTX::StopYSJHTX(const bs::SystemImage &system, const db::Li
                                      const bs::RowImage &asRead, const core::ActingUser &user) const {
     db::GuardedWrite guard;
     db::Transaction tx(db_);
-    const auto opened = openRowWrite(system, asRead, user);
+    const auto opened = openRowWrite(system, nullptr, asRead, user);
     if (const auto *ended = std::get_if<db::WriteResult>(&opened))
         return *ended;
     if (const auto refusal = takeRowOut(system, rows, asRead, RowLeaving::End, std::get<OpenedRow>(opened).actor))
@@ -247,7 +265,8 @@ db::WriteResult cmdlYSTX::StopYSJHTX(const bs::SystemImage &system, const db::Li
     return db::WriteResult::done();
 }
 
-db::WriteResult cmdlYSTX::InsertYSJHTXInfo(const bs::SystemImage &system, int intYesOrNo, const QString &strSubjectNum,
+db::WriteResult cmdlYSTX::InsertYSJHTXInfo(const bs::SystemImage &system, const db::ListImage<bs::SubjectRow> &rows,
+                                           int intYesOrNo, const QString &strSubjectNum,
                                            const QString &strSubjectName, const QString &strSource,
                                            const QString &strNum, const QString &strName, const QString &strYS,
                                            const QDate &strDate, const QString &strRemark,
@@ -261,6 +280,8 @@ db::WriteResult cmdlYSTX::InsertYSJHTXInfo(const bs::SystemImage &system, int in
     const db::HoldOutcome held = db::holdAsRead(db_, system, db::Lock::Update, bs::systemNamed(system));
     if (!held)
         return *held.refusal;
+    if (const auto refusal = holdEveryRow(db_, system, rows))
+        return *refusal;
     const db::WriteResult written =
         writeNewRow(*held.held,
                     {strSubjectNum, strSubjectName, strSource, strRemark, strNum, intYesOrNo != 0, flag(strYS).toInt() != 0},
@@ -277,6 +298,8 @@ db::WriteResult cmdlYSTX::writeNewRow(const db::Held &system, const bs::RowInput
     const bs::RowInput in = bs::rowAtTheDoor(given);
     if (const QString why = bs::rowRefusal(db_, stored, 0, in); !why.isEmpty())
         return db::WriteResult::refused(why);
+    if (!dataName.isEmpty())
+        return db::WriteResult::refused(bs::kDataNameUnused);
     const qint64 id = db_.insertReturningId(
         QStringLiteral("INSERT INTO 预算体系明细表 (体系ID, 明细科目代号, 科目名称, 是否有公式, 数据来源, 对应数据名称, "
                        "对应数据代号, 是否结转, 备注, 起始日期, czydh, updatedate) "
@@ -287,15 +310,15 @@ db::WriteResult cmdlYSTX::writeNewRow(const db::Held &system, const bs::RowInput
     return db::WriteResult::done(id);
 }
 
-db::WriteResult cmdlYSTX::UpdateYSJHTXInfo(const bs::SystemImage &system, const bs::RowImage &asRead,
-                                           int intYesOrNo, const QString &strSubjectNum,
+db::WriteResult cmdlYSTX::UpdateYSJHTXInfo(const bs::SystemImage &system, const db::ListImage<bs::SubjectRow> &rows,
+                                           const bs::RowImage &asRead, int intYesOrNo, const QString &strSubjectNum,
                                            const QString &strSubjectName, const QString &strSource,
                                            const QString &strNum, const QString &strName, const QString &strYS,
                                            const QDate &strDate, const QString &strRemark,
                                            const core::ActingUser &user) const {
     db::GuardedWrite guard;
     db::Transaction tx(db_);
-    const auto opened = openRowWrite(system, asRead, user);
+    const auto opened = openRowWrite(system, &rows, asRead, user);
     if (const auto *ended = std::get_if<db::WriteResult>(&opened))
         return *ended;
     const OpenedRow &row = std::get<OpenedRow>(opened);
@@ -315,6 +338,8 @@ db::WriteResult cmdlYSTX::writeRow(const db::Held &row, const bs::RowInput &give
     const bs::RowInput in = bs::rowAtTheDoor(given);
     if (const QString why = bs::rowRefusal(db_, stored, row.key().toLongLong(), in); !why.isEmpty())
         return db::WriteResult::refused(why);
+    if (!dataName.isEmpty())
+        return db::WriteResult::refused(bs::kDataNameUnused);
     db_.exec(QStringLiteral("UPDATE 预算体系明细表 SET ") + kRowColumns + db_.dialect().now() + QStringLiteral(" WHERE ID = ?"),
              {opt(in.subject), opt(in.name), in.hasFormula ? 1 : 0, opt(in.source), opt(dataName), opt(in.extraction),
               in.carryOver ? 1 : 0, opt(in.remark), db::orNull(start), actor.employeeId, row.key()});
@@ -327,11 +352,12 @@ db::WriteResult cmdlYSTX::writeRow(const db::Held &row, const bs::RowInput &give
     return db::WriteResult::done();
 }
 
-db::WriteResult cmdlYSTX::InsertFormula(const bs::SystemImage &system, const bs::RowImage &asRead,
-                                        const QString &strFormula, const core::ActingUser &user) const {
+db::WriteResult cmdlYSTX::InsertFormula(const bs::SystemImage &system, const db::ListImage<bs::SubjectRow> &rows,
+                                        const bs::RowImage &asRead, const QString &strFormula,
+                                        const core::ActingUser &user) const {
     db::GuardedWrite guard;
     db::Transaction tx(db_);
-    const auto opened = openRowWrite(system, asRead, user);
+    const auto opened = openRowWrite(system, &rows, asRead, user);
     if (const auto *ended = std::get_if<db::WriteResult>(&opened))
         return *ended;
     // A row without the mark is computed from its own figures: a formula

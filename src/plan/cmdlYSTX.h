@@ -34,7 +34,12 @@
 // a row's image under its system's), and meet Gone or ChangedMeanwhile when
 // another workstation deleted or changed it; codes are stored without the
 // blanks around them and must exist; values from a closed list are one of
-// it, an extraction reference names a row of the system.
+// it, a header's 起始日期 is a day of a four-digit year, an extraction
+// reference names a row of the system and 对应数据名称 stays empty. The
+// writes of a row, or of a formula, name rows by their numbers: they take
+// every row of the system as the caller read them (loadRowList) and meet
+// ChangedMeanwhile when another workstation numbered, added, removed or
+// changed one meanwhile, as the window's own writes do.
 namespace plan::budgetsystem {
 struct RowBodies;
 }
@@ -71,8 +76,9 @@ public:
     bool IsExistByTYMC(const QString &strName, qint64 intID) const;
     // A new header; Done with the new ID. Refused when the number or the
     // name is missing or another system's, the category code names no
-    // category, or the type or control is not one of its list
-    // (plan::budgetsystem::kBudgetTypes, kBudgetControls; empty is none).
+    // category, the type or control is not one of its list
+    // (plan::budgetsystem::kBudgetTypes, kBudgetControls; empty is none), or
+    // strDate is none (plan::budgetsystem::isStartDate).
     // 平行审批, 终止日期 and the profit columns stay unwritten.
     db::WriteResult InsertYSTXInfo(const QString &strNum, const QString &strName, const QString &strDepType,
                                    const QString &strYSType, const QString &strYSKZ, const QDate &strDate,
@@ -109,8 +115,9 @@ public:
                                const plan::budgetsystem::RowImage &asRead, const core::ActingUser &user) const;
     // A new row of the system as read (no 序 and no 公式); Done with the new
     // ID; Gone without the system; refused as plan::budgetsystem::rowRefusal
-    // says. strYS is "1" or "0" (是否结转).
-    db::WriteResult InsertYSJHTXInfo(const plan::budgetsystem::SystemImage &system, int intYesOrNo,
+    // says, and for a 对应数据名称 (strName). strYS is "1" or "0" (是否结转).
+    db::WriteResult InsertYSJHTXInfo(const plan::budgetsystem::SystemImage &system,
+                                     const db::ListImage<plan::budgetsystem::SubjectRow> &rows, int intYesOrNo,
                                      const QString &strSubjectNum, const QString &strSubjectName,
                                      const QString &strSource, const QString &strNum, const QString &strName,
                                      const QString &strYS, const QDate &strDate, const QString &strRemark,
@@ -119,6 +126,7 @@ public:
     // insert; a row without formula (intYesOrNo 0) loses its formula and
     // its formula copy with them.
     db::WriteResult UpdateYSJHTXInfo(const plan::budgetsystem::SystemImage &system,
+                                     const db::ListImage<plan::budgetsystem::SubjectRow> &rows,
                                      const plan::budgetsystem::RowImage &asRead, int intYesOrNo,
                                      const QString &strSubjectNum, const QString &strSubjectName,
                                      const QString &strSource, const QString &strNum, const QString &strName,
@@ -129,6 +137,7 @@ public:
     // plan::budgetsystem::formulaRefusal says, and for a formula on a row
     // not marked as having one (是否有公式).
     db::WriteResult InsertFormula(const plan::budgetsystem::SystemImage &system,
+                                  const db::ListImage<plan::budgetsystem::SubjectRow> &rows,
                                   const plan::budgetsystem::RowImage &asRead, const QString &strFormula,
                                   const core::ActingUser &user) const;
     // Steps of system intID in step order with 职能部门名称, 岗位代号 and
@@ -203,14 +212,15 @@ private:
     std::optional<db::WriteResult> holdSystemNamedByNoPlan(const plan::budgetsystem::SystemImage &asRead,
                                                            const QString &newNumber) const;
     // Opens a write of a row in the caller's transaction: the acting user
-    // may act, the system as read is held exclusively and the row as read
-    // under it. The actor and the row's hold, or the result that ends the
-    // write.
+    // may act, the system as read is held exclusively, every row of it as
+    // read (`rows`, when given) and the row as read under it. The actor and
+    // the row's hold, or the result that ends the write.
     struct OpenedRow {
         core::Actor actor;
         db::Held row;
     };
     std::variant<OpenedRow, db::WriteResult> openRowWrite(const plan::budgetsystem::SystemImage &system,
+                                                            const db::ListImage<plan::budgetsystem::SubjectRow> *rows,
                                                             const plan::budgetsystem::RowImage &asRead,
                                                             const core::ActingUser &user) const;
     // How a row leaves its system's rows in force.

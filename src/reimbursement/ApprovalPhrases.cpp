@@ -18,7 +18,7 @@ QString phraseSelect() {
 // The actor's own phrase held as read: Gone when it is no more or not his.
 std::optional<db::WriteResult> holdOwnPhrase(const db::Db &db, const core::Actor &actor,
                                              const db::Image<PhraseRecord> &asRead) {
-    if (asRead.value(kOwner).toString() != actor.employeeId)
+    if (!core::isOwnMark(asRead.value(kOwner).toString(), actor))
         return db::WriteResult::gone();
     if (const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update); !held)
         return held.refusal;

@@ -16,6 +16,7 @@
 #include "reimbursement/PhrasesWindow.h"
 
 #include <QFontMetrics>
+#include <QSignalBlocker>
 
 namespace rb = reimbursement;
 using dlg::MsgBox;
@@ -100,6 +101,12 @@ void Frm报销审批处理::buildInTray() {
     Command10->setEnabled(false);
 
     connect(MSFlexGrid2, &FlexGrid::Click, this, [this] { MSFlexGrid2_Click(); });
+    // The highlighted row is the chosen one however it was reached: a row
+    // moved to with the keys is chosen as a clicked one is.
+    connect(MSFlexGrid2, &FlexGrid::RowColChange, this, [this] {
+        if (MSFlexGrid2->Row() >= 1)
+            MSFlexGrid2_Click();
+    });
     connect(MSFlexGrid2, &FlexGrid::DblClick, this, [this] { if (Command1->isEnabled()) Command1_Click(); });
     connect(Command7, &QPushButton::clicked, this, [this] { 加载待审报销单(); });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
@@ -296,12 +303,13 @@ void Frm报销审批处理::showInTray(qint64 pickedForm) {
     Picture11->hide();
     shown_.reset();
     FlexGrid *g = MSFlexGrid2;
+    const QSignalBlocker filling(g);  // the reload chooses no row by itself
     g->setRows(1);
     inTray_.clear();
     try {
         inTray_ = rb::loadInTray(db::Db::shared(), core::logon().LogonUserId);
     } catch (const db::DbError &e) {
-        MsgBox(e.description());
+        MsgBox(core::errorDescription(e));
     }
     g->setRedraw(false);
     g->setRows(1 + int(inTray_.size()));
@@ -324,7 +332,7 @@ void Frm报销审批处理::showInTray(qint64 pickedForm) {
         g->setCol(1);
         g->setColSel(g->Cols() - 1);
     } else {
-        g->setRow(pickedForm == 0 && g->Rows() > 1 ? g->Rows() - 1 : 0);
+        g->setRow(0);  // nothing highlighted that 审批 would not open
     }
     g->setRedraw(true);
     Label1_3->setText(u("共有 %1 张").arg(inTray_.size()));

@@ -240,6 +240,7 @@ void frm报销单附件::showCounter() {
 }
 
 void frm报销单附件::清空附件内容() {
+    shown_.clear();
     for (QLineEdit *box : Text1) {
         if (box)
             box->clear();
@@ -254,6 +255,7 @@ void frm报销单附件::清空附件内容() {
 void frm报销单附件::显示附件内容(int position) {
     if (position < 1 || position > int(receipts_.size()))
         return;
+    shown_.fill(receipts_[size_t(position - 1)]);
     const rt::Receipt &r = receipts_[size_t(position - 1)];
     Combo1->setText(r.type);
     Text1[fIssuer]->setText(r.issuer);
@@ -305,10 +307,14 @@ bool frm报销单附件::isChanged() const {
 
 bool frm报销单附件::saveShown() {
     rt::Receipt r = typed();
+    // The receipt the fields were filled from, compared as read then; a new
+    // one on the entry slot.
     const bool adding = position_ > int(receipts_.size());
     if (!adding) {
-        r.id = receipts_[size_t(position_ - 1)].id;
-        r.image = receipts_[size_t(position_ - 1)].image;
+        if (!shown_.holds())
+            return false;
+        r.id = shown_.row().id;
+        r.image = shown_.row().image;
     }
     db::WriteResult result = db::WriteResult::gone(QStringLiteral("报销单明细"));
     if (!attempt([&] {
@@ -331,8 +337,10 @@ bool frm报销单附件::saveShown() {
     const qint64 id = result.value.toLongLong();
     读取附件清单();
     for (size_t i = 0; i < receipts_.size(); ++i) {
-        if (receipts_[i].id == id)
+        if (receipts_[i].id == id) {
             position_ = int(i) + 1;
+            shown_.fill(receipts_[i]);  // the receipt as this save left it
+        }
     }
     showCounter();
     return true;
@@ -406,11 +414,10 @@ void frm报销单附件::Command5_Click() {
         return;
     if (position_ > int(receipts_.size()))
         return;
-    const std::optional<db::Image<rt::ReceiptRecord>> &shown = receipts_[size_t(position_ - 1)].image;
     db::WriteResult result = db::WriteResult::gone(QStringLiteral("附件"));
     if (!attempt([&] {
-            if (line_ && shown)
-                result = rt::deleteReceipt(db::Db::shared(), core::actingUser(), *line_, *shown);
+            if (line_ && shown_.holds())
+                result = rt::deleteReceipt(db::Db::shared(), core::actingUser(), *line_, shown_.image());
         }))
         return;
     if (!result && result.kind != db::WriteResult::Kind::Gone) {

@@ -1,6 +1,7 @@
 // frm报销单附件: opened from a line of the entry window (the "…" of a saved
 // line), read-only from the approval window and the reimbursement queries.
 #pragma once
+#include "core/FormKit.h"
 #include "platform/ui/controls/ComboBox.h"
 #include "platform/ui/controls/FlexGrid.h"
 #include "platform/ui/controls/PictureBox.h"
@@ -107,6 +108,9 @@ private:
     std::vector<reimbursement::Receipt> receipts_;
     std::optional<db::ListHandle<reimbursement::LineRecord>> line_;  // the line they were read under
     int position_ = 1;
+    // The receipt the fields were filled from, as read: what a save of the
+    // fields or a delete compares; none on the entry of a new receipt.
+    kit::EditedRow<reimbursement::Receipt> shown_;
     reimbursement::Receipt remembered_;  // what the fields showed or saved last
 };
 

@@ -1,6 +1,7 @@
 #include "reimbursement/ContractPaymentLink.h"
 
 #include "platform/db/DbError.h"
+#include "platform/db/Image.h"
 #include "platform/db/RowLock.h"
 #include "platform/util/Dates.h"
 #include "reimbursement/FormStates.h"
@@ -35,6 +36,29 @@ PaymentRecordState paymentRecordStateOf(const QSqlRecord &stored) {
 
 namespace {
 
+// A contract payment record (合同收付款记录) a form's payment wrote, naming
+// the form by its number: no window reads it, so the form's void holds each
+// as it stands and voids it while its state allows.
+class FormPaymentRecord {
+public:
+    static const db::RecordShape &shape() {
+        static const db::RecordShape shape = db::RecordShape::wholeRow(QStringLiteral("合同收付款记录"), QStringLiteral("ID"));
+        return shape;
+    }
+
+private:
+    TESSALY_IMAGE_READERS(FormPaymentRecord)
+    friend std::vector<db::ListHandle<FormPaymentRecord>> paymentRecordsOf(const db::Db &db, const QString &formNumber);
+};
+
+std::vector<db::ListHandle<FormPaymentRecord>> paymentRecordsOf(const db::Db &db, const QString &formNumber) {
+    std::vector<db::ListHandle<FormPaymentRecord>> out;
+    for (const QSqlRecord &r :
+         db.rows(QStringLiteral("SELECT ID FROM 合同收付款记录 WHERE 凭证编号 = ? ORDER BY ID"), {formNumber}))
+        out.push_back(FormPaymentRecord::handleOf(r.value(0)));
+    return out;
+}
+
 // The number of the form the act holds for update, once the act has ended it
 // unpaid (voided, rejected, returned by the cashier): a form that still
 // stands keeps its record valid, whoever holds it.
@@ -61,16 +85,13 @@ void voidContractPaymentRecord(const db::Db &db, const db::Held &form, const cor
     if (formNumber.trimmed().isEmpty())
         return;
     db::Transaction tx(db);
-    // The records go with the form whose number they carry, as its hold read
-    // it: no window compares them.
-    db::holdRowsGoingWith(db, form, QStringLiteral("合同收付款记录"), QStringLiteral("凭证编号"), QStringLiteral("报销单编号"));
-    const auto records = db.rows(QStringLiteral("SELECT ID, 作废, 支付确认单编号 FROM 合同收付款记录 WHERE 凭证编号 = ?"
-                                                " ORDER BY ID"),
-                                 {formNumber});
-    for (const QSqlRecord &r : records)
-        if (paymentRecordStates().allows(paymentRecordStateOf(r), PaymentRecordAction::Void))
-            db.exec(QStringLiteral("UPDATE 合同收付款记录 SET 作废 = 1, 作废原因 = ? WHERE ID = ?"),
-                    {contractRecordVoidReason(at, actor.name, act), r.value(0)});
+    for (const db::ListHandle<FormPaymentRecord> &record : paymentRecordsOf(db, formNumber)) {
+        const db::HoldOutcome held = db::holdListed(db, record, db::Lock::Update, {},
+                                                    {QStringLiteral("作废"), QStringLiteral("支付确认单编号")});
+        if (held && paymentRecordStates().allows(paymentRecordStateOf(held.stored), PaymentRecordAction::Void))
+            db.exec(QStringLiteral("UPDATE 合同收付款记录 SET 作废 = 1, 作废原因 = ? WHERE ID = ? AND 凭证编号 = ?"),
+                    {contractRecordVoidReason(at, actor.name, act), record.key(), formNumber});
+    }
     tx.commit();
 }
 

@@ -101,7 +101,7 @@ HeldForm holdFormOfRow(const db::Db &db, const QSqlRecord &heldRow, FormAction a
 
 std::optional<db::WriteResult> notMakersRefusal(const db::Db &db, const core::Actor &actor, const QSqlRecord &heldForm,
                                                 const QString &act) {
-    if (heldForm.value(QStringLiteral("报销人")).toString() != actor.employeeId)
+    if (!core::isOwnMark(heldForm.value(QStringLiteral("报销人")).toString(), actor))
         return db::WriteResult::refused(notYourFormMessage(heldForm.value(QStringLiteral("报销单编号")).toString(), act));
     // At the post he acts in, the check that let him act stands for the
     // department too; another department of his asks once more.

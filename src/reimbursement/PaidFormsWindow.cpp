@@ -233,7 +233,7 @@ void frm报销清单::list(int tab) {
     } catch (const db::DbError &e) {
         paint(tab);
         busy.restore();
-        tellUser(e.description());
+        tellUser(core::errorDescription(e));
         return;
     }
     paint(tab);

@@ -1,5 +1,6 @@
 #include "reimbursement/PaymentSheetsWindow.h"
 
+#include "core/ErrorMessages.h"
 #include "core/ExportWindow.h"
 #include "core/FormKit.h"
 #include "core/GridSnapshot.h"
@@ -56,17 +57,18 @@ void writeAndOpenBankList(const QString &sheetNumber) {
         const QString folder = settings::bankListFolder();
         QDir().mkpath(folder);
         const QString path = QDir(folder).filePath(bankListFileName(s->method, s->paidAt.date(), sheetNumber));
-        if (!core::mayWriteOver(path))
+        const std::optional<files::CheckedPath> file = dlg::AdmitFile(path);
+        if (!file || !core::mayWriteOver(path))
             return;
         QString error;
-        if (!files::writeOwnerOnly(path, list->bytes, &error)) {
+        if (!files::writeOwnerOnly(*file, list->bytes, &error)) {
             dlg::MsgBox(QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), error),
                         dlg::vbExclamation);
             return;
         }
         core::openWrittenFile(path);
     } catch (const db::DbError &e) {
-        dlg::MsgBox(e.description());
+        dlg::MsgBox(core::errorDescription(e));
     }
 }
 
@@ -152,7 +154,7 @@ void frm报销支付确认单::Form_Load() {
         for (const DepartmentChoice &d : allDepartments(db::Db::shared()))
             Combo1->AddItem(d.code + QLatin1Char(' ') + d.name);
     } catch (const db::DbError &e) {
-        dlg::MsgBox(e.description());
+        dlg::MsgBox(core::errorDescription(e));
     }
 }
 
@@ -202,7 +204,7 @@ void frm报销支付确认单::ShouNotesToList() {
     try {
         sheets_ = listSheets(db::Db::shared(), f);
     } catch (const db::DbError &e) {
-        dlg::MsgBox(e.description());
+        dlg::MsgBox(core::errorDescription(e));
         return;
     }
     for (const PaymentSheet &s : sheets_) {
@@ -235,7 +237,7 @@ void frm报销支付确认单::List1_Click() {
         Label2[4]->setText(amountText(shown_->amount));
         lines_ = sheetLines(db, shown_->number);
     } catch (const db::DbError &e) {
-        dlg::MsgBox(e.description());
+        dlg::MsgBox(core::errorDescription(e));
         return;
     }
     FlexGrid *g = shownGrid();

@@ -1,5 +1,6 @@
 #include "reimbursement/PaymentWindow.h"
 
+#include "core/ErrorMessages.h"
 #include "core/ExportWindow.h"
 #include "core/FormKit.h"
 #include "core/GridSnapshot.h"
@@ -321,7 +322,7 @@ void frm报销支付确认::loadList(Tab t) {
             rows_[t].push_back({std::move(p), false, false});
     } catch (const db::DbError &e) {
         hourglass.restore();
-        dlg::MsgBox(e.description());
+        dlg::MsgBox(core::errorDescription(e));
         return;
     }
     paintList(t);
@@ -473,7 +474,7 @@ void frm报销支付确认::confirmPayment(Tab t) {
             done = reimbursement::confirmPayment(db::Db::shared(), core::actingUser(), c);
         } catch (const db::DbError &e) {
             hourglass.restore();
-            dlg::MsgBox(e.description());
+            dlg::MsgBox(core::errorDescription(e));
             return;
         }
     }
@@ -521,10 +522,10 @@ void frm报销支付确认::showReturnTarget() {
     const int row = grid(returnTab_)->Row();
     const std::vector<Row> &rows = rows_[returnTab_];
     const bool listed = row >= 1 && row <= int(rows.size());
-    returnForm_ = listed ? rows[row - 1].form.id : 0;
-    returnHandle_ = listed ? rows[row - 1].form.handle : std::nullopt;
-    returnNumber_ = listed ? rows[row - 1].form.number : QString();
-    Label4->setText(listed ? QStringLiteral("退回报销单：") + returnNumber_ : QString());
+    returnForm_.reset();
+    if (listed)
+        returnForm_ = rows[row - 1].form;
+    Label4->setText(listed ? QStringLiteral("退回报销单：") + returnForm_->number : QString());
 }
 
 // Returns the panel's form, whether or not a 刷新 kept it in the list; a
@@ -535,7 +536,7 @@ void frm报销支付确认::Command18_Click() {
         dlg::MsgBox(kReasonRequiredMessage);
         return;
     }
-    if (!returnHandle_) {
+    if (!returnForm_ || !returnForm_->handle) {
         dlg::MsgBox(QStringLiteral("请在列表中选择要退回的报销单"), dlg::vbExclamation);
         return;
     }
@@ -544,10 +545,10 @@ void frm报销支付确认::Command18_Click() {
     {
         kit::Hourglass hourglass;
         try {
-            r = returnToSubmitter(db::Db::shared(), core::actingUser(), {*returnHandle_, Text4->toPlainText()});
+            r = returnToSubmitter(db::Db::shared(), core::actingUser(), {*returnForm_->handle, Text4->toPlainText()});
         } catch (const db::DbError &e) {
             hourglass.restore();
-            dlg::MsgBox(e.description());
+            dlg::MsgBox(core::errorDescription(e));
             return;
         }
     }
@@ -557,14 +558,16 @@ void frm报销支付确认::Command18_Click() {
     }
     Picture1->hide();
     if (!r.isDone()) {
-        dlg::MsgBox(QStringLiteral("报销单“%1”已被支付或退回（或已不存在），不能退单。").arg(returnNumber_),
+        dlg::MsgBox(QStringLiteral("报销单“%1”已被支付或退回（或已不存在），不能退单。").arg(returnForm_->number),
                     dlg::vbInformation);
         loadList(t);
         showSelectedTotal(t);
         return;
     }
+    // The returned form leaves the list, wherever a 刷新 has put its row.
     auto &rows = rows_[t];
-    const auto it = std::find_if(rows.begin(), rows.end(), [this](const Row &row) { return row.form.id == returnForm_; });
+    const qint64 returned = returnForm_->id;
+    const auto it = std::find_if(rows.begin(), rows.end(), [returned](const Row &row) { return row.form.id == returned; });
     if (it != rows.end()) {
         rows.erase(it);
         paintList(t);
@@ -599,7 +602,7 @@ void frm报销支付确认::printVouchers(Tab t) {
                 }
             }
         } catch (const db::DbError &e) {
-            dlg::MsgBox(e.description());
+            dlg::MsgBox(core::errorDescription(e));
             return;
         }
     }

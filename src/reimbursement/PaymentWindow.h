@@ -143,7 +143,7 @@ private:
     std::array<PictureBox *, 2> frame_{};
     QString departmentCode_;
     Tab returnTab_ = CashTab;
-    qint64 returnForm_ = 0;  // the form the return panel names
-    std::optional<db::ListHandle<reimbursement::FormRecord>> returnHandle_;  // that form, as the list read it
-    QString returnNumber_;
+    // The form the return panel names, as the list read it: its number and
+    // the handle the return takes, as one.
+    std::optional<reimbursement::PendingForm> returnForm_;
 };

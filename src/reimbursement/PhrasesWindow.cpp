@@ -64,23 +64,40 @@ void frm常用审批用语设置::setAdding(bool on) {
     Command3->setEnabled(!on);
 }
 
+// The list as read now, every row with its image; the box keeps the phrase
+// it holds.
 void frm常用审批用语设置::fill() {
-    FlexGrid *g = MSFlexGrid1;
-    g->setRows(1);
-    rowChosen_ = false;
     phrases_.clear();
     try {
         phrases_ = rb::loadPhrases(db::Db::shared(), core::logon().LogonUserId);
     } catch (const db::DbError &e) {
+        MSFlexGrid1->setRows(1);
         core::showDescriptionError(e);
         return;
     }
+    paintPhrases();
+}
+
+void frm常用审批用语设置::paintPhrases() {
+    FlexGrid *g = MSFlexGrid1;
+    g->setRows(1);
     g->setRedraw(false);
     for (const rb::Phrase &p : phrases_) {
         g->setRows(g->Rows() + 1);
         showPhrase(g->Rows() - 1, p.id, p.text);
     }
     g->setRedraw(true);
+}
+
+// The box shows the phrase it holds, as read; nothing while it holds none.
+void frm常用审批用语设置::showEditedPhrase() {
+    Text1->setPlainText(editedPhrase_.holds() ? editedPhrase_.row().text : QString());
+}
+
+// The phrase the box holds becomes the current row, the one 删除 names.
+void frm常用审批用语设置::selectEditedPhrase() {
+    if (const int i = editedPhrase_.indexIn(phrases_); i >= 0)
+        MSFlexGrid1->setRow(i + 1);
 }
 
 void frm常用审批用语设置::showPhrase(int row, qint64 id, const QString &text) {
@@ -123,12 +140,17 @@ void frm常用审批用语设置::MSFlexGrid1_Click() {
     FlexGrid *g = MSFlexGrid1;
     Text1->setFocus();
     if (phraseCount() == 0) {
+        editedPhrase_.clear();
         setAdding(true);
         return;
     }
     setAdding(false);
-    rowChosen_ = g->Row() >= 1;
-    Text1->setPlainText(g->TextMatrix(g->Row(), colPhrase));
+    const int r = g->Row();
+    if (r >= 1 && r <= int(phrases_.size()))
+        editedPhrase_.fill(phrases_[size_t(r - 1)]);
+    else
+        editedPhrase_.clear();
+    showEditedPhrase();
     Text1->selectAll();
 }
 
@@ -137,7 +159,7 @@ void frm常用审批用语设置::Command2_Click() {
     const QString text = Text1->toPlainText();
     // Without a chosen row there is nothing to change: what was typed is a
     // new phrase, and an empty box adds nothing.
-    const bool adding = isAdding() || !rowChosen_;
+    const bool adding = isAdding() || !editedPhrase_.holds();
     if (adding && !isAdding() && text.isEmpty()) {
         MsgBox(u("请先在列表中选择要修改的常用语，或点击“新增”"), dlg::vbInformation);
         return;
@@ -150,25 +172,26 @@ void frm常用审批用语设置::Command2_Click() {
             phrases_.push_back(added.phrase);
             g->setRows(g->Rows() + 1);
             showPhrase(g->Rows() - 1, phrases_.back().id, text);
+            editedPhrase_.fill(added.phrase);
         } else {
-            const int r = g->Row();
-            const rb::Phrase &shown = phrases_.at(size_t(r - 1));
+            // The phrase the box was filled from, compared as read then.
+            const QString shown = editedPhrase_.row().text;
             const db::WriteResult result =
-                shown.image ? rb::changePhrase(db::Db::shared(), core::actingUser(), *shown.image, text)
-                            : db::WriteResult::gone();
+                rb::changePhrase(db::Db::shared(), core::actingUser(), editedPhrase_.image(), text);
             if (!result) {
-                tellRefused(result, g->TextMatrix(r, colPhrase));
+                tellRefused(result, shown);
                 return;
             }
-            phrases_ = rb::loadPhrases(db::Db::shared(), core::logon().LogonUserId);  // the changed phrase as now stored
-            g->setTextMatrix(r, colPhrase, text);
-            fitRowHeight(r);
+            // The list as stored now, values and images together, with the
+            // phrase as this change left it; the box keeps its text.
+            fill();
+            editedPhrase_.takeStoredFrom(phrases_);
+            selectEditedPhrase();
         }
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
         return;
     }
-    rowChosen_ = true;
     setAdding(false);
 }
 
@@ -181,6 +204,11 @@ void frm常用审批用语设置::tellRefused(const db::WriteResult &result, con
     }
     kit::tellChangedMeanwhile(u("常用语“%1”").arg(phrase));
     fill();
+    // The box shows its phrase as stored now (empty when it is gone) before
+    // 确定 can store it again.
+    if (editedPhrase_.takeStoredFrom(phrases_))
+        showEditedPhrase();
+    selectEditedPhrase();
 }
 
 void frm常用审批用语设置::Command3_Click() {

@@ -766,7 +766,7 @@ void frm报销单处理::课题审批提交() {
         kit::Hourglass busy;
         r = submitForm(db::Db::shared(), core::actingUser(), *form);
     } catch (const db::DbError &e) {
-        msg(e.description());
+        msg(core::errorDescription(e));
         return;
     }
     if (!r.isDone()) {
@@ -806,7 +806,7 @@ void frm报销单处理::Command5_Click() {
     try {
         r = voidForm(db::Db::shared(), core::actingUser(), *form);
     } catch (const db::DbError &e) {
-        msg(e.description());
+        msg(core::errorDescription(e));
         return;
     }
     if (!kit::tellResult(r, kTheForm, dlg::vbInformation)) {
@@ -1165,7 +1165,7 @@ bool frm报销单处理::saveNew(const FormDraft &d) {
             Text16[0]->setText(row->number);
         }
     } catch (const db::DbError &e) {
-        msg(e.description());
+        msg(core::errorDescription(e));
         return false;
     }
     Label1[2]->setText(kUnsubmittedBanner);
@@ -1203,7 +1203,7 @@ bool frm报销单处理::saveStored(const FormDraft &d) {
             MSFlexGrid1->setTextMatrix(row, colAmount, stored->amount.toPlain());
         }
     } catch (const db::DbError &e) {
-        msg(e.description());
+        msg(core::errorDescription(e));
         return false;
     }
     return true;

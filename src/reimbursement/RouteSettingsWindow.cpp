@@ -214,6 +214,7 @@ void frm报销审批路径设置::MSFlexGrid1_Click() {
         return;
     MSFlexGrid1->setCol(colCode);
     MSFlexGrid1->setColSel(colCount - 1);
+    editedTemplate_.fill(templates_[size_t(i)]);
     showTemplate(templates_[size_t(i)]);
     Text1[0]->setReadOnly(true);
     setBold(Text1[0], true);
@@ -233,6 +234,7 @@ void frm报销审批路径设置::emptyBoxes() {
 }
 
 void frm报销审批路径设置::enterAddMode() {
+    editedTemplate_.clear();
     comAdd->setText(kCancelAdd);
     emptyBoxes();
     Text1[0]->setText(kAutoCode);
@@ -313,12 +315,12 @@ void frm报销审批路径设置::comSave_Click() {
         return;
     }
     const bool adding = isAdding();
-    const int i = currentTemplate();
-    if (!adding && i < 0)
+    if (!adding && !editedTemplate_.holds())
         return;
     rt::TemplateEdit e;
+    // A change goes to the template the panel was filled from, as read then.
     if (!adding)
-        e.asRead = templates_[size_t(i)].image;
+        e.asRead = editedTemplate_.image();
     e.name = Text1[1]->text().trimmed();
     e.categoryCode = Combo1->Text().section(QLatin1Char(' '), 0, 0);
     e.band = *band.band;
@@ -354,6 +356,7 @@ void frm报销审批路径设置::Command2_Click() {
         for (QPushButton *b : {Command2, comDel, comSave})
             b->setEnabled(false);
         emptyBoxes();
+        editedTemplate_.clear();
         Text1[5]->setText(dates::show(t.start));
         // The ended template's steps must not be saved under an empty code.
         steps_->clear();
@@ -383,6 +386,7 @@ void frm报销审批路径设置::comDel_Click() {
             return;
         }
         emptyBoxes();
+        editedTemplate_.clear();
         steps_->clear();
         setStepPanel(false);
         comAdd->setText(kAdd);
@@ -415,11 +419,9 @@ void frm报销审批路径设置::CmdDownUp_Click(int index) {
 void frm报销审批路径设置::saveSteps(const std::vector<rt::RouteStepRow> &rows, const std::vector<rt::RouteStepRow> &removed) {
     const QString code = currentCode();
     // The steps belong to the template the panel shows, as the list read it.
-    const auto shown = std::find_if(templates_.begin(), templates_.end(),
-                                    [&code](const rt::RouteTemplate &t) { return t.code == code; });
-    if (shown == templates_.end() || !shown->handle)
+    if (!editedTemplate_.holds() || !editedTemplate_.row().handle)
         return;
-    const db::ListHandle<rt::RouteTemplateRecord> listed = *shown->handle;
+    const db::ListHandle<rt::RouteTemplateRecord> listed = *editedTemplate_.row().handle;
     funds::guarded([&] {
         const db::WriteResult r = rt::saveRouteSteps(db::Db::shared(), core::actingUser(), listed, rows, removed);
         if (r.kind == db::WriteResult::Kind::Refused) {

@@ -1,5 +1,6 @@
 // frm报销审批路径设置: menu 基础设置 → 报销审批路径设置.
 #pragma once
+#include "core/FormKit.h"
 #include "funds/DepartmentPostGrid.h"
 #include "platform/ui/controls/ComboBox.h"
 #include "platform/ui/controls/FlexGrid.h"
@@ -23,7 +24,9 @@
 // (Frame2) lists its steps, each a department and one of its posts picked
 // from the department tree and the department's post list over the cells,
 // with ↑ / ↓ to reorder, 保存 and 删除. Bands of one category may not
-// overlap, so that exactly one template routes a form.
+// overlap, so that exactly one template routes a form. The edit panel holds
+// the template it was filled from, as read: 保存 writes that one, and the
+// steps shown are its steps, wherever the list's current row has moved.
 class frm报销审批路径设置 : public Form {
 public:
     frm报销审批路径设置();
@@ -94,5 +97,6 @@ private:
     QString currentCode() const;
 
     std::vector<reimbursement::RouteTemplate> templates_;
+    kit::EditedRow<reimbursement::RouteTemplate> editedTemplate_;
     std::unique_ptr<funds::DepartmentPostGrid<reimbursement::RouteStepRow>> steps_;
 };

@@ -84,7 +84,8 @@ db::WriteResult stampVoucherPrinted(const db::Db &db, const core::ActingUser &us
     const HeldForm held = holdForm(db, form, FormAction::PrintVoucher);
     if (!held)
         return *held.refusal;
-    if (from == VoucherPrintedFrom::Entry && held.stored.value(QStringLiteral("报销人")).toString() != acting.actor.employeeId)
+    if (from == VoucherPrintedFrom::Entry &&
+        !core::isOwnMark(held.stored.value(QStringLiteral("报销人")).toString(), acting.actor))
         return db::WriteResult::refused(
             notYourFormMessage(held.stored.value(QStringLiteral("报销单编号")).toString(), QStringLiteral("打印凭证")));
     const QDate today = funds::serverNow(db).date();

@@ -1,6 +1,7 @@
 #include "reimbursement/VoucherWindow.h"
 
 #include "core/Connection.h"
+#include "core/ErrorMessages.h"
 #include "core/ExportWindow.h"
 #include "core/FixedFrame.h"
 #include "core/FormKit.h"
@@ -186,7 +187,7 @@ void frm财务凭证打印::ShowCertificate() {
         pic.setDevicePixelRatio(devicePixelRatioF());
         preview->setPixmap(pic);
     } catch (const db::DbError &e) {
-        dlg::MsgBox(e.description());
+        dlg::MsgBox(core::errorDescription(e));
     }
 }
 
@@ -241,7 +242,7 @@ bool frm财务凭证打印::printAll(print::PrintSurface &surface) {
         tx.commit();
     } catch (const db::DbError &e) {
         hourglass.restore();
-        dlg::MsgBox(e.description());
+        dlg::MsgBox(core::errorDescription(e));
         return false;
     }
     return true;
@@ -273,10 +274,11 @@ void frm财务凭证打印::Command5_Click() {
     const std::optional<QString> pdf = core::withEnding(path, QStringLiteral(".pdf"));
     if (!pdf)
         return;
-    printToPdf(*pdf);
+    if (const std::optional<files::CheckedPath> file = dlg::AdmitFile(*pdf))
+        printToPdf(*file);
 }
 
-void frm财务凭证打印::printToPdf(const QString &path) {
+void frm财务凭证打印::printToPdf(const files::CheckedPath &path) {
     print::PrinterSurface pdf(path);
     pdf.setPageLayout(layout_);
     printAll(pdf);

@@ -17,6 +17,7 @@
 // the forms it held before.
 #pragma once
 #include "platform/ui/forms/Form.h"
+#include "platform/util/CheckedPath.h"
 #include "reimbursement/VoucherData.h"
 
 #include <QLabel>
@@ -65,7 +66,7 @@ public:
 
     void Command4_Click(int index);
     void Command1_Click();                     // 打印 to the printer
-    void printToPdf(const QString &path);      // 输出PDF, and the print without a printer
+    void printToPdf(const files::CheckedPath &path);  // 输出PDF, and the print without a printer
     void Command2_Click();                     // 打印设置
     void Command5_Click();
 

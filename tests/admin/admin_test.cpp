@@ -1,16 +1,19 @@
 #include "platform/db/Db.h"
-#include "admin/MaintenanceOpener.h"
 #include "platform/db/GuardedWrite.h"
 #include "platform/db/Schema.h"
+#include "platform/db/SchemaChanges.h"
 #include "platform/settings/AppSettings.h"
 #include "platform/settings/SharedSettings.h"
 #include "platform/security/Password.h"
+#include "platform/ui/dialogs/Dialogs.h"
+#include "core/Connection.h"
 #include "core/LoginData.h"
 #include "reimbursement/EntryData.h"
 #include "reimbursement/FormSubmission.h"
 #include "support/LogIn.h"
 #include "support/AdminRun.h"
 #include "support/AnotherUser.h"
+#include "support/CapturedStderr.h"
 #include "support/FullDisk.h"
 #include "support/TestDb.h"
 
@@ -161,7 +164,7 @@ TEST(Admin, SecuritySettingsChangeOnlyWithTheSuperusersPassword) {
 
     {
         // The code's writers, as a program built on it would call them.
-        const db::MaintenanceScope writing = admin::MaintenanceOpener::open(db::Maintenance::AdminSettings);
+        const db::MaintenanceScope writing = db::MaintenanceScope::forTests(db::Maintenance::AdminSettings);
         EXPECT_FALSE(settings::shared::setHandOverAllowed(d, s("calvet"), true));
         EXPECT_FALSE(settings::shared::setSuperuserPassword(d, s("calvet"), s("mine")));
         EXPECT_THROW(settings::shared::setValue(d, settings::shared::kAllowHandOver, s("1")), db::DbError);
@@ -220,10 +223,16 @@ TEST(Admin, UpgradeSaysWhichChangesItRecordedWithNothingToRun) {
     db::Db::close(QStringLiteral("admin"));
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
     const QString prefix = QStringLiteral("数据库 ") + current.settings().database + QLatin1Char(' ');
-    EXPECT_EQ(r.out, prefix + QStringLiteral("记录了 %1 项在此数据库上无须执行语句的结构变更：").arg(unrun.size()) +
+    // On PostgreSQL the test's workstations have no role of their own: the
+    // upgrade ends with what to do about it (tested apart).
+    QStringList lines = r.out.split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.removeIf([](const QString &l) { return l.contains(QStringLiteral("workstation-role --role")); }),
+              test::usingPostgres() ? 1 : 0);
+    EXPECT_EQ(lines.join(QLatin1Char('\n')), prefix + QStringLiteral("记录了 %1 项在此数据库上无须执行语句的结构变更：").arg(unrun.size()) +
                          unrun.join(QStringLiteral("、")) + QLatin1Char('\n') + prefix +
                          QStringLiteral("较早版本的工作站从此不能再使用此数据库：请把每个工作站都升级到本版本\n"));
-    EXPECT_EQ(current.db().scalar(QStringLiteral("SELECT COUNT(*) FROM 结构变更")).toInt(), 10);
+    EXPECT_EQ(current.db().scalar(QStringLiteral("SELECT COUNT(*) FROM 结构变更")).toInt(),
+              int(db::readSchemaChanges(current.db(), db::SchemaFolders().changes).size()));
 }
 
 // A SQLite file this user may read but not write: where its folder may not
@@ -453,6 +462,7 @@ public:
         exec(s("DROP DATABASE IF EXISTS ") + database_ + s(" WITH (FORCE)"));
         return database_;
     }
+    QString name() const { return database_; }
     QStringList target(const QString &user) const {
         return {s("--pg"), server_, s("--db"), database_, s("--user"), user};
     }
@@ -531,7 +541,7 @@ TEST(Admin, TheWorkstationsRoleMayNotChangeTheSecuritySettings) {
         EXPECT_TRUE(refusedAsNotPermitted([&] { w.exec(s("DELETE FROM 结构变更")); })) << when;
         EXPECT_TRUE(refusedAsNotPermitted([&] { w.exec(s("DROP TABLE 系统设置")); })) << when;
         {
-            const db::MaintenanceScope writing = admin::MaintenanceOpener::open(db::Maintenance::AdminSettings);
+            const db::MaintenanceScope writing = db::MaintenanceScope::forTests(db::Maintenance::AdminSettings);
             EXPECT_TRUE(refusedAsNotPermitted([&] { (void)settings::shared::setHandOverAllowed(w, s("calvet"), !on); }))
                 << when;
             EXPECT_TRUE(refusedAsNotPermitted([&] { (void)settings::shared::setSuperuserPassword(w, s("calvet"), s("x")); }))
@@ -584,6 +594,159 @@ TEST(Admin, TheWorkstationsRoleMayNotChangeTheSecuritySettings) {
     securityUntouchable("after the upgrade");
     db::Db::close(s("ws"));
     db::Db::close(s("owner"));
+}
+
+// An installation on PostgreSQL as the README sets one up: a database its
+// owner made, with the demonstration data, and the workstations' own role
+// granted by the admin tool.
+struct GrantedInstallation {
+    GrantedInstallation() {
+        cluster.database();
+        asOwner = cluster.target(owner);
+        asWs = cluster.target(ws);
+        for (const QString &command : {s("init"), s("demo")})
+            if (run(QStringList{command} + asOwner).rc != 0)
+                throw std::runtime_error("could not make the database");
+        if (run(QStringList{s("workstation-role")} + asOwner + QStringList{s("--role"), ws}).rc != 0)
+            throw std::runtime_error("could not grant the workstations' role");
+    }
+    ClusterRoles cluster;
+    const QString owner = cluster.role(s("owner"), s("LOGIN CREATEDB"));
+    const QString ws = cluster.role(s("ws"), s("LOGIN"));
+    QStringList asOwner, asWs;
+};
+
+// The privileges `role` holds on each table and sequence of the schema, as
+// the catalog keeps them: "命令行登录记录: INSERT".
+QStringList rightsOf(const db::Db &d, const QString &role) {
+    QStringList out;
+    for (const QSqlRecord &r : d.rows(
+             s("SELECT c.relname || ': ' || string_agg(a.privilege_type, ',' ORDER BY a.privilege_type) "
+               "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace CROSS JOIN LATERAL aclexplode(c.relacl) a "
+               "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p', 'S') AND a.grantee = to_regrole(?) "
+               "GROUP BY c.relname ORDER BY c.relname"),
+             {role}))
+        out << r.value(0).toString();
+    return out;
+}
+
+// A workstation that logs in as the owner (the administrator's, or one set
+// up before the workstations had a role of their own) upgrades the database
+// at its log-in: what the upgrade makes again is the workstations' role's as
+// the grant gives it, not every right the owner's default privileges would
+// give it on a new table (the hand-over records readable and changeable).
+TEST(Admin, AnUpgradeAtALogInGivesTheWorkstationsRoleItsRightsAgain) {
+    if (!test::usingPostgres())
+        GTEST_SKIP() << "roles are PostgreSQL's";
+    GrantedInstallation installation;
+    const db::Db o = db::Db::open(installation.cluster.settings(installation.owner), s("owner"));
+    const QStringList granted = rightsOf(o, installation.ws);
+    ASSERT_TRUE(granted.contains(s("命令行登录记录: INSERT"))) << granted.join(s("\n")).toStdString();
+    ASSERT_TRUE(granted.contains(s("系统设置: SELECT"))) << granted.join(s("\n")).toStdString();
+    o.exec(s("DROP TABLE 命令行登录记录"));
+    test::writeSettingsFor(installation.cluster.settings(installation.owner));
+    {
+        dlg::DialogScript script;
+        EXPECT_TRUE(core::ConnectDatabase()) << script.texts().join(s("|")).toStdString();
+        db::Db::close();
+    }
+    EXPECT_EQ(rightsOf(o, installation.ws), granted);
+
+    // A role dropped since it was granted: the upgrade is done all the same,
+    // and the tool says why the role was not granted again.
+    const db::Db super = db::Db::open(installation.cluster.settings(s("postgres")), s("super"));
+    super.exec(s("DROP OWNED BY ") + installation.ws);
+    super.exec(s("DROP ROLE ") + installation.ws);
+    db::Db::close(s("super"));
+    o.exec(s("DROP TABLE 命令行登录记录"));
+    const Result r = run(QStringList{s("upgrade")} + installation.asOwner);
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.out.contains(s("新建了 1 个表：命令行登录记录"))) << r.out.toStdString();
+    EXPECT_TRUE(r.err.startsWith(s("数据库 %1 已升级，但工作站的角色 %2 未能重新授权：角色 %2 不存在")
+                                     .arg(installation.cluster.name(), installation.ws)))
+        << r.err.toStdString();
+    db::Db::close(s("owner"));
+}
+
+// On PostgreSQL the server fills in the address and the role of a
+// hand-over's record: the workstations' role may add records with SQL of its
+// own, and what it writes there is not what the administrator is shown.
+TEST(Admin, AHandOversAddressAndRoleAreWhatTheServerSaw) {
+    if (!test::usingPostgres())
+        GTEST_SKIP() << "PostgreSQL's server sees the address and the role";
+    GrantedInstallation installation;
+    const db::Db w = db::Db::open(installation.cluster.settings(installation.ws), s("ws"));
+    w.exec(s("INSERT INTO 命令行登录记录 (登录时间, 员工代号, 客户端地址, 数据库角色) VALUES (") + w.dialect().now() +
+               s(", 'forged', '10.9.8.7', ?)"),
+           {installation.owner});
+    db::Db::close(s("ws"));
+    const Result r = run(QStringList{s("hand-overs")} + installation.asOwner);
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    const QStringList forged = r.out.split(QLatin1Char('\n')).filter(s("\tforged "));
+    ASSERT_EQ(forged.size(), 1) << r.out.toStdString();
+    EXPECT_TRUE(forged.front().endsWith(s("\t127.0.0.1\t") + installation.ws)) << forged.front().toStdString();
+}
+
+// What the admin tool refuses, it says in one line with what to do: run as
+// the workstations' role (which may neither grant nor read the hand-overs),
+// and on a database an earlier build made, before its upgrade. Never the
+// server's bare error, nor a warning of the server's for each table.
+TEST(Admin, TheToolsRefusalsSayWhatToDoInOneLine) {
+    if (!test::usingPostgres())
+        GTEST_SKIP() << "roles are PostgreSQL's";
+    GrantedInstallation installation;
+    const QString owner = installation.owner, database = installation.cluster.name();
+    const QStringList grant{s("workstation-role"), s("--role"), installation.ws};
+    struct Case {
+        const char *what;
+        QStringList args;
+        QString says;
+    };
+    const auto refusedInOneLine = [](const Case &c) {
+        test::CapturedStderr stderrOfTheProcess;
+        const Result r = run(c.args);
+        const QString printed = stderrOfTheProcess.text();
+        EXPECT_EQ(r.rc, 1) << c.what;
+        EXPECT_TRUE(r.err.endsWith(QLatin1Char('\n')) && r.err.count(QLatin1Char('\n')) == 1)
+            << c.what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << c.what << ": " << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(s("数据库错误"))) << c.what << ": " << r.err.toStdString();
+        EXPECT_FALSE(printed.contains(s("WARNING"))) << c.what << ": " << printed.left(500).toStdString();
+    };
+    const QString asTheOwner = s("请以所有者 %1 运行本命令").arg(owner);
+    for (const Case &c : {Case{"granting as the role", grant.mid(0, 1) + installation.asWs + grant.mid(1), asTheOwner},
+                          Case{"hand-overs as the role", QStringList{s("hand-overs")} + installation.asWs,
+                               s("请以数据库的所有者 %1 运行本命令").arg(owner)}})
+        refusedInOneLine(c);
+
+    // An earlier build's database, which lacks the table of the records.
+    db::Db::open(installation.cluster.settings(owner), s("owner")).exec(s("DROP TABLE 命令行登录记录"));
+    db::Db::close(s("owner"));
+    const QString upgradeFirst = s("数据库 %1 尚未升级到本版本的结构：请先以数据库的所有者运行 tessaly-admin upgrade，再运行 tessaly-admin ")
+                                     .arg(database);
+    for (const Case &c : {Case{"granting before the upgrade", grant.mid(0, 1) + installation.asOwner + grant.mid(1),
+                               upgradeFirst + s("workstation-role")},
+                          Case{"hand-overs before the upgrade", QStringList{s("hand-overs")} + installation.asOwner,
+                               upgradeFirst + s("hand-overs")},
+                          Case{"hand-overs as the role before the upgrade", QStringList{s("hand-overs")} + installation.asWs,
+                               upgradeFirst + s("hand-overs")}})
+        refusedInOneLine(c);
+
+    // The owner's grant where another program's role owns a table: no
+    // warning, and one line names the table.
+    const QString other = installation.cluster.role(s("other"), s("LOGIN"));
+    ASSERT_EQ(run(QStringList{s("upgrade")} + installation.asOwner).rc, 0);
+    const db::Db o = db::Db::open(installation.cluster.settings(s("postgres")), s("super"));
+    o.exec(s("ALTER TABLE 岗位类别 OWNER TO ") + other);
+    o.exec(s("REVOKE ALL ON 岗位类别 FROM ") + installation.ws);
+    db::Db::close(s("super"));
+    test::CapturedStderr stderrOfTheProcess;
+    const Result r = run(grant.mid(0, 1) + installation.asOwner + grant.mid(1));
+    EXPECT_FALSE(stderrOfTheProcess.text().contains(s("WARNING")));
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(s("另有 1 个表属于其他角色，本命令不能授权，角色 %1 不能读写它们（需要时请由各表的所有者授权）：岗位类别（%2）\n")
+                                   .arg(installation.ws, other)))
+        << r.out.toStdString();
 }
 
 TEST(Admin, BadArgumentsGetAClearMessage) {

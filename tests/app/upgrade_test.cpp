@@ -5,11 +5,14 @@
 // changed, and the windows whose columns changed must open and save on it. Workstations upgrading at
 // once take turns, and a failure half-way leaves the database as it was.
 #include "admin/Demo.h"
-#include "admin/MaintenanceOpener.h"
+#include "contracts/ContractActing.h"
 #include "contracts/ContractEditorWindow.h"
+#include "contracts/ContractFilingData.h"
 #include "contracts/ContractRegisterWindow.h"
 #include "contracts/ContractsWindows.h"
+#include "core/ActingUser.h"
 #include "core/LogonContext.h"
+#include "funds/ResearchProjectData.h"
 #include "funds/WindowDriving.h"
 #include "ledger/KeptTotalsCheck.h"
 #include "plan/BudgetSystemWindow.h"
@@ -20,6 +23,7 @@
 #include "platform/db/SchemaChanges.h"
 #include "platform/db/TableRebuild.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "platform/util/Dates.h"
 #include "support/AdminRun.h"
 #include "support/ChildProcesses.h"
 #include "support/FullDisk.h"
@@ -35,6 +39,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <map>
+#include <numeric>
 
 namespace {
 
@@ -218,7 +223,8 @@ const QStringList kAllChanges{s("001_budget_system_ids_64bit"), s("002_contract_
                               s("003_contract_circulation_step"), s("004_path_step_numbers_unique"),
                               s("005_bill_line_contract"), s("006_attachment_bytes_last"),
                               s("007_pending_lists_covering"), s("008_attachment_bytes_last"),
-                              s("009_pending_lists_summary"), s("010_numbers_tell_the_watch")};
+                              s("009_pending_lists_summary"), s("011_hand_overs_seen_by_server"),
+                              s("012_numbers_tell_the_watch")};
 // A build without the bill tables gets them whole, with the column of
 // change 5: that change is found made there, not run.
 const QStringList kChangesWithoutBills = kAllChanges.mid(0, 4);
@@ -229,7 +235,7 @@ const QStringList kChangesWithoutBills = kAllChanges.mid(0, 4);
 // own change moves them there, and makes the numbers' function anew).
 QStringList ranOnThisDatabase(QStringList changes) {
     if (test::usingPostgres())
-        changes << kAllChanges[7] << kAllChanges[9];
+        changes << kAllChanges[7] << kAllChanges[10];
     else
         changes << kAllChanges[5] << kAllChanges[6] << kAllChanges[8];
     return changes;
@@ -316,7 +322,7 @@ TEST_P(UpgradeFrom, AnEarlierBuildEqualsANewDatabaseWithEveryRowKept) {
     keptcheck::expectKeptTablesAgreeWithLines(d, GetParam().folder);
 
     EXPECT_EQ(drive::column("SELECT 变更号 FROM 结构变更 ORDER BY 变更号"),
-              (QStringList{s("1"), s("2"), s("3"), s("4"), s("5"), s("6"), s("7"), s("8"), s("9"), s("10")}));
+              (QStringList{s("1"), s("2"), s("3"), s("4"), s("5"), s("6"), s("7"), s("8"), s("9"), s("11"), s("12")}));
     // Column for column as a new database, the stored files ending their rows.
     const QStringList newOrder = columnOrder(newDatabaseShape()), upgradedOrder = columnOrder(db::SchemaShape::read(d));
     EXPECT_TRUE(onlyIn(upgradedOrder, newOrder).isEmpty())
@@ -710,9 +716,60 @@ TEST(Upgrade, TheLastBuildsPendingIndexThatCarriedTheSummaryIsReplaced) {
               (QStringList{s("BX-LONG-2"), s("BX-SHORT")}));
 }
 
+// A database whose pending lists' indexes an earlier build made without the
+// summary (change 007's): change 009 makes them again, and the report names
+// them, not their definitions of twenty columns and five conditions each.
+TEST(Upgrade, IndexesMadeAgainAreNamedNotSpelledOut) {
+    if (test::usingPostgres())
+        GTEST_SKIP() << "the pending lists' own indexes are SQLite's";
+    test::TestDatabase database;
+    const db::Db d = database.db();
+    d.exec(s("DELETE FROM 结构变更 WHERE 变更号 = 9"));
+    d.exec(s("DROP INDEX ix_报销单表_待付现金"));
+    d.exec(s("DROP INDEX ix_报销单表_待付网银"));
+    for (const db::SchemaChange &c : db::readSchemaChanges(d, db::SchemaFolders().changes))
+        if (c.number == 7)
+            for (const auto &[file, sql] : c.statements)
+                d.exec(sql);
+    const QStringList said = db::upgradeSystemDatabase(d).describe();
+    EXPECT_TRUE(said.contains(s("改变了 2 个索引：ix_报销单表_待付现金、ix_报销单表_待付网银"))) << said.join(s("\n")).toStdString();
+}
+
+// The admin tool's upgrade of an earlier build's database: every line of its
+// report fits a terminal, a long list running on indented lines; on
+// PostgreSQL, where the workstations have no role of their own, one line
+// says what that allows and what to do; and `hand-overs` then says that its
+// records start at the upgrade, since the earlier build kept none.
+TEST(Upgrade, TheAdminToolsReportFitsAndSaysWhereTheHandOversStart) {
+    EarlierDatabase earlier("before-the-mark");
+    const QStringList target = test::adminTarget(earlier.settings());
+    const QDateTime before = dates::fromDb(earlier.db().scalar(s("SELECT ") + earlier.db().dialect().now()));
+    const test::AdminResult upgraded = test::runAdmin(QStringList{s("upgrade")} + target);
+    db::Db::close(s("admin"));
+    ASSERT_EQ(upgraded.rc, 0) << upgraded.err.toStdString();
+    const QString prefix = s("数据库 ") + earlier.settings().database + QLatin1Char(' ');
+    QStringList lines = upgraded.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const auto advice = [](const QString &line) { return line.contains(s("workstation-role --role")); };
+    EXPECT_EQ(lines.removeIf(advice), test::usingPostgres() ? 1 : 0) << upgraded.out.toStdString();
+    const auto columns = [](const QString &text) {
+        return std::accumulate(text.begin(), text.end(), 0, [](int n, QChar c) { return n + (c.unicode() >= 0x1100 ? 2 : 1); });
+    };
+    for (const QString &line : lines)
+        EXPECT_LE(columns(line.startsWith(prefix) ? line.mid(prefix.size()) : line), 160) << line.toStdString();
+    EXPECT_FALSE(lines.filter(QRegularExpression(s("^    ix_"))).isEmpty()) << upgraded.out.toStdString();
+
+    const test::AdminResult listed = test::runAdmin(QStringList{s("hand-overs")} + target);
+    db::Db::close(s("admin"));
+    const QDateTime since = dates::fromDb(earlier.db().scalar(s("SELECT 应用日期 FROM 结构变更 WHERE 变更号 = 11")));
+    EXPECT_GE(since, before);
+    EXPECT_EQ(listed.out, prefix + s("自 ") + since.toString(s("yyyy-MM-dd HH:mm:ss")) +
+                              s(" 起记录命令行传入的登录（数据库建立或升级到本版本之时），此前的登录没有记录\n") + prefix +
+                              s("中没有命令行传入的登录记录\n"));
+}
+
 const bool upgradeTaskRegistered = test::registerChildTask(
     s("upgrade-database"), [](const db::Db &conn, const QStringList &) {
-        const db::MaintenanceScope upgrading = admin::MaintenanceOpener::open(db::Maintenance::AdminUpgrade);
+        const db::MaintenanceScope upgrading = db::MaintenanceScope::forTests(db::Maintenance::AdminUpgrade);
         return db::upgradeSystemDatabase(conn).changes.isEmpty() ? 10 : 0;
     });
 
@@ -794,6 +851,76 @@ TEST(Upgrade, TheWindowsOfTheChangedColumnsOpenAndSave) {
     EXPECT_EQ(drive::column("SELECT 体系ID, 序, 明细科目代号 FROM 预算体系明细表 WHERE 体系ID = ?", {big}),
               QStringList{s("3000000000 1 5010201")});
     drive::unloadAll();
+    core::logon().clear();
+    core::endSession();
+}
+
+// Rows an earlier build or another program stored that the kinds of this
+// build refuse (a plan row of amount 0, a project without its leader and
+// with an amount of 0) are kept by the upgrade and stay editable: a save of
+// such a row that leaves the value as it stands is taken. The value is no
+// licence for any other row, and a value a column requires must be given.
+TEST(Upgrade, RowsTheKindsNowRefuseAreKeptAndEditableInTheirOwnRowOnly) {
+    newShape();
+    EarlierDatabase earlier("before-the-record");
+    const db::Db d = earlier.db();
+    const auto stored = [&](const char *sql, const QVariantList &values = {}) {
+        test::execAsAnotherProgram(d, s(sql), values);
+    };
+    stored("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('501', '办公费')");
+    stored("INSERT INTO ZX专项信息 (专项编号, 专项名称, 专项经费, 开始日期, 执行日期) VALUES ('ZX1', '专项', 1000, ?, ?)",
+           {QDate(2024, 1, 1), QDate(2024, 1, 1)});
+    stored("INSERT INTO ZX专项经费计划 (专项编号, 经费代号, 经费) VALUES ('ZX1', '501', 1000)");
+    for (const char *number : {"U9-BAD-1", "U9-OK-2"})
+        stored("INSERT INTO 合同信息 (合同编号, 合同名称, 合同类型, 对方单位, 合同起始日期, 合同签订日期, 签约人, 对方签约人, "
+               "对应经费类别, 对应经费编号, 对应部门, 事务处理岗位, 合同状态, 合同建档人) "
+               "VALUES (?, '旧合同', '付款合同', '对方', ?, ?, '甲', '乙', '专项经费', 'ZX1', 'D1', 'P1', '履行中', 'E1')",
+               {s(number), QDate(2024, 1, 1), QDate(2024, 1, 1)});
+    stored("INSERT INTO 合同收付款计划表 (收款, 合同编号, 日期, 金额, 科目编号, 科目名称) VALUES (0, 'U9-BAD-1', ?, 0, '501', '办公费')",
+           {QDate(2024, 6, 1)});
+    stored("INSERT INTO KT课题信息 (课题编号, 课题名称, 经费, 开始时间, CZYDH) VALUES ('KT-OLD', '旧课题', 0, ?, 'E1')",
+           {QDate(2024, 3, 1)});
+    db::upgradeSystemDatabase(d);
+    EXPECT_EQ(drive::column("SELECT 合同编号 FROM 合同收付款计划表 WHERE 金额 = 0"), QStringList{s("U9-BAD-1")});
+
+    // 张三 files contracts and keeps research projects at his post.
+    test::OrgBuilder org(d);
+    org.assign(s("E1"), s("P1"), true);
+    org.grant(s("GW"), s("P1"));
+    for (const QString &control : {contracts::kFilingRight.control, s("课题信息")})
+        org.privilege(s("GW"), control, true);
+    d.exec(s("UPDATE 员工档案 SET 帐号密码 = ? WHERE 工号 = 'E1'"), {test::quickPasswordHash(s("x"))});
+    test::startSessionAs(d, s("E1"), s("x"), s("D1"), s("P1"));
+    const core::ActingUser &user = core::actingUser();
+    const auto contract = [&](const char *number) { return *contracts::loadContract(d, s(number))->image; };
+
+    contracts::PlanRow row = contracts::loadPlanRows(d, s("U9-BAD-1")).front();
+    row.date = QDate(2024, 7, 1);  // its amount of 0 as it stands
+    EXPECT_TRUE(contracts::updatePlanRow(d, user, contract("U9-BAD-1"), *row.image, row).isDone());
+    contracts::PlanRow another = row;
+    another.image.reset();
+    for (const char *number : {"U9-BAD-1", "U9-OK-2"}) {
+        const db::WriteResult r = contracts::insertPlanRow(d, user, contract(number), another);
+        EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused) << number;
+        EXPECT_TRUE(r.reason.contains(s("“金额”不能为零"))) << number << ": " << r.reason.toStdString();
+    }
+    EXPECT_EQ(drive::column("SELECT 合同编号 FROM 合同收付款计划表 WHERE 金额 = 0"), QStringList{s("U9-BAD-1")});
+    EXPECT_EQ(drive::column("SELECT COUNT(*) FROM 合同收付款计划表"), QStringList{s("1")});
+    EXPECT_EQ(dates::dateFromDb(d.scalar(s("SELECT 日期 FROM 合同收付款计划表"))), QDate(2024, 7, 1));
+
+    funds::research::Project project = *funds::research::loadProject(d, s("KT-OLD"));
+    project.name = s("旧课题改名");  // its amount of 0 as it stands, its leader still empty
+    EXPECT_TRUE(funds::research::updateProject(d, user, *project.image, project).reason.contains(s("“负责人”不能为空")));
+    project.leader = s("李四");
+    EXPECT_TRUE(funds::research::updateProject(d, user, *project.image, project).isDone());
+    project = *funds::research::loadProject(d, s("KT-OLD"));
+    EXPECT_EQ(project.name + s(" ") + project.leader, s("旧课题改名 李四"));
+    EXPECT_TRUE(project.amount.isZero());
+    funds::research::Project fresh = project;
+    fresh.number = s("KT-NEW");
+    fresh.image.reset();
+    EXPECT_TRUE(funds::research::insertProject(d, user, fresh).reason.contains(s("“课题经费”不能为零")));
+    EXPECT_EQ(drive::column("SELECT 课题编号 FROM KT课题信息"), QStringList{s("KT-OLD")});
     core::logon().clear();
     core::endSession();
 }
@@ -896,7 +1023,7 @@ TEST(Upgrade, ARecordedChangeWhoseColumnIsMissingIsMadeAgain) {
         d.exec(s("ALTER TABLE 预算体系明细表 ALTER COLUMN 体系ID TYPE INTEGER"));
     else {
         // An earlier build's column as that build's upgrade left it.
-        const db::MaintenanceScope upgrading = admin::MaintenanceOpener::open(db::Maintenance::AdminUpgrade);
+        const db::MaintenanceScope upgrading = db::MaintenanceScope::forTests(db::Maintenance::AdminUpgrade);
         db::rebuildSqliteTable(d, s("预算体系明细表"), {{s("体系ID"), s("TYPE INTEGER")}});
     }
 

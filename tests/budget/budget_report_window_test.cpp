@@ -7,10 +7,17 @@
 #include "core/ExportWindow.h"
 #include "core/LogonContext.h"
 #include "funds/WindowDriving.h"
+#include "platform/db/DatabaseFiles.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "support/ChildProcesses.h"
+#include "support/FileDialogDriving.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QTimer>
+#include <cstdio>
+#include <unistd.h>
 
 using namespace exec_test;
 using drive::click;
@@ -19,6 +26,15 @@ using W = frm预算执行报表;
 namespace {
 
 const int kYear = QDate::currentDate().year();
+
+// Another workstation: opens the database, tells how many plans of the
+// number it reads, and closes the file as its program ends.
+const bool kCountPlansTask = test::registerChildTask(
+    QStringLiteral("budget-report-count-plans"), [](const db::Db &conn, const QStringList &args) {
+        std::fprintf(stderr, "plans: %d\n",
+                     conn.scalar(QStringLiteral("SELECT COUNT(*) FROM 预算计划 WHERE 计划编号 = ?"), {args.value(0)}).toInt());
+        return 0;
+    });
 
 class BudgetReport : public ExecutionTest {
 protected:
@@ -334,6 +350,52 @@ TEST_F(BudgetReport, ExportOffersTheDepartmentAndLeavesTheReportUsable) {
     dialog = form<frmToExcel>();
     EXPECT_EQ(dialog->Text1[1]->text(), s("预算累计执行情况表"));
     EXPECT_EQ(dialog->Text1[2]->text(), s("预算累计执行情况表"));
+}
+
+// The database's own file, a hard link to it or the index beside its log,
+// typed as the workbook of the export: refused with the message a file
+// dialog gives, and never opened. The workstation keeps its locks, so
+// another workstation that opens and closes the file leaves this one's log
+// in place, and the save that follows is read by the others.
+TEST_F(BudgetReport, ExportTypedOntoTheDatabaseFileIsRefusedAndTheSavesThatFollowAreKept) {
+    if (test::usingPostgres())
+        GTEST_SKIP() << "a PostgreSQL database has no file on the workstation";
+    const QString file = database()->settings().database;
+    const QString hard = QFileInfo(file).dir().filePath(s("hard-link.db"));
+    ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(hard).constData()), 0);
+    const auto plansSeenElsewhere = [&](const QByteArray &number) {
+        const std::vector<test::ChildOutcome> out =
+            test::runTogether(s("budget-report-count-plans"), database()->settings(), {{QString::fromUtf8(number)}});
+        const qsizetype at = out.at(0).output.indexOf(s("plans: "));
+        return out.at(0).exitCode == 0 && at >= 0 ? out.at(0).output.mid(at + 7).trimmed().toInt() : -1;
+    };
+    planOfD2("YS-2", kYear);
+    W *w = open("D2");
+    dblClickPlan(w, s("YS-2"));
+    int saves = 0;
+    for (const QString &typed : {file, hard, file + s("-shm")}) {
+        SCOPED_TRACE(typed.toStdString());
+        const QStringList locks = test::locksHeld(file) + test::locksHeld(file + s("-shm"));
+        ASSERT_FALSE(locks.isEmpty());
+        click(w->Command3);
+        ASSERT_TRUE(isFormLoaded<frmToExcel>());
+        frmToExcel *dialog = form<frmToExcel>();
+        dialog->Text1[0]->setText(typed);
+        {
+            dlg::DialogScript script;
+            click(dialog->Command2);
+            EXPECT_EQ(script.texts(), QStringList({*db::databaseFileRefusal(typed)}));
+        }
+        EXPECT_EQ(test::locksHeld(file) + test::locksHeld(file + s("-shm")), locks);
+        dialog->Unload();
+
+        const QByteArray number = "YS-after-" + QByteArray::number(++saves);
+        EXPECT_EQ(plansSeenElsewhere(number), 0);
+        EXPECT_EQ(test::unlinkedLogHeld(file).toStdString(), "");
+        EXPECT_NO_THROW(plan(number.constData(), "D2", kYear, "SYS"));
+        EXPECT_EQ(plansSeenElsewhere(number), 1);
+    }
+    QFile::remove(hard);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // What the guards are made of, tried on the compiler: each CASE but 0 is a
 // way around a guard that must not compile; CASE 0, the readers' own way,
 // must. Compiled by check.py, never linked.
+#include "admin/MaintenanceOpener.h"
 #include "core/ActingUser.h"
 #include "core/LargeObjects.h"
 #include "core/LoginData.h"
@@ -15,11 +16,15 @@ public:
 
 private:
     TESSALY_IMAGE_READERS(Widget)
+    TESSALY_RECORD_DELETE(Widget)
     friend db::Image<Widget> readWidget(const QSqlRecord &row);
     friend db::ListHandle<Widget> listWidget(const QSqlRecord &row);
+    friend void deleteHeldWidget(const db::Held &widget);
 };
 db::Image<Widget> readWidget(const QSqlRecord &row) { return Widget::imageOf(row); }
 db::ListHandle<Widget> listWidget(const QSqlRecord &row) { return Widget::handleOf(row.value(0)); }
+// The kind's own delete: the rows under the widget go with it.
+void deleteHeldWidget(const db::Held &widget) { Widget::holdRowsGoingWith(db::Db::shared(), widget); }
 
 class Gadget {
 public:
@@ -87,6 +92,23 @@ void tryGuards(const QSqlRecord &row) {
     const db::MaintenanceScope maintenance(db::Maintenance::AdminUpgrade);
 #elif CASE == 21  // the same, with a place of the caller's choosing
     const db::MaintenanceScope maintenance(db::Maintenance::AdminUpgrade, std::source_location::current());
+#elif CASE == 22  // rows of any table held by a table and column the caller names, with a record it held
+    if (const db::HoldOutcome held = db::holdAsRead(db::Db::shared(), readWidget(row), db::Lock::Update); held.held)
+        db::holdRowsGoingWith(db::Db::shared(), *held.held, QStringLiteral("员工档案"), QStringLiteral("ID"));
+#elif CASE == 23  // the rows going with a record held by code that is not its kind's delete
+    if (const db::HoldOutcome held = db::holdAsRead(db::Db::shared(), readWidget(row), db::Lock::Update); held.held)
+        Widget::holdRowsGoingWith(db::Db::shared(), *held.held);
+#elif CASE == 24  // the same through the layer's offer to the kind
+    if (const db::HoldOutcome held = db::holdAsRead(db::Db::shared(), readWidget(row), db::Lock::Update); held.held)
+        db::DeletionOf<Widget>::holdRowsGoingWith(db::Db::shared(), *held.held);
+#elif CASE == 25  // the same untyped, for a shape of the caller's choosing
+    if (const db::HoldOutcome held = db::holdAsRead(db::Db::shared(), readWidget(row), db::Lock::Update); held.held)
+        db::RowsGoingWith::holdUnder(db::Db::shared(), Gadget::shape(), *held.held);
+#elif CASE == 26  // keyless rows under a held record, held by code that is not their own
+    if (const db::HoldOutcome held = db::holdAsRead(db::Db::shared(), readWidget(row), db::Lock::Update); held.held)
+        db::KeylessRowsUnder<u"合同付款记录">::holdAllUnder(db::Db::shared(), *held.held);
+#elif CASE == 27  // the admin tool's maintenance opened by a library's code, to write rows it never held
+    const db::MaintenanceScope maintenance = admin::MaintenanceOpener::open(db::Maintenance::AdminUpgrade);
 #else  // the readers' own way, and a helper handed the hold its write made and the actor its acting check made
     writeWidget(readWidget(row), *user);
     deleteListed(listWidget(row));

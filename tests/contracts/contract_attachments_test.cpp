@@ -1,6 +1,7 @@
 #include "CirculationFixture.h"
 #include "contracts/ContractAttachments.h"
 #include "contracts/ContractAttachmentsWindow.h"
+#include "contracts/ContractNumberWindows.h"
 #include "contracts/CountersignInTrayWindow.h"
 #include "contracts/ContractsWindows.h"
 #include "core/ActingUser.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 
 namespace circ {
 namespace {
@@ -188,6 +190,54 @@ TEST_F(AttachmentsTest, WindowUploadsDeletesAndOpensReadOnlyFromTheInTray) {
     });
     drive::click(tray->Command6);
     EXPECT_TRUE(readOnly);
+}
+
+// The window as the menu opens it takes any contract by its number; an
+// upload or a delete is refused, inside its write, for a contract whose
+// state takes no attachments in the register's editor (voided, submitted
+// for countersign) and for one of a department outside the user's reach,
+// as the contract's other writes are.
+// Nothing is stored or deleted, and the grid keeps the attachment listed.
+TEST_F(AttachmentsTest, TheMenuWindowRefusesAContractOutOfStateOrOutOfReach) {
+    contracts::registerContractsWindows();
+    const struct {
+        const char *number;
+        std::function<void()> change;
+        QString told;
+    } cases[] = {
+        {"HV", [] { db().exec(s("UPDATE 合同信息 SET 合同状态 = '已作废' WHERE 合同编号 = 'HV'")); },
+         s("该合同已作废，不能修改合同、合同资料及其计划")},
+        {"HC", [] { ASSERT_TRUE(submit("HC", {step("D1", "P1")}, cc::Mode::Parallel).isDone()); },
+         s("该合同正在会签流转中，不能修改合同、合同资料及其计划")},
+        {"HO", [] { db().exec(s("UPDATE 合同信息 SET 对应部门 = 'D2' WHERE 合同编号 = 'HO'")); },
+         s("部门“财务处”的业务不在您的岗位的办理范围内，不能办理。请以该部门的岗位重新登录，或请系统管理员设置您的岗位的办理范围")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.number);
+        addContract(c.number);
+        ASSERT_TRUE(ca::upload(db(), me(), newAttachment(c.number, "正本", "doc"), file("a.doc", "abc")).isDone());
+        c.change();
+
+        dlg::DialogScript script;
+        script.answerText(s(c.number));
+        auto *w = dynamic_cast<frm合同附件处理 *>(windows::open(contracts::askingForNumber(s("frm合同附件处理"))));
+        ASSERT_NE(w, nullptr) << script.lastText().toStdString();
+        w->Show(vbModeless);
+        w->fireActivate();
+        ASSERT_EQ(w->MSFlexGrid1->Rows(), 2);
+
+        w->Text1->setText(file("b.txt", "xyz"));
+        w->Text2->setText(s("补充"));
+        w->Combo1->setText(s("txt"));
+        drive::click(w->Command2);
+        EXPECT_EQ(script.lastText(), c.told);
+        script.answer(dlg::vbYes);
+        drive::click(w->Command3);  // the row listed last
+        EXPECT_EQ(script.lastText(), c.told);
+        EXPECT_EQ(w->MSFlexGrid1->Rows(), 2);
+        EXPECT_EQ(drive::column("SELECT 文件名 FROM 合同附件 WHERE 合同编号 = ?", {s(c.number)}), QStringList{s("正本")});
+        w->Unload();
+    }
 }
 
 TEST_F(AttachmentsTest, TheInTrayAsksBeforeAnUploadTypedFromTheMenuIsThrownAway) {

@@ -267,10 +267,10 @@ TEST_F(FilingTest, ASaveRefusesBindingsThatDoNotExist) {
 }
 
 // What the window never leaves empty a modified client cannot store empty
-// through the save either: the name and the start date (which every
-// contract's columns require), the counterparty, the signing date and both
-// signatories (which the filing requires). A new contract and the stored one
-// alike, and nothing is written.
+// through the save either: the number (of a new contract), the name and the
+// start date (which every contract's columns require), the counterparty, the
+// signing date and both signatories (which the filing requires). A new
+// contract and the stored one alike, and nothing is written.
 TEST_F(FilingTest, ASaveWithoutWhatTheWindowRequiresIsRefused) {
     struct Case {
         const char *name;
@@ -298,8 +298,11 @@ TEST_F(FilingTest, ASaveWithoutWhatTheWindowRequiresIsRefused) {
             EXPECT_TRUE(result.reason.contains(s(c.reason))) << result.reason.toStdString();
         }
     }
-    EXPECT_EQ(column("SELECT 合同编号, 合同名称, 对方单位, 签约人 FROM 合同信息"), QStringList{s("RQ 名称 对方 甲")});
     contracts::SavedContract saved;
+    const db::WriteResult unnumbered = contracts::fileContract(db(), user(), boundRecord(""), {}, saved);
+    EXPECT_EQ(unnumbered.kind, db::WriteResult::Kind::Refused);
+    EXPECT_TRUE(unnumbered.reason.contains(s("“合同编号”不能为空"))) << unnumbered.reason.toStdString();
+    EXPECT_EQ(column("SELECT 合同编号, 合同名称, 对方单位, 签约人 FROM 合同信息"), QStringList{s("RQ 名称 对方 甲")});
     EXPECT_TRUE(contracts::fileContract(db(), user(), boundRecord("RN"), {}, saved).isDone());
 }
 
@@ -760,6 +763,47 @@ TEST_F(FilingTest, PlanRowsAreStoredUpdatedAndDeletedWithExactTotals) {
     EXPECT_EQ(w->Caption(), s("合同建档处理"));
 }
 
+// The subtotal follows every commit of an amount cell, by 保存 as by
+// Enter or by leaving the cell, while the total counts what is stored. A
+// plain Enter in the condition, entered with its text selected, adds a line
+// after the text instead of putting the line in its place.
+TEST_F(FilingTest, TheTotalsFollowEveryCommitAndEnterInTheConditionKeepsItsText) {
+    frm合同建档处理 *w = newFiling();
+    fillValid(w, "PT");
+    drive::click(w->Command8);
+    drive::click(w->Command2);
+    chooseSubject(w, s("501"));
+    dlg::DialogScript script;
+    storePlanRow(w, QDate(2025, 5, 1), s("6600"), s("ws1 A"));
+    EXPECT_EQ(w->Text4->text(), s("6600.00"));
+    editPlanAmount(w, 1, s("6700"));  // 保存 clicked, no Enter
+    EXPECT_EQ(w->Text4->text(), s("6700.00"));
+    EXPECT_EQ(w->Text5->text(), s("6700.00"));
+
+    // Typed, then another cell clicked: the grid and the subtotal show it,
+    // the total still what is stored.
+    FlexGrid *g = w->MSFlexGrid1;
+    g->setRow(1);
+    g->setCol(2);
+    w->MSFlexGrid1_Click();
+    drive::type(w->Text6, s("6800"));
+    g->setCol(3);
+    w->MSFlexGrid1_Click();
+    EXPECT_EQ(w->Text4->text(), s("6800.00"));
+    EXPECT_EQ(w->Text5->text(), s("6700.00"));
+
+    ASSERT_TRUE(w->Text7->isVisible());
+    ASSERT_EQ(w->Text7->textCursor().selectedText(), s("ws1 A"));
+    QTest::keyClick(w->Text7, Qt::Key_Return);
+    QTest::keyClicks(w->Text7, s("B"));
+    QTest::keyClick(w->Text7, Qt::Key_Return, Qt::ControlModifier);  // stores the row
+    EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+    EXPECT_EQ(column("SELECT 条件 FROM 合同收付款计划表"), QStringList{s("ws1 A\nB")});
+    EXPECT_EQ(planAmounts(), QStringList{s("6800")});
+    EXPECT_EQ(w->Text4->text(), s("6800.00"));
+    EXPECT_EQ(w->Text5->text(), s("6800.00"));
+}
+
 // Two workstations edit one plan row of a contract: the window that read
 // it before the other's save is told, writes nothing and shows what is
 // stored now.
@@ -985,6 +1029,67 @@ TEST_F(FilingTest, ASaveAfterTheWindowsOwnStillMeetsAnotherWorkstationsChange) {
     EXPECT_EQ(w->MSFlexGrid2->TextMatrix(2, 2), s("他处"));
 }
 
+// The plan grid, closed while the window reads the contract again (after a
+// refused 确定 or a refused milestone save), shows the rows of that reading
+// when it opens again: a row another workstation changed meanwhile shows its
+// new amount, and a change of its condition keeps that amount.
+TEST_F(FilingTest, ThePlanGridReopenedAfterAReadingShowsTheRowsOfThatReading) {
+    const struct {
+        const char *what;
+        const char *otherChanges;
+        std::function<void(frm合同建档处理 *)> refusedWrite;
+    } cases[] = {
+        {"a refused 确定", "UPDATE 合同信息 SET 合同名称 = '他处改名'",
+         [](frm合同建档处理 *w) {
+             drive::type(w->Text1[1], s("本窗口改名"));
+             drive::click(w->Command8);
+         }},
+        {"a refused milestone save", "UPDATE 合同履行计划表 SET 阶段 = '他处'",
+         [](frm合同建档处理 *w) {
+             drive::click(w->Command7);
+             w->MSFlexGrid2->setRow(1);
+             w->MSFlexGrid2->setCol(2);
+             w->MSFlexGrid2_Click();
+             drive::type(w->Text8, s("本窗口"));
+             drive::click(w->Command15);
+             // The grid read again shows the milestone as stored, no cell
+             // editor with what was typed over it.
+             EXPECT_FALSE(w->Text8->isVisible());
+             EXPECT_EQ(w->MSFlexGrid2->TextMatrix(1, 2), s("他处"));
+             drive::click(w->Command14);
+         }},
+    };
+    const db::Db second = database()->openSecond(s("second"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        addContract("RP", QVariant(), "200");
+        addPlanRow("RP", "100");
+        addPlanRow("RP", "100");
+        addMilestone("RP", "一");
+        frm合同建档处理 *w = contracts::openContractFiling(s("RP"));
+        drive::click(w->Command2);
+        chooseSubject(w, s("501"));
+        drive::click(w->Command12);
+        second.exec(s("UPDATE 合同收付款计划表 SET 金额 = 8888 WHERE ID = (SELECT MIN(ID) FROM 合同收付款计划表)"));
+        second.exec(s(c.otherChanges));
+        dlg::DialogScript script;
+        c.refusedWrite(w);
+        EXPECT_TRUE(script.lastText().endsWith(s("已被其他用户修改或删除，数据将重新读取。")))
+            << script.lastText().toStdString();
+        drive::click(w->Command2);
+        EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, 2), s("8888"));
+        w->MSFlexGrid1->setRow(1);
+        w->MSFlexGrid1->setCol(3);
+        w->MSFlexGrid1_Click();
+        w->Text7->setPlainText(s("验收后"));
+        drive::click(w->Command10);
+        EXPECT_EQ(planAmounts(), (QStringList{s("8888"), s("100")}));
+        EXPECT_EQ(column("SELECT COALESCE(条件, '') FROM 合同收付款计划表 ORDER BY ID"), (QStringList{s("验收后"), s("")}));
+        drive::unloadAll();
+        clearTables({s("合同信息"), s("合同收付款计划表"), s("合同履行计划表")});
+    }
+}
+
 // ------------------------------------------------------------------ documents
 
 TEST_F(FilingTest, DocumentsAreStoredOnceWithTheContract) {
@@ -1141,6 +1246,41 @@ TEST_F(FilingTest, AStoredDocumentOpensFromTheUsersTemporaryFolderUnderItsBareNa
     EXPECT_EQ(f.readAll(), QByteArray("0123456789"));
     EXPECT_FALSE(QFileInfo(target).isExecutable());
     QFile::remove(target);
+}
+
+// A document of a type no program on the desktop opens is told as the
+// bank list tells it, a stored one after it was written out, one picked but
+// not yet stored where it lies.
+TEST_F(FilingTest, ADocumentNoProgramOpensIsToldWhereItLies) {
+    const qint64 id = addContract("ON");
+    db().exec(s("INSERT INTO 合同信息附件 (合同ID, 合同编号, 名称, 类别, 附件) VALUES (?, 'ON', 'a.xyz', '文档', 'abc')"), {id});
+    const QString written = core::outgoingFilePath(s("a.xyz"));
+    QTemporaryDir dir;
+    const QString picked = dir.filePath(s("b.xyz"));
+    writeFile(picked, "b");
+    frm合同建档处理 *w = contracts::openContractFiling(s("ON"));
+    dlg::DialogScript script;
+    script.answerText(picked);
+    drive::click(w->Command4);
+    ASSERT_EQ(w->ListView1->ListItems().Count(), 2);
+    const struct {
+        int item;
+        QString told;
+    } cases[] = {
+        {2, s("文件已输出，但无法打开：") + QDir::toNativeSeparators(written)},
+        {1, s("无法打开：") + QDir::toNativeSeparators(picked)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.told.toStdString());
+        w->ListView1->setSelectedItem(w->ListView1->ListItems().Item(c.item));
+        script.clear();
+        script.answer(0);  // no program opens it
+        w->ListView1_DblClick();
+        ASSERT_EQ(script.asked().size(), 2u);
+        EXPECT_EQ(script.asked()[0].kind, s("OpenWith"));
+        EXPECT_EQ(script.lastText(), c.told);
+    }
+    QFile::remove(written);
 }
 
 // A file of the document's name that cannot be replaced (still open in a

@@ -108,63 +108,41 @@ protected:
     }
 };
 
-// A client that calls the bill's helper itself gets no further than the
-// receipt's own write: its hold stands only in the transaction that made it
-// (a contract voided since is billed on no hold), and the bill's method and
-// subject must be in their lists.
-TEST_F(ScreenTest, ABillIsIssuedOnlyOnTheReceiptsOwnHoldWithListedCodes) {
-    std::optional<db::Image<contracts::ContractOnScreen>> contract;
-    for (const contracts::ReceiptContract &c : contracts::readReceiptContracts(db(), s("E1"), s("D1"), s("P1")))
-        if (c.number == s("S-001"))
-            contract = c.image;
-    ASSERT_TRUE(contract);
-    const std::vector<contracts::FreeBill> bills = contracts::ListUnissuedBills(db(), s("B21"));
-    ASSERT_FALSE(bills.empty());
-    const core::Right right{contracts::kScreenReceiptControl, s("合同收款"), false};
-    const contracts::BillIssue issue =
-        contracts::issueBy(QDate(2025, 3, 1), s("乙公司"), Money::fromInt(100), s("转账"), contracts::MoneyReceived::WithIssue);
-    const auto issueWith = [&](const contracts::ReceiptHold &hold, const QString &method, const QString &subject) {
-        contracts::BillIssue i = issue;
-        i.method = method;
-        return contracts::issueContractBill(db(), hold, *bills.front().image, i,
-                                            {QString(), s("合同收款"), Money::fromInt(100), subject});
-    };
-    const auto billFree = [&] {
-        return db().scalar(s("SELECT COUNT(*) FROM 票据 WHERE ID = ? AND 开票日期 IS NULL"), {bills.front().id}).toInt() == 1;
-    };
-    const db::GuardedWrite client;
+// The bill is dated with a date the window's date box offers (none is no
+// date, nor one beyond its calendar), and its subject is one of the list:
+// what a stored type names otherwise is refused, and nothing is issued.
+TEST_F(ScreenTest, ABillTakesOnlyADateTheWindowOffersAndASubjectOfTheList) {
+    frm合同收款 *w = open();
+    const QDate first = w->DTPicker1->MinDate(), last = w->DTPicker1->MaxDate();
+    w->Unload();
+    const QString outside = s("收款日期%1不在%2至%3之间，请另选日期");
     struct Case {
-        const char *name, *method, *subject;
+        const char *name;
+        QDate date;
         QString refusal;
     };
-    for (const Case &c : {Case{"a method not in the list", "NOSUCH", "4101", contracts::unknownReceiptMethodText(s("NOSUCH"))},
-                          Case{"a subject not in the list", "转账", "NOSUCH", s("科目代号“NOSUCH”不存在")}}) {
+    const Case cases[] = {
+        {"no date", QDate(), s("请选择收款日期")},
+        {"the day before the box's first", first.addDays(-1),
+         outside.arg(dates::show(first.addDays(-1)), dates::show(first), dates::show(last))},
+    };
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        db::Transaction tx(db());
-        const contracts::ReceiptHold hold = contracts::holdForReceipt(db(), core::actingUser(), right, *contract);
-        ASSERT_TRUE(hold);
-        EXPECT_EQ(hold.actor().employeeId, s("E1"));
-        const db::WriteResult r = issueWith(hold, s(c.method), s(c.subject));
-        EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused);
-        EXPECT_EQ(r.reason, c.refusal);
+        contracts::ScreenReceipt r = receiptOn();
+        r.date = c.date;
+        const db::WriteResult result = save("S-001", r);
+        EXPECT_EQ(result.kind, db::WriteResult::Kind::Refused);
+        EXPECT_EQ(result.reason, c.refusal);
     }
-    EXPECT_TRUE(billFree());
-
-    std::optional<contracts::ReceiptHold> earlier;
-    {
-        db::Transaction tx(db());
-        earlier.emplace(contracts::holdForReceipt(db(), core::actingUser(), right, *contract));
-        ASSERT_TRUE(*earlier);
-        tx.commit();
-    }
-    database()->openSecond(s("receipt-hold-second"))
-        .exec(s("UPDATE 合同信息 SET 作废日期 = ?, 合同状态 = '已作废' WHERE 合同编号 = 'S-001'"), {QDate(2025, 2, 1)});
-    {
-        db::Transaction tx(db());
-        EXPECT_THROW(issueWith(*earlier, s("转账"), s("4101")), db::DbError);
-    }
-    EXPECT_TRUE(billFree());
-    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 票据开票数据"), 0);
+    db().exec(s("UPDATE 合同类型 SET 对应科目 = 'NOSUCH' WHERE 合同类型编号 = 'SK'"));
+    EXPECT_EQ(save("S-001", receiptOn()).reason, s("科目代号“NOSUCH”不存在"));
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 票据 WHERE 开票部门编号 IS NOT NULL OR 付款人 IS NOT NULL"), 0);
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 票据开票数据") + drive::count("SELECT COUNT(*) FROM 实际收款表"), 0);
+    db().exec(s("UPDATE 合同类型 SET 对应科目 = '4101' WHERE 合同类型编号 = 'SK'"));
+    contracts::ScreenReceipt early = receiptOn();
+    early.date = first;
+    ASSERT_TRUE(save("S-001", early).isDone());
+    EXPECT_EQ(dates::dateFromDb(db().scalar(s("SELECT 开票日期 FROM 票据 WHERE 票据编号 = '2001'"))), first);
 }
 
 TEST_F(ScreenTest, OpenAmountsSpendTheReceivedTotalOnThePlanFromTheFirstRow) {

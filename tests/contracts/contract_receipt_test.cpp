@@ -172,6 +172,10 @@ TEST_F(ReceiptTest, RowsBooksMethodsSubjectsHandlersAndAmountsTheWindowDoesNotOf
          s("员工“孙七”（E5）已离职。请从列表中另选一人，或请系统管理员核对员工档案")},
         {"a handler nobody knows", [](contracts::ContractReceipt &r) { r.handlerId = s("不存在的人"); },
          s("员工“不存在的人”不存在。请从列表中另选一人，或请系统管理员核对员工档案")},
+        {"no handler", [](contracts::ContractReceipt &r) { r.handlerId.clear(); }, s("请确定经办人")},
+        {"no date", [](contracts::ContractReceipt &r) { r.date = QDate(); }, s("请选择收款日期")},
+        {"a date before the date box's calendar", [](contracts::ContractReceipt &r) { r.date = QDate(1752, 9, 13); },
+         s("收款日期1752-09-13不在1752-09-14至9999-12-31之间，请另选日期")},
     };
     bill("B22", "2201");
     for (const Case &c : cases) {
@@ -232,6 +236,30 @@ TEST_F(ReceiptTest, TheHandlersStandingIsHeldUntilTheReceiptCommits) {
     EXPECT_EQ(triedWhileOpen, 4);
     EXPECT_EQ(drive::column("SELECT 开票人 FROM 票据 WHERE 票据编号 = '0001'"), QStringList{s("李四")});
     EXPECT_NO_THROW(other.exec(s(ends[0].end), {yesterday}));
+}
+
+// A user of another department reaches the contract by his post's wide
+// right: the grant stands until the receipt commits (its withdrawal waits,
+// here gives up while the receipt is open), then goes.
+TEST_F(ReceiptTest, TheWideRightThatReachesTheContractIsHeldUntilTheReceiptCommits) {
+    const qint64 row = planRow("C1", QDate(2025, 1, 1), "1000", s("1000"));
+    db().exec(s("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES (?, 'D2', 'P9')"),
+              {contracts::kEveryDepartmentRight});
+    const core::ActingUser e3 = test::logIn(db(), s("E3"), s("x"), s("D2"), s("P9"));
+    const db::Db other = database()->openSecond(s("grant-withdrawer"));
+    test::waitBriefly(other);
+    const char *withdraw = "DELETE FROM 专项审核权限表 WHERE 部门代号 = 'D2'";
+    bool triedWhileOpen = false;
+    const db::WriteResult booked = contracts::bookContractReceipt(
+        db(), e3, contractAsRead(s("C1")), receiptOn(row, "0001", "100"), [&] {
+            EXPECT_THROW(other.exec(s(withdraw)), db::DbError);
+            triedWhileOpen = true;
+        });
+    ASSERT_TRUE(booked.isDone()) << booked.reason.toStdString();
+    EXPECT_TRUE(triedWhileOpen);
+    EXPECT_EQ(balanceOf(row), s("900.00"));
+    EXPECT_NO_THROW(other.exec(s(withdraw)));
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 专项审核权限表"), 0);
 }
 
 // Receipts are the register list's act, within its reach: a user without

@@ -534,11 +534,12 @@ TEST(RegisterTemplates, AppendedEachTimeInTheirFolderWithUnfitCharactersReplaced
     const QString path = templatePath(dir.path(), s("01 ../财务/处"), s("T1 采购"));
     EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(dir.path()).absolutePath());
     EXPECT_EQ(QFileInfo(path).fileName(), s("01 .._财务_处T1 采购主要条款.TXT"));
-    EXPECT_FALSE(appendTemplate(path, s("x")).has_value());
+    const files::CheckedPath file = files::admit(path).value();
+    EXPECT_FALSE(appendTemplate(file, s("x")).has_value());
     QString error;
-    ASSERT_TRUE(saveTemplate(path, s("第一条\n第二条"), &error)) << error.toStdString();
-    EXPECT_EQ(*appendTemplate(path, QString()), s("第一条\n第二条"));
-    const QString twice = *appendTemplate(path, *appendTemplate(path, s("已有")));
+    ASSERT_TRUE(saveTemplate(file, s("第一条\n第二条"), &error)) << error.toStdString();
+    EXPECT_EQ(*appendTemplate(file, QString()), s("第一条\n第二条"));
+    const QString twice = *appendTemplate(file, *appendTemplate(file, s("已有")));
     EXPECT_EQ(twice, s("已有\n第一条\n第二条\n第一条\n第二条"));
     // Files of the older program hold GBK bytes with carriage returns.
     QFile old(path);
@@ -547,12 +548,12 @@ TEST(RegisterTemplates, AppendedEachTimeInTheirFolderWithUnfitCharactersReplaced
     ASSERT_TRUE(gbk.isValid());
     old.write(QByteArray(gbk(s("甲方\r乙方\r\n"))));
     old.close();
-    EXPECT_EQ(*appendTemplate(path, QString()), s("甲方\n乙方"));
+    EXPECT_EQ(*appendTemplate(file, QString()), s("甲方\n乙方"));
     // A character the code page cannot hold is refused, never replaced:
     // the template on disk stays as it was.
-    EXPECT_FALSE(saveTemplate(path, s("第一条\U0001F600"), &error));
+    EXPECT_FALSE(saveTemplate(file, s("第一条\U0001F600"), &error));
     EXPECT_EQ(error, s("主要条款中有模板文件无法保存的字符"));
-    EXPECT_EQ(*appendTemplate(path, QString()), s("甲方\n乙方"));
+    EXPECT_EQ(*appendTemplate(file, QString()), s("甲方\n乙方"));
 }
 
 // ------------------------------------------------------------------ attachments

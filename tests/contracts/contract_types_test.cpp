@@ -305,5 +305,90 @@ TEST_F(TypesWindowTest, AStalePathIsNotReorderedBesideTheStepPicked) {
     }
 }
 
+// Each panel writes the row it was filled from, compared as it was read:
+// the grid's current row moved by the keyboard, or a list read again by a
+// write on the other panel (refused or done), never pairs the panel's
+// values with another row or a fresh image. Another workstation's change of
+// the panel's row is refused, or shown before the save, and stays.
+TEST_F(TypesWindowTest, EachPanelWritesTheRowItWasFilledFrom) {
+    using W = frm合同类型设置;
+    using Act = std::function<void(W *, const db::Db &)>;
+    const auto key = [](FlexGrid *g, Qt::Key k) {
+        g->setFocus();
+        QTest::keyClick(g, k);
+    };
+    const Act stepWriteRefused = [](W *w, const db::Db &other) {
+        other.exec(s("UPDATE 合同类型流转路径设置 SET 决策权 = 1 WHERE 岗位编号 = 'P2'"));
+        drive::clickCell(w->MSFlexGrid2, 2, 1);
+        drive::click(w->Command9);
+    };
+    const Act stepWriteDone = [](W *w, const db::Db &) {
+        drive::clickCell(w->MSFlexGrid2, 2, 1);
+        drive::click(w->Command9);
+    };
+    const Act typeWriteRefused = [](W *w, const db::Db &other) {
+        other.exec(s("UPDATE 合同类型 SET 字 = 'QT' WHERE 合同类型编号 = 'T2'"));
+        drive::click(w->Command1);
+    };
+    const Act typeWriteDone = [](W *w, const db::Db &) { drive::click(w->Command1); };
+    const char *types = "SELECT 合同类型编号 || '/' || 合同类型 FROM 合同类型 ORDER BY 合同类型编号";
+    const char *steps = "SELECT CAST(环节序号 AS VARCHAR(5)) || 岗位编号 || CAST(决策权 AS VARCHAR(5)) "
+                        "FROM 合同类型流转路径设置 ORDER BY 环节序号";
+    const struct Editor {
+        const char *what;
+        Act fill;
+        const char *otherChanges;
+        std::vector<std::pair<const char *, Act>> moves;
+        std::function<void(W *)> save;
+        const char *query;
+        QStringList stored;
+    } editors[] = {
+        {"type",
+         [](W *w, const db::Db &) {
+             drive::clickCell(w->MSFlexGrid1, 2, 1);
+             drive::type(w->Text2, s("本站的名称"));
+         },
+         "UPDATE 合同类型 SET 合同类型 = '另一工作站的类型' WHERE 合同类型编号 = 'T2'",
+         {{"the type list's ↑", [&](W *w, const db::Db &) { key(w->MSFlexGrid1, Qt::Key_Up); }},
+          {"a refused step write", stepWriteRefused},
+          {"its own step write", stepWriteDone}},
+         [](W *w) { drive::click(w->Command1); }, types, {s("T1/采购"), s("T2/另一工作站的类型")}},
+        {"step",
+         [](W *w, const db::Db &) {
+             drive::clickCell(w->MSFlexGrid2, 1, 1);
+             w->Check2->setValue(1);
+         },
+         "UPDATE 合同类型流转路径设置 SET 部门编号 = 'D2', 岗位编号 = 'P3' WHERE 岗位编号 = 'P1'",
+         {{"the path's ↓", [&](W *w, const db::Db &) { key(w->MSFlexGrid2, Qt::Key_Down); }},
+          {"a refused type write", typeWriteRefused},
+          {"its own type write", typeWriteDone}},
+         [](W *w) { drive::click(w->Command9); }, steps, {s("1P30"), s("2P20")}},
+    };
+    clearTables({s("财务科目")});
+    db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('501', '教育事业支出'), ('601', '事业收入')"));
+    const db::Db other = database()->openSecond(s("types-editors"));
+    for (const Editor &e : editors) {
+        for (const auto &[move, act] : e.moves) {
+            SCOPED_TRACE(std::string(e.what) + " after " + move);
+            db().exec(s("UPDATE 合同类型 SET 合同类型 = CASE 合同类型编号 WHEN 'T1' THEN '采购' ELSE '服务' END, "
+                        "字 = CASE 合同类型编号 WHEN 'T1' THEN 'FK' ELSE 'SK' END"));
+            clearTables({s("合同类型流转路径设置")});
+            db().exec(s("INSERT INTO 合同类型流转路径设置 (合同类型编号, 部门编号, 岗位编号, 决策权, 环节序号, 单级流转)"
+                        " VALUES ('T2', 'D1', 'P1', 0, 1, 0), ('T2', 'D1', 'P2', 0, 2, 0)"));
+            dlg::DialogScript script;
+            script.answer(dlg::vbYes);  // 你未设置对应科目 is not asked: both have one
+            auto *w = form<W>();
+            w->Show(vbModeless);
+            ASSERT_EQ(w->Text1->text(), s("T2"));
+            e.fill(w, other);
+            other.exec(s(e.otherChanges));
+            act(w, other);
+            e.save(w);
+            EXPECT_EQ(drive::column(e.query), e.stored);
+            drive::unloadAll();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace circ

@@ -222,3 +222,71 @@ TEST_F(ContractPlansTest, ASaveAfterTheWindowsOwnStillMeetsAnotherWorkstationsCh
         clearTables({s("合同履行计划表")});
     }
 }
+
+// Each panel holds the milestone it was filled from. A refusal (its own
+// save, or a delete of another milestone in edit mode) reads the list again
+// and the panel then shows its milestone as stored, before 确定 can store
+// it again; 确定 then keeps the other workstation's values.
+TEST_F(ContractPlansTest, ARefusalShowsEachPanelsMilestoneAsStored) {
+    const db::Db second = database()->openSecond(s("performance-second"));
+    struct Case {
+        const char *what;
+        const char *tag;
+        const char *change;  // the other workstation's, of the first milestone (and the second)
+        std::function<void(frm合同履行计划 *)> fillAndRefuse;
+        std::function<QString(frm合同履行计划 *)> shown;
+        const char *stored;  // the first milestone afterwards
+    };
+    const auto fillEditPanel = [](frm合同履行计划 *w) {
+        drive::clickCell(w->MSFlexGrid1, 1, 1);
+        w->Text2->setPlainText(s("本处的要求"));
+    };
+    const auto editPanel = [](frm合同履行计划 *w) { return w->Text1->text() + QLatin1Char('|') + w->Text2->toPlainText(); };
+    const char *renamed = "UPDATE 合同履行计划表 SET 阶段 = 阶段 || '他处'";
+    const Case cases[] = {
+        {"edit panel, a refused delete of another milestone", "编辑", renamed,
+         [&](frm合同履行计划 *w) {
+             fillEditPanel(w);
+             w->MSFlexGrid1->setFocus();
+             QTest::keyClick(w->MSFlexGrid1, Qt::Key_Down);
+             click(w->Command4);
+         },
+         editPanel, "签约他处|按期"},
+        {"edit panel, its own save refused", "编辑", renamed,
+         [&](frm合同履行计划 *w) {
+             fillEditPanel(w);
+             click(w->Command1);
+         },
+         editPanel, "签约他处|按期"},
+        {"check panel, its own save refused", "浏览", "UPDATE 合同履行计划表 SET 完成情况 = '他处已查', 检查人 = '李四'",
+         [](frm合同履行计划 *w) {
+             drive::clickCell(w->MSFlexGrid2, 1, 1);
+             w->Text5->setPlainText(s("本处已查"));
+             drive::type(w->Text6, s("张三"));
+             click(w->Command5);
+         },
+         [](frm合同履行计划 *w) { return w->Text5->toPlainText() + QLatin1Char('|') + w->Text6->text(); },
+         "他处已查|李四"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        addNode("签约", QDate(2025, 1, 1));
+        addNode("验收", QDate(2025, 6, 1));
+        dlg::DialogScript script;
+        script.answer(dlg::vbYes);  // the delete's question
+        auto *w = openPerformance(c.tag);
+        second.exec(s(c.change));
+        c.fillAndRefuse(w);
+        EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+        EXPECT_EQ(c.shown(w), s(c.stored));
+        click(std::string(c.tag) == "编辑" ? w->Command1 : w->Command5);
+        EXPECT_EQ(column(std::string(c.tag) == "编辑"
+                             ? "SELECT 阶段 || '|' || COALESCE(要求, '') FROM 合同履行计划表 ORDER BY ID"
+                             : "SELECT COALESCE(完成情况, '') || '|' || COALESCE(检查人, '') FROM 合同履行计划表 ORDER BY ID")
+                      .first(),
+                  s(c.stored));
+        EXPECT_EQ(count("SELECT COUNT(*) FROM 合同履行计划表"), 2);
+        drive::unloadAll();
+        clearTables({s("合同履行计划表")});
+    }
+}

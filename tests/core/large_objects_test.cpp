@@ -186,7 +186,8 @@ TEST_F(LargeObjectsTest, AFileOfTheOpenDatabaseIsRefusedUnopened) {
     const QString file = database()->settings().database, link = path(QStringLiteral("photo.jpg"));
     ASSERT_TRUE(QFile::link(file, link));
     int employee = 0;
-    for (const QString &chosen : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm"), link}) {
+    for (const QString &chosen :
+         {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm"), file + QStringLiteral("-journal"), link}) {
         SCOPED_TRACE(chosen.toStdString());
         const std::optional<QString> refusal = db::databaseFileRefusal(chosen);
         ASSERT_TRUE(refusal.has_value());
@@ -301,6 +302,43 @@ TEST_F(LargeObjectsTest, AFileGoesOnlyIntoTheRowItsWriteInserted) {
     EXPECT_THROW(core::appendFileToField(db(), *ended, column, in), db::DbError);
     EXPECT_EQ(stored(mine).toByteArray(), QByteArray("mine"));
     EXPECT_EQ(stored(theirs).toByteArray(), QByteArray("theirs"));
+}
+
+// The same with the check of held rows off and in maintenance, where the
+// layer compares nothing: a row the write inserted is still told by the
+// database, and a row it did not insert is neither held as its own nor
+// written into.
+TEST_F(LargeObjectsTest, OnlyARowTheWriteInsertedIsItsOwnWhateverTheCheckDoes) {
+    const qint64 theirs = insertRow(QStringLiteral("E3"), QByteArray("theirs"));
+    const QString in = path(QStringLiteral("in.bin"));
+    writeFile(in, QByteArray("new bytes"));
+    const db::WriteGuard saved = db::heldRowsGuard();
+    enum class Check { Refuses, Off, Maintenance };
+    for (const Check check : {Check::Refuses, Check::Off, Check::Maintenance}) {
+        SCOPED_TRACE(int(check));
+        db::setHeldRowsGuard(check == Check::Off ? db::WriteGuard::Off : db::WriteGuard::Refuse);
+        const auto write = [&] {
+            const db::GuardedWrite write;
+            db::Transaction tx;
+            const QString employee = QStringLiteral("M%1").arg(int(check));
+            holdEmployee(employee);
+            const qint64 mine = programInsertsPhoto(db(), employee, QByteArray(""));
+            EXPECT_TRUE(db::holdInserted<PhotoRow>(db(), mine).held);
+            EXPECT_THROW(db::holdInserted<PhotoRow>(db(), theirs), db::DbError);
+            const db::HoldOutcome other = test::holdRow<u"员工照片", u"ID">(db(), theirs, db::Lock::Update);
+            ASSERT_TRUE(other.held);
+            EXPECT_THROW(core::appendFileToField(db(), *other.held, QStringLiteral("照片"), in), db::DbError);
+            tx.commit();
+        };
+        if (check == Check::Maintenance) {
+            const db::MaintenanceScope maintenance = db::MaintenanceScope::forTests(db::Maintenance::AdminUpgrade);
+            write();
+        } else {
+            write();
+        }
+        EXPECT_EQ(stored(theirs).toByteArray(), QByteArray("theirs"));
+    }
+    db::setHeldRowsGuard(saved);
 }
 
 TEST_F(LargeObjectsTest, OnlyTheSystemsLargeObjectColumnsAreAccepted) {

@@ -1,5 +1,4 @@
 #include "core/ActingUser.h"
-#include "admin/MaintenanceOpener.h"
 #include "core/Connection.h"
 #include "core/LoginData.h"
 #include "core/LogonContext.h"
@@ -277,7 +276,7 @@ TEST_F(Login, SuperuserUsesThePasswordStoredInTheDatabase) {
     }
     {
         // As the administrator's tool stores it, with the built-in word.
-        const db::MaintenanceScope storing = admin::MaintenanceOpener::open(db::Maintenance::AdminSettings);
+        const db::MaintenanceScope storing = db::MaintenanceScope::forTests(db::Maintenance::AdminSettings);
         ASSERT_TRUE(settings::shared::setSuperuserPassword(db(), QStringLiteral("calvet"), QStringLiteral("newpwd")));
     }
     // A hash planted in the workstation's file, where older versions kept it.
@@ -327,7 +326,9 @@ TEST_F(Login, ConnectionFailureShowsTwoMessagesThenEnds) {
 // two messages, the first saying what stands in the way and what to do, not
 // SQLite's bare words. A file this user may read but not write, in a folder
 // he may not write either (SQLite reads a file in write-ahead logging by
-// writing beside it), and a text file.
+// writing beside it); the same file while another workstation keeps its
+// -wal and -shm beside it (SQLite then opens it for reading only, and he
+// would fail at every save); and a text file.
 TEST_F(Login, AFileTheLogInCannotUseIsToldWithWhatToDo) {
     if (test::usingPostgres())
         GTEST_SKIP() << "SQLite files";
@@ -339,7 +340,7 @@ TEST_F(Login, AFileTheLogInCannotUseIsToldWithWhatToDo) {
         QFile f(file.database);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.close();
-        const db::MaintenanceScope init = admin::MaintenanceOpener::open(db::Maintenance::AdminInit);
+        const db::MaintenanceScope init = db::MaintenanceScope::forTests(db::Maintenance::AdminInit);
         db::applySchema(db::Db::open(file, QStringLiteral("made")));
         db::Db::close(QStringLiteral("made"));
     }
@@ -353,15 +354,18 @@ TEST_F(Login, AFileTheLogInCannotUseIsToldWithWhatToDo) {
     const QString config = QFileInfo(settings::filePath()).absolutePath();
     const QFile::Permissions readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
     const QFile::Permissions enterable = readable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    const QString notWritable =
+        QStringLiteral("错误信息：本用户不能写入数据库文件 %1 或它所在的文件夹，无法登录，数据库未作改动。SQLite 连读这样的文件也要"
+                       "在它旁边写入 -wal、-shm 文件：请管理员让本工作站的用户能写入该文件和它所在的文件夹。")
+            .arg(file.database);
     const struct {
         const char *what;
         db::ConnectionSettings settings;
         QString says;
+        bool anotherWorkstation = false;
     } cases[] = {
-        {"a file he may not write", file,
-         QStringLiteral("错误信息：本用户不能写入数据库文件 %1 或它所在的文件夹，无法登录，数据库未作改动。SQLite 连读这样的文件也要"
-                        "在它旁边写入 -wal、-shm 文件：请管理员让本工作站的用户能写入该文件和它所在的文件夹。")
-             .arg(file.database)},
+        {"a file he may not write", file, notWritable},
+        {"a file he may not write, another workstation on it", file, notWritable, true},
         {"a text file", {QString(), QString(), QString(), text},
          QStringLiteral("错误信息：本工作站的设置所指的文件 %1 不是 SQLite 数据库（file is not a database），无法登录：请管理员以 "
                         "tessaly-admin settings 改正本工作站的设置")
@@ -375,11 +379,16 @@ TEST_F(Login, AFileTheLogInCannotUseIsToldWithWhatToDo) {
         ASSERT_TRUE(QFile::setPermissions(dir.path(), enterable | QFile::WriteOwner));
         ASSERT_TRUE(QFile::setPermissions(folder, enterable));
         ASSERT_TRUE(QFile::setPermissions(file.database, readable));
+        if (c.anotherWorkstation) {
+            db::Db::open(file, QStringLiteral("another")).scalar(QStringLiteral("SELECT COUNT(*) FROM 员工档案"));
+            ASSERT_TRUE(QFileInfo::exists(file.database + QStringLiteral("-shm")));
+        }
         dlg::DialogScript s;
         {
             const test::AsAnotherUser other;
             logIn(QStringLiteral("A100"), QStringLiteral("secret"));
         }
+        db::Db::close(QStringLiteral("another"));
         ASSERT_EQ(s.asked().size(), 2u) << c.what << ": " << s.texts().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(s.asked()[0].text, c.says) << c.what;
         EXPECT_EQ(s.asked()[0].title, QStringLiteral("信息文本"));

@@ -269,7 +269,7 @@ TEST(PrintGrid, PrintsToPdfInChineseFacesThatReadBackWhole) {
         g.rowHeight.push_back(285);
         ++g.rows;
     }
-    print::PrinterSurface pdf(path);
+    print::PrinterSurface pdf(files::admit(path).value());
     ASSERT_TRUE(core::PrintGrid(pdf, g, print::vbTwips, QStringLiteral("经费支出明细"), QStringLiteral("2024年第一季度")));
     // A4 less margins holds about 40 rows at a 330-twip allowance: two pages.
     EXPECT_NE(test::runTool(QStringLiteral("pdfinfo"), {path}).indexOf(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))), -1);
@@ -289,7 +289,7 @@ TEST(PrintGrid, PageSetupChoiceReachesThePrinter) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("wide.pdf"));
     GridContent g = numberedGrid(3, 10);  // 12000 twips, A4 portrait prints about 11000
-    print::PrinterSurface pdf(path);
+    print::PrinterSurface pdf(files::admit(path).value());
     dlg::DialogScript script;
     script.answer(dlg::vbYes).answerWith([](const dlg::Asked &a) {
         QPageLayout landscape(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10));

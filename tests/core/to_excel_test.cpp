@@ -149,14 +149,24 @@ TEST_F(ToExcelDialog, RefusalsKeepTheDialogAsItWas) {
         {"empty sheet name", [&] { dlg->Text1[1]->setText(QStringLiteral("T")); dlg->Text1[2]->clear(); },
          {QStringLiteral("请输入标题内容")}, dlg::vbOKOnly},
         {"empty path", [&] { dlg->Text1[2]->setText(QStringLiteral("S")); dlg->Text1[0]->clear(); },
-         {QStringLiteral("请确定输出的文件名"), QStringLiteral("输出到Execl失败: ")}, dlg::vbInformation},
+         {QStringLiteral("请确定输出的文件名"), QStringLiteral("输出到Excel失败: ")}, dlg::vbInformation},
         {"no column marked",
          [&] {
              dlg->Text1[0]->setText(path);
              for (int c : {0, 1, 3, 4})
                  doubleClickColumn(c);
          },
-         {QStringLiteral("输出到Execl失败: 没有选择要输出的列")}, dlg::vbInformation},
+         {QStringLiteral("输出到Excel失败: 没有选择要输出的列")}, dlg::vbInformation},
+        // A file there that is no workbook is said to be none, in Chinese.
+        {"a file that is no workbook",
+         [&] {
+             for (int c : {0, 1, 3, 4})
+                 clickColumn(c);
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("plain text\n");
+         },
+         {QStringLiteral("输出到Excel失败: 文件“%1”不是Excel工作簿（不是zip格式的文件）").arg(path)}, dlg::vbInformation},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,14 +183,18 @@ TEST_F(ToExcelDialog, RefusalsKeepTheDialogAsItWas) {
         ASSERT_TRUE(isFormLoaded<frmToExcel>());
         EXPECT_EQ((QStringList{dlg->Text1[0]->text(), dlg->Text1[1]->text(), dlg->Text1[2]->text()}), before);
         EXPECT_TRUE(dlg->Check1->isChecked());
-        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_EQ(QFile(path).size(), QByteArray(c.name) == "a file that is no workbook" ? 11 : 0);
     }
 }
 
+// The file dialog is titled after the box it fills; cancelled, it leaves
+// the path as it was.
 TEST_F(ToExcelDialog, CancelledFileDialogKeepsThePath) {
     dlg->Text1[0]->setText(QStringLiteral("/tmp/kept.xlsx"));
     dlg::DialogScript script;  // no answer: cancelled
     QTest::mouseClick(dlg->Command1, Qt::LeftButton);
+    ASSERT_EQ(script.asked().size(), 1u);
+    EXPECT_EQ(script.last()->title, QStringLiteral("Excel文件路径和名称"));
     EXPECT_EQ(dlg->Text1[0]->text(), QStringLiteral("/tmp/kept.xlsx"));
 }
 
@@ -197,8 +211,8 @@ TEST_F(ToExcelDialog, ModelessDialogReadsTheGridAgainAtExport) {
         dlg::DialogScript script;
         pressOK();
         ASSERT_EQ(script.asked().size(), 1u);
-        EXPECT_TRUE(script.lastText().startsWith(QStringLiteral("输出到Execl失败: ")));
-        EXPECT_GT(script.lastText().size(), QStringLiteral("输出到Execl失败: ").size());
+        EXPECT_TRUE(script.lastText().startsWith(QStringLiteral("输出到Excel失败: ")));
+        EXPECT_GT(script.lastText().size(), QStringLiteral("输出到Excel失败: ").size());
         EXPECT_FALSE(QFileInfo::exists(path));
     }
     // A column fewer: the marked columns that remain, with today's rows.

@@ -22,8 +22,8 @@ qint64 formOf(const QString &number) {
     const QVariant id = db.scalar(QStringLiteral("SELECT 报销单ID FROM 报销单表 WHERE 报销单编号 = ?"), {stored});
     if (id.isValid())
         return id.toLongLong();
-    return db.insertReturningId(QStringLiteral("INSERT INTO 报销单表 (报销单编号, 作废日期) VALUES (?, ?)"),
-                                {stored, QDate(2024, 3, 2)}, QStringLiteral("报销单ID"));
+    return db.insertReturningId(QStringLiteral("INSERT INTO 报销单表 (报销单编号, 报销日期, 作废日期) VALUES (?, ?, ?)"),
+                                {stored, QDate(2024, 3, 1), QDate(2024, 3, 2)}, QStringLiteral("报销单ID"));
 }
 db::HoldOutcome holdForm(const db::Db &db, qint64 form) {
     return db::holdListed(db, test::RowOf<u"报销单表", u"报销单ID">::listed(form), db::Lock::Update, {},

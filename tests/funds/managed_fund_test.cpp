@@ -182,16 +182,20 @@ TEST_F(ManagedFund, NewFundsAreNumberedPastTakenNumbersAndCheckedBeforeStoring) 
     EXPECT_EQ(column("SELECT 代管名称 FROM DG代管经费信息 WHERE 代管编号 = 'DG-000006'"), QStringList{s("合作项目二期")});
 }
 
-// The window never stores a fund without its name or its start; a caller
-// of the data functions cannot either, new or stored.
-TEST_F(ManagedFund, AFundWithoutItsNameOrStartIsRefused) {
+// The window never stores a fund without its name, its start or an amount;
+// a caller of the data functions cannot either, new or stored.
+TEST_F(ManagedFund, AFundWithoutItsNameStartOrAmountIsRefused) {
     insertFund(1, s("合作一"));
     const mg::Fund stored = *mg::loadFund(db(), mg::fundNumber(1));
-    for (const auto &[name, start, reason] : {std::tuple{"合作项目", QDate(), "“开始日期”不能为空"},
-                                              std::tuple{" ", QDate(2026, 1, 1), "“代管经费名称”不能为空"}}) {
+    const Money hundred = Money::fromInt(100);
+    for (const auto &[name, start, amount, reason] :
+         {std::tuple{"合作项目", QDate(), hundred, "“开始日期”不能为空"},
+          std::tuple{" ", QDate(2026, 1, 1), hundred, "“代管经费名称”不能为空"},
+          std::tuple{"合作项目", QDate(2026, 1, 1), Money(), "“经费额度”不能为零"}}) {
         mg::Fund f = stored;
         f.name = s(name);
         f.start = start;
+        f.amount = amount;
         for (const db::WriteResult &r : {mg::insertFund(db(), core::actingUser(), f),
                                          mg::updateFund(db(), core::actingUser(), *stored.image, f)}) {
             EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused) << reason;
@@ -211,7 +215,9 @@ TEST_F(ManagedFund, TwoWorkstationsNeverGetOneNumber) {
         if (raced)
             return;
         raced = true;
-        second.exec(s("INSERT INTO DG代管经费信息 (代管编号, 代管名称, 流水号) VALUES (?, '另一台', 1)"), {candidate});
+        // Another workstation's own write, in the middle of this one's.
+        test::execAsAnotherProgram(second, s("INSERT INTO DG代管经费信息 (代管编号, 代管名称, 流水号) VALUES (?, '另一台', 1)"),
+                                   {candidate});
     });
     mg::Fund f;
     f.name = s("合作项目");
@@ -311,6 +317,23 @@ TEST_F(ManagedFund, AFundStartedByAnotherWorkstationKeepsItsHeaderAndPlan) {
                      .isDone());
     EXPECT_FALSE(mg::deletePlanLine(second, head, started, *line.image).isDone());
     EXPECT_EQ(Money::fromVariant(db().scalar(s("SELECT 经费 FROM DG代管经费计划"))), Money::fromInt(100));
+}
+
+// The panel holds the fund it was filled from: the list read again (the
+// ended funds shown) leaves it so, and 确定 meets another workstation's
+// change of that fund, keeps it and shows it.
+TEST_F(ManagedFund, AListReadAgainLeavesThePanelOnItsFundAsRead) {
+    insertFund(1, s("合作一"));
+    dlg::DialogScript script;
+    frm代管经费信息 *f = openFund(1);
+    type(f->Text3, s("本站的来源"));
+    database()->openSecond(s("managed-list-again")).exec(s("UPDATE DG代管经费信息 SET 代管名称 = '另一工作站的名称'"));
+    click(f->Check1);
+    click(f->Command6);
+    EXPECT_TRUE(script.texts().join(QLatin1Char('|')).contains(s("已被其他用户修改或删除")))
+        << script.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(column("SELECT 代管名称 || '/' || 经费来源 FROM DG代管经费信息"), QStringList{s("另一工作站的名称/合作")});
+    EXPECT_EQ(f->Text2->text(), s("另一工作站的名称"));
 }
 
 // ---------------------------------------------------------------- members and approvers
@@ -425,6 +448,14 @@ TEST_F(ManagedFund, ALeaderMadeMeanwhileIsNotTakenBack) {
     EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
     EXPECT_EQ(column("SELECT 工号, 负责人, COALESCE(职务, '-') FROM DG小组成员 WHERE 代管经费编号 = ? ORDER BY 序", {no}),
               (QStringList{s("1001 0 -"), s("1002 1 -")}));
+    // Read again, the fund stays open on the members' page, showing the
+    // leader as stored.
+    EXPECT_TRUE(f->Picture2->isVisible());
+    EXPECT_EQ(f->Text1->text(), no);
+    EXPECT_EQ(f->section(), 1);
+    EXPECT_TRUE(f->Picture4[1]->isVisible());
+    EXPECT_EQ(f->MSFlexGrid3->TextMatrix(1, frm代管经费信息::memLeader), s("☆"));
+    EXPECT_EQ(f->MSFlexGrid3->TextMatrix(2, frm代管经费信息::memLeader), s("★"));
 }
 
 // Making a member the leader takes the mark from every other member, as

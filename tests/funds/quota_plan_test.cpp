@@ -648,6 +648,30 @@ TEST_F(QuotaPlan, AnotherWorkstationStartingOrDeletingMeanwhileIsTold) {
     }
 }
 
+// The panel holds the plan it was filled from: a refused list action on
+// another plan reads the list again and leaves the panel so; 确定 then
+// meets another workstation's change of the panel's plan and keeps it.
+TEST_F(QuotaPlan, AListReadAgainLeavesThePanelOnItsPlanAsRead) {
+    const QString mine = insertPlan(1, "定额", year);
+    const QString theirs = insertPlan(2, "另一计划", year);
+    const db::Db other = database()->openSecond(s("quota-list-again"));
+    dlg::DialogScript script;
+    frm额度计划信息 *f = openWindow();
+    clickListRow(f, mine);
+    click(f->Command2);
+    f->Text3->setPlainText(s("本站的说明"));
+    other.exec(s("UPDATE 额度计划 SET 名称 = '另一工作站的名称' WHERE 编号 = ?"), {mine});
+    other.exec(s("UPDATE 额度计划 SET 拨付日期 = ? WHERE 编号 = ?"), {QDate(year, 3, 1), theirs});
+    script.answer(dlg::vbNo).answer(dlg::vbYes);  // keep the panel's input; delete the other plan
+    clickListRow(f, theirs);
+    click(f->Command3);
+    ASSERT_TRUE(f->Picture2->isVisible());
+    EXPECT_TRUE(script.lastText().contains(s("已由其他用户开始执行"))) << script.lastText().toStdString();
+    click(f->Command8);
+    EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+    EXPECT_EQ(stored(mine).value(0), s("另一工作站的名称 300.00"));
+}
+
 TEST_F(QuotaPlan, TheListLeavesOutPlansEndedBeforeThisMonth) {
     const QDate today = QDate::currentDate();
     const QDate monthStart(today.year(), today.month(), 1);

@@ -39,8 +39,8 @@ TEST_F(ResearchData, ANumberIsTakenOnceAmongAllProjectsEndedOnesIncluded) {
 }
 
 // A project number is a code as the column takes it, and a project has its
-// name and its start (立项日期), whoever calls the insert: none of these is
-// stored as the window would refuse it.
+// name, its leader, an amount and its start (立项日期), whoever calls the
+// insert: none of these is stored as the window would refuse it.
 TEST_F(ResearchData, AProjectIsStoredOnlyWithAValidNumberItsNameAndItsStart) {
     struct Case {
         const char *label;
@@ -54,6 +54,8 @@ TEST_F(ResearchData, AProjectIsStoredOnlyWithAValidNumberItsNameAndItsStart) {
          "（第 3 个字符 U+E0041）"},
         {"no start", [](Project &p) { p.start = QDate(); }, "“立项日期”不能为空"},
         {"no name", [](Project &p) { p.name = s(" "); }, "“课题名称”不能为空"},
+        {"no leader", [](Project &p) { p.leader = s(" "); }, "“负责人”不能为空"},
+        {"an amount of 0", [](Project &p) { p.amount = Money(); }, "“课题经费”不能为零"},
     };
     for (const Case &c : cases) {
         Project p = project(s("KT-1"), "100");
@@ -223,8 +225,11 @@ TEST_F(ResearchData, LockingChecksWhatIsStored) {
     EXPECT_EQ(stored(s("KT-1"), "锁定").toInt(), 1);
     EXPECT_FALSE(stored(s("KT-1"), "锁定日期").isNull());
 
-    // A project of amount 0 needs no route.
-    addProject(s("KT-0"), "0");
+    // A project of amount 0 (no window makes one: another program stored
+    // it) needs no route.
+    const Project zero = project(s("KT-0"), "0");
+    test::execAsAnotherProgram(db(), s("INSERT INTO KT课题信息 (课题编号, 课题名称, 负责人, 经费, 开始时间, CZYDH) VALUES (?, ?, ?, ?, ?, ?)"),
+                               {zero.number, zero.name, zero.leader, zero.amount.toDbText(), zero.start, s(kCreator)});
     addMember(s("KT-0"), 1, "1001", "张三", true);
     EXPECT_TRUE(lockProject(db(), creator(), imageOf(s("KT-0"))).isDone());
 }

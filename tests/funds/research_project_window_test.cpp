@@ -227,6 +227,49 @@ TEST_F(ResearchWindow, OnlyTheCreatorOpensAndChangesAProject) {
     EXPECT_EQ(rowsOf("KT课题信息", s("KT-B")), 0);
 }
 
+// The superuser's projects carry his mark as their creator; an employee
+// whose 工号 the organisation's tables made that very mark is not him: the
+// window does not open them to him, the writes refuse him (he acts under
+// no mark of the superuser's), and the superuser keeps them.
+TEST_F(ResearchWindow, TheSuperusersProjectsAreHisWhateverAnEmployeesNumber) {
+    using funds::research::updateProject;
+    ASSERT_TRUE(funds::research::insertProject(db(), test::logInSuperuser(db()), project(s("KT-S"), "100")).isDone());
+    // The namesake leaves the suite's organisation as it was.
+    struct Namesake {
+        ~Namesake() {
+            db().exec(s("DELETE FROM 岗位权限设置 WHERE 岗位代号 = '003077'"));
+            db().exec(s("DELETE FROM 岗位员工new WHERE 岗位代号 = '003077'"));
+            db().exec(s("DELETE FROM 岗位信息new WHERE 岗位代号 = '003077'"));
+            db().exec(s("DELETE FROM 员工档案 WHERE 工号 = ?"), {core::kSuperuserId});
+        }
+    } leaves;
+    test::OrgBuilder org(db());
+    org.employee(core::kSuperuserId, s("冒名"), s("x"));
+    org.post(s("003077"), s("院办秘书"), s("003"), core::kSuperuserId);
+    org.assign(core::kSuperuserId, s("003077"), true);
+    org.grant(s("GKT"), s("003077"));
+    test::startSessionAs(db(), core::kSuperuserId, s("x"));
+    W *f = openWindow();
+    {
+        dlg::DialogScript script;
+        openProject(f, s("KT-S"));
+        EXPECT_EQ(script.lastText(), s("课题KT-S 课题信息非您输入，您无法修改课题信息"));
+        EXPECT_FALSE(f->Picture6->isVisible());
+    }
+    const core::ActingUser namesake = as("超级用户");
+    Project p = project(s("KT-S"), "1");
+    p.name = s("改名");
+    const db::WriteResult refused = updateProject(db(), namesake, imageOf(s("KT-S")), p);
+    EXPECT_EQ(refused.kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(refused.reason, s("您的工号“超级用户”与超级用户的标记相同，不能以此工号办理。请系统管理员为您另设工号"));
+    EXPECT_EQ(funds::research::insertProject(db(), namesake, project(s("KT-T"), "1")).kind,
+              db::WriteResult::Kind::Refused);
+    EXPECT_EQ(stored(s("KT-S"), "课题名称").toString(), s("课题KT-S"));
+    EXPECT_EQ(rowsOf("KT课题信息", s("KT-T")), 0);
+    ASSERT_TRUE(updateProject(db(), test::logInSuperuser(db()), imageOf(s("KT-S")), p).isDone());
+    EXPECT_EQ(stored(s("KT-S"), "课题名称").toString(), s("改名"));
+}
+
 TEST_F(ResearchWindow, DeletingIsRefusedWithReceiptsAndCompleteWithout) {
     for (const char *n : {"KT-1", "KT-3", "KT-4"})
         addLockableProject(s(n));
@@ -337,18 +380,22 @@ TEST_F(ResearchWindow, ASecondWorkstationLockingMeanwhileStopsTheSections) {
     EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除")));
     EXPECT_EQ(Money::fromVariant(db().scalar(s("SELECT 经费 FROM KT课题经费计划 WHERE 经费代号 = '5010201'"))),
               *Money::parse(s("100.1")));
-    EXPECT_FALSE(f->Picture6->isVisible());
+    // The project stays open, as stored now: locked, nothing to save.
+    EXPECT_TRUE(f->Picture6->isVisible());
+    EXPECT_EQ(f->Text1[0]->text(), s("KT-1"));
+    EXPECT_FALSE(f->Picture2[W::btnSave].isOn());
     EXPECT_TRUE(listShowsLock(f, 1));
 }
 
 // The window writes over what it read, and nothing else: a change another
 // workstation made meanwhile, to the header or to a plan line, is told and
-// kept, and the list is read anew.
+// kept, and the project is shown again as it is stored now.
 TEST_F(ResearchWindow, AChangeMadeMeanwhileIsToldAndKept) {
     struct Case {
         const char *what, *change;
         std::function<void(W *)> save;
         std::function<void()> kept;
+        std::function<void(W *)> shown;
     };
     const Case cases[] = {
         {"header", "UPDATE KT课题信息 SET 来源 = '别处'",
@@ -359,6 +406,10 @@ TEST_F(ResearchWindow, AChangeMadeMeanwhileIsToldAndKept) {
          [] {
              EXPECT_EQ(stored(s("KT-1"), "课题名称").toString(), s("课题KT-1"));
              EXPECT_EQ(stored(s("KT-1"), "来源").toString(), s("别处"));
+         },
+         [](W *f) {
+             EXPECT_EQ(f->Text1[1]->text(), s("课题KT-1"));
+             EXPECT_EQ(f->Text1[4]->text(), s("别处"));
          }},
         {"plan line", "UPDATE KT课题经费计划 SET 经费 = 7 WHERE 经费代号 = '5010203'",
          [](W *f) {
@@ -372,7 +423,8 @@ TEST_F(ResearchWindow, AChangeMadeMeanwhileIsToldAndKept) {
                        *Money::parse(s("100.1")));
              EXPECT_EQ(Money::fromVariant(db().scalar(s("SELECT 经费 FROM KT课题经费计划 WHERE 经费代号 = '5010203'"))),
                        Money::fromInt(7));
-         }},
+         },
+         [](W *f) { EXPECT_TRUE(column(f->MSFlexGrid3, W::planAmount).contains(s("7.00"))); }},
     };
     const db::Db other = database()->openSecond(s("ws-meanwhile"));
     for (const Case &c : cases) {
@@ -386,7 +438,9 @@ TEST_F(ResearchWindow, AChangeMadeMeanwhileIsToldAndKept) {
         c.save(f);
         EXPECT_EQ(script.lastText(), s("课题“KT-1”已被其他用户修改或删除，数据将重新读取。"));
         c.kept();
-        EXPECT_FALSE(f->Picture6->isVisible());
+        ASSERT_TRUE(f->Picture6->isVisible());
+        EXPECT_EQ(f->Text1[0]->text(), s("KT-1"));
+        c.shown(f);
     }
 }
 
@@ -656,6 +710,41 @@ TEST_F(ResearchWindow, AFirstReviewerMovedMeanwhileIsNotMovedBack) {
     EXPECT_EQ(db().scalar(s("SELECT 报销 FROM KT课题小组成员 WHERE ID = ?"), {wang}).toInt(), 1);
 }
 
+// Another workstation moves the first reviewer's mark; this window's own
+// save of a third member reads the members again. The rows it shows keep
+// their old marks beside their old images: the save of the member it shows
+// as the first reviewer meets "changed meanwhile", and the mark stays where
+// the other workstation put it.
+TEST_F(ResearchWindow, AMarkMovedMeanwhileIsNotTakenBesideTheOldMarkShown) {
+    addProject(s("KT-1"), "100");
+    addMember(s("KT-1"), 1, "1001", "张三", true);
+    addMember(s("KT-1"), 2, "1002", "李四", false);
+    addMember(s("KT-1"), 3, "1003", "王五", false);
+    W *f = openWindow();
+    openProject(f, s("KT-1"));
+    const db::Db other = database()->openSecond(s("ws-mark-moved"));
+    funds::research::Member li = funds::research::listMembers(other, s("KT-1")).at(1);
+    li.firstReviewer = true;
+    ASSERT_TRUE(
+        funds::research::saveMember(other, creator(other), imageOf(s("KT-1"), other), groupOf(s("KT-1"), other), li)
+            .isDone());
+
+    dlg::DialogScript script;
+    clickCell(f->MSFlexGrid2, 3, W::memberRole);
+    type(f->Text2, s("秘书"));
+    press(f->Picture12[0]);
+    ASSERT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+    ASSERT_EQ(f->MSFlexGrid2->TextMatrix(1, W::memberReviewer), s("是"));
+    clickCell(f->MSFlexGrid2, 1, W::memberRole);
+    type(f->Text2, s("组长"));
+    press(f->Picture12[0]);
+    EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+    QStringList marks;
+    for (const auto &m : funds::research::listMembers(db(), s("KT-1")))
+        marks << m.employeeId + (m.firstReviewer ? s("*") : QString()) + m.role;
+    EXPECT_EQ(marks, (QStringList{s("1001成员"), s("1002*成员"), s("1003秘书")}));
+}
+
 // Writes that change rows beside the one picked compare them as the window
 // showed them: a step's save numbers the whole route, a first reviewer's
 // save takes the mark from every other member. Another workstation changed
@@ -730,9 +819,8 @@ TEST_F(ResearchWindow, RowsBesideThePickedOneChangedMeanwhileAreToldAndKept) {
         c.save(f);
         EXPECT_EQ(script.lastText(), s("课题“KT-1”已被其他用户修改或删除，数据将重新读取。"));
         c.kept();
-        EXPECT_FALSE(f->Picture6->isVisible());  // the list is read anew
-        // Opened again, the window shows what is stored and saves over it.
-        openProject(f, s("KT-1"));
+        // Shown again as stored, the project saves over what is stored.
+        ASSERT_TRUE(f->Picture6->isVisible());
         script.clear();
         c.save(f);
         EXPECT_FALSE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();

@@ -201,9 +201,11 @@ TEST_F(SpecialFund, TwoWorkstationsNeverGetOneNumber) {
         if (raced)
             return;
         raced = true;
-        second.exec(s("INSERT INTO ZX专项信息 (专项编号, 专项名称, 经费来源, 负责部门, 负责岗位, 流水号) "
-                      "VALUES (?, '另一台', '外部', '001', '001001', 1)"),
-                    {candidate});
+        // Another workstation's own write, in the middle of this one's.
+        test::execAsAnotherProgram(second,
+                                   s("INSERT INTO ZX专项信息 (专项编号, 专项名称, 经费来源, 负责部门, 负责岗位, 流水号) "
+                                     "VALUES (?, '另一台', '外部', '001', '001001', 1)"),
+                                   {candidate});
     });
     dlg::DialogScript script;
     frm专项计划信息 *f = openWindow();
@@ -706,6 +708,25 @@ TEST_F(SpecialFund, AChangeMadeMeanwhileIsToldAndKept) {
         EXPECT_EQ(f->Text4->text(), s("实验室专项"));  // shown anew
         drive::unloadAll();
     }
+}
+
+// The panel holds the fund it was filled from: the list read again (the
+// ended funds shown) leaves it so, and 确定 meets another workstation's
+// change of that fund, keeps it and shows it.
+TEST_F(SpecialFund, AListReadAgainLeavesThePanelOnItsFundAsRead) {
+    insertFund(db(), 1, s("专项一"));
+    dlg::DialogScript script;
+    frm专项计划信息 *f = openWindow();
+    f->chooseListRow(1);
+    click(f->Command2);
+    type(f->Text7, s("本站的来源"));
+    database()->openSecond(s("special-list-again")).exec(s("UPDATE ZX专项信息 SET 专项名称 = '另一工作站的名称'"));
+    click(f->Check1);
+    click(f->Command8);
+    EXPECT_TRUE(script.texts().join(QLatin1Char('|')).contains(s("已被其他用户修改或删除")))
+        << script.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(column("SELECT 专项名称 || '/' || 经费来源 FROM ZX专项信息"), QStringList{s("另一工作站的名称/学校")});
+    EXPECT_EQ(f->Text4->text(), s("另一工作站的名称"));
 }
 
 // While a new fund holds the funds' numbers, other workstations creating

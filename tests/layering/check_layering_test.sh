@@ -24,4 +24,7 @@ ledger/Sums.cpp|  #  include "plan/ReportData.h"|ledger includes a later area, s
 plan/ReportData.cpp|#include "masterdata/SubjectsWindow.h"|a data file includes a window header
 plan/ReportData.h|#include "plan/ReportWindow.h"|a data header includes its own area's window
 masterdata/SubjectData.cpp|#include "masterdata/PickerDialog.h"|a data file includes a dialog header
+funds/FundData.cpp|#include "admin/MaintenanceOpener.h"|an area includes the admin tool
+platform/db/Db.cpp|  #include "admin/AdminCommands.h"|platform includes the admin tool
+budget/BudgetWindows.cpp|#include "app/AllWindows.h"|the last area includes the desktop program
 CASES

@@ -3,7 +3,6 @@
 // change a user or another program can make, those totals must say what the
 // counting rule says of the lines themselves.
 #include "ledger/CountingRule.h"
-#include "admin/MaintenanceOpener.h"
 #include "ledger/KeptTotalsCheck.h"
 #include "ledger/Sums.h"
 #include "platform/db/ExactSum.h"
@@ -31,11 +30,15 @@ class KeptTotalsTest : public test::DbTest {
 protected:
     void SetUp() override { clearTables({u("报销单表"), u("报销单明细")}); }
 
+    // A form without a date is one another program stored: no window
+    // leaves the date empty.
     static qint64 addForm(const char *kind, const char *fund, QDate day, bool submitted) {
-        return db().insertReturningId(
-            u("INSERT INTO 报销单表 (报销单编号, 报销单类别, 经费类别, 报销日期, 报批日期) VALUES (?, ?, ?, ?, ?)"),
-            {u("KT-%1").arg(++serial), u(kind), u(fund), day, submitted ? QVariant(day) : QVariant()},
-            u("报销单ID"));
+        const QString sql = u("INSERT INTO 报销单表 (报销单编号, 报销单类别, 经费类别, 报销日期, 报批日期) VALUES (?, ?, ?, ?, ?)");
+        const QVariantList values{u("KT-%1").arg(++serial), u(kind), u(fund), day, submitted ? QVariant(day) : QVariant()};
+        if (day.isValid())
+            return db().insertReturningId(sql, values, u("报销单ID"));
+        test::execAsAnotherProgram(db(), sql, values);
+        return db().scalar(u("SELECT MAX(报销单ID) FROM 报销单表")).toLongLong();
     }
     static qint64 addLine(qint64 form, const QVariant &subject, const QVariant &amount) {
         return db().insertReturningId(u("INSERT INTO 报销单明细 (报销单ID, 科目代号, 金额) VALUES (?, ?, ?)"),
@@ -179,7 +182,7 @@ TEST_F(KeptTotalsTest, UpgradeFillsThemFromTheLinesAndRetiresTheEarlierTriggers)
     addLine(a, u("Y"), money("5"));  // written by the earlier build
 
     const db::UpgradeReport report = [] {
-        const db::MaintenanceScope upgrading = admin::MaintenanceOpener::open(db::Maintenance::AdminUpgrade);
+        const db::MaintenanceScope upgrading = db::MaintenanceScope::forTests(db::Maintenance::AdminUpgrade);
         return db::upgradeSystemDatabase(db());
     }();
     const QStringList made = report.names(db::ShapeChange::What::Added);

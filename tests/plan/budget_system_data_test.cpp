@@ -330,21 +330,21 @@ TEST_F(BudgetSystemData, StepsAndFormulaCopiesThroughTheClass) {
     const qint64 rowId = append(sys, row("5010201"));
     // A row without the formula mark takes no formula: plans made under the
     // system would take it over.
-    EXPECT_EQ(data.InsertFormula(sysImage(sys), rowImage(rowId), s("100*2"), who()).reason, kNotAFormulaRow);
+    EXPECT_EQ(data.InsertFormula(sysImage(sys), rowsOf(sys), rowImage(rowId), s("100*2"), who()).reason, kNotAFormulaRow);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 公式表"), 0);
     ASSERT_TRUE(updateRow(db(), sysImage(sys), rowsOf(sys), rowImage(rowId), row("5010201", "支出预算", true), listed(sys), who()));
     // A copy is a formula too: one naming its own row is refused as on page 3.
-    EXPECT_EQ(data.InsertFormula(sysImage(sys), rowImage(rowId), s("R1E*2"), who()).kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(data.InsertFormula(sysImage(sys), rowsOf(sys), rowImage(rowId), s("R1E*2"), who()).kind, db::WriteResult::Kind::Refused);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 公式表"), 0);
-    EXPECT_TRUE(data.InsertFormula(sysImage(sys), rowImage(rowId), s("100*2"), who()).isDone());
-    EXPECT_TRUE(data.InsertFormula(sysImage(sys), rowImage(rowId), QString(), who()).isDone());
+    EXPECT_TRUE(data.InsertFormula(sysImage(sys), rowsOf(sys), rowImage(rowId), s("100*2"), who()).isDone());
+    EXPECT_TRUE(data.InsertFormula(sysImage(sys), rowsOf(sys), rowImage(rowId), QString(), who()).isDone());
     const auto copies = data.GetFormulaByID(rowId);
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_TRUE(copies.front().value(s("公式")).isNull());
     const RowImage asRead = rowImage(rowId);
     EXPECT_TRUE(data.DeleteYSJHTX(sysImage(sys), rowsOf(sys), asRead, who()).isDone());
     EXPECT_EQ(count("SELECT COUNT(*) FROM 公式表"), 0);
-    EXPECT_EQ(data.UpdateYSJHTXInfo(sysImage(sys), asRead, 0, s("x"), s("x"), s("支出预算"), QString(), QString(), s("0"),
+    EXPECT_EQ(data.UpdateYSJHTXInfo(sysImage(sys), rowsOf(sys), asRead, 0, s("x"), s("x"), s("支出预算"), QString(), QString(), s("0"),
                                     QDate(), QString(), who())
                   .kind,
               db::WriteResult::Kind::Gone);
@@ -483,7 +483,7 @@ TEST_F(BudgetSystemData, AFormulaStaysWhenALaterCheckRefusesAndGoesWithTheSave) 
     append(sys, row("5010201"));
     const qint64 r2 = append(sys, row("5010202"));
     setFormula(r2, "R1E*2");
-    ASSERT_TRUE(cmdlYSTX(db()).InsertFormula(sysImage(sys), rowImage(r2), s("R1E*2"), who()).isDone());
+    ASSERT_TRUE(cmdlYSTX(db()).InsertFormula(sysImage(sys), rowsOf(sys), rowImage(r2), s("R1E*2"), who()).isDone());
     const auto refused = updateRow(db(), sysImage(sys), rowsOf(sys), rowImage(r2), row("5010202", "支出预算", false, "", true), listed(sys), who());
     EXPECT_EQ(refused.reason, s("非代收代付行不能进行年度结转"));
     EXPECT_EQ(stored(sys).at(1), s("2 5010202 R1E*2  0"));
@@ -548,7 +548,7 @@ TEST_F(BudgetSystemData, NumberingRenumbersFormulasExtractionsCopiesAndTheProfit
     const qint64 c = append(sys, row("5010203", "支出预算", false, "R1E"));
     const qint64 total = append(sys, row("9999"));
     setFormula(total, "R1E+R2E-R3E");
-    ASSERT_TRUE(cmdlYSTX(db()).InsertFormula(sysImage(sys), rowImage(total), s("R1E+R2E-R3E"), who()).isDone());
+    ASSERT_TRUE(cmdlYSTX(db()).InsertFormula(sysImage(sys), rowsOf(sys), rowImage(total), s("R1E+R2E-R3E"), who()).isDone());
     db().exec(s("UPDATE 预算体系索引 SET 利润计算公式 = 'R1E+R2E-R3E' WHERE ID = ?"), {sys});
     // Row 3 moved to the top, then saved.
     ASSERT_TRUE(saveOrder(db(), sysImage(sys), rowsOf(sys), {{c, 3}, {a, 1}, {b, 2}, {total, 4}}, who()).isDone());
@@ -679,6 +679,62 @@ TEST_F(BudgetSystemData, AChangedRowIsRefusedWhenTheRowsWereRenumberedMeanwhile)
     remark.extraction = s("R1E");
     ASSERT_TRUE(updateRow(db(), sysImage(sys), rowsOf(sys), rowImage(r4), remark, listed(sys), who()).isDone());
     EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系明细表 WHERE 备注 = ? AND 对应数据代号 = 'R1E'", {remark.remark}), 1);
+}
+
+// The data class checks what the window checks, whoever calls it: a
+// header's start date is a day of a four-digit year, a row's 对应数据名称
+// stays empty, and a row or formula that names rows by their numbers is
+// written only while every row is as the caller read them: another
+// workstation's 保存序号 meanwhile (rows 1 and 2 swapped, row 3 untouched)
+// would make a stale caller's R1E name the other row.
+TEST_F(BudgetSystemData, TheDataClassChecksDatesNamesAndTheRowsItsCallerRead) {
+    using Kind = db::WriteResult::Kind;
+    const cmdlYSTX data(db());
+    const qint64 sys = system("TX01", "甲");
+    const qint64 r1 = append(sys, row("5010201")), r2 = append(sys, row("5010202"));
+    const qint64 r3 = append(sys, row("9999", "支出预算", true));
+    const QStringList before = stored(sys);
+    for (const QDate &start : {QDate(), QDate(1, 1, 1), QDate(999, 12, 31)}) {
+        EXPECT_EQ(data.InsertYSTXInfo(s("TX02"), s("乙"), s("01"), kMainTable, QString(), start, QString(), s("XZ"), who())
+                      .reason,
+                  kStartDateMessage)
+            << start.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(data.UpdateYSTXInfo(sysImage(sys), s("TX01"), s("甲"), s("01"), kMainTable, QString(), start, QString(),
+                                      s("XZ"), who())
+                      .reason,
+                  kStartDateMessage);
+    }
+    EXPECT_EQ(column("SELECT 体系编号 FROM 预算体系索引"), QStringList{s("TX01")});
+    EXPECT_EQ(systemById(db(), sys)->start, QDate(2026, 1, 1));
+    EXPECT_EQ(data.InsertYSJHTXInfo(sysImage(sys), rowsOf(sys), 0, s("5010203"), s("差旅费"), kExpense, QString(),
+                                    s("junk"), s("0"), QDate(2026, 1, 1), QString(), who())
+                  .reason,
+              kDataNameUnused);
+    EXPECT_EQ(data.UpdateYSJHTXInfo(sysImage(sys), rowsOf(sys), rowImage(r1), 0, s("5010201"), s("办公费"), kExpense,
+                                    QString(), s("junk"), s("0"), QDate(2026, 1, 1), QString(), who())
+                  .reason,
+              kDataNameUnused);
+    EXPECT_EQ(stored(sys), before);
+
+    const db::ListImage<SubjectRow> read = rowsOf(sys);
+    const RowImage row3 = rowImage(r3);
+    const db::Db second = database()->openSecond(s("budget-class-second"));
+    ASSERT_TRUE(saveOrder(second, sysImage(sys), rowsOf(sys), {{r2, 2}, {r1, 1}, {r3, 3}}, who()).isDone());
+    ASSERT_TRUE(rowImage(r3).sameAs(row3));  // row 3 itself is as read
+    const QStringList renumbered = stored(sys);
+    EXPECT_EQ(data.InsertFormula(sysImage(sys), read, row3, s("R1E*2"), who()).kind, Kind::ChangedMeanwhile);
+    EXPECT_EQ(data.UpdateYSJHTXInfo(sysImage(sys), read, row3, 0, s("9999"), s("合计"), kExpense, s("R1E"), QString(),
+                                    s("0"), QDate(2026, 1, 1), QString(), who())
+                  .kind,
+              Kind::ChangedMeanwhile);
+    EXPECT_EQ(data.InsertYSJHTXInfo(sysImage(sys), read, 0, s("5010203"), s("差旅费"), kExpense, s("R1E"), QString(),
+                                    s("0"), QDate(2026, 1, 1), QString(), who())
+                  .kind,
+              Kind::ChangedMeanwhile);
+    EXPECT_EQ(stored(sys), renumbered);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 公式表"), 0);
+    // Read again, the same formula goes through and names the row it means.
+    EXPECT_TRUE(data.InsertFormula(sysImage(sys), rowsOf(sys), rowImage(r3), s("R1E*2"), who()).isDone());
 }
 
 // A formula is bound by its own system's row numbers: in a system of ten
@@ -842,7 +898,7 @@ TEST_F(BudgetSystemData, APlanKeepsItsSystemFromDeleteAndRenumberAndADeleteTakes
     EXPECT_TRUE(modifySystem(db(), sysImage(planned), same, who()).isDone());
 
     const qint64 rowId = append(loose, row("9999", "支出预算", true));
-    ASSERT_TRUE(cmdlYSTX(db()).InsertFormula(sysImage(loose), rowImage(rowId), s("100"), who()).isDone());
+    ASSERT_TRUE(cmdlYSTX(db()).InsertFormula(sysImage(loose), rowsOf(loose), rowImage(rowId), s("100"), who()).isDone());
     ASSERT_TRUE(
         cmdlYSTX(db()).InsertYSSH(planPath(loose).system, s("1"), s("002"), s("002001"), QString(), pathKeeper()).isDone());
     const SystemImage asRead = sysImage(loose);

@@ -1763,3 +1763,265 @@ TEST_F(TwoWorkstations, OneWriteOfTheHeaderIsNeverToldAsAnothersOnTheNextPage) {
         unloadAll();
     }
 }
+
+// An editor beside a list writes the values it shows with the image they
+// were read with: a list read again (its own 刷新, a reload after a refusal
+// on another page, the window's own write on another page) never gives old
+// values a fresh image. Another workstation's change of the record the
+// editor shows is refused at the save, or shown before the save, and stays.
+class StaleEditors : public TwoWorkstations {
+protected:
+    using F = Frm预算计划体系设置;
+
+    void SetUp() override {
+        TwoWorkstations::SetUp();
+        db().exec(s("INSERT INTO 预算调整审批路径 (审批路径编号, 审批序号, 部门编号, 岗位编号) VALUES ('TZ01', 1, 'D1', 'P11')"));
+    }
+
+    static void onPage(F *f, int page) {
+        f->TabStrip1->setSelectedIndex(page);
+        QApplication::processEvents();
+    }
+
+    // Clicks a button the user can click now; a disabled one saves nothing.
+    static void clickIfEnabled(QPushButton *b) {
+        if (b->isEnabled())
+            click(b);
+    }
+
+    // The records every case starts from.
+    void restoreRecords() {
+        db().exec(s("UPDATE 预算体系索引 SET 体系名称 = '行政支出', 备注 = NULL, 平行审批 = 0 WHERE ID = ?"), {sys});
+        clearTables({s("预算体系明细表"), s("公式表"), s("预算审核路径设置"), s("预算调整审批路径")});
+        insertRow(sys, 1, "5010201", "办公费");
+        insertRow(sys, 2, "5010202", "印刷费");
+        insertRow(sys, 3, "5010203", "差旅费", "");
+        insertStep(1, "D1", "P11");
+        db().exec(s("UPDATE 预算调整审批路径设置 SET 审批路径名称 = '小额调整', 说明 = NULL"));
+        db().exec(s("INSERT INTO 预算调整审批路径 (审批路径编号, 审批序号, 部门编号, 岗位编号) VALUES ('TZ01', 1, 'D1', 'P11')"));
+    }
+};
+
+// The formula page holds row 5 (R2E+R3E+R4E); another workstation saves
+// R3E+R4E for it; this window's 保存序号 on the rows page meets that change:
+// back on the formula page the box shows R3E+R4E, and the row added to it
+// is added to what the other workstation stored.
+TEST_F(StaleEditors, TheFormulaPageShowsTheFormulaStoredMeanwhileBeforeItSaves) {
+    insertRow(sys, 4, "501020301", "国内差旅费");
+    insertRow(sys, 5, "9999", "合计", "R2E+R3E+R4E");
+    insertRow(sys, 6, "6001", "事业收入");
+    const qint64 row5 = db().scalar(s("SELECT ID FROM 预算体系明细表 WHERE 序 = 5")).toLongLong();
+    const db::Db other = database()->openSecond(s("stale-formula-page"));
+    dlg::DialogScript script;
+    auto *f = openOnRowsPage(5);
+    onPage(f, 3);
+    ASSERT_EQ(f->Text4->toPlainText(), s("R2E+R3E+R4E"));
+
+    namespace bs = plan::budgetsystem;
+    std::vector<qint64> ids;
+    for (const bs::SystemRow &r : bs::loadRows(other, sys))
+        ids.push_back(r.id);
+    ASSERT_TRUE(bs::saveFormula(other, *bs::systemById(other, sys)->image, bs::loadRowList(other, sys).image,
+                                *bs::rowById(other, row5)->image, s("R3E+R4E"), ids, test::budgetKeeper(other))
+                    .isDone());
+
+    onPage(f, 2);
+    click(f->Command28);
+    expectToldChangedMeanwhile(script, "保存序号");
+    onPage(f, 3);
+    EXPECT_EQ(f->Text4->toPlainText(), s("R3E+R4E"));
+    EXPECT_EQ(f->Text2[8]->text(), s("9999"));
+    click(f->Command13[13]);  // +
+    clickCell(f->MSFlexGrid3, 6, 1);
+    click(f->Command31);
+    EXPECT_EQ(script.lastText(), s("公式已保存！"));
+    EXPECT_EQ(column("SELECT 公式 FROM 预算体系明细表 WHERE ID = ?", {row5}), QStringList{s("R3E+R4E+R6E")});
+}
+
+// Step 1 edited (a remark typed); another workstation gives it another
+// post; 刷新列表 shows the new post in the list while the editor keeps what
+// it holds; 确定 is told that the step changed meanwhile, writes nothing,
+// and the editor then shows the step as stored.
+TEST_F(StaleEditors, AStepEditorKeptOver刷新列表MeetsTheStepChangedMeanwhile) {
+    const db::Db other = database()->openSecond(s("stale-step-editor"));
+    dlg::DialogScript script;
+    auto *f = openWindow();
+    chooseRow(f, 1);
+    onPage(f, 4);
+    clickCell(f->MSFlexGrid4, 1, 1);
+    f->Text6->setPlainText(s("本站的备注"));
+    namespace bs = plan::budgetsystem;
+    const bs::PlanPath path = *bs::loadPlanPath(other, sys);
+    ASSERT_TRUE(bs::updatePlanStep(other, test::logInSuperuser(other), path.system, *path.steps[0].image,
+                                   {s("D2"), s("P21"), QString()})
+                    .isDone());
+    click(f->Command36);
+    EXPECT_EQ(gridSteps(f), QStringList{s("1 1 教务处 处长")});
+    EXPECT_EQ(f->Text11->text(), s("D1 财务处"));
+    click(f->Command35);
+    expectToldChangedMeanwhile(script, "确定");
+    EXPECT_EQ(column("SELECT 部门编号 || ' ' || 岗位编号 || ' ' || COALESCE(备注, '-') FROM 预算审核路径设置"),
+              QStringList{s("D2 P21 -")});
+    EXPECT_EQ(f->Text11->text(), s("D2 教务处"));
+    EXPECT_EQ(f->Combo11->Text(), s("P21 处长"));
+    EXPECT_TRUE(f->Text6->toPlainText().isEmpty());
+}
+
+// After 刷新列表 the grid's current row is the last step: ↑ and ↓ act on
+// it, not on the step the editor was filled from before.
+TEST_F(StaleEditors, ArrowsAfter刷新列表MoveTheGridsCurrentRow) {
+    insertStep(2, "D1", "P12");
+    insertStep(3, "D2", "P21");
+    dlg::DialogScript script;
+    auto *f = openWindow();
+    chooseRow(f, 1);
+    onPage(f, 4);
+    clickCell(f->MSFlexGrid4, 1, 1);
+    click(f->Command36);
+    ASSERT_EQ(f->MSFlexGrid4->Row(), 3);
+    click(f->Command32[1]);  // ↓ on the last step: nothing moves
+    EXPECT_EQ(storedSteps(), (QStringList{s("1 D1 P11"), s("2 D1 P12"), s("3 D2 P21")}));
+    click(f->Command32[0]);  // ↑: the last step moves up, its place keeps the editor
+    EXPECT_EQ(storedSteps(), (QStringList{s("1 D1 P11"), s("2 D2 P21"), s("3 D1 P12")}));
+    EXPECT_EQ(f->MSFlexGrid4->Row(), 3);
+    EXPECT_EQ(f->Text5->text(), s("3"));
+    EXPECT_EQ(f->Text11->text(), s("D1 财务处"));
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+}
+
+// Every editor of the window, filled from record X; another workstation
+// changes X; every way the window reads its lists again; then the editor's
+// save: refused, or written from the values stored meanwhile; what the
+// other workstation stored stays.
+TEST_F(StaleEditors, NoRefreshGivesAnEditorsOldValuesAFreshImage) {
+    using Act = std::function<void(F *)>;
+    using Change = std::function<void(const db::Db &)>;
+    const struct Editor {
+        const char *what;
+        Act fill;
+        Change otherChanges;
+        Act save;
+        const char *query, *stored;
+    } editors[] = {
+        {"header", [](F *f) { type(f->Text1[3], s("本站的备注")); },
+         [](const db::Db &o) { o.exec(s("UPDATE 预算体系索引 SET 体系名称 = '另一工作站的体系'")); },
+         [](F *f) {
+             onPage(f, 1);
+             clickIfEnabled(f->Command2);
+         },
+         "SELECT 体系名称 FROM 预算体系索引", "另一工作站的体系"},
+        {"row",
+         [](F *f) {
+             onPage(f, 2);
+             clickRow(f, 2);
+             type(f->Text3[2], s("本站的备注"));
+         },
+         [](const db::Db &o) { o.exec(s("UPDATE 预算体系明细表 SET 科目名称 = '另一工作站的名称' WHERE 序 = 2")); },
+         [](F *f) {
+             onPage(f, 2);
+             clickIfEnabled(f->Command10);
+         },
+         "SELECT 科目名称 FROM 预算体系明细表 WHERE 明细科目代号 = '5010202'", "另一工作站的名称"},
+        {"formula",
+         [](F *f) {
+             onPage(f, 2);
+             clickRow(f, 3);
+             onPage(f, 3);
+             clickCell(f->MSFlexGrid3, 1, 1);
+         },
+         [](const db::Db &o) { o.exec(s("UPDATE 预算体系明细表 SET 公式 = 'R2E*3' WHERE 序 = 3")); },
+         [](F *f) {
+             onPage(f, 3);
+             clickIfEnabled(f->Command31);
+         },
+         "SELECT 公式 FROM 预算体系明细表 WHERE 明细科目代号 = '5010203'", "R2E*3"},
+        {"plan step",
+         [](F *f) {
+             onPage(f, 4);
+             clickCell(f->MSFlexGrid4, 1, 1);
+             f->Text6->setPlainText(s("本站的备注"));
+         },
+         [](const db::Db &o) { o.exec(s("UPDATE 预算审核路径设置 SET 部门编号 = 'D2', 岗位编号 = 'P21'")); },
+         [](F *f) {
+             onPage(f, 4);
+             clickIfEnabled(f->Command35);
+         },
+         "SELECT 部门编号 || ' ' || 岗位编号 FROM 预算审核路径设置", "D2 P21"},
+        {"adjustment path",
+         [](F *f) {
+             onPage(f, 5);
+             clickCell(f->MSFlexGrid6, 1, 1);
+             type(f->Text7[4], s("本站的说明"));
+         },
+         [](const db::Db &o) { o.exec(s("UPDATE 预算调整审批路径设置 SET 审批路径名称 = '另一工作站的路径'")); },
+         [](F *f) {
+             onPage(f, 5);
+             clickIfEnabled(f->Command20[1]);
+         },
+         "SELECT 审批路径名称 FROM 预算调整审批路径设置", "另一工作站的路径"},
+        {"adjustment step",
+         [](F *f) {
+             onPage(f, 5);
+             clickCell(f->MSFlexGrid6, 1, 1);
+             clickCell(f->MSFlexGrid5, 1, 1);
+         },
+         [](const db::Db &o) { o.exec(s("UPDATE 预算调整审批路径 SET 部门编号 = 'D2', 岗位编号 = 'P21'")); },
+         [](F *f) {
+             onPage(f, 5);
+             clickIfEnabled(f->Command25[1]);
+         },
+         "SELECT 部门编号 || ' ' || 岗位编号 FROM 预算调整审批路径", "D2 P21"},
+    };
+    const struct Refresh {
+        const char *what;
+        std::function<void(F *, const db::Db &)> read;
+    } refreshes[] = {
+        {"显示所有体系",
+         [](F *f, const db::Db &) {
+             onPage(f, 1);
+             click(f->Check1);
+         }},
+        {"刷新列表",
+         [](F *f, const db::Db &) {
+             onPage(f, 4);
+             click(f->Command36);
+         }},
+        {"保存序号, the window's own or refused",
+         [](F *f, const db::Db &) {
+             onPage(f, 2);
+             click(f->Command28);
+         }},
+        {"平行审批, the window's own or refused",
+         [](F *f, const db::Db &) {
+             onPage(f, 4);
+             click(f->Check2);
+         }},
+        {"保存序号 refused by another row's change",
+         [](F *f, const db::Db &o) {
+             o.exec(s("UPDATE 预算体系明细表 SET 备注 = '另一工作站' WHERE 序 = 1"));
+             onPage(f, 2);
+             click(f->Command28);
+         }},
+        {"平行审批 refused by the header's change",
+         [](F *f, const db::Db &o) {
+             o.exec(s("UPDATE 预算体系索引 SET 备注 = '另一工作站'"));
+             onPage(f, 4);
+             click(f->Check2);
+         }},
+    };
+    const db::Db other = database()->openSecond(s("stale-editors"));
+    for (const Editor &e : editors) {
+        for (const Refresh &r : refreshes) {
+            restoreRecords();
+            dlg::DialogScript script;
+            auto *f = openWindow();
+            chooseRow(f, 1);
+            e.fill(f);
+            e.otherChanges(other);
+            r.read(f, other);
+            e.save(f);
+            EXPECT_EQ(column(e.query), QStringList{s(e.stored)}) << e.what << " after " << r.what;
+            unloadAll();
+        }
+    }
+}

@@ -429,7 +429,7 @@ TEST_F(PlanApprovalFlow, ASystemThatAPlanNamesKeepsItsNumberAndStays) {
                   .kind,
               Kind::Refused);
     const plan::budgetsystem::SystemImage asRead = header();
-    EXPECT_TRUE(data.UpdateYSTXInfo(asRead, s("SEQ"), s("顺序审批改"), QString(), s("预算主表"), s("月度控制"), QDate(),
+    EXPECT_TRUE(data.UpdateYSTXInfo(asRead, s("SEQ"), s("顺序审批改"), QString(), s("预算主表"), s("月度控制"), QDate(2026, 1, 1),
                                     QString(), s("YS"), keeper)
                     .isDone());
     ASSERT_TRUE(agree(number, kP1).isDone());

@@ -136,7 +136,8 @@ protected:
 
     static void fillProjects() {
         const char *project = "INSERT INTO KT课题信息 (课题编号, 课题名称, 经费, 开始时间, 锁定日期, 终止日期) VALUES (?, ?, ?, ?, ?, ?)";
-        exec(project, {u("KT-A"), u("课题A"), QVariant(), at(2022, 10, 1), at(2022, 10, 2), QVariant()});
+        // Without an amount, as another program stored it.
+        test::execAsAnotherProgram(db(), u(project), {u("KT-A"), u("课题A"), QVariant(), at(2022, 10, 1), at(2022, 10, 2), QVariant()});
         exec(project, {u("KT-B"), u("课题B"), mv("40000"), at(2023, 2, 1), QVariant(), QVariant()});  // not locked
         exec(project, {u("KT-C"), u("课题C"), mv("60000"), at(2023, 1, 1), at(2023, 1, 1), at(2023, 2, 28)});
         const char *receipt = "INSERT INTO KT课题到款记录 (到款记录编号, 课题编号, 到款日期, 到款金额) VALUES (?, ?, ?, ?)";

@@ -6,9 +6,8 @@
 #include "platform/db/DatabaseFiles.h"
 #include "platform/db/Db.h"
 #include "platform/db/OrphanedLog.h"
-#include "platform/print/PrinterSurface.h"
 #include "platform/ui/dialogs/Dialogs.h"
-#include "platform/util/OwnFiles.h"
+#include "platform/util/CheckedPath.h"
 #include "support/ChildProcesses.h"
 #include "support/FileDialogDriving.h"
 
@@ -24,9 +23,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <type_traits>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -190,6 +191,7 @@ TEST(DatabaseFolder, AFileOfTheOpenDatabaseChosenInADialogIsRefused) {
     const QString link = w.folder() + QStringLiteral("/link.db"), hard = w.folder() + QStringLiteral("/hard.db");
     ASSERT_TRUE(QFile::link(w.file(), link));
     ASSERT_EQ(::link(QFile::encodeName(w.file()).constData(), QFile::encodeName(hard).constData()), 0);
+    const QString journal = w.file() + QStringLiteral("-journal");  // not there while the log is in use
     struct Case {
         const char *dialog;
         QString chosen;
@@ -203,9 +205,12 @@ TEST(DatabaseFolder, AFileOfTheOpenDatabaseChosenInADialogIsRefused) {
         {"Open", hard, true},
         {"Save", w.file(), true},
         {"Save", w.file() + QStringLiteral("-wal"), true},
+        {"Save", journal, true},
         {"OpenWith", w.file(), true},
+        {"OpenWith", QUrl::fromLocalFile(w.file()).toString(), true},
         {"Open", w.folder() + QStringLiteral("/a.txt"), false},
         {"Save", w.folder() + QStringLiteral("/new.xlsx"), false},
+        {"Save", w.file() + QStringLiteral(".xlsx"), false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.dialog + (QStringLiteral(" ") + c.chosen).toStdString());
@@ -222,8 +227,10 @@ TEST(DatabaseFolder, AFileOfTheOpenDatabaseChosenInADialogIsRefused) {
         EXPECT_EQ(given.toStdString(), c.refused ? std::string() : c.chosen.toStdString());
         ASSERT_NE(script.last(), nullptr);
         EXPECT_EQ(script.last()->kind == QStringLiteral("MsgBox"), c.refused);
+        const QString file = QUrl(c.chosen).isLocalFile() ? QUrl(c.chosen).toLocalFile() : c.chosen;
+        EXPECT_EQ(db::databaseFileRefusal(file).has_value(), c.refused);
         if (c.refused) {
-            EXPECT_EQ(script.lastText().toStdString(), db::databaseFileRefusal(c.chosen)->toStdString());
+            EXPECT_EQ(script.lastText().toStdString(), db::databaseFileRefusal(file)->toStdString());
         }
     }
 
@@ -234,14 +241,64 @@ TEST(DatabaseFolder, AFileOfTheOpenDatabaseChosenInADialogIsRefused) {
     EXPECT_EQ(dlg::GetOpenFileName(QStringLiteral("添加文件")).toStdString(), "");
     EXPECT_EQ(script.lastText().toStdString(), db::databaseFileRefusal(w.file())->toStdString());
 
-    // Nor is a file or a PDF the program writes ever written over it.
-    QString error;
-    EXPECT_FALSE(files::writeOwnerOnly(w.file(), QByteArray("list"), &error));
-    EXPECT_EQ(error.toStdString(), db::databaseFileRefusal(w.file())->toStdString());
-    EXPECT_FALSE(files::emptyOwnerOnly(hard));
-    print::PrinterSurface pdf(w.file());
-    EXPECT_FALSE(pdf.isReady());
-    EXPECT_EQ(pdf.errorText().toStdString(), db::databaseFileRefusal(w.file())->toStdString());
+    EXPECT_EQ(w.seenElsewhere(QStringLiteral("before")), 1);
+    EXPECT_EQ(test::unlinkedLogHeld(w.file()).toStdString(), "");
+    EXPECT_NO_THROW(w.save(QStringLiteral("after")));
+    EXPECT_EQ(w.seenElsewhere(QStringLiteral("after")), 1);
+}
+
+// The door every opening of a named file passes (a reader or writer takes
+// only a path it let through): each name of a file of the database, there
+// or not yet, is refused with the dialogs' message, shown where the user
+// named it; nothing is opened to tell, so the workstation's locks stay as
+// they were and its saves reach the others. Other files pass.
+TEST(DatabaseFolder, TheFileDoorRefusesEveryNameOfTheDatabaseFilesUnopened) {
+    static_assert(!std::is_constructible_v<files::CheckedPath, QString>, "only the door makes a checked path");
+    const Workstation w;
+    w.save(QStringLiteral("before"));
+    const QString folder = w.folder(), link = folder + QStringLiteral("/link.db"), hard = folder + QStringLiteral("/hard.db"),
+                  journalLink = folder + QStringLiteral("/journal-link");
+    ASSERT_TRUE(QFile::link(w.file(), link));
+    ASSERT_EQ(::link(QFile::encodeName(w.file()).constData(), QFile::encodeName(hard).constData()), 0);
+    ASSERT_TRUE(QFile::link(w.file() + QStringLiteral("-journal"), journalLink));
+    const QStringList locks = test::locksHeld(w.file()) + test::locksHeld(w.file() + QStringLiteral("-shm"));
+    ASSERT_FALSE(locks.isEmpty());
+    struct Case {
+        const char *what;
+        QString named;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the file", w.file(), true},
+        {"its log", w.file() + QStringLiteral("-wal"), true},
+        {"its log's index", w.file() + QStringLiteral("-shm"), true},
+        {"its journal, not there", w.file() + QStringLiteral("-journal"), true},
+        {"a link", link, true},
+        {"a hard link", hard, true},
+        {"a link to the journal", journalLink, true},
+        {"its folder by another way", folder + QStringLiteral("/../") + QFileInfo(folder).fileName() + QStringLiteral("/w.db-wal"), true},
+        {"a document beside it", folder + QStringLiteral("/a.txt"), false},
+        {"a new file beside it", folder + QStringLiteral("/w.db-journal.xlsx"), false},
+        {"a new file elsewhere", QDir::tempPath() + QStringLiteral("/w.db-journal"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QString refusal;
+        const std::optional<files::CheckedPath> admitted = files::admit(c.named, &refusal);
+        ASSERT_EQ(admitted.has_value(), !c.refused);
+        if (admitted) {
+            EXPECT_EQ(admitted->openable(), c.named);
+        } else {
+            EXPECT_EQ(refusal.toStdString(), db::databaseFileRefusal(c.named)->toStdString());
+        }
+        dlg::DialogScript script;
+        EXPECT_EQ(dlg::AdmitFile(c.named).has_value(), !c.refused);
+        EXPECT_EQ(dlg::OpenWithAssociatedProgram(QUrl::fromLocalFile(c.named).toString()), !c.refused);
+        const QStringList told = c.refused ? QStringList{refusal, refusal} : QStringList{};
+        EXPECT_EQ(script.texts().mid(0, told.size()).join(u'|').toStdString(), told.join(u'|').toStdString());
+        EXPECT_EQ(script.asked().size(), c.refused ? 2u : 1u);  // else the open-with only
+    }
+    EXPECT_EQ(test::locksHeld(w.file()) + test::locksHeld(w.file() + QStringLiteral("-shm")), locks);
     EXPECT_EQ(w.seenElsewhere(QStringLiteral("before")), 1);
     EXPECT_EQ(test::unlinkedLogHeld(w.file()).toStdString(), "");
     EXPECT_NO_THROW(w.save(QStringLiteral("after")));

@@ -141,4 +141,29 @@ TEST_F(GuardedWriteTest, ARefusedWriteReachingAMessageBoxFailsTheTestWithItsPlac
     EXPECT_EQ(script.texts(), QStringList{s("其他")});
 }
 
+// A maintenance scope, which writes as a fresh installation holds its rows,
+// is the admin tool's: the tests open one of their own, and the same call
+// from the program's code is refused before anything is open.
+void programOpensTheTestsMaintenance();
+TEST(MaintenanceScopes, TheTestsOwnIsRefusedToTheProgramsCode) {
+    {
+        const db::MaintenanceScope tests = db::MaintenanceScope::forTests(db::Maintenance::AdminSettings);
+        EXPECT_TRUE(db::inMaintenanceScope());
+    }
+    EXPECT_THROW(programOpensTheTestsMaintenance(), db::DbError);
+    EXPECT_FALSE(db::inMaintenanceScope());
+    EXPECT_TRUE(db::openGuardedWrite().isEmpty());
+}
+
+}  // namespace
+
+// The program's own code: from here on this file stands where the program's
+// sources do.
+#line 1 "src/platform/db/maintenance_probe.cpp"
+namespace {
+
+void programOpensTheTestsMaintenance() {
+    const db::MaintenanceScope scope = db::MaintenanceScope::forTests(db::Maintenance::AdminUpgrade);
+}
+
 }  // namespace

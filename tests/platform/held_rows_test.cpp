@@ -13,6 +13,7 @@
 #include "platform/db/SchemaModel.h"
 
 #include "support/TestDb.h"
+#include "support/TestMain.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -136,6 +137,7 @@ class HeldRows : public test::DbTest {
 protected:
     void SetUp() override {
         saved_ = db::writeGuard();
+        heldSaved_ = db::heldRowsGuard();
         db::setWriteGuard(db::WriteGuard::Refuse);
         db::setHeldRowsGuard(db::WriteGuard::Refuse);
         clearTables({s("经费类别设置"), s("财务科目"), s("工作经历new"), s("教育经历new"), s("DG小组成员"), s("DG代管经费信息"),
@@ -159,7 +161,7 @@ protected:
         db().exec(s("DROP TABLE 未声明表"));
         db().exec(s("DELETE FROM 员工档案 WHERE 工号 IN ('held-rows', 'held-rows-2')"));
         db::setWriteGuard(saved_);
-        db::setHeldRowsGuard(db::WriteGuard::Note);
+        db::setHeldRowsGuard(heldSaved_);
         db::takeUnheldWrites();
     }
     enum Hold { Nothing, TheCategory, TheSubject, TheEmployee, TheFund, TheSystem };
@@ -220,6 +222,7 @@ protected:
         return out.join(QLatin1Char('\n'));
     }
     db::WriteGuard saved_ = db::WriteGuard::Off;
+    db::WriteGuard heldSaved_ = db::WriteGuard::Refuse;
     qint64 id_ = 0;
     qint64 other_ = 0;
     qint64 systemA_ = 0;
@@ -463,13 +466,13 @@ TEST(RowsUnder, AreReadWithTheColumnsThatNameTheRecord) {
     QFile f(dir.filePath(s("010_t.sql")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("CREATE TABLE 父 (ID {ID}, 编号 VARCHAR(10));\n"
-            "-- rows under: 父 (父编号 = 编号)\n"
+            "-- rows under: 父 by 父编号 = 编号\n"
             "CREATE TABLE 子 (ID {ID}, 父编号 VARCHAR(10));\n"
-            "-- rows under: 子 (子ID = ID), 父 (父编号 = 编号)\n"
+            "-- rows under: 子 by 子ID = ID, 父 by 父编号 = 编号\n"
             "CREATE TABLE 孙 (ID {ID}, 子ID INTEGER, 父编号 VARCHAR(10));\n"
             "-- rows under: 父\n"
             "CREATE TABLE 无列 (ID {ID});\n"
-            "-- rows under: 不存在 (x), 父 (y = 编号)\n"
+            "-- rows under: 不存在 by x, 父 by y = 编号\n"
             "CREATE TABLE 坏 (ID {ID}, x INTEGER);\n");
     f.close();
     const db::SchemaModel model = db::SchemaModel::fromFolder(dir.path());
@@ -528,6 +531,13 @@ TEST_F(HeldRows, NothingInTheSchemaWritesAroundTheWatch) {
             EXPECT_TRUE(source.contains(s("set_config('tessaly.watch', 'all', true)"))) << r.value(0).toString().toStdString();
         }
     }
+}
+
+// A program refuses a write of rows it did not hold unless it says
+// otherwise itself: the library's own default refuses, whatever the guard of
+// unguarded writes (off in the program) does.
+TEST(HeldRowsGuard, RefusesUnlessAProgramTurnsItOffItself) {
+    EXPECT_EQ(test::heldRowsGuardAtStart(), db::WriteGuard::Refuse);
 }
 
 }  // namespace

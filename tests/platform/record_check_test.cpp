@@ -234,6 +234,23 @@ TEST(DoorChecks, ANewCodeIsValidTextAndItsMessageShowsItAsTyped) {
         {s("A") + high + low + QString::fromUcs4(U"\U0001D173"),
          s("类别编号“A") + high + low + QString::fromUcs4(U"\U0001D173") + s("”中不能有空格、引号或符号（第 3 个字符 U+1D173）")},
         {s("A") + high + low + low, s("类别编号中有无效的字符（第 3 个字符 U+DE00），不是有效的文字")},
+        // What shows as nothing, or differently in every font: "A\u3164B" looks like "AB".
+        {s("A") + QChar(0x3164) + s("B"), s("类别编号“A") + QChar(0x3164) + s("B”中有看不见或不能使用的字符（第 2 个字符 U+3164）")},
+        {QChar(0x115F) + s("A"), s("类别编号“") + QChar(0x115F) + s("A”中有看不见或不能使用的字符（第 1 个字符 U+115F）")},
+        {s("A") + QChar(0xFE0F), s("类别编号“A") + QChar(0xFE0F) + s("”中有看不见或不能使用的字符（第 2 个字符 U+FE0F）")},
+        {s("A") + QString::fromUcs4(U"\U000E0100"),
+         s("类别编号“A") + QString::fromUcs4(U"\U000E0100") + s("”中有看不见或不能使用的字符（第 2 个字符 U+E0100）")},
+        {s("A") + QChar(0xFFFE), s("类别编号“A") + QChar(0xFFFE) + s("”中有看不见或不能使用的字符（第 2 个字符 U+FFFE）")},
+        {s("A") + QChar(0xFDD0), s("类别编号“A") + QChar(0xFDD0) + s("”中有看不见或不能使用的字符（第 2 个字符 U+FDD0）")},
+        {s("A") + QString::fromUcs4(U"\U0010FFFF"),
+         s("类别编号“A") + QString::fromUcs4(U"\U0010FFFF") + s("”中有看不见或不能使用的字符（第 2 个字符 U+10FFFF）")},
+        {s("A") + QChar(0xE000), s("类别编号“A") + QChar(0xE000) + s("”中有看不见或不能使用的字符（第 2 个字符 U+E000）")},
+        {s("A") + QString::fromUcs4(U"\U000F0000"),
+         s("类别编号“A") + QString::fromUcs4(U"\U000F0000") + s("”中有看不见或不能使用的字符（第 2 个字符 U+F0000）")},
+        // A combining mark on a character of its own is part of it; one
+        // leading the code combines with nothing.
+        {QChar(0x0301) + s("A"), s("类别编号“") + QChar(0x0301) + s("A”不能以组合符号开头（第 1 个字符 U+0301）")},
+        {s("e") + QChar(0x0301) + s("1"), std::nullopt},
     };
     for (const Case &c : cases) {
         const door::Checked checked = door::newCode(c.given, s("类别编号"));

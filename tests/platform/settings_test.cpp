@@ -29,7 +29,10 @@ TEST(Settings, FileIsOwnerOnlyFromItsFirstByte) {
     std::vector<mode_t> seen;
     std::thread watcher([&] {
         alignas(inotify_event) char buf[4096];
-        while (!stop) {
+        // One more read once told to stop: on a busy machine this thread may
+        // first run after the writes, and the last file is still there then.
+        for (bool last = false; !last;) {
+            last = stop;
             const ssize_t n = read(fd, buf, sizeof buf);  // spins: a moment is all there is to see
             for (ssize_t i = 0; i < n;) {
                 const auto *e = reinterpret_cast<const inotify_event *>(buf + i);

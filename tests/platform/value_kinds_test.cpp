@@ -11,8 +11,11 @@
 
 #include "support/TestDb.h"
 
+#include "platform/db/GuardedWrite.h"
+
 #include <QDir>
 #include <QFile>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 namespace {
@@ -53,6 +56,8 @@ TEST(SchemaKinds, ADeclarationIsReadWordByWordOrNotAtAll) {
         {"code or empty", true, Shape::Code},
         {"one of 甲|乙, box 类别", true, Shape::OneOf},
         {"required amount not zero", true, Shape::Amount, true},
+        {"required date, written later", true, Shape::Date, true},
+        {"written later", false},  // only a required column waits for its value
         {"code, date", false},     // one shape a column
         {"one of 甲||乙", false},  // an empty value is no value of a list
         {"mandatory", false},
@@ -77,33 +82,75 @@ TEST(SchemaKinds, ADeclarationIsReadWordByWordOrNotAtAll) {
     EXPECT_EQ(model.columnsWithKinds(), QStringList({s("t_kinds.b")}));
 }
 
-// What each shape of a write gives which column: "place:column", -1 for a
-// NULL or an empty text written as it stands.
+// What a row of a write gives a column, as "column=what": "?n" the value
+// bound at n, 'text' a literal, NULL, "kept" the row's own value, several
+// joined by "|" ("first of" for a COALESCE), "*" an expression the check
+// cannot judge (followed by the values bound inside it).
+QString describe(const db::WrittenValue &v) {
+    QStringList outcomes;
+    for (const db::Outcome &o : v.outcomes) {
+        switch (o.kind) {
+        case db::Outcome::Kind::Bound: outcomes << s("?") + QString::number(o.param); break;
+        case db::Outcome::Kind::Kept: outcomes << s("kept"); break;
+        case db::Outcome::Kind::Literal:
+            outcomes << (o.literal.isValid() ? s("'") + o.literal.toString() + s("'") : s("NULL"));
+            break;
+        }
+    }
+    QString what = v.firstNotNull ? s("first of ") + outcomes.join(QLatin1Char('|')) : outcomes.join(QLatin1Char('|'));
+    if (!v.judged) {
+        what = s("*");
+        for (const int p : v.params)
+            what += s("?") + QString::number(p);
+    }
+    return v.column + QLatin1Char('=') + what;
+}
+
 TEST(WrittenColumns, EveryShapeOfAWriteIsReadInEachOfItsRows) {
     const struct {
         const char *sql;
         QStringList values;
     } cases[] = {
         {"INSERT INTO 合同类型 (合同类型编号, 合同类型) VALUES (?, ?), (?, 'x'), (NULL, ?)",
-         {"0:合同类型编号", "1:合同类型", "2:合同类型编号", "-1:合同类型编号", "3:合同类型"}},
-        {"-- a note first\n/* and another */ UPDATE 合同类型 SET 合同类型编号 = ? WHERE ID = ?", {"0:合同类型编号"}},
-        {"WITH x AS (SELECT ? AS a) INSERT INTO 合同类型 (合同类型编号, 合同类型) SELECT ?, a FROM x", {"1:合同类型编号"}},
-        {"WITH RECURSIVE x (n) AS (SELECT 1) UPDATE 合同类型 SET 合同类型 = ? WHERE ID = ?", {"0:合同类型"}},
+         {"合同类型编号=?0", "合同类型=?1", "合同类型编号=?2", "合同类型='x'", "合同类型编号=NULL", "合同类型=?3"}},
+        {"-- a note first\n/* and another */ UPDATE 合同类型 SET 合同类型编号 = ? WHERE ID = ?", {"合同类型编号=?0"}},
+        {"WITH x AS (SELECT ? AS a) INSERT INTO 合同类型 (合同类型编号, 合同类型) SELECT ? AS c, a FROM x",
+         {"合同类型编号=?1", "合同类型=*"}},
+        {"WITH RECURSIVE x (n) AS (SELECT 1) UPDATE 合同类型 SET 合同类型 = ? WHERE ID = ?", {"合同类型=?0"}},
         {"INSERT INTO 财务科目 (科目代号, 科目名称) VALUES (?, ?) ON CONFLICT (科目代号) DO UPDATE SET 科目名称 = ?, "
-         "上级科目代号 = excluded.上级科目代号 WHERE 财务科目.科目代号 = ?",
-         {"0:科目代号", "1:科目名称", "2:科目名称"}},
-        {"INSERT OR REPLACE INTO 合同类型 (合同类型编号) SELECT ? UNION ALL SELECT ? FROM 合同类型 WHERE ID = ? UNION SELECT ?",
-         {"0:合同类型编号", "1:合同类型编号", "3:合同类型编号"}},
-        {"REPLACE INTO 合同类型 (合同类型编号, 合同类型) VALUES (?, '')", {"0:合同类型编号", "-1:合同类型"}},
-        {"UPDATE 合同类型 AS t SET 合同类型编号 = (SELECT x FROM y WHERE z = ?), 合同类型 = COALESCE(?, t.合同类型) WHERE t.ID = ?",
-         {"1:合同类型"}},
-        {"UPDATE 合同类型 SET (合同类型编号, 合同类型) = (?, ?) WHERE ID = ?", {"0:合同类型编号", "1:合同类型"}},
-        {"INSERT INTO \"合同类型\" (\"合同类型编号\", 字) VALUES ('', ? || ?)", {"-1:合同类型编号", "0:字", "1:字"}},
+         "上级科目代号 = excluded.上级科目代号, 科目代号 = excluded.科目代号 WHERE 财务科目.科目代号 = ?",
+         {"科目代号=?0", "科目名称=?1", "科目名称=?2", "上级科目代号=*", "科目代号=kept"}},
+        {"INSERT OR REPLACE INTO 合同类型 (合同类型编号) SELECT ? UNION ALL SELECT ? FROM 合同类型 WHERE ID = ? "
+         "UNION SELECT 合同类型 FROM 合同类型",
+         {"合同类型编号=?0", "合同类型编号=?1", "合同类型编号=*"}},
+        {"REPLACE INTO 合同类型 (合同类型编号, 合同类型) VALUES (?, '')", {"合同类型编号=?0", "合同类型=''"}},
+        {"UPDATE 合同类型 AS t SET 合同类型编号 = (SELECT ?), 合同类型 = COALESCE(?, t.合同类型) WHERE t.ID = ?",
+         {"合同类型编号=*", "合同类型=first of ?1|kept"}},
+        {"UPDATE 合同类型 SET (合同类型编号, 合同类型) = (?, ?), (字, 合同类别) = (SELECT 字, 合同类别 FROM 合同类型) WHERE ID = ?",
+         {"合同类型编号=?0", "合同类型=?1", "字=*", "合同类别=*"}},
+        {"INSERT INTO \"合同类型\" (\"合同类型编号\", 字) VALUES ('', ? || ?)", {"合同类型编号=''", "字=*?0?1"}},
+        // The THEN and ELSE values are what is written; the conditions only choose.
+        {"UPDATE 合同类型 SET 合同类型 = CASE WHEN ? = 1 THEN ? WHEN 合同类别 = ? THEN CASE WHEN ? THEN 'a' END "
+         "ELSE 合同类型 END WHERE ID = ?",
+         {"合同类型=?1|'a'|NULL|kept"}},
+        {"UPDATE 合同类型 SET 合同类型 = CASE WHEN ? THEN 'a' END || CASE WHEN ? THEN ? END WHERE ID = ?",
+         {"合同类型=*?0?1?2"}},
+        // Expressions whose value only the database knows.
+        {"UPDATE 合同收付款计划表 SET 金额 = ? * 0, 日期 = date(?, '+9000 years'), 条件 = NULLIF(?, 'x'), 科目名称 = 条件 "
+         "WHERE ID = ?",
+         {"金额=*?0", "日期=*?1", "条件=*?2", "科目名称=*"}},
+        // Numbers are literals; a text with escapes or dollar quotes is one
+        // piece, so that nothing after it is read as inside it.
+        {"UPDATE 合同收付款计划表 SET 金额 = -12.5, 条件 = E'\\'', 科目名称 = $q$x'$q$, 科目编号 = 1e3, 日期 = ? WHERE ID = ?",
+         {"金额='-12.5'", "条件=*", "科目名称=*", "科目编号='1e3'", "日期=?0"}},
         // Without a list of columns: the table's columns as declared.
         {"INSERT INTO 票据科目转换 VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-         {"0:ID", "1:发票科目代号", "2:发票科目名称", "3:会计科目代号", "4:会计科目名称", "5:备注", "6:CzyDH", "7:updatedate"}},
+         {"ID=?0", "发票科目代号=?1", "发票科目名称=?2", "会计科目代号=?3", "会计科目名称=?4", "备注=?5", "CzyDH=?6",
+          "updatedate=?7"}},
         {"INSERT INTO 合同类型 (合同类型编号, 合同类型) VALUES (?, 'it''s ?'), (?, ?) RETURNING ID",
-         {"0:合同类型编号", "1:合同类型编号", "2:合同类型"}},
+         {"合同类型编号=?0", "合同类型='it's ?'", "合同类型编号=?1", "合同类型=?2"}},
+        {"INSERT INTO 合同类型 (合同类型编号, 合同类型) VALUES (?)", {"合同类型编号=*", "合同类型=*"}},
+        {"INSERT INTO 合同类型 DEFAULT VALUES", {}},
         {"SELECT ? FROM 合同类型", {}},
         {"DELETE FROM 合同类型 WHERE 合同类型编号 = ?", {}},
     };
@@ -111,9 +158,41 @@ TEST(WrittenColumns, EveryShapeOfAWriteIsReadInEachOfItsRows) {
         const db::WrittenColumns w = db::writtenColumns(s(c.sql));
         QStringList got;
         for (const db::WrittenValue &v : w.values)
-            got << QString::number(v.param) + QLatin1Char(':') + v.column;
+            got << describe(v);
         EXPECT_EQ(got, c.values) << c.sql;
     }
+}
+
+// The rows a plain UPDATE rewrites are named as it names them, with the
+// values its WHERE clause binds; no other statement names any. An INSERT
+// says whether it names its columns, and a write the reader cannot see into
+// says so.
+TEST(WrittenColumns, APlainUpdateNamesTheRowsItRewrites) {
+    const struct {
+        const char *sql;
+        const char *rewritten;
+        std::vector<int> params;
+    } cases[] = {
+        {"UPDATE 合同类型 AS t SET 合同类型 = ?, 字 = ? WHERE t.ID = ? AND 合同类别 = ? RETURNING ID",
+         "合同类型 AS t WHERE t.ID = ? AND 合同类别 = ?", {2, 3}},
+        {"UPDATE 合同类型 SET 合同类型 = ? -- every row\n", "合同类型", {}},
+        {"WITH x AS (SELECT 1) UPDATE 合同类型 SET 合同类型 = ? WHERE ID = ?", "", {}},
+        {"UPDATE 合同类型 SET 合同类型 = x.a FROM (SELECT ? AS a) x WHERE ID = ?", "", {}},
+        {"INSERT INTO 合同类型 (合同类型编号) VALUES (?)", "", {}},
+    };
+    for (const auto &c : cases) {
+        const db::WrittenColumns w = db::writtenColumns(s(c.sql));
+        EXPECT_EQ(w.rewritten, s(c.rewritten)) << c.sql;
+        EXPECT_EQ(w.rewrittenParams, c.params) << c.sql;
+    }
+    EXPECT_FALSE(db::writtenColumns(s("INSERT INTO 票据科目转换 VALUES (?)")).namesColumns);
+    EXPECT_TRUE(db::writtenColumns(s("INSERT INTO 合同类型 DEFAULT VALUES")).namesColumns);
+    // Writes whose values no reader of this shape sees.
+    EXPECT_TRUE(db::writtenColumns(s("WITH x AS (UPDATE 财务科目 SET 科目代号 = ? RETURNING 1) SELECT * FROM x")).unread);
+    EXPECT_TRUE(db::writtenColumns(s("MERGE INTO 财务科目 t USING y ON t.ID = y.ID WHEN MATCHED THEN UPDATE SET 科目代号 = y.a")).unread);
+    EXPECT_FALSE(db::writtenColumns(s("WITH x AS (SELECT ID FROM 合同类型 FOR UPDATE) UPDATE 合同类型 SET 合同类型 = ? "
+                                      "WHERE ID IN (SELECT ID FROM x)"))
+                     .unread);
 }
 
 class ValueKinds : public test::DbTest {
@@ -214,19 +293,122 @@ TEST_F(ValueKinds, EachKindRefusesWhatItsBoxRefuses) {
 }
 
 // A value the column already holds, stored by another program, is written
-// back as it stands by a save of its row; one new to the column is refused,
-// and a column that requires a value is never given none, however many
-// rows of other programs hold none.
-TEST_F(ValueKinds, AValueTheColumnHoldsIsWrittenBackButNoneIsNeverTaken) {
-    test::execAsAnotherProgram(db(), s("INSERT INTO 合同类型 (合同类型编号, 合同类型, 合同类别) VALUES ('X Y', 'a', 'x')"));
+// back as it stands by a save of its own row; the same value is refused for
+// any other row and for a new one, and a column that requires a value is
+// never given none, however many rows of other programs hold none.
+TEST_F(ValueKinds, AValueARowHoldsIsWrittenBackToThatRowAloneButNoneIsNeverTaken) {
+    test::execAsAnotherProgram(db(), s("INSERT INTO 合同类型 (合同类型编号, 合同类型, 合同类别) VALUES ('X Y', 'a', 'x'), "
+                                       "('T9', 'n9', 'x')"));
     test::execAsAnotherProgram(db(), s("INSERT INTO KT课题信息 (课题编号, 课题名称) VALUES ('K9', '')"));
-    const QString save = s("UPDATE 合同类型 SET 合同类型编号 = ?, 合同类型 = ? WHERE 合同类型编号 = 'X Y'");
-    EXPECT_EQ(refusalOf(save, {s("X Y"), s("b")}), QString());
-    EXPECT_TRUE(refusalOf(save, {s("X Z"), s("c")}).contains(s("不能有空格")));
+    const QString save = s("UPDATE 合同类型 SET 合同类型编号 = ?, 合同类型 = ? WHERE 合同类型编号 = ?");
+    EXPECT_EQ(refusalOf(save, {s("X Y"), s("b"), s("X Y")}), QString());
+    EXPECT_TRUE(refusalOf(save, {s("X Z"), s("c"), s("X Y")}).contains(s("不能有空格")));
     EXPECT_EQ(db().scalar(s("SELECT 合同类型 FROM 合同类型 WHERE 合同类型编号 = 'X Y'")).toString(), s("b"));
+    // Another row, a new one, several rows one of which holds it, or none.
+    EXPECT_TRUE(refusalOf(save, {s("X Y"), s("c"), s("T9")}).contains(s("不能有空格")));
+    EXPECT_TRUE(refusalOf(s("INSERT INTO 合同类型 (合同类型编号, 合同类型, 合同类别) VALUES (?, 'c', 'x')"), {s("X Y")})
+                    .contains(s("不能有空格")));
+    EXPECT_TRUE(refusalOf(s("UPDATE 合同类型 SET 合同类型编号 = ? WHERE 合同类别 = 'x'"), {s("X Y")}).contains(s("不能有空格")));
+    EXPECT_TRUE(refusalOf(save, {s("X Y"), s("c"), s("none")}).contains(s("不能有空格")));
+    EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM 合同类型 WHERE 合同类型编号 = 'X Y'")).toInt(), 1);
     EXPECT_TRUE(refusalOf(s("UPDATE KT课题信息 SET 课题名称 = ? WHERE 课题编号 = 'K9'"), {s("")}).contains(s("不能为空")));
     // Text that is not valid Unicode is refused in every column, kind or not.
-    EXPECT_TRUE(refusalOf(save, {s("X Y"), s("a") + QChar(0xD800)}).contains(s("无法保存的字符")));
+    EXPECT_TRUE(refusalOf(save, {s("X Y"), s("a") + QChar(0xD800), s("X Y")}).contains(s("无法保存的字符")));
+}
+
+// A snapshot of the rows the statement shapes below may touch.
+QStringList rowsOfShapes() {
+    QStringList rows;
+    for (const char *sql : {"SELECT 科目代号, 科目名称 FROM 财务科目", "SELECT 合同编号, 日期, 金额, 条件 FROM 合同收付款计划表",
+                            "SELECT 合同编号, 合同名称, 合同起始日期, 合同终止日期 FROM 合同信息"})
+        for (const QSqlRecord &r : db::Db::shared().rows(s(sql))) {
+            QStringList values;
+            for (int i = 0; i < r.count(); ++i)
+                values << (r.isNull(i) ? s("∅") : r.value(i).toString());
+            rows << values.join(QLatin1Char('|'));
+        }
+    rows.sort();
+    return rows;
+}
+
+// Inside a guarded write, a column with a kind receives only what the
+// check can judge: a bound value, a plain literal judged as one, NULL, or a
+// choice among them. Whatever else a statement writes there is refused
+// before it runs, in every shape and every row; an INSERT names its columns
+// and leaves out none that requires a value. A CASE is judged by what it
+// gives, not by its conditions, and a NULL is a NULL whatever its type.
+TEST_F(ValueKinds, InsideAGuardedWriteAKindsColumnTakesOnlyWhatCanBeJudged) {
+    clearTables({s("合同信息")});
+    db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('S1', 'A B')"));
+    db().exec(s("INSERT INTO 合同收付款计划表 (合同编号, 日期, 金额) VALUES ('H1', ?, 5)"), {QDate(2026, 1, 5)});
+    db().exec(s("INSERT INTO 合同信息 (合同编号, 合同名称, 合同起始日期, 合同终止日期) VALUES ('C1', '合同', ?, ?)"),
+              {QDate(2026, 1, 1), QDate(2026, 12, 31)});
+    const char *const onlyBound = "只能写入语句绑定的值";
+    const QVariant five = QVariant::fromValue(Money::fromInt(5));
+    const struct {
+        const char *sql;
+        QVariantList values;
+        const char *refusal;  // nothing: stored
+    } cases[] = {
+        // What the database would make of the statement's values.
+        {"UPDATE 财务科目 SET 科目代号 = 'A B' WHERE 科目代号 = ?", {s("S1")}, "不能有空格"},
+        {"UPDATE 财务科目 SET 科目代号 = (SELECT ?) WHERE 科目代号 = ?", {s("A B"), s("S1")}, onlyBound},
+        {"UPDATE 财务科目 SET 科目代号 = 科目名称 WHERE 科目代号 = ?", {s("S1")}, onlyBound},
+        {"INSERT INTO 财务科目 (科目代号, 科目名称) SELECT 科目名称, ? FROM 财务科目 WHERE 科目代号 = ?", {s("x"), s("S1")},
+         onlyBound},
+        {"INSERT INTO 财务科目 (科目代号, 科目名称) VALUES (?, 'a'), (?, 'b'), (upper(?), 'c')", {s("S2"), s("S3"), s("a b")},
+         onlyBound},
+        {"INSERT INTO 财务科目 (科目代号, 科目名称) VALUES (?, ?) ON CONFLICT (科目代号) DO UPDATE SET 科目代号 = excluded.科目名称",
+         {s("S1"), s("A B")}, onlyBound},
+        {"UPDATE 财务科目 SET 科目代号 = :code WHERE 科目代号 = 'S1'", {s("A B")}, onlyBound},
+        {"UPDATE 合同收付款计划表 SET 条件 = ?, 金额 = NULLIF(?, 'x') WHERE 合同编号 = ?", {s("c"), s("x"), s("H1")},
+         onlyBound},
+        {"UPDATE 合同收付款计划表 SET 金额 = ? * 0 WHERE 合同编号 = ?", {five, s("H1")}, onlyBound},
+        {"UPDATE 合同收付款计划表 SET 日期 = date(?, '+9000 years') WHERE 合同编号 = ?", {QDate(2026, 2, 1), s("H1")},
+         onlyBound},
+        {"WITH x AS (UPDATE 财务科目 SET 科目代号 = ? WHERE 科目代号 = 'S1' RETURNING 1) SELECT COUNT(*) FROM x", {s("A B")},
+         "写入的值无法检查"},
+        // A text with escapes hides nothing after it.
+        {"UPDATE 财务科目 SET 科目名称 = E'\\'', 科目代号 = 科目名称 WHERE 科目代号 = ?", {s("S1")}, onlyBound},
+        // INSERTs name their columns, and every column that requires a value.
+        {"INSERT INTO 合同收付款计划表 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", {}, "没有列出它写的列"},
+        {"INSERT INTO 合同收付款计划表 (合同编号, 日期) VALUES (?, ?)", {s("H2"), QDate(2026, 2, 1)}, "“金额”不能为空"},
+        // What a CASE gives, NULL of any type.
+        {"UPDATE 合同信息 SET 合同名称 = CASE WHEN ? = 1 THEN ? ELSE 合同名称 END WHERE 合同编号 = ?", {1, s(" "), s("C1")},
+         "“合同名称”不能为空"},
+        {"UPDATE 合同信息 SET 合同起始日期 = CASE WHEN ? = 'x' THEN ? ELSE 合同起始日期 END WHERE 合同编号 = ?",
+         {s("x"), QDate(2026, 2, 1), s("C1")}, nullptr},
+        {"UPDATE 合同收付款计划表 SET 日期 = ? WHERE 合同编号 = ?", {QVariant(QMetaType::fromType<QDate>()), s("H1")},
+         "“日期”不能为空"},
+        {"UPDATE 合同收付款计划表 SET 日期 = ? WHERE 合同编号 = ?", {QVariant(QMetaType::fromType<QString>()), s("H1")},
+         "“日期”不能为空"},
+        {"UPDATE 合同信息 SET 合同终止日期 = ? WHERE 合同编号 = ?", {QVariant(QMetaType::fromType<QString>()), s("C1")},
+         nullptr},
+        {"UPDATE 合同信息 SET 合同终止日期 = ? WHERE 合同编号 = ?", {QVariant(QString()), s("C1")}, nullptr},
+        {"UPDATE 合同信息 SET 合同终止日期 = ? WHERE 合同编号 = ?", {s(""), s("C1")}, "不是有效的日期"},
+        // Literals judged as the values they are, and the row's own value kept.
+        {"UPDATE 合同收付款计划表 SET 金额 = 12.5 WHERE 合同编号 = ?", {s("H1")}, nullptr},
+        {"UPDATE 合同收付款计划表 SET 金额 = 0 WHERE 合同编号 = ?", {s("H1")}, "“金额”不能为零"},
+        {"UPDATE 合同收付款计划表 SET 金额 = COALESCE(?, 金额) WHERE 合同编号 = ?", {QVariant(), s("H1")}, nullptr},
+        {"INSERT INTO 财务科目 (科目代号, 科目名称) SELECT ?, ? WHERE NOT EXISTS (SELECT 1 FROM 财务科目 WHERE 科目代号 = ?)",
+         {s("S4"), s("新科目"), s("S4")}, nullptr},
+    };
+    const db::GuardedWrite write;
+    for (const auto &c : cases) {
+        const QStringList before = rowsOfShapes();
+        db::Transaction tx(db());
+        const QString refusal = refusalOf(s(c.sql), c.values);
+        if (c.refusal) {
+            EXPECT_TRUE(refusal.contains(s(c.refusal))) << c.sql << ": " << refusal.toStdString();
+            EXPECT_EQ(rowsOfShapes(), before) << c.sql;
+        } else {
+            EXPECT_EQ(refusal, QString()) << c.sql;
+            tx.commit();
+        }
+    }
+    EXPECT_EQ(Money::fromVariant(db().scalar(s("SELECT 金额 FROM 合同收付款计划表"))), *Money::parse(s("12.5")));
+    EXPECT_EQ(dates::dateFromDb(db().scalar(s("SELECT 合同起始日期 FROM 合同信息"))), QDate(2026, 2, 1));
+    EXPECT_TRUE(db().scalar(s("SELECT 合同终止日期 FROM 合同信息")).isNull());
 }
 
 }  // namespace

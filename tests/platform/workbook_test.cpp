@@ -34,7 +34,7 @@ ExportRequest requestFor(const GridContent &g, const QString &path, const QStrin
     ExportRequest r;
     r.grid = g;
     r.marks.assign(g.cols, true);
-    r.path = path;
+    r.path = files::admit(path).value();
     r.title = QStringLiteral("经费预算表");
     r.subtitle = QStringLiteral("2024年度");
     r.sheetName = sheet;
@@ -54,7 +54,7 @@ void expectWellFormed(const QString &path) {
         if (!p.endsWith(QLatin1String(".xml")) && !p.endsWith(QLatin1String(".rels")))
             continue;
         QByteArray data;
-        ASSERT_TRUE(workbook::readPart(path, p, data)) << p.toStdString();
+        ASSERT_TRUE(workbook::readPart(files::admit(path).value(), p, data)) << p.toStdString();
         QXmlStreamReader r(data);
         while (!r.atEnd())
             r.readNext();
@@ -301,7 +301,7 @@ TEST(WorkbookWriter, AddsASheetToAWorkbookOfAnotherProgram) {
     EXPECT_TRUE(book.styleOf("导出", "A5").border);
     EXPECT_FALSE(book.parts.contains(QStringLiteral("xl/calcChain.xml")));
     QByteArray wb;
-    ASSERT_TRUE(workbook::readPart(path, QStringLiteral("xl/workbook.xml"), wb));
+    ASSERT_TRUE(workbook::readPart(files::admit(path).value(), QStringLiteral("xl/workbook.xml"), wb));
     EXPECT_TRUE(wb.contains(R"(<x:sheet name="导出" sheetId="4" rel:id=")")) << wb.toStdString();
 }
 
@@ -370,7 +370,7 @@ TEST(WorkbookWriter, RefusedExportsSaveNothing) {
         WriteResult::Status status;
         const char *error;  // part of the reason
     } cases[] = {
-        {"empty path", [](ExportRequest &r) { r.path.clear(); }, WriteResult::NoPath, ""},
+        {"empty path", [](ExportRequest &r) { r.path = {}; }, WriteResult::NoPath, ""},
         {"no column marked", [](ExportRequest &r) { r.marks.assign(r.marks.size(), false); }, WriteResult::Failed,
          "没有选择要输出的列"},
         {"157 columns", [&](ExportRequest &r) { r.grid = wide; r.marks.assign(157, true); }, WriteResult::Failed,
@@ -382,8 +382,8 @@ TEST(WorkbookWriter, RefusedExportsSaveNothing) {
          "31"},
         {"equal but for case", [](ExportRequest &r) { r.sheetName = QStringLiteral("SHEET"); }, WriteResult::Failed,
          "不区分大小写"},
-        {"not a workbook", [&](ExportRequest &r) { r.path = notBook; }, WriteResult::Failed, "不是Excel工作簿"},
-        {"missing folder", [&](ExportRequest &r) { r.path = dir.filePath(QStringLiteral("no/such/x.xlsx")); },
+        {"not a workbook", [&](ExportRequest &r) { r.path = files::admit(notBook).value(); }, WriteResult::Failed, "不是Excel工作簿"},
+        {"missing folder", [&](ExportRequest &r) { r.path = files::admit(dir.filePath(QStringLiteral("no/such/x.xlsx"))).value(); },
          WriteResult::Failed, "无法写入"},
     };
     for (const auto &c : cases) {

@@ -174,6 +174,30 @@ TEST_F(ApprovalWindow, TheInTrayListsThePendingStepsOfEveryPostTheUserHolds) {
     EXPECT_TRUE(script.asked().empty());
 }
 
+// The row the in-tray highlights is the one 审批 opens: none after a load,
+// and a row reached with the arrow keys is chosen as a clicked one is.
+TEST_F(ApprovalWindow, TheHighlightedRowIsTheOneApprovalOpens) {
+    const qint64 first = submitted({{0, "P1"}});
+    const qint64 second = submitted({{0, "P1"}}, {{"S1", "100.00"}}, QDate(kYear, 1, 11));
+    W *w = openWindow("1001", "张一");
+    ASSERT_EQ(inTrayNumbers(w), (QStringList{s("1:") + number(first), s("2:") + number(second)}));
+    EXPECT_EQ(w->MSFlexGrid2->Row(), 0);
+    EXPECT_FALSE(w->Command1->isEnabled());
+    click(w->Command7);  // 刷新 with nothing chosen
+    EXPECT_EQ(w->MSFlexGrid2->Row(), 0);
+    EXPECT_FALSE(w->Command1->isEnabled());
+
+    w->MSFlexGrid2->setFocus();
+    QTest::keyClick(w->MSFlexGrid2, Qt::Key_Down);
+    EXPECT_EQ(w->MSFlexGrid2->Row(), 1);
+    EXPECT_TRUE(w->Command1->isEnabled());
+    EXPECT_TRUE(w->Command10->isEnabled());
+    QTest::keyClick(w->MSFlexGrid2, Qt::Key_Down);
+    ASSERT_EQ(w->MSFlexGrid2->Row(), 2);
+    click(w->Command1);
+    EXPECT_EQ(w->Text16[0]->text(), number(second));
+}
+
 TEST_F(ApprovalWindow, TheVoucherShowsEveryLineWithItsTotalPayeeAndReceipts) {
     std::vector<std::pair<const char *, const char *>> lines;
     for (int i = 0; i < 8; ++i)

@@ -1,7 +1,6 @@
 // The bank list files of a payment sheet, byte for byte, and writing them
 // into the user's folder from the payment window.
 #include "reimbursement/BankListFiles.h"
-#include "admin/MaintenanceOpener.h"
 #include "reimbursement/PaymentData.h"
 #include "reimbursement/PaymentFixture.h"
 #include "platform/db/GuardedWrite.h"
@@ -19,7 +18,7 @@ namespace {
 
 // A shared setting stored as the administrator's tool stores it.
 void storeSetting(const QString &key, const QString &value) {
-    const db::MaintenanceScope storing = admin::MaintenanceOpener::open(db::Maintenance::AdminSettings);
+    const db::MaintenanceScope storing = db::MaintenanceScope::forTests(db::Maintenance::AdminSettings);
     settings::shared::setValue(db::Db::shared(), key, value);
 }
 

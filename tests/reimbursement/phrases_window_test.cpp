@@ -7,7 +7,14 @@
 #include "platform/ui/dialogs/Dialogs.h"
 #include "reimbursement/PhrasesWindow.h"
 #include "reimbursement/SignIn.h"
+#include "support/AnotherUser.h"
+#include "support/FailingWrite.h"
+#include "support/FullDisk.h"
 #include "support/OrgBuilder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <functional>
 
 using namespace approval_test;
 using drive::click;
@@ -41,6 +48,13 @@ protected:
         w->Text1->setFocus();
         w->Text1->selectAll();
         QTest::keyClick(w->Text1, Qt::Key_Backspace);
+        drive::keys(w->Text1, text);
+    }
+
+    // Types at the end of the box, after what it shows.
+    static void append(W *w, const QString &text) {
+        w->Text1->setFocus();
+        w->Text1->moveCursor(QTextCursor::End);
         drive::keys(w->Text1, text);
     }
 
@@ -115,6 +129,146 @@ TEST_F(PhrasesWindow, DeletingWithoutAChosenRowAsksAboutTheCurrentPhraseAndTheLa
     EXPECT_EQ(w->Command1->text(), s("取消"));  // add mode
     click(w->Command1);                          // 取消 with an empty list does nothing
     EXPECT_EQ(w->Command1->text(), s("取消"));
+}
+
+// The box holds the phrase it was filled from, as read: a list read again
+// (an activation, a reload after a refused delete) never makes 确定 add what
+// it shows as a new phrase, nor store it over another workstation's change
+// of that phrase: 确定 is refused, or the box shows the phrase as stored
+// before it.
+TEST_F(PhrasesWindow, TheBoxKeepsItsPhraseOverAListReadAgainAndMeetsAChangeMadeMeanwhile) {
+    const struct {
+        const char *what;
+        std::function<void(W *, const db::Db &)> readAgain;
+    } refreshes[] = {
+        {"activation", [](W *w, const db::Db &) { w->fireActivate(); }},
+        {"a refused delete of the current row",
+         [](W *w, const db::Db &other) {
+             other.exec(s("UPDATE 个性化设置 SET 关联信息 = '另一工作站的第二句' WHERE 关联信息 = '请补齐发票'"));
+             w->MSFlexGrid1->setFocus();
+             QTest::keyClick(w->MSFlexGrid1, Qt::Key_Down);
+             click(w->Command3);
+         }},
+    };
+    const db::Db other = database()->openSecond(s("phrases-other"));
+    for (const auto &r : refreshes) {
+        d().exec(s("DELETE FROM 个性化设置"));
+        d().exec(s("INSERT INTO 个性化设置 (员工编号, 关联信息) VALUES ('1001', '同意'), ('1001', '请补齐发票')"));
+        dlg::DialogScript script;
+        W *w = openWindow();
+        clickCell(w->MSFlexGrid1, 1, W::colPhrase);
+        append(w, s("，请报销"));
+        other.exec(s("UPDATE 个性化设置 SET 关联信息 = '另一工作站的用语' WHERE 关联信息 = '同意'"));
+        r.readAgain(w, other);
+        click(w->Command2);
+        EXPECT_EQ(stored().value(0), s("另一工作站的用语")) << r.what;
+        EXPECT_EQ(stored().size(), 2) << r.what;
+        EXPECT_EQ(w->Text1->toPlainText(), s("另一工作站的用语")) << r.what;
+        EXPECT_TRUE(script.texts().join(QLatin1Char('|')).contains(s("已被其他用户修改或删除"))) << r.what;
+        drive::unloadAll();
+    }
+}
+
+// A save the database's disk has no room for, or one into a SQLite file
+// this user may not write, is told as the log-in tells it: what stands in
+// the way and what to do, in Chinese, not the database's own words; nothing
+// is stored and the list stays as it was. SQLite's disk is filled under the
+// shared connection (opened again on it); the PostgreSQL server's full disk
+// is the error it gives then.
+TEST_F(PhrasesWindow, ASaveTheDatabaseCannotTakeIsToldAsTheLogInTellsIt) {
+    const db::ConnectionSettings settings = database()->settings();
+    const QString file = QDir::toNativeSeparators(settings.database);
+    struct Case {
+        const char *what;
+        bool sqlite;
+        QString told;
+        std::function<void(const std::function<void()> &save)> on;
+    };
+    const Case cases[] = {
+        {"a full disk", true,
+         s("数据库文件 %1 所在的磁盘已满，操作未能完成，数据库未作改动：请管理员为该磁盘腾出空间后再试。").arg(file),
+         [&](const std::function<void()> &save) {
+             // The log emptied, then a disk with room only for the -shm file
+             // SQLite makes when it is not there.
+             db::Db::shared().exec(s("PRAGMA wal_checkpoint(TRUNCATE)"));
+             db::Db::close();
+             {
+                 const test::FullDisk disk(QFileInfo::exists(settings.database + s("-shm")) ? 0 : 32768);
+                 db::Db::open(settings);
+                 save();
+                 EXPECT_GT(disk.refusals(), 0);
+                 db::Db::close();
+             }
+             db::Db::open(settings);
+         }},
+        {"a file he may not write", true,
+         s("本用户不能写入数据库文件 %1 或它所在的文件夹，操作未能完成，数据库未作改动：请管理员让本工作站的用户能写入该文件和它所在的文件夹。")
+             .arg(file),
+         [&](const std::function<void()> &save) {
+             const QString folder = QFileInfo(settings.database).absolutePath();
+             const QFile::Permissions was = QFile::permissions(settings.database), folderWas = QFile::permissions(folder);
+             ASSERT_TRUE(QFile::setPermissions(folder, folderWas | QFile::ReadOther | QFile::ExeOther));
+             ASSERT_TRUE(QFile::setPermissions(settings.database, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+             // Another workstation keeps the -wal and -shm there: SQLite
+             // opens the file for reading only.
+             const db::Db other = database()->openSecond(s("phrases-other"));
+             other.scalar(s("SELECT COUNT(*) FROM 个性化设置"));
+             db::Db::close();
+             {
+                 const test::AsAnotherUser nobody;
+                 db::Db::open(settings);
+             }
+             save();
+             db::Db::close();
+             db::Db::close(s("phrases-other"));
+             QFile::setPermissions(settings.database, was);
+             QFile::setPermissions(folder, folderWas);
+             db::Db::open(settings);
+         }},
+        {"the server's full disk", false,
+         s("数据库 %1 所在服务器的磁盘已满，操作未能完成，数据库未作改动：请管理员在数据库服务器的磁盘上腾出空间后再试。")
+             .arg(settings.database),
+         [](const std::function<void()> &save) {
+             const test::FailingWrite full(s("个性化设置"), s("INSERT"), s("1 = 1"), s("53100"));
+             save();
+         }},
+    };
+    for (const Case &c : cases) {
+        if (c.sqlite == test::usingPostgres())
+            continue;
+        SCOPED_TRACE(c.what);
+        W *w = openWindow();
+        dlg::DialogScript script;
+        c.on([&] {
+            type(w, s("补充材料"));
+            click(w->Command2);
+        });
+        EXPECT_EQ(script.texts(), QStringList{c.told});
+        EXPECT_EQ(script.last()->title, s("系统提示"));
+        EXPECT_EQ(stored(), (QStringList{s("同意"), s("请补齐发票")}));
+        EXPECT_EQ(listed(w), (QStringList{s("1:同意"), s("2:请补齐发票")}));
+        drive::unloadAll();
+    }
+}
+
+// After its own change the window reads the list again values and images
+// together: a phrase another workstation changed meanwhile is shown as it
+// is stored, and a change of it builds on that.
+TEST_F(PhrasesWindow, AfterItsOwnChangeEveryPhraseIsShownAsStored) {
+    const db::Db other = database()->openSecond(s("phrases-other"));
+    dlg::DialogScript script;
+    W *w = openWindow();
+    clickCell(w->MSFlexGrid1, 1, W::colPhrase);
+    append(w, s("，请报销"));
+    other.exec(s("UPDATE 个性化设置 SET 关联信息 = '另一工作站的用语' WHERE 关联信息 = '请补齐发票'"));
+    click(w->Command2);
+    EXPECT_EQ(listed(w), (QStringList{s("1:同意，请报销"), s("2:另一工作站的用语")}));
+    clickCell(w->MSFlexGrid1, 2, W::colPhrase);
+    EXPECT_EQ(w->Text1->toPlainText(), s("另一工作站的用语"));
+    append(w, s("！"));
+    click(w->Command2);
+    EXPECT_EQ(stored(), (QStringList{s("同意，请报销"), s("另一工作站的用语！")}));
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
 }
 
 }  // namespace

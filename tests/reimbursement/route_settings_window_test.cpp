@@ -243,4 +243,49 @@ TEST_F(RouteSettingsWindow, ABoundOfMoreThanTwoDecimalsIsRefused) {
     EXPECT_EQ(f->MSFlexGrid1->TextMatrix(1, frm报销审批路径设置::colUpper), s("10.00"));
 }
 
+// The edit panel saves the template it was filled from, compared as it was
+// read: the list's current row moved by the keyboard, a steps save of its
+// own, or a refused one that reads the list again, never pair the panel's
+// values with another template or a fresh image. Another workstation's
+// rename of the template is refused at 保存, or shown before it, and stays.
+TEST_F(RouteSettingsWindow, ThePanelSavesTheTemplateItWasFilledFrom) {
+    using F = frm报销审批路径设置;
+    const struct {
+        const char *what;
+        std::function<void(F *, const db::Db &)> act;
+    } moves[] = {
+        {"the list's ↓",
+         [](F *f, const db::Db &) {
+             f->MSFlexGrid1->setFocus();
+             QTest::keyClick(f->MSFlexGrid1, Qt::Key_Down);
+         }},
+        {"its own steps save", [](F *f, const db::Db &) { click(f->comSSave); }},
+        {"its steps save, refused",
+         [](F *f, const db::Db &other) {
+             other.exec(s("UPDATE 经费报销审批路径详细 SET 岗位 = 'P2' WHERE 路径编号 = 'T1'"));
+             click(f->comSSave);
+         }},
+    };
+    const db::Db other = database()->openSecond(s("route-panel-other"));
+    for (const auto &m : moves) {
+        SCOPED_TRACE(m.what);
+        clearTables({s("经费报销路径设置"), s("经费报销审批路径详细")});
+        templateSerial_ = 0;
+        routefx::RouteTest::templ(s("01"), "0", "1000", {{s("D1"), s("P1")}});
+        routefx::RouteTest::templ(s("01"), "1000.01", "1500", {});
+        dlg::DialogScript script;
+        F *f = openWindow();
+        ASSERT_EQ(f->Text1[0]->text(), s("T1"));
+        type(f->Text1[2], s("2000"));
+        type(f->Text1[3], s("3000"));
+        other.exec(s("UPDATE 经费报销路径设置 SET 路径名称 = '另一工作站的路径' WHERE 路径编号 = 'T1'"));
+        m.act(f, other);
+        click(f->comSave);
+        EXPECT_EQ(column("SELECT 路径编号, 路径名称, CAST(金额上限 AS INTEGER) FROM 经费报销路径设置 ORDER BY 路径编号"),
+                  (QStringList{s("T1 另一工作站的路径 1000"), s("T2 路径T2 1500")}));
+        EXPECT_TRUE(script.texts().join(QLatin1Char('|')).contains(s("已被其他用户修改或删除")));
+        unloadAll();
+    }
+}
+
 }  // namespace

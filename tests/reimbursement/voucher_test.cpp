@@ -183,7 +183,7 @@ TEST_F(Vouchers, PrintedToPdfItsTextReadsBackWhole) {
     QTemporaryDir dir;
     const QString path = dir.filePath(s("voucher.pdf"));
     {
-        print::PrinterSurface pdf(path);
+        print::PrinterSurface pdf(files::admit(path).value());
         drawVoucher(pdf, voucherOf(form), s("测试学院"));
         ASSERT_TRUE(pdf.EndDoc()) << pdf.errorText().toStdString();
     }

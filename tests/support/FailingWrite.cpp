@@ -19,10 +19,15 @@ void run(const QString &sql) {
 
 }  // namespace
 
-FailingWrite::FailingWrite(const QString &table, const QString &event, const QString &condition) : table_(table) {
+FailingWrite::FailingWrite(const QString &table, const QString &event, const QString &condition,
+                           const QString &sqlState)
+    : table_(table) {
     if (usingPostgres()) {
+        // The state is the test's own text, made of digits and capitals.
+        const QString state = sqlState.isEmpty() ? QString() : QStringLiteral(" USING ERRCODE = '%1'").arg(sqlState);
         run(QStringLiteral("CREATE OR REPLACE FUNCTION test_refuse_write() RETURNS trigger AS $$ "
-                           "BEGIN RAISE EXCEPTION 'test: write refused'; END $$ LANGUAGE plpgsql"));
+                           "BEGIN RAISE EXCEPTION 'test: write refused'%1; END $$ LANGUAGE plpgsql")
+                .arg(state));
         run(QStringLiteral("CREATE TRIGGER test_refuse_write BEFORE %1 ON %2 FOR EACH ROW WHEN (%3) "
                            "EXECUTE FUNCTION test_refuse_write()")
                 .arg(event, table, condition));

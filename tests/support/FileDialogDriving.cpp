@@ -10,6 +10,8 @@
 #include <QAbstractItemView>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace test {
 
@@ -102,6 +104,32 @@ QString unlinkedLogHeld(const QString &database) {
                 return log;
     }
     return QString();
+}
+
+QStringList locksHeld(const QString &path) {
+    struct stat st{};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    // "1: POSIX  ADVISORY  READ 4242 08:01:1234 128 128": the device in hex.
+    const QString device = QStringLiteral("%1:%2:%3")
+                               .arg(major(st.st_dev), 2, 16, QLatin1Char('0'))
+                               .arg(minor(st.st_dev), 2, 16, QLatin1Char('0'))
+                               .arg(st.st_ino);
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return {};
+    QStringList held;
+    for (const QString &line : QString::fromLatin1(locks.readAll()).split(QLatin1Char('\n'))) {
+        const QStringList f = line.simplified().split(QLatin1Char(' '));
+        if (f.size() >= 8 && f[4] == pid && f[5].compare(device, Qt::CaseInsensitive) == 0)
+            held << (QStringList{f[1], f[3], f[6], f[7]}).join(QLatin1Char(' '));
+    }
+    // The kernel may list one range twice for a moment (a lock being taken
+    // again as a read ends); what counts is which ranges are held.
+    held.removeDuplicates();
+    held.sort();
+    return held;
 }
 
 }  // namespace test

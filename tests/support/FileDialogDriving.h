@@ -1,6 +1,7 @@
 #pragma once
 #include <QApplication>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
 
@@ -35,5 +36,10 @@ void answerFileDialogIn(const QString &folder, const QString &name);
 // open although it was unlinked (another connection deleted it); empty when
 // there is none.
 QString unlinkedLogHeld(const QString &database);
+
+// The locks this process holds on the file at `path` as the kernel lists
+// them (/proc/locks): kind, mode and byte range of each, in a stable order;
+// empty when it holds none or there is no such file.
+QStringList locksHeld(const QString &path);
 
 }  // namespace test

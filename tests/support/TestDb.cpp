@@ -1,5 +1,4 @@
 #include "support/TestDb.h"
-#include "admin/MaintenanceOpener.h"
 
 #include "platform/db/GuardedWrite.h"
 #include "platform/db/Schema.h"
@@ -46,7 +45,7 @@ TestDatabase::TestDatabase(bool applySchema) {
     db::Db d = db::Db::open(settings_);
     if (applySchema) {
         // The schema made as the administrator's tool makes it.
-        const db::MaintenanceScope init = admin::MaintenanceOpener::open(db::Maintenance::AdminInit);
+        const db::MaintenanceScope init = db::MaintenanceScope::forTests(db::Maintenance::AdminInit);
         db::applySchema(d);
     }
 }
@@ -111,7 +110,7 @@ void writeSettingsFor(const db::ConnectionSettings &s) {
 }
 
 void setHandOverAllowed(const db::Db &db, bool allowed) {
-    const db::MaintenanceScope guard = admin::MaintenanceOpener::open(db::Maintenance::AdminSettings);  // as the admin tool writes it
+    const db::MaintenanceScope guard = db::MaintenanceScope::forTests(db::Maintenance::AdminSettings);  // as the admin tool writes it
     if (!settings::shared::setHandOverAllowed(db, settings::kDefaultAdminPassword, allowed))
         throw db::DbError(-1, QStringLiteral("the test's database holds a superuser password of its own"));
 }

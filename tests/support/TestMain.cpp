@@ -6,6 +6,7 @@
 #include "platform/ui/ChineseDesktop.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "support/ChildProcesses.h"
+#include "support/TestMain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,6 +16,12 @@
 #include <gtest/gtest.h>
 
 namespace test {
+
+namespace {
+db::WriteGuard g_heldRowsGuardAtStart = db::WriteGuard::Off;
+}
+
+db::WriteGuard heldRowsGuardAtStart() { return g_heldRowsGuardAtStart; }
 
 // Write statements of the program's code run only inside guarded writes:
 // one that does not fails the test that ran it. TESSALY_WRITE_GUARD=note
@@ -68,6 +75,7 @@ int main(int argc, char **argv) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, systemConfig.path());
     QApplication app(argc, argv);
     ui::setUpChineseDesktop(app);
+    test::g_heldRowsGuardAtStart = db::heldRowsGuard();
     test::guardWrites();
     test::failOnRefusedWriteBoxes();
     if (const auto childExit = test::runChildTaskIfAsked()) {

@@ -710,7 +710,7 @@ const bool kRows = [] {
 
     // The data class's row writes.
     const auto insertRow = [](World &w, RowCase &c) {
-        return Outcome::of(cmdlYSTX(w.db).InsertYSJHTXInfo(*c.system, c.in.hasFormula, c.in.subject, c.in.name, c.in.source,
+        return Outcome::of(cmdlYSTX(w.db).InsertYSJHTXInfo(*c.system, *c.rows, c.in.hasFormula, c.in.subject, c.in.name, c.in.source,
                                                            c.in.extraction, QString(), s("0"), w.today, c.in.remark,
                                                            c.who.acting()));
     };
@@ -721,16 +721,11 @@ const bool kRows = [] {
                          })
                          .act(insertRow)
                          .probe(Probe::ChangedMeanwhile, s("体系名称被改"), systemRenamedMeanwhile)
+                         // Its extraction reference names a row by the numbering read.
+                         .probe(Probe::ChangedMeanwhile, s("另一工作站加了一行"), rowAddedMeanwhile)
                          .probe(Probe::DeletedMeanwhile, s("体系被删"), rowsSystemDeleted)
-                         // Added under the system the image is of, and only there.
-                         .sound(Probe::OtherRowImage, kAnotherSystem, otherSystem,
-                                [](World &w, RowCase &c) {
-                                    EXPECT_EQ(w.db.scalar(s("SELECT COUNT(*) FROM 预算体系明细表 WHERE 体系ID = ?"),
-                                                          {c.system->key()})
-                                                  .toInt(),
-                                              1);
-                                    EXPECT_EQ(rowIds(w.db, c.sys).size(), 3u);
-                                })
+                         // The rows read are another system's.
+                         .probe(Probe::OtherRowImage, kAnotherSystem, otherSystem)
                          .sound(Probe::CodeWithBlanks, s("科目代码带空格"), subjectWithBlanks, subjectTrimmed(nullptr))
                          .probe(Probe::LongText, s("科目名称五千字"), nameTooLong)
                          .na(Probe::SameRowTwice, kOneRow)),
@@ -740,10 +735,11 @@ const bool kRows = [] {
                          .arrange(editedRow)
                          .act([](World &w, RowCase &c) {
                              return Outcome::of(cmdlYSTX(w.db).UpdateYSJHTXInfo(
-                                 *c.system, *c.asRead, c.in.hasFormula, c.in.subject, c.in.name, c.in.source,
+                                 *c.system, *c.rows, *c.asRead, c.in.hasFormula, c.in.subject, c.in.name, c.in.source,
                                  c.in.extraction, QString(), s("0"), w.today, c.in.remark, c.who.acting()));
                          })
                          .probe(Probe::ChangedMeanwhile, s("另一工作站存了公式"), formulaSavedMeanwhile)
+                         .probe(Probe::ChangedMeanwhile, s("另一工作站存了第3行的公式"), thirdFormulaSavedMeanwhile)
                          .probe(Probe::DeletedMeanwhile, s("被删"), rowDeletedMeanwhile)
                          .probe(Probe::OtherRowImage, kRowOfAnotherSystem, otherSystemsRow)
                          .sound(Probe::CodeWithBlanks, s("科目代码带空格"), subjectWithBlanks, subjectTrimmed())
@@ -782,9 +778,14 @@ const bool kRows = [] {
     rowsNa(formulaValues(Add<RowCase>("cmdlYSTX::InsertFormula", "plan", "公式表")
                              .arrange(formulaRow)
                              .act([](World &w, RowCase &c) {
-                                 return Outcome::of(cmdlYSTX(w.db).InsertFormula(*c.system, *c.asRead, c.formula, c.who.acting()));
+                                 return Outcome::of(cmdlYSTX(w.db).InsertFormula(*c.system, *c.rows, *c.asRead, c.formula, c.who.acting()));
                              })
                              .probe(Probe::ChangedMeanwhile, s("另一工作站存了公式"), formulaSavedMeanwhile)
+                             .probe(Probe::ChangedMeanwhile, s("另一工作站改了第1行"),
+                                    [](World &w, RowCase &c) {
+                                        w.other.exec(s("UPDATE 预算体系明细表 SET 备注 = '另一工作站' WHERE ID = ?"),
+                                                     {c.ids[0]});
+                                    })
                              .probe(Probe::DeletedMeanwhile, s("被删"), rowDeletedMeanwhile)
                              .probe(Probe::OtherRowImage, kRowOfAnotherSystem, otherSystemsRow)
                              .na(Probe::CodeWithBlanks, s("a formula holds no code"))

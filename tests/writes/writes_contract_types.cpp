@@ -1,5 +1,6 @@
 // The writes of contract types with their default countersign paths, and of
 // the files attached to contracts in the attachment window.
+#include "ContractCases.h"
 #include "WriteTable.h"
 
 #include "contracts/ContractActing.h"
@@ -434,7 +435,12 @@ QString newContract(World &w) {
     return number;
 }
 
+qint64 contractId(World &w, const QString &number) {
+    return w.db.scalar(u("SELECT ID FROM 合同信息 WHERE 合同编号 = ?"), {number}).toLongLong();
+}
+
 struct AttachmentCase {
+    qint64 contractId = 0;
     QString number;
     QString firstNumber;  // the case's own contract, when a probe names another's attachment
     Actor who;
@@ -443,13 +449,15 @@ struct AttachmentCase {
     std::optional<ca::Attachment> stored;  // as the window listed it
 };
 
-const QString kAnyState = u("files are attached to a contract in every state: the window opens for any contract");
-const QString kAnyDepartment =
-    u("the attachment window takes any contract by number, for whom the menu grants it; departments do not limit it");
+// Another workstation gives the case's contract to another department.
+void toOtherDepartment(World &w, AttachmentCase &c) {
+    w.other.exec(u("UPDATE 合同信息 SET 对应部门 = ? WHERE ID = ?"), {contractcases::kOtherDept, c.contractId});
+}
 
 // An attachment of its own, as the window lists it.
 void withAttachment(World &w, AttachmentCase &c) {
     c.number = newContract(w);
+    c.contractId = contractId(w, c.number);
     c.who = w.actor(QStringLiteral("002"), {ca::kAttachmentsControl});
     const db::WriteResult r = ca::upload(w.db, c.who.acting(), {0, c.number, u("合同正本"), u("doc"), {}}, fileWith("doc"));
     if (!r.isDone())
@@ -458,9 +466,13 @@ void withAttachment(World &w, AttachmentCase &c) {
 }
 
 const bool kAttachments = [] {
-    Add<AttachmentCase>("contracts::attachments::upload", "contracts", "合同附件")
-        .arrange([](World &w, AttachmentCase &c) {
+    namespace cs = contractcases;
+    const auto contractOf = [](AttachmentCase &c) { return c.contractId; };
+    Add<AttachmentCase> up("contracts::attachments::upload", "contracts", "合同附件");
+    cs::refusedInStates<AttachmentCase>(up, cs::A::EditRegister, contractOf);
+    up.arrange([](World &w, AttachmentCase &c) {
             c.number = newContract(w);
+            c.contractId = contractId(w, c.number);
             c.who = w.actor(QStringLiteral("002"), {ca::kAttachmentsControl});
             c.a = {0, c.number, u("施工图"), u("pdf"), {}};
             c.path = fileWith(QByteArray("%PDF-1.4 bytes\0more", 19));
@@ -474,6 +486,7 @@ const bool kAttachments = [] {
         })
         .probe(Probe::DeletedMeanwhile, "合同被删",
                [](World &w, AttachmentCase &c) { w.other.exec(u("DELETE FROM 合同信息 WHERE 合同编号 = ?"), {c.number}); })
+        .probe(Probe::OtherDepartment, "别的部门的合同", toOtherDepartment)
         .actor(&AttachmentCase::who)
         .probe(Probe::CodeMissing, "文件不存在", [](World &, AttachmentCase &c) { c.path += u(".none"); })
         .probe(Probe::CodeMissing, "合同不存在", [](World &w, AttachmentCase &c) { c.a.number = w.unique(u("NOHT")); })
@@ -481,8 +494,6 @@ const bool kAttachments = [] {
         .na(Probe::ChangedMeanwhile,
             u("adds a row: of what it read only the contract's being there counts (deleted meanwhile)"))
         .na(Probe::OtherRowImage, u("takes no image: the window names the contract by its number"))
-        .na(Probe::StateNotOffered, kAnyState)
-        .na(Probe::OtherDepartment, kAnyDepartment)
         .na(Probe::CodeWithBlanks,
             u("names the contract by its number as the window holds it; a number with blanks is another contract's"))
         .na(Probe::SameRowTwice, u("one file per call; the same file twice is two attachments, as the Part says"))
@@ -490,8 +501,9 @@ const bool kAttachments = [] {
         .na(Probe::NotGbk,
             u("the stored name becomes a file name only on this system's own file system, which holds any character"));
 
-    Add<AttachmentCase>("contracts::attachments::remove", "contracts", "合同附件")
-        .arrange(withAttachment)
+    Add<AttachmentCase> rm("contracts::attachments::remove", "contracts", "合同附件");
+    cs::refusedInStates<AttachmentCase>(rm, cs::A::EditRegister, contractOf);
+    rm.arrange(withAttachment)
         .act([](World &w, AttachmentCase &c) { return Outcome::of(ca::remove(w.db, c.who.acting(), *c.stored->image)); })
         .checkDone([](World &w, AttachmentCase &c) { EXPECT_TRUE(ca::list(w.db, c.number).empty()); })
         .probe(Probe::ChangedMeanwhile, "附件被改名",
@@ -513,10 +525,9 @@ const bool kAttachments = [] {
                 EXPECT_EQ(ca::list(w.db, c.firstNumber).size(), 1u);
                 EXPECT_TRUE(ca::list(w.db, c.number).empty());
             })
+        .probe(Probe::OtherDepartment, "别的部门的合同", toOtherDepartment)
         .actor(&AttachmentCase::who)
         .na(Probe::CodeMissing, u("names the attachment by the image the window listed"))
-        .na(Probe::StateNotOffered, kAnyState)
-        .na(Probe::OtherDepartment, kAnyDepartment)
         .na({Probe::CodeWithBlanks, Probe::LongText}, u("names the attachment by its image"))
         .na(Probe::SameRowTwice, u("deletes one row"))
         .na(Probe::ThreeDecimals, kNoAmount)

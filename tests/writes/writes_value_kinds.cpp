@@ -7,6 +7,7 @@
 // its statement.
 #include "WriteTable.h"
 
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/SchemaModel.h"
 #include "platform/db/TextLengths.h"
 #include "platform/util/Money.h"
@@ -83,6 +84,45 @@ TEST(ValueKinds, EveryDeclaredColumnRefusesItsValueInEveryShapeOfAWrite) {
                 ADD_FAILURE() << where.toStdString() << ": ran";
             } catch (const db::ColumnValueRefused &e) {
                 EXPECT_FALSE(e.description().trimmed().isEmpty()) << where.toStdString();
+            } catch (const db::DbError &e) {
+                ADD_FAILURE() << where.toStdString() << ": " << e.description().toStdString();
+            }
+            ++probes;
+        }
+    }
+    EXPECT_GT(probes, 0);
+    EXPECT_EQ(w.digest(), before) << "a refused statement wrote to " << w.changedTables().join(QStringLiteral(", ")).toStdString();
+}
+
+// Inside a guarded write, whatever a statement writes to a column with a
+// kind that the check cannot judge (an expression, a sub-query, a copy of a
+// column) is refused before it runs, in any row, however sound the values
+// bound inside it: what the database would make of them is not checked.
+const StatementShape kUnjudgedShapes[] = {
+    {"子查询", "UPDATE %1 SET %2 = (SELECT ?) WHERE 1 = 0", 0},
+    {"表达式", "UPDATE %1 SET %2 = COALESCE(NULLIF(?, %2), %2) WHERE 1 = 0", 0},
+    {"多行 VALUES 末行的表达式", "INSERT INTO %1 (%2) VALUES (?), ((SELECT ?))", 0},
+    {"复制本列", "INSERT INTO %1 (%2) SELECT %2 FROM %1 WHERE 1 = 0", 0},
+};
+
+TEST(ValueKinds, EveryDeclaredColumnRefusesWhatNoCheckCanJudgeInsideAGuardedWrite) {
+    World &w = World::get();
+    const db::SchemaModel &schema = db::SchemaModel::compiled();
+    const QByteArray before = w.digest();
+    const db::GuardedWrite write;
+    int probes = 0;
+    for (const QString &name : schema.columnsWithKinds()) {
+        const QString table = name.section(QLatin1Char('.'), 0, 0), column = name.section(QLatin1Char('.'), 1);
+        const QVariant sound = soundValue(*schema.table(table)->kindOf(column));
+        for (const StatementShape &shape : kUnjudgedShapes) {
+            const QString where = name + QStringLiteral(" / ") + QString::fromUtf8(shape.label);
+            const QString sql = QString::fromUtf8(shape.sql).arg(table, column);
+            try {
+                w.db.exec(sql, QVariantList(sql.count(QLatin1Char('?')), sound));
+                ADD_FAILURE() << where.toStdString() << ": ran";
+            } catch (const db::ColumnValueRefused &e) {
+                EXPECT_TRUE(e.description().contains(QStringLiteral("只能写入语句绑定的值")))
+                    << where.toStdString() << ": " << e.description().toStdString();
             } catch (const db::DbError &e) {
                 ADD_FAILURE() << where.toStdString() << ": " << e.description().toStdString();
             }

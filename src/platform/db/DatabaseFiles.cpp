@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -19,6 +20,42 @@ std::optional<std::pair<dev_t, ino_t>> identityOf(const QByteArray &path) {
     if (path.isEmpty() || ::stat(path.constData(), &st) != 0)
         return std::nullopt;
     return std::pair{st.st_dev, st.st_ino};
+}
+
+// Where a file of the path would be: its folder's identity and its name,
+// links at its end followed even to a file that is not there.
+struct Place {
+    std::pair<dev_t, ino_t> folder;
+    QString name;
+    bool operator==(const Place &) const = default;
+};
+
+std::optional<Place> placeOf(QString path) {
+    for (int hop = 0; hop < 40; ++hop) {
+        const QString target = QFile::symLinkTarget(path);
+        if (target.isEmpty())
+            break;
+        path = target;
+    }
+    const QFileInfo info(path);
+    const auto folder = identityOf(QFile::encodeName(info.path()));
+    if (!folder || info.fileName().isEmpty())
+        return std::nullopt;
+    return Place{*folder, info.fileName()};
+}
+
+constexpr const char *kBeside[] = {"", "-wal", "-shm", "-journal"};
+
+bool isNamedBesideOpenDatabase(const QString &path) {
+    const auto named = placeOf(path);
+    if (!named)
+        return false;
+    for (const SqliteConnection &c : openSqliteConnections())
+        if (const auto database = placeOf(QFile::decodeName(c.file)); database && database->folder == named->folder)
+            for (const char *beside : kBeside)
+                if (named->name == database->name + QLatin1String(beside))
+                    return true;
+    return false;
 }
 
 }  // namespace
@@ -38,9 +75,9 @@ std::vector<SqliteConnection> openSqliteConnections() {
 bool isOpenDatabaseFile(const QString &path) {
     const auto chosen = identityOf(QFile::encodeName(path));
     if (!chosen)
-        return false;
+        return isNamedBesideOpenDatabase(path);
     for (const SqliteConnection &c : openSqliteConnections())
-        for (const char *beside : {"", "-wal", "-shm", "-journal"})
+        for (const char *beside : kBeside)
             if (identityOf(c.file + beside) == chosen)
                 return true;
     return false;

@@ -10,8 +10,9 @@
 // descriptor of that file drops them all: another workstation then finds
 // the file unused, writes its log into it and deletes the log under this
 // one, which goes on saving into a file no one will read again. So nothing
-// else in the process opens those files: code that opens a file the user
-// named asks here first, without opening anything to tell.
+// else in the process opens those files: every path is asked about here,
+// without opening anything to tell, by the one door that everything opening
+// a file takes its path from (files::admit, platform/util/CheckedPath.h).
 namespace db {
 
 // The connections of this process that are open on a SQLite file, each with
@@ -23,7 +24,9 @@ struct SqliteConnection {
 std::vector<SqliteConnection> openSqliteConnections();
 
 // Whether `path` (followed through links, compared by device and inode) is
-// the file of an open SQLite connection or its -wal, -shm or -journal.
+// the file of an open SQLite connection or its -wal, -shm or -journal; or
+// names one of those beside it that is not there now (a -journal, a log
+// between two connections), which SQLite would take for its own.
 bool isOpenDatabaseFile(const QString &path);
 
 // What a user who chose such a file is told; nothing for any other file.

@@ -393,7 +393,7 @@ void beforeRunning(const Db &db, const QString &sql, const QVariantList &params,
         throw DbError(-1, QStringLiteral("一次只能执行一条语句"));
     checkWriteIsGuarded(sql, where);
     requireOpen(db);
-    checkWrittenValues(db, sql, params);
+    checkWrittenValues(db, sql, params, where);
     if (observer())
         observer()(sql, params);
 }

@@ -186,6 +186,12 @@ bool isProgramCode(const char *file) { return !isTestCode(file); }
 
 QString openGuardedWrite() { return t_open.empty() ? QString() : *t_open.back(); }
 
+MaintenanceScope MaintenanceScope::forTests(Maintenance m, std::source_location where) {
+    if (!isTestCode(where.file_name()))
+        throw DbError(-1, QStringLiteral("维护只能由管理工具打开：%1").arg(shortWhere(where)));
+    return MaintenanceScope(m, where);
+}
+
 QString maintenanceName(Maintenance m) {
     switch (m) {
     case Maintenance::AdminInit:

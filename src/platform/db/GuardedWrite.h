@@ -69,6 +69,13 @@ class SchemaMaintenanceOpener;
 // maintenance writes as a fresh installation holds its rows), so no other
 // code can open one: a workstation's write holds what it changes.
 class MaintenanceScope {
+public:
+    // The project's own tests call the maintenance's writers (the schema's
+    // apply, the shared settings) as the admin tool does: opened from code
+    // of the project's tests folder, and refused (DbError) anywhere else,
+    // whatever program it runs in.
+    static MaintenanceScope forTests(Maintenance m, std::source_location where = std::source_location::current());
+
 private:
     explicit MaintenanceScope(Maintenance m, std::source_location where) : scope_(maintenanceName(m), where) {}
     friend class admin::MaintenanceOpener;

@@ -2,6 +2,8 @@
 
 #include "platform/db/DbError.h"
 #include "platform/db/HeldRows.h"
+#include "platform/db/Image.h"
+#include "platform/db/SchemaModel.h"
 #include "platform/db/SqlNames.h"
 
 #include <utility>
@@ -32,31 +34,81 @@ void requireHeld(const Db &db, const Held &held, const QString &table, const QSt
         throw DbError(-1, QStringLiteral("%1须先为修改持有%2记录").arg(what, table));
 }
 
-void holdRowsGoingWith(const Db &db, const Held &record, const QString &table, const QString &column,
-                       const QString &recordColumn, const std::optional<Through> &through) {
-    requireHeld(db, record, record.table(), QStringLiteral("删除%1及其下的行").arg(record.table()), Lock::Update);
-    QStringList names{table, column};
-    if (through)
-        names << through->table << through->keyColumn << through->column;
+namespace {
+
+void requirePlainNames(const QStringList &names) {
     for (const QString &n : names)
         if (!isPlainName(n))
             throw DbError(-1, QStringLiteral("不能持有的名称：%1").arg(n));
-    QVariant value = record.key();
-    if (!recordColumn.isEmpty()) {
-        const int at = record.stored().indexOf(recordColumn);
-        if (at < 0)
-            throw DbError(-1, QStringLiteral("持有%1时没有读出列 %2").arg(record.table(), recordColumn));
-        value = record.stored().value(at);
-    }
-    const QString where =
-        through ? QStringLiteral("%1 IN (SELECT %2 FROM %3 WHERE %4 = ?)")
-                      .arg(column, through->keyColumn, through->table, through->column)
-                : QStringLiteral("%1 = ?").arg(column);
+}
+
+// Locks and holds the rows of `table` that `where` selects, `key` bound to
+// its one placeholder.
+void holdRowsWhere(const Db &db, const QString &table, const QString &where, const QVariant &key) {
     const auto rows = db.rows(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(heldRowSelect(db, table), table, where) +
                                   lockClause(db, Lock::Update),
-                              {value});
+                              {key});
     for (const QSqlRecord &row : rows)
         noteHeldRow(db, table, row);
+}
+
+// What selects the rows of a table standing under the rows of `parent` that
+// `where` selects, by one of the table's links.
+QString rowsUnderWhere(const RowsUnderLink &link, const QString &parent, const QString &where) {
+    requirePlainNames({link.column, link.parentColumn, parent});
+    return QStringLiteral("%1 IN (SELECT %2 FROM %3 WHERE %4)").arg(link.column, link.parentColumn, parent, where);
+}
+
+// Holds every row the schema declares under the rows of `parent` that
+// `where` selects, then the rows under those, and so on; `path` holds the
+// tables above, so that no table is taken for its own parent. The tables
+// are taken in the order of their names, as every delete takes them.
+void holdRowsUnderRows(const Db &db, const QString &parent, const QString &where, const QVariant &key,
+                       const QStringList &path) {
+    const SchemaModel &schema = SchemaModel::compiled();
+    QStringList names = schema.tableNames();
+    names.sort();
+    for (const QString &name : names) {
+        const TableModel &t = *schema.table(name);
+        if (path.contains(t.name, Qt::CaseInsensitive))
+            continue;
+        for (const RowsUnderLink &link : t.links) {
+            if (link.column.isEmpty() || link.parent.compare(parent, Qt::CaseInsensitive) != 0)
+                continue;
+            requirePlainNames({t.name});
+            const QString under = rowsUnderWhere(link, parent, where);
+            holdRowsWhere(db, t.name, under, key);
+            holdRowsUnderRows(db, t.name, under, key, path + QStringList{t.name});
+        }
+    }
+}
+
+}  // namespace
+
+void RowsGoingWith::holdUnder(const Db &db, const RecordShape &shape, const Held &record) {
+    requireHeld(db, record, shape.table, QStringLiteral("删除%1及其下的行").arg(shape.table), Lock::Update);
+    if (record.keyColumn().compare(shape.keyColumn, Qt::CaseInsensitive) != 0)
+        throw DbError(-1, QStringLiteral("删除%1及其下的行须持有以 %2 核对的记录").arg(shape.table, shape.keyColumn));
+    requirePlainNames({shape.table, shape.keyColumn});
+    holdRowsUnderRows(db, shape.table, QStringLiteral("%1 = ?").arg(shape.keyColumn), record.key(), {shape.table});
+}
+
+void RowsGoingWith::holdKeylessUnder(const Db &db, const Held &record, const QString &table) {
+    requireHeld(db, record, record.table(), QStringLiteral("随%1持有表 %2 的行").arg(record.table(), table), Lock::Update);
+    const TableModel *t = SchemaModel::compiled().table(table);
+    if (!t || !t->identity.isEmpty())
+        throw DbError(-1, QStringLiteral("表 %1 的行有自己的键，须逐行持有").arg(table));
+    requirePlainNames({t->name, record.table(), record.keyColumn()});
+    bool under = false;
+    for (const RowsUnderLink &link : t->links)
+        if (!link.column.isEmpty() && record.isOf(link.parent)) {
+            holdRowsWhere(db, t->name,
+                          rowsUnderWhere(link, record.table(), QStringLiteral("%1 = ?").arg(record.keyColumn())),
+                          record.key());
+            under = true;
+        }
+    if (!under)
+        throw DbError(-1, QStringLiteral("表 %1 的行不在%2之下").arg(table, record.table()));
 }
 
 }  // namespace db

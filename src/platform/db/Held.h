@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <optional>
 
 // What only a guarded write has: the record it held. A helper that writes on
 // behalf of a write (voids the form's payment record, streams a file into a
@@ -61,20 +60,5 @@ private:
 // for update). `what` names the helper in the error.
 void requireHeld(const Db &db, const Held &held, const QString &table, const QString &what,
                  Lock lock = Lock::Share);
-
-// For a write that deletes the record it holds for update together with
-// the rows under it (which no window compared: they go with their record):
-// locks and holds every row of `table` whose `column` names the record, by
-// its key or, with `recordColumn`, by the value of that column as the hold
-// read it (the hold's alsoRead must name it). Throws DbError, in the
-// program as in the tests, unless `record` stands in the open transaction
-// and was held for update. With `through`, the rows are those under the
-// rows of `through` (a table of rows under the record by `throughColumn`)
-// whose key `column` names: the record's grandchildren.
-struct Through {
-    QString table, keyColumn, column;
-};
-void holdRowsGoingWith(const Db &db, const Held &record, const QString &table, const QString &column,
-                       const QString &recordColumn = {}, const std::optional<Through> &through = std::nullopt);
 
 }  // namespace db

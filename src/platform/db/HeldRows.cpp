@@ -78,17 +78,15 @@ struct WriteTransaction {
 };
 thread_local WriteTransaction t_writeTransaction;
 
-std::atomic<int> g_heldGuard{-1};  // -1: as the guard of writes
+// Refused unless a program or test says otherwise itself.
+std::atomic<WriteGuard> g_heldGuard{WriteGuard::Refuse};
 
 std::function<QString(const QString &)> &rewriter() {
     static std::function<QString(const QString &)> r;
     return r;
 }
 
-WriteGuard heldGuard() {
-    const int set = g_heldGuard.load();
-    return set < 0 ? writeGuard() : WriteGuard(set);
-}
+WriteGuard heldGuard() { return g_heldGuard.load(); }
 
 const TableModel *modelOf(const QString &table) { return SchemaModel::compiled().table(table); }
 
@@ -406,6 +404,15 @@ void noteNamedIn(HeldNow &held, const QString &table, const QSqlRecord &row) {
     }
 }
 
+// Whether the statement inserts rows into a table of records, by its text:
+// a wrong answer leaves an insert untold, and its row is then not taken for
+// the write's own.
+bool insertsIntoRecords(const QString &sql) {
+    const Target t = targetOf(sql);
+    const TableModel *model = t.table.isEmpty() ? nullptr : SchemaModel::compiled().table(t.table);
+    return t.verb == StatementRows::Change::Op::Insert && model && model->notARecord.isEmpty();
+}
+
 bool isNoRecord(const QString &table) {
     const TableModel *declared = modelOf(table);
     return declared && !declared->notARecord.isEmpty();
@@ -487,10 +494,6 @@ void noteHeldRow(const Db &db, const QString &table, const QSqlRecord &row) {
 }
 
 bool isInsertedRow(const Db &db, const QString &table, const QSqlRecord &row) {
-    // Where nothing is tracked (the check off, maintenance), the caller's
-    // own insert is taken at its word.
-    if (heldGuard() == WriteGuard::Off || inMaintenanceScope())
-        return true;
     const int at = row.indexOf(kHeldRowColumn);
     return outermostWriteNumber() != 0 && at >= 0 &&
            heldNow(db).inserted.value(table.toLower()).contains(row.value(at).toString());
@@ -576,15 +579,24 @@ const TextPlan &cachedPlanOf(const QString &sql, bool postgres) {
 
 StatementRows::StatementRows(const Db &db, const QString &sql, const std::source_location &where)
     : sql_(sql), where_(where) {
-    if (heldGuard() == WriteGuard::Off || outermostWriteNumber() == 0 || inMaintenanceScope() ||
-        !isProgramCode(where.file_name()))
+    if (outermostWriteNumber() == 0 || !isProgramCode(where.file_name()))
+        return;
+    // With the check off, and in maintenance, the rows a statement inserts
+    // are still told, and nothing else: a hold of a row the write inserted
+    // (holdInserted) stands on the database's word whatever the switch.
+    insertsOnly_ = heldGuard() == WriteGuard::Off || inMaintenanceScope();
+    if (insertsOnly_ && !insertsIntoRecords(sql))
         return;
     postgres_ = db.dialect().isPostgres();
     TextPlan rewritten;
     const TextPlan *plan = &cachedPlanOf(sql, postgres_);
     if (!plan->writes && !postgres_)
         return;
-    if (plan->writes)
+    // Where nothing is refused, a text that cannot be checked runs untold
+    // (its rows are then not the write's own), and anywhere.
+    if (insertsOnly_ && !plan->refusal.isEmpty())
+        return;
+    if (plan->writes && !insertsOnly_)
         if (const QString why = transactionRefusal(db); !why.isEmpty())
             refuse(db, why, false);
     armed_ = true;
@@ -688,9 +700,28 @@ QString StatementRows::refusalOf(const Db &db, const Change &change) const {
              change.identity.left(60));
 }
 
+// A record the write makes is its own: rows under it may follow, and the
+// write may change it again.
+void StatementRows::noteInserted(const Db &db, const Change &c) const {
+    HeldNow &held = heldNow(db);
+    held.rows[c.table].insert(c.identity);
+    held.inserted[c.table].insert(c.identity);
+    if (const TableModel *t = modelOf(c.table))
+        noteNamed(
+            held, *t, [&c](qsizetype i) { return i >= 0 && i < c.values.size() ? c.values[i] : kNoValue; },
+            t->addedRowColumns);
+}
+
 void StatementRows::check(const Db &db) {
     if (!armed_)
         return;
+    if (insertsOnly_) {
+        forEachChange([&](const Change &c) {
+            if (c.op == Change::Op::Insert && !isNoRecord(c.table))
+                noteInserted(db, c);
+        });
+        return;
+    }
     QString why;
     qint64 told = 0;
     forEachChange([&](const Change &c) {
@@ -698,17 +729,8 @@ void StatementRows::check(const Db &db) {
         const QString refusal = refusalOf(db, c);
         if (!refusal.isEmpty() && why.isEmpty())
             why = refusal;
-        // A record the write makes is its own: rows under it may follow,
-        // and the write may change it again.
-        if (c.op == Change::Op::Insert && refusal.isEmpty()) {
-            HeldNow &held = heldNow(db);
-            held.rows[c.table].insert(c.identity);
-            held.inserted[c.table].insert(c.identity);
-            if (const TableModel *t = modelOf(c.table))
-                noteNamed(
-                    held, *t, [&c](qsizetype i) { return i >= 0 && i < c.values.size() ? c.values[i] : kNoValue; },
-                    t->addedRowColumns);
-        }
+        if (c.op == Change::Op::Insert && refusal.isEmpty())
+            noteInserted(db, c);
     });
     // Every row SQLite counts as changed must have been told.
     if (sqlite_ && qint64(sqlite3_total_changes64(sqlite_) - changesBefore_) > told)
@@ -751,7 +773,9 @@ void takeReportedRows(pg_conn *connection, bool watching) {
 
 void setWriteRewriterForTests(std::function<QString(const QString &)> rewrite) { rewriter() = std::move(rewrite); }
 
-void setHeldRowsGuard(WriteGuard guard) { g_heldGuard.store(int(guard)); }
+void setHeldRowsGuard(WriteGuard guard) { g_heldGuard.store(guard); }
+
+WriteGuard heldRowsGuard() { return heldGuard(); }
 
 WriteGuard heldRowsGuard() { return heldGuard(); }
 

@@ -93,8 +93,9 @@ QString heldRowSelect(const Db &db, const QString &table);
 // write may now change it, and add rows under it.
 void noteHeldRow(const Db &db, const QString &table, const QSqlRecord &row);
 // Whether `row` (read selecting heldRowSelect) is one the guarded write
-// open on `db`'s transaction inserted (any row while the check is off, when
-// nothing is tracked).
+// open on `db`'s transaction inserted, as the database reported it: with the
+// check off and in maintenance too, which track the rows a write inserts all
+// the same.
 bool isInsertedRow(const Db &db, const QString &table, const QSqlRecord &row);
 // The same for a row a write locked by its key (RowLock.h): held with
 // Lock::Update; with Lock::Share only rows under it may be added.
@@ -147,11 +148,13 @@ private:
     // Hands each change the database reported to `take`, in order.
     void forEachChange(const std::function<void(const Change &)> &take) const;
     QString refusalOf(const Db &db, const Change &change) const;
+    void noteInserted(const Db &db, const Change &change) const;
     // Refuses or notes (as the check says) a statement that ran (its
     // transaction then commits nothing) or was kept from running.
     void refuse(const Db &db, const QString &why, bool ran) const;
 
     bool armed_ = false;
+    bool insertsOnly_ = false;  // the check off, or maintenance: inserts are told, nothing is refused
     bool widenedByTest_ = false;  // changed by setWriteRewriterForTests
     bool postgres_ = false;
     Change::Op verb_ = Change::Op::Update;
@@ -192,8 +195,8 @@ inline const QString kRowWatchSetting = QStringLiteral("tessaly.watch");
 void setWriteRewriterForTests(std::function<QString(const QString &)> rewrite);
 
 // What the check does, apart from the guard of writes (a run that lists the
-// writes of unheld rows while it still refuses unguarded writes); by
-// default what the guard of writes does.
+// writes of unheld rows while it still refuses unguarded writes). It
+// refuses unless the program or test turns it off or to noting itself.
 void setHeldRowsGuard(WriteGuard guard);
 WriteGuard heldRowsGuard();
 

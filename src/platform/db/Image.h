@@ -255,7 +255,60 @@ HoldOutcome holdUnder(const Db &db, const Image<typename K::Parent> &parent, con
     return holdAsRead(db, row.untyped(), lock, which, alsoRead);
 }
 
+// The rows that go with a record when it goes, which no window compared:
+// every row the schema declares under it ("-- rows under: …", with the
+// column that names the record), and the rows under those in turn. Only a
+// kind's own delete holds them, through its kind (TESSALY_RECORD_DELETE
+// below), for the record it holds for update: no caller names a table or a
+// column to hold.
+class RowsGoingWith {
+    // Holds them for the delete of `record`, a hold for update of a record
+    // of `shape` standing in the transaction open on `db` (throws DbError
+    // otherwise).
+    static void holdUnder(const Db &db, const RecordShape &shape, const Held &record);
+    // Holds every row of `table` (of no key of its own) that the schema
+    // declares under `record` by a column of its own, under the same terms.
+    static void holdKeylessUnder(const Db &db, const Held &record, const QString &table);
+    template <RecordKind K>
+    friend class DeletionOf;
+    template <ColumnName Table>
+    friend class KeylessRowsUnder;
+};
+
+// What a kind's delete holds with the record (see RowsGoingWith), offered to
+// the kind alone.
+template <RecordKind K>
+class DeletionOf {
+    static void holdRowsGoingWith(const Db &db, const Held &record) {
+        RowsGoingWith::holdUnder(db, K::shape(), record);
+    }
+    friend K;
+};
+
+// Rows with no key of their own (written by another program), which no
+// window reads one by one and a list image cannot name: they go with an act
+// on the record they stand under (a form's payment bookings, given back when
+// the form ends unpaid), all of them as they stand. A class of the rows'
+// own data code derives from KeylessRowsUnder<u"table">; only it and its
+// friends hold them, under a record the act holds for update, by the column
+// the schema's "-- rows under:" line names.
+template <ColumnName Table>
+class KeylessRowsUnder {
+protected:
+    static void holdAllUnder(const Db &db, const Held &record) {
+        RowsGoingWith::holdKeylessUnder(db, record, Table.toString());
+    }
+};
+
 }  // namespace db
+
+// What a kind of record that is deleted with the rows under it writes in
+// its private part: its friends (the delete it names) then hold those rows
+// with Kind::holdRowsGoingWith(db, heldRecord).
+#define TESSALY_RECORD_DELETE(Kind)                                                     \
+    static void holdRowsGoingWith(const ::db::Db &db, const ::db::Held &record) {       \
+        ::db::DeletionOf<Kind>::holdRowsGoingWith(db, record);                          \
+    }
 
 // What a kind writes in its private part to let the friends it names make
 // its images and list handles.

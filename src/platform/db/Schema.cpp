@@ -1,11 +1,13 @@
 #include "platform/db/Schema.h"
 
+#include "platform/db/DriverHandles.h"
 #include "platform/db/GuardedWrite.h"
 
 #include "platform/db/RowWatch.h"
 #include "platform/db/SchemaChanges.h"
 #include "platform/db/SchemaModel.h"
 #include "platform/db/SchemaOwner.h"
+#include "platform/db/WorkstationRole.h"
 #include "platform/db/TableRebuild.h"
 
 #include <QDir>
@@ -487,7 +489,7 @@ QStringList UpgradeReport::describe() const {
             QStringList names;
             for (const ShapeChange &c : shown)
                 if (c.what == what && c.kind == kind)
-                    names << (what == What::Changed ? QStringLiteral("%1（%2 → %3）").arg(c.name, c.before, c.after)
+                    names << (what == What::Changed && kind == SchemaObject::Column ? QStringLiteral("%1（%2 → %3）").arg(c.name, c.before, c.after)
                                                     : c.name);
             if (names.isEmpty())
                 continue;
@@ -497,6 +499,8 @@ QStringList UpgradeReport::describe() const {
                                                                 : QStringLiteral("新建了");
             out << QStringLiteral("%1 %2 个%3：%4").arg(verb).arg(names.size()).arg(kindName(kind), names.join(QStringLiteral("、")));
         }
+    if (!workstationRole.isEmpty() && !workstationRoleRefused)
+        out << QStringLiteral("重新给工作站的角色 %1 授权").arg(workstationRole);
     return out;
 }
 
@@ -509,6 +513,11 @@ std::optional<UpgradeNotAllowedError> fileNotWritable(const QString &file, const
                                "-shm 文件：请以数据库文件的所有者运行 tessaly-admin upgrade，或让本用户能写入该文件和它所在的文件夹")
                     .arg(QDir::toNativeSeparators(file), e.description())),
         couldNotTell);
+}
+
+bool openedForReadingOnly(const Db &db) {
+    sqlite3 *h = sqliteHandle(db.database());
+    return h && sqlite3_db_readonly(h, "main") == 1;
 }
 
 std::optional<DbError> diskFull(const QString &file, const DbError &e) {
@@ -583,6 +592,10 @@ std::optional<UpgradeReport> upgradeInOneTransaction(const Db &db, const std::ve
         db.exec(QStringLiteral("INSERT INTO 系统设置 (设置项, 设置值) VALUES (?, ?)"), {kMarkKey, kMarkValue});
     const SchemaShape after = SchemaShape::read(db);
     requireDeclaredColumns(files, after);
+    if (const auto regrant = grantRecordedWorkstationRoleAgain(db)) {
+        report.workstationRole = regrant->role;
+        report.workstationRoleRefused = regrant->refusal;
+    }
     tx.commit();
     report.objects = changesBetween(before, after);
     spellAsDeclared(report.objects, declaredNames(files));
@@ -656,6 +669,10 @@ UpgradeReport upgradeSystemDatabase(const Db &db, const SchemaFolders &folders) 
         }
     }
     return *report;
+}
+
+bool isUpgradeNeeded(const Db &db, const SchemaFolders &folders) {
+    return needsUpgradeAs(db, readSchemaFiles(db, folders.schema), readSchemaChanges(db, folders.changes));
 }
 
 namespace {

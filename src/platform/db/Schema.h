@@ -43,11 +43,18 @@ struct UpgradeReport {
     std::vector<ShapeChange> objects;
     QStringList givenToOwner;
     QString owner;
+    // On PostgreSQL, the workstations' own role given its rights again
+    // (WorkstationRole.h; describe() says so), and why it could not be (the
+    // upgrade is done all the same: the caller tells it).
+    QString workstationRole;
+    std::optional<QString> workstationRoleRefused;
 
     bool isEmpty() const {
         return changes.isEmpty() && recorded.isEmpty() && restored.isEmpty() && objects.empty() && givenToOwner.isEmpty();
     }
-    // One line per kind: "新建了 2 个表：A、B", "改变了 1 个列：t.c（INTEGER → BIGINT）";
+    // One line per kind: "新建了 2 个表：A、B", "改变了 1 个列：t.c（INTEGER → BIGINT）"
+    // (other objects changed by their names alone: an index's or a
+    // function's definition runs to pages);
     // where changes were newly recorded, that a workstation of an earlier
     // build is refused the database from now on.
     QStringList describe() const;
@@ -102,6 +109,12 @@ private:
 // to do; nothing for any other error.
 std::optional<UpgradeNotAllowedError> fileNotWritable(const QString &file, const DbError &e, bool couldNotTell);
 
+// Whether SQLite opened the file of the connection `db` for reading only:
+// it does so, without an error, for a user who may not write the file while
+// another connection keeps the -wal and -shm beside it, and every write then
+// fails. False on PostgreSQL.
+bool openedForReadingOnly(const Db &db);
+
 // A SQLite error that says the disk of the SQLite `file` is full, however
 // SQLite or its driver said it (database or disk full, the -shm file that
 // cannot grow, an I/O error on a disk with almost nothing left), as an error
@@ -155,5 +168,10 @@ bool isSystemDatabase(const Db &db);
 // foreign database is refused with ForeignDatabaseError, and one a later
 // build upgraded with NewerDatabaseError, before anything is written to it.
 UpgradeReport upgradeSystemDatabase(const Db &db, const SchemaFolders &folders = {});
+
+// Whether upgradeSystemDatabase would change anything, read without writing,
+// refused as it refuses (a foreign database, a later build's, a role that may
+// not tell or may not upgrade: UpgradeNotAllowedError).
+bool isUpgradeNeeded(const Db &db, const SchemaFolders &folders = {});
 
 }  // namespace db

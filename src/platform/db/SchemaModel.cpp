@@ -76,18 +76,22 @@ const QRegularExpression &createTableLine() {
 // table whose CREATE TABLE follows them.
 struct Marks {
     QHash<QString, QString> notARecord;
-    QHash<QString, std::vector<TableModel::Under>> under;
+    QHash<QString, QStringList> rowsUnder;
+    QHash<QString, QList<RowsUnderLink>> links;
     QStringList problems;
 };
 
-// One record of a "rows under" line: "合同信息 (合同编号)", the column of
-// the same name in both tables, or "报销单表 (凭证编号 = 报销单编号)".
-std::optional<TableModel::Under> underOf(const QString &item) {
-    static const QRegularExpression re(QStringLiteral(R"(^\s*([^\s()]+)\s*\(\s*([^\s()=]+)\s*(?:=\s*([^\s()=]+)\s*)?\)\s*$)"));
-    const auto m = re.match(item);
+// One entry of a "-- rows under:" line: the parent alone where the entry
+// says nothing more, or says it in words this reader does not know.
+RowsUnderLink rowsUnderLinkOf(const QString &entry) {
+    static const QRegularExpression re(QStringLiteral(R"(^(\S+)(?:\s+by\s+(\S+?)(?:\s*=\s*(\S+))?|\s+via\s+(\S+))?$)"));
+    const auto m = re.match(entry.trimmed());
     if (!m.hasMatch())
-        return std::nullopt;
-    return TableModel::Under{m.captured(1), m.captured(2), m.capturedLength(3) > 0 ? m.captured(3) : m.captured(2)};
+        return {entry.trimmed().section(QLatin1Char(' '), 0, 0), {}, {}, {}};
+    RowsUnderLink link{m.captured(1), m.captured(2), m.captured(3), m.captured(4)};
+    if (link.parentColumn.isEmpty())
+        link.parentColumn = link.column;
+    return link;
 }
 
 Marks marksOf(const QString &ddl) {
@@ -95,7 +99,8 @@ Marks marksOf(const QString &ddl) {
     static const QRegularExpression under(QStringLiteral(R"(^\s*--\s*rows under:\s*(.+)$)"));
     Marks out;
     QString pending;
-    std::vector<TableModel::Under> parents;
+    QStringList parents;
+    QList<RowsUnderLink> links;
     QStringList unread;
     for (const QString &line : ddl.split(QLatin1Char('\n'))) {
         // Most lines are columns or comments: only a line that may be a
@@ -106,22 +111,28 @@ Marks marksOf(const QString &ddl) {
         if (const auto m = mark.match(line); m.hasMatch())
             pending = m.captured(1).trimmed();
         else if (const auto u = under.match(line); u.hasMatch()) {
-            for (const QString &p : u.captured(1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-                if (const std::optional<TableModel::Under> read = underOf(p))
-                    parents.push_back(*read);
-                else
-                    unread << p.trimmed();
+            for (const QString &entry : u.captured(1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                links << rowsUnderLinkOf(entry);
+                if (!parents.contains(links.back().parent))
+                    parents << links.back().parent;
+                // An entry must say how the row names its record: by a
+                // column of its own, or through the rows of another table.
+                if (links.back().column.isEmpty() && links.back().via.isEmpty())
+                    unread << entry.trimmed();
             }
         } else if (const auto c = createTableLine().match(line); c.hasMatch()) {
             const QString table = c.captured(1).toLower();
             if (!pending.isEmpty())
                 out.notARecord.insert(table, pending);
-            if (!parents.empty())
-                out.under.insert(table, parents);
+            if (!parents.isEmpty()) {
+                out.rowsUnder.insert(table, parents);
+                out.links.insert(table, links);
+            }
             for (const QString &p : unread)
                 out.problems << c.captured(1) + QStringLiteral(": \"rows under\" names no column: ") + p;
             pending.clear();
             parents.clear();
+            links.clear();
             unread.clear();
         }
     }
@@ -194,6 +205,8 @@ std::optional<ColumnKind> parseColumnKind(const QString &declaration) {
             k.notZero = part.endsWith(QLatin1String("zero"));
         } else if (part == QLatin1String("date")) {
             read = setShape(ColumnKind::Shape::Date);
+        } else if (part == QLatin1String("written later")) {
+            read = k.writtenLater = true;
         } else if (part.startsWith(QLatin1String("box "))) {
             k.box = part.mid(4).trimmed();
             read = !k.box.isEmpty();
@@ -201,6 +214,8 @@ std::optional<ColumnKind> parseColumnKind(const QString &declaration) {
         if (!read)
             return std::nullopt;
     }
+    if (k.writtenLater && !k.required)
+        return std::nullopt;  // only a required column waits for its value
     return k;
 }
 
@@ -236,7 +251,12 @@ void SchemaModel::addDefinitions(const QString &ddl) {
             t.lengths.insert(column.toLower(), blank < 0 ? 0 : declaredTextLength(def.mid(blank)));
         }
         t.notARecord = marks.notARecord.value(t.name.toLower());
-        t.under = marks.under.value(t.name.toLower());
+        t.rowsUnder = marks.rowsUnder.value(t.name.toLower());
+        t.links = marks.links.value(t.name.toLower());
+        t.under.clear();
+        for (const RowsUnderLink &link : t.links)
+            if (!link.column.isEmpty())
+                t.under.push_back({link.parent, link.column, link.parentColumn});
         t.kinds = kinds.value(t.name.toLower());
         for (auto it = t.kinds.cbegin(); it != t.kinds.cend(); ++it)
             if (!t.hasColumn(it.key()))
@@ -262,7 +282,6 @@ void SchemaModel::addDefinitions(const QString &ddl) {
 void SchemaModel::linkRecords() {
     for (TableModel &t : tables_) {
         t.namedBy.clear();
-        t.rowsUnder.clear();
     }
     QStringList problems;
     // In the order of the tables' names, so that every process of every
@@ -271,7 +290,6 @@ void SchemaModel::linkRecords() {
     for (const QString &name : tableNames())
         for (TableModel::Under &u : tables_[name.toLower()].under) {
             TableModel &t = tables_[name.toLower()];
-            t.rowsUnder << u.parent;
             const auto parent = tables_.find(u.parent.toLower());
             if (!t.hasColumn(u.column))
                 problems << t.name + QStringLiteral(": no column ") + u.column;

@@ -20,7 +20,10 @@ namespace db {
 //     开始时间 {DATETIME}, -- kind: required date, box 立项日期
 //     预算类型 VARCHAR(20), -- kind: one of 主表|附表, box 预算类别
 // The words, separated by commas:
-//   required        never NULL, never empty or blank text, where written
+//   required        never NULL, never empty or blank text, where written;
+//                   and an INSERT of the program names it
+//   written later   (with required) an INSERT may leave it out: the row's
+//                   record gets it later (a check recorded on a milestone)
 //   code            a code as door::newCode takes it (no blanks, quotes or
 //                   symbols, none around it); "code or empty" takes "" too
 //   one of a|b|c    exactly one of the values; empty stands for none
@@ -34,10 +37,26 @@ struct ColumnKind {
     enum class Shape { Any, Code, OneOf, Amount, Date };
     Shape shape = Shape::Any;
     bool required = false;
+    bool writtenLater = false;  // required where written, but not when the row is made
     bool mayBeEmpty = false;  // a code that may be empty
     bool notZero = false;     // an amount that may not be zero
     QStringList allowed;      // the values of a closed list
     QString box;              // the caption of the column's box; empty: the column's name
+};
+
+// How a table's rows stand under a record, as its "-- rows under:" line
+// says, one entry for each way (a table may stand under a record by two
+// columns, and under several records):
+//     -- rows under: 合同信息 by 合同ID = ID, 合同信息 by 合同编号
+//     -- rows under: 预算体系明细表 by 体系明细ID = ID, 预算体系索引 via 预算体系明细表
+// "by c = p": the row's column c holds the parent's column p ("by c": the
+// parent's column of the same name); "via t": under the parent through the
+// rows of t it stands under.
+struct RowsUnderLink {
+    QString parent;
+    QString column;        // of the row; empty for an entry "via" another table
+    QString parentColumn;  // of the parent
+    QString via;
 };
 
 struct TableModel {
@@ -49,16 +68,20 @@ struct TableModel {
     // in a comment line "-- not a record: <reason>" above it; empty for a
     // table of records. A write may change its rows without holding them.
     QString notARecord;
-    // The tables of the records its rows stand under, each with the column of
-    // the row that names its record and the record's column it names
-    // ("-- rows under: 合同信息 (合同编号), 报销单表 (凭证编号 = 报销单编号)"
-    // above it; one column where both have the same name): a row a write adds
-    // names a record the write held, or one it added itself.
+    // The tables of the records its rows stand under, as its "-- rows
+    // under:" line above it names them (each once): rows a write adds,
+    // changes or deletes only under a record it held.
+    QStringList rowsUnder;
+    // The same line's entries, each with how the row names its record (see
+    // RowsUnderLink); a record's delete holds the rows they put under it.
+    QList<RowsUnderLink> links;
+    // Of `links`, those that name the record by a column of the row (not
+    // "via" another table), with the columns as declared: a row a write
+    // adds names a record the write held, or one it added itself.
     struct Under {
         QString parent, column, parentColumn;
     };
     std::vector<Under> under;
-    QStringList rowsUnder;  // the tables of `under`, in their order
     // The columns the rows of other tables name this table's records by
     // (their "rows under" lines): what a hold of a row of it, and the
     // database's report of a row added to it, read besides its identity.

@@ -16,21 +16,16 @@ QString schemaOwner(const Db &db) {
     return db.scalar(QStringLiteral("SELECT pg_get_userbyid(") + kOwnerOid + QLatin1Char(')')).toString();
 }
 
-namespace {
-
-struct Roles {
-    QString owner, user;
-    bool member = false;  // whether the connected role may act as the owner
-};
-
-Roles rolesOf(const Db &db) {
+ConnectedRole connectedRole(const Db &db) {
     const auto rows = db.rows(QStringLiteral("SELECT pg_get_userbyid(o.owner), current_user, pg_has_role(o.owner, 'MEMBER') "
                                              "FROM (SELECT ") + kOwnerOid + QStringLiteral(" AS owner) o"));
     return {rows.front().value(0).toString(), rows.front().value(1).toString(), rows.front().value(2).toBool()};
 }
 
-std::optional<DbError> refusalOf(const Roles &r) {
-    if (r.owner.isEmpty() || r.owner == r.user || r.member)
+namespace {
+
+std::optional<DbError> refusalOf(const ConnectedRole &r) {
+    if (r.owner.isEmpty() || r.owner == r.user || r.actsAsOwner)
         return std::nullopt;
     return DbError(-1, QStringLiteral("请以数据库的所有者 %1 运行升级（现在是 %2）：升级建立的表和函数必须属于 %1，"
                                       "以它登录的工作站才能使用它们").arg(r.owner, r.user));
@@ -39,13 +34,13 @@ std::optional<DbError> refusalOf(const Roles &r) {
 }  // namespace
 
 std::optional<DbError> notActingAsOwner(const Db &db) {
-    return db.dialect().isPostgres() ? refusalOf(rolesOf(db)) : std::nullopt;
+    return db.dialect().isPostgres() ? refusalOf(connectedRole(db)) : std::nullopt;
 }
 
 void actAsSchemaOwner(const Db &db) {
     if (!db.dialect().isPostgres())
         return;
-    const Roles r = rolesOf(db);
+    const ConnectedRole r = connectedRole(db);
     if (const auto refusal = refusalOf(r))
         throw *refusal;
     if (r.owner.isEmpty() || r.owner == r.user)

@@ -18,6 +18,14 @@ namespace db {
 // The database's owner; empty on SQLite.
 QString schemaOwner(const Db &db);
 
+// On PostgreSQL, the database's owner, the connected role and whether it may
+// act as the owner (is the owner, a member of its role, or the superuser).
+struct ConnectedRole {
+    QString owner, user;
+    bool actsAsOwner = false;
+};
+ConnectedRole connectedRole(const Db &db);
+
 // Why the connected role may not make what an upgrade makes: it is neither
 // the owner nor may act as the owner (the superuser, or a member of the
 // owner's role, may). The error names the role to run the upgrade as. Read

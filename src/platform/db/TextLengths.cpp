@@ -1,6 +1,7 @@
 #include "platform/db/TextLengths.h"
 
 #include "platform/db/Db.h"
+#include "platform/db/GuardedWrite.h"
 #include "platform/db/SchemaModel.h"
 #include "platform/db/ValueKinds.h"
 #include "platform/db/WrittenColumns.h"
@@ -8,6 +9,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -55,7 +57,8 @@ QStringView fromFirstWord(const QString &sql) {
 bool mayWriteRows(const QString &sql) {
     const QStringView s = fromFirstWord(sql);
     return startsWithWord(s, QLatin1String("INSERT")) || startsWithWord(s, QLatin1String("UPDATE")) ||
-           startsWithWord(s, QLatin1String("REPLACE")) || startsWithWord(s, QLatin1String("WITH"));
+           startsWithWord(s, QLatin1String("REPLACE")) || startsWithWord(s, QLatin1String("WITH")) ||
+           startsWithWord(s, QLatin1String("MERGE"));
 }
 
 bool definesTables(const QString &sql) {
@@ -209,13 +212,38 @@ QString boxOf(const QString &table, const QString &column, const ColumnKind *kin
     return kind && !kind->box.isEmpty() ? kind->box : captionOf(table, column);
 }
 
+// Whether the statement is a plain UPDATE whose every row it rewrites
+// already holds `value` in the column (and it rewrites one at least): a save
+// that writes back what its own row holds, stored before the column's kind
+// was declared or by another program. Asked only of a value the kind
+// refuses, so a sound value costs no statement.
+bool rewritesOnlyRowsHolding(const Db &db, const WrittenColumns &w, const QString &column, const QVariant &value,
+                             const QVariantList &params) {
+    if (w.rewritten.isEmpty())
+        return false;
+    QVariantList binds{value};
+    for (const int p : w.rewrittenParams) {
+        if (p < 0 || p >= params.size())
+            return false;
+        binds << params[p];
+    }
+    // The column's name is the schema's; the rows' text is the statement's own.
+    const std::vector<QSqlRecord> counts =
+        db.rows(QStringLiteral("SELECT COUNT(*), COUNT(CASE WHEN %1 = ? THEN 1 END) FROM %2").arg(column, w.rewritten), binds);
+    if (counts.empty())
+        return false;
+    const qint64 rows = counts.front().value(0).toLongLong();
+    return rows > 0 && counts.front().value(1).toLongLong() == rows;
+}
+
 // Why the value written to the column may not be stored: a text that is not
 // valid Unicode, or what the column's declared kind says.
-std::optional<QString> valueRefusal(const Db &db, const TableModel *table, const QString &column, const QVariant &value) {
+std::optional<QString> valueRefusal(const Db &db, const TableModel *table, const WrittenColumns &w, const QString &column,
+                                    const QVariant &value, const QVariantList &params) {
     const ColumnKind *kind = table ? table->kindOf(column) : nullptr;
     if (value.typeId() == QMetaType::QString && !QStringView(value.toString()).isValidUtf16())
         return QStringLiteral("“%1”中有无法保存的字符，请重新输入。")
-            .replace(QStringLiteral("%1"), boxOf(table ? table->name : QString(), column, kind));
+            .replace(QStringLiteral("%1"), boxOf(table ? table->name : w.table, column, kind));
     if (!kind)
         return std::nullopt;
     const std::optional<QString> why = kindRefusal(*kind, value, boxOf(table->name, column, kind));
@@ -223,48 +251,118 @@ std::optional<QString> valueRefusal(const Db &db, const TableModel *table, const
     // of the column's type is none it holds.
     if (!why || isEmptyValue(value) || !isOfColumnsType(*kind, value))
         return why;
-    // A value the column already holds is kept, not typed: a code another
-    // program stored is written back as it stands by a save of its row.
-    // Only a value new to the column is refused (looked up only then, so a
-    // sound value costs no statement).
-    if (db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1").arg(table->name, table->columnNamed(column)),
-                  {value})
-            .isValid())
+    // A value its own row holds is kept, not typed: a code another program
+    // stored is written back as it stands by a save of that row; the same
+    // value is refused for any other row.
+    if (rewritesOnlyRowsHolding(db, w, table->columnNamed(column), value, params))
         return std::nullopt;
     return why;
+}
+
+// Whether a statement's values are held to what a column with a kind takes
+// in full: inside a guarded write, and in the program's own code wherever it
+// writes. The maintenance of the admin tool and the schema, and a test's own
+// fixtures outside a guarded write, write rows as other programs store them.
+bool writesAsTheProgram(const std::source_location &where) {
+    return !inMaintenanceScope() && (!openGuardedWrite().isEmpty() || isProgramCode(where.file_name()));
+}
+
+// The values an expression may give its column, as the statement's values
+// make them: each outcome, or for a COALESCE the first that is not NULL. An
+// empty list: the row's own value is kept. Without `literals`, a literal
+// that is a value stands as written (maintenance and a test's fixtures
+// write them as other programs store them); NULL and the empty text are
+// judged all the same, so that no required column is given none.
+QVariantList givenValues(const WrittenValue &v, const QVariantList &params, bool literals) {
+    QVariantList out;
+    for (const Outcome &o : v.outcomes) {
+        if (o.kind == Outcome::Kind::Kept) {
+            if (v.firstNotNull)
+                return out;
+            continue;
+        }
+        if (o.kind == Outcome::Kind::Bound && (o.param < 0 || o.param >= params.size()))
+            continue;  // too few values: the database refuses the statement itself
+        const QVariant value = o.kind == Outcome::Kind::Bound ? params[o.param] : o.literal;
+        const bool judged = literals || o.kind == Outcome::Kind::Bound || isEmptyValue(value);
+        if (!v.firstNotNull) {
+            if (judged)
+                out << value;
+        } else if (!isNullValue(value)) {
+            if (judged)
+                out << value;
+            return out;
+        }
+    }
+    if (v.firstNotNull)
+        out << QVariant();  // every one NULL
+    return out;
 }
 
 void checkLengths(const Db &db, const WrittenColumns &w, const QVariantList &params) {
     std::optional<Lengths> lengths;
     for (const WrittenValue &v : w.values) {
-        if (v.param < 0 || v.param >= params.size() || params[v.param].typeId() != QMetaType::QString)
-            continue;
-        if (!lengths)
-            lengths = lengthsOf(db, w.table);
-        const int max = lengths->value(v.column.toLower(), 0);
-        const QString text = params[v.param].toString();
-        // Characters, as both databases count them; never fewer than UTF-16 units.
-        if (max > 0 && text.size() > max && charactersIn(text) > max)
-            throw TextTooLongError(v.column, captionOf(w.table, v.column), max, charactersIn(text));
+        for (const int p : v.params) {
+            if (p < 0 || p >= params.size() || params[p].typeId() != QMetaType::QString)
+                continue;
+            if (!lengths)
+                lengths = lengthsOf(db, w.table);
+            const int max = lengths->value(v.column.toLower(), 0);
+            const QString text = params[p].toString();
+            // Characters, as both databases count them; never fewer than UTF-16 units.
+            if (max > 0 && text.size() > max && charactersIn(text) > max)
+                throw TextTooLongError(v.column, captionOf(w.table, v.column), max, charactersIn(text));
+        }
     }
+}
+
+// What the program's own writes must show before they run: an INSERT names
+// its columns and leaves out none that requires a value, and a column with a
+// kind receives what the check can judge.
+void checkShape(const WrittenColumns &w, const TableModel *table) {
+    if (w.inserts && !w.namesColumns)
+        throw ColumnValueRefused(QString(), QStringLiteral("写入“%1”的语句没有列出它写的列，不能执行。").arg(w.table));
+    if (!table)
+        return;
+    for (const WrittenValue &v : w.values) {
+        const ColumnKind *kind = table->kindOf(v.column);
+        if (kind && !v.judged)
+            throw ColumnValueRefused(v.column, QStringLiteral("“%1”只能写入语句绑定的值，不能写入表达式、子查询或其他列的值。")
+                                                   .arg(boxOf(table->name, v.column, kind)));
+    }
+    if (w.inserts)
+        for (auto it = table->kinds.cbegin(); it != table->kinds.cend(); ++it)
+            if (it->required && !it->writtenLater && !w.insertedColumns.contains(it.key(), Qt::CaseInsensitive)) {
+                const QString column = table->columnNamed(it.key());
+                throw ColumnValueRefused(column, *kindRefusal(*it, QVariant(), boxOf(table->name, column, &*it)));
+            }
 }
 
 // Each value written to a column, bound or as it stands, checked by its
 // column's kind.
-void checkKinds(const Db &db, const WrittenColumns &w, const QVariantList &params) {
+void checkKinds(const Db &db, const WrittenColumns &w, const QVariantList &params, bool asTheProgram) {
     const TableModel *table = SchemaModel::compiled().table(w.table);
+    if (asTheProgram)
+        checkShape(w, table);
     for (const WrittenValue &v : w.values) {
-        if (v.param >= params.size())
-            continue;
-        const QVariant value = v.param < 0 ? QVariant() : params[v.param];
-        if (const auto why = valueRefusal(db, table, v.column, value))
-            throw ColumnValueRefused(v.column, *why);
+        // An expression the check cannot judge, in a fixture's statement:
+        // each value bound inside it is judged as the column's.
+        QVariantList given;
+        if (v.judged)
+            given = givenValues(v, params, asTheProgram);
+        else
+            for (const int p : v.params)
+                if (p >= 0 && p < params.size())
+                    given << params[p];
+        for (const QVariant &value : given)
+            if (const auto why = valueRefusal(db, table, w, v.column, value, params))
+                throw ColumnValueRefused(v.column, *why);
     }
 }
 
 }  // namespace
 
-void checkWrittenValues(const Db &db, const QString &sql, const QVariantList &params) {
+void checkWrittenValues(const Db &db, const QString &sql, const QVariantList &params, const std::source_location &where) {
     if (definesTables(sql)) {  // a table made or changed may hold other lengths now
         forgetColumnLengths(db.connectionName());
         return;
@@ -272,10 +370,12 @@ void checkWrittenValues(const Db &db, const QString &sql, const QVariantList &pa
     if (!mayWriteRows(sql))
         return;
     const std::shared_ptr<const WrittenColumns> w = writtenBy(sql);
-    if (w->values.empty())
+    if (w->unread && writesAsTheProgram(where))
+        throw ColumnValueRefused(QString(), QStringLiteral("这条写语句写入的值无法检查（MERGE，或在 WITH 中写入），不能执行。"));
+    if (w->table.isEmpty())
         return;
     checkLengths(db, *w, params);
-    checkKinds(db, *w, params);
+    checkKinds(db, *w, params, writesAsTheProgram(where));
 }
 
 void nameColumnBox(const QString &table, const QString &column, const QString &caption) {

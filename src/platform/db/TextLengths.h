@@ -6,6 +6,7 @@
 #include <QVariantList>
 #include <functional>
 #include <optional>
+#include <source_location>
 
 namespace db {
 
@@ -64,19 +65,21 @@ int columnLength(const Db &db, const QString &table, const QString &column);
 // longer than its column holds is refused with TextTooLongError before it
 // reaches the database, and one that writes a value its column's kind (as
 // the schema declares it, SchemaModel's ColumnKind) does not take, or a text
-// that is not valid Unicode, with ColumnValueRefused; a value its column
-// already holds (in any row) is kept as it stands, so that a save writes
-// back what other programs stored before, but no column that requires a
-// value is given none. Every shape of a write is read: INSERT (OR …) and
-// REPLACE with every tuple of a VALUES list or a SELECT's list (each branch
-// of a UNION), its ON CONFLICT … DO UPDATE SET, UPDATE … SET, each after
-// comments and a WITH clause. The values checked are those that may end up
-// in a column: bound straight to it or inside the expression written to it
-// (`SET a = COALESCE(?, a)`, `CASE … THEN ? …`, `a || ?`), and a NULL or an
-// empty text written to it as it stands; a value inside a sub-query of that
-// expression only chooses a row and is not checked, nor is one bound in a
-// WITH clause.
-void checkWrittenValues(const Db &db, const QString &sql, const QVariantList &params);
+// that is not valid Unicode, with ColumnValueRefused. Every shape of a write
+// is read: INSERT (OR …) and REPLACE with every tuple of a VALUES list or a
+// SELECT's list (each branch of a UNION), its ON CONFLICT … DO UPDATE SET,
+// UPDATE … SET, each after comments and a WITH clause (WrittenColumns.h).
+// What is checked is what the column receives: a bound value, a literal,
+// NULL, or each a CASE or COALESCE may give of these (a CASE's conditions
+// only choose). The program's own writes (`where` is the program's code, or
+// a guarded write is open; maintenance aside) are held to more: a column
+// with a kind receives nothing else (no other expression, sub-query or copy
+// of another column), an INSERT names its columns and leaves out none that
+// requires a value, and a write whose values no reader sees (a MERGE, a WITH
+// clause that itself writes) does not run. A value a kind refuses is kept
+// where an UPDATE writes it back to the very rows that hold it, and nowhere
+// else; no column that requires a value is given none.
+void checkWrittenValues(const Db &db, const QString &sql, const QVariantList &params, const std::source_location &where);
 
 // The caption of the box a column is typed into, for the refusal to name
 // the box the user sees ("卡号" for 报销单表.银行卡号); without one the

@@ -62,27 +62,30 @@ bool isOfColumnsType(const ColumnKind &kind, const QVariant &value) {
     }
 }
 
-bool isEmptyValue(const QVariant &value) {
+bool isNullValue(const QVariant &value) {
     if (!value.isValid() || value.isNull())
         return true;
     switch (value.typeId()) {
-    case QMetaType::QString: return value.toString().trimmed().isEmpty();
+    case QMetaType::QString: return value.toString().isNull();
+    case QMetaType::QByteArray: return value.toByteArray().isNull();
     case QMetaType::QDate: return !value.toDate().isValid();
     case QMetaType::QDateTime: return !value.toDateTime().isValid();
     default: return false;
     }
 }
 
+bool isEmptyValue(const QVariant &value) {
+    return isNullValue(value) || (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty());
+}
+
 std::optional<QString> kindRefusal(const ColumnKind &kind, const QVariant &value, const QString &caption) {
-    if (isEmptyValue(value)) {
-        if (kind.required)
-            return named("“%1”不能为空，请输入后再保存。", caption);
-        // NULL (an invalid date is bound as NULL) is no value of any kind;
-        // empty or blank text is judged below: a code or a closed list may
-        // take the empty text, no amount or date takes it.
-        if (value.typeId() != QMetaType::QString)
-            return std::nullopt;
-    }
+    if (kind.required && isEmptyValue(value))
+        return named("“%1”不能为空，请输入后再保存。", caption);
+    // A NULL is no value of any kind, whatever its type; empty or blank text
+    // is judged below: a code or a closed list may take the empty text, no
+    // amount or date takes it.
+    if (isNullValue(value))
+        return std::nullopt;
     switch (kind.shape) {
     case ColumnKind::Shape::Any: return std::nullopt;
     case ColumnKind::Shape::Code: return codeRefusal(kind, value.toString(), caption);

@@ -19,7 +19,11 @@ std::optional<QString> kindRefusal(const ColumnKind &kind, const QVariant &value
 // database can look it up among the column's values.
 bool isOfColumnsType(const ColumnKind &kind, const QVariant &value);
 
-// A value that stands for none: NULL, an invalid date, empty or blank text.
+// A value the database stores as NULL, whatever its type: an invalid
+// variant, a null text or byte array, an invalid date or date-time.
+bool isNullValue(const QVariant &value);
+
+// A value that stands for none: NULL, empty or blank text.
 bool isEmptyValue(const QVariant &value);
 
 }  // namespace db

@@ -90,8 +90,8 @@ int mapRadicalsToIdeographs(QByteArray &pdf) {
     return changed;
 }
 
-bool mapRadicalsToIdeographs(const QString &pdfPath) {
-    QFile f(pdfPath);
+bool mapRadicalsToIdeographs(const files::CheckedPath &pdfPath) {
+    QFile f(pdfPath.openable());
     if (!f.open(QIODevice::ReadWrite))
         return false;
     QByteArray pdf = f.readAll();

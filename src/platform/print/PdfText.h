@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/util/CheckedPath.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -14,6 +16,6 @@ namespace print {
 int mapRadicalsToIdeographs(QByteArray &pdf);
 
 // The same on a PDF file; false when it could not be read or written.
-bool mapRadicalsToIdeographs(const QString &pdfPath);
+bool mapRadicalsToIdeographs(const files::CheckedPath &pdfPath);
 
 }  // namespace print

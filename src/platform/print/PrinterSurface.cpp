@@ -1,6 +1,5 @@
 #include "platform/print/PrinterSurface.h"
 
-#include "platform/db/DatabaseFiles.h"
 #include "platform/print/ImageSurface.h"
 #include "platform/print/PdfText.h"
 #include "platform/util/OwnFiles.h"
@@ -18,20 +17,14 @@ PrinterSurface::PrinterSurface() : printer_(std::make_unique<QPrinter>(QPrinter:
     }
 }
 
-PrinterSurface::PrinterSurface(const QString &pdfPath)
-    : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+PrinterSurface::PrinterSurface(const files::CheckedPath &pdfPath)
+    : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)), pdf_(pdfPath) {
     // A voucher carries the payee's account and bank: its file is the
     // user's alone, as bank lists and workbooks are. (Where it cannot be
     // made, the printer fails to begin and says so.)
     printer_->setOutputFormat(QPrinter::PdfFormat);
-    // A file of the open database is SQLite's alone: nothing is printed into it.
-    if (const auto refusal = db::databaseFileRefusal(pdfPath)) {
-        error_ = *refusal;
-        failed_ = true;
-        return;
-    }
     files::emptyOwnerOnly(pdfPath);
-    printer_->setOutputFileName(pdfPath);
+    printer_->setOutputFileName(pdfPath.openable());
     printer_->setPageSize(QPageSize(QPageSize::A4));
     printer_->setPageOrientation(QPageLayout::Portrait);
 }
@@ -110,7 +103,7 @@ bool PrinterSurface::endDoc() {
     const bool ended = painter_.isActive() ? painter_.end() && !failed_ : !failed_ && begin() && painter_.end();
     // A PDF file is read by people too: searched, copied from.
     if (ended && printer_->outputFormat() == QPrinter::PdfFormat)
-        mapRadicalsToIdeographs(printer_->outputFileName());
+        mapRadicalsToIdeographs(pdf_);
     return ended;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/print/PrintSurface.h"
+#include "platform/util/CheckedPath.h"
 
 #include <QFont>
 #include <QPainter>
@@ -16,7 +17,7 @@ public:
     // The default printer of the desktop.
     PrinterSurface();
     // A PDF file (A4 portrait) in place of the printer.
-    explicit PrinterSurface(const QString &pdfPath);
+    explicit PrinterSurface(const files::CheckedPath &pdfPath);
     ~PrinterSurface() override;
 
     QPageLayout pageLayout() const override;
@@ -39,6 +40,7 @@ private:
     bool begin();
 
     std::unique_ptr<QPrinter> printer_;
+    files::CheckedPath pdf_;  // empty for the printer
     QPainter painter_;
     QString error_;
     bool failed_ = false;

@@ -29,10 +29,9 @@ inline const QString kSuperuserPasswordHash = QStringLiteral("超级用户密码
 // environment can turn it on for himself.
 inline const QString kAllowHandOver = QStringLiteral("允许命令行登录");
 
-// The PostgreSQL role the workstations log in as, where the administrator
-// gave them one (tessaly-admin workstation-role): its rights are given again
-// after every upgrade.
-inline const QString kWorkstationRole = QStringLiteral("工作站角色");
+// The PostgreSQL role the workstations log in as is one more setting:
+// db::kWorkstationRoleSetting (platform/db/WorkstationRole.h), which the
+// upgrade reads to give the role its rights again.
 
 // The stored value, or an empty text when there is none.
 QString value(const db::Db &db, const QString &key);

@@ -15,10 +15,29 @@ QString code(const QString &given) { return given.trimmed(); }
 
 namespace {
 
+// A code point that shows as nothing, or as nothing of its own, where a
+// code is seen: the default-ignorable ones (fillers, variation selectors,
+// tags; the format characters among them are refused as symbols), the
+// noncharacters and the private-use code points, which no font shows alike.
+bool isInvisible(char32_t c) {
+    const bool ignorable = c == 0x034F || c == 0x115F || c == 0x1160 || c == 0x17B4 || c == 0x17B5 ||
+                           (c >= 0x180B && c <= 0x180F) || (c >= 0x2060 && c <= 0x206F) || c == 0x3164 ||
+                           (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFF8) ||
+                           (c >= 0xE0000 && c <= 0xE0FFF);
+    const bool noncharacter = (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+    return ignorable || noncharacter || QChar::category(c) == QChar::Other_PrivateUse;
+}
+
+bool isCombining(char32_t c) {
+    const QChar::Category k = QChar::category(c);
+    return k == QChar::Mark_NonSpacing || k == QChar::Mark_SpacingCombining || k == QChar::Mark_Enclosing;
+}
+
 // A character as a message names it: itself where it shows, its code point
-// where it does not (a blank, a control or format character, half of a pair).
+// where it does not (a blank, a control, format or invisible character, a
+// combining mark, half of a pair).
 QString shownCharacter(char32_t c) {
-    if (QChar::isPrint(c) && !QChar::isSpace(c) && !QChar::isSurrogate(c))
+    if (QChar::isPrint(c) && !QChar::isSpace(c) && !QChar::isSurrogate(c) && !isInvisible(c) && !isCombining(c))
         return QString::fromUcs4(&c, 1);
     return QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
 }
@@ -59,9 +78,14 @@ Checked newCode(const QString &given, const QString &caption, bool mayBeEmpty) {
                                 shownCharacter(value.at(at).unicode()))};
     const QList<uint> points = value.toUcs4();
     for (qsizetype i = 0; i < points.size(); ++i) {
-        if (isRefusedInCode(points[i]))
-            return {value, QStringLiteral("%1“%2”中不能有空格、引号或符号（第 %3 个字符 %4）")
-                               .arg(caption, value, QString::number(i + 1), shownCharacter(points[i]))};
+        const char32_t c = points[i];
+        const char *why = isRefusedInCode(c) ? "%1“%2”中不能有空格、引号或符号（第 %3 个字符 %4）"
+                          : isInvisible(c)   ? "%1“%2”中有看不见或不能使用的字符（第 %3 个字符 %4）"
+                          // A mark with nothing before it to combine with shows on nothing, or on the box's edge.
+                          : i == 0 && isCombining(c) ? "%1“%2”不能以组合符号开头（第 %3 个字符 %4）"
+                                                     : nullptr;
+        if (why)
+            return {value, QString::fromUtf8(why).arg(caption, value, QString::number(i + 1), shownCharacter(c))};
     }
     return {value, std::nullopt};
 }

@@ -29,7 +29,9 @@ struct Checked {
 // the caller's text without the blanks around it, refused, naming the box,
 // when it is empty (unless `mayBeEmpty`) or holds a blank, a quote, a
 // control character or another character that no code of the system holds
-// inside it.
+// inside it, or one that shows as nothing (a filler, a variation selector,
+// a noncharacter, a private-use code point), or when it begins with a
+// combining mark.
 Checked newCode(const QString &given, const QString &caption, bool mayBeEmpty = false);
 
 // A value from a closed list (a type, a control, a source): one of

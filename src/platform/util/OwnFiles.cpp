@@ -1,5 +1,4 @@
 #include "platform/util/OwnFiles.h"
-#include "platform/db/DatabaseFiles.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -12,17 +11,12 @@ constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDe
 
 }  // namespace
 
-bool writeOwnerOnly(const QString &path, const QByteArray &bytes, QString *error) {
+bool writeOwnerOnly(const CheckedPath &path, const QByteArray &bytes, QString *error) {
     return writeOwnerOnly(path, [&](QIODevice &f) { f.write(bytes); }, error);
 }
 
-bool writeOwnerOnly(const QString &path, const std::function<void(QIODevice &file)> &write, QString *error) {
-    if (const auto refusal = db::databaseFileRefusal(path)) {
-        if (error)
-            *error = *refusal;
-        return false;
-    }
-    QSaveFile f(path);
+bool writeOwnerOnly(const CheckedPath &path, const std::function<void(QIODevice &file)> &write, QString *error) {
+    QSaveFile f(path.openable());
     bool written = f.open(QIODevice::WriteOnly) && f.setPermissions(kOwnerOnly);
     if (written) {
         write(f);  // a failed write() of a piece makes commit() fail
@@ -33,10 +27,8 @@ bool writeOwnerOnly(const QString &path, const std::function<void(QIODevice &fil
     return written;
 }
 
-bool emptyOwnerOnly(const QString &path) {
-    if (db::isOpenDatabaseFile(path))
-        return false;
-    QFile f(path);
+bool emptyOwnerOnly(const CheckedPath &path) {
+    QFile f(path.openable());
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate, kOwnerOnly) && f.setPermissions(kOwnerOnly);
 }
 

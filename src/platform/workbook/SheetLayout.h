@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/print/GridContent.h"
+#include "platform/util/CheckedPath.h"
 
 #include <QDate>
 #include <QString>
@@ -20,7 +21,7 @@ struct ExportRequest {
     // One mark per grid column as the columns were offered to the user; a
     // grid column is exported when its mark is set.
     std::vector<bool> marks;
-    QString path;
+    files::CheckedPath path;
     QString title;
     QString subtitle;
     QString sheetName;

@@ -93,19 +93,33 @@ private:
     lxw_format *headerRow_ = nullptr;
 };
 
-QString lxwError(lxw_error e) { return QString::fromUtf8(lxw_strerror(e)); }
+// What stopped the writer, said in Chinese (its own texts are English).
+QString lxwError(lxw_error e) {
+    switch (e) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED: return QStringLiteral("内存不足");
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        return QStringLiteral("无法写入工作簿的临时文件，请检查临时文件夹所在的磁盘是否已满");
+    case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED: return QStringLiteral("有单元格的文字超过了32767个字符");
+    case LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE: return QStringLiteral("表格的行数或列数超过了工作表能容纳的数目");
+    default: return QStringLiteral("生成工作簿时出错（错误%1）").arg(int(e));
+    }
+}
 
 // A new workbook holds what the grid showed (names, accounts): it is made
 // readable by its owner only.
-bool copyOwnerOnly(const QString &from, const QString &to) {
-    QFile f(from);
+bool copyOwnerOnly(const files::CheckedPath &from, const files::CheckedPath &to) {
+    QFile f(from.openable());
     return f.open(QIODevice::ReadOnly) && files::writeOwnerOnly(to, f.readAll(), nullptr);
 }
 
 // Writes the laid-out sheet as the only sheet of a new package at `file`.
-bool renderPackage(const SheetLayout &s, const QString &sheetName, const QString &file, QString &error) {
-    const QByteArray fileName = QFile::encodeName(file);
-    lxw_workbook *wb = workbook_new(fileName.constData());
+bool renderPackage(const SheetLayout &s, const QString &sheetName, const files::CheckedPath &file, QString &error) {
+    lxw_workbook *wb = workbook_new(QFile::encodeName(file.openable()).constData());
     if (!wb) {
         error = QStringLiteral("无法创建工作簿");
         return false;
@@ -119,7 +133,7 @@ bool renderPackage(const SheetLayout &s, const QString &sheetName, const QString
     lxw_worksheet *ws = workbook_add_worksheet(wb, name.constData());
     if (!ws) {
         workbook_close(wb);
-        QFile::remove(file);
+        QFile::remove(file.openable());
         error = QStringLiteral("工作表名称“%1”无效").arg(sheetName);
         return false;
     }
@@ -153,7 +167,7 @@ bool renderPackage(const SheetLayout &s, const QString &sheetName, const QString
     const lxw_error closed = workbook_close(wb);
     keep(closed);
     if (err != LXW_NO_ERROR) {
-        QFile::remove(file);
+        QFile::remove(file.openable());
         error = lxwError(err);
         return false;
     }
@@ -164,7 +178,7 @@ bool renderPackage(const SheetLayout &s, const QString &sheetName, const QString
 
 WriteResult writeGrid(const ExportRequest &req) {
     WriteResult result;
-    if (req.path.trimmed().isEmpty()) {
+    if (req.path.openable().trimmed().isEmpty()) {
         result.status = WriteResult::NoPath;
         return result;
     }
@@ -179,16 +193,15 @@ WriteResult writeGrid(const ExportRequest &req) {
         result.error = QStringLiteral("无法创建临时文件夹");
         return result;
     }
-    const QString fresh = work.filePath(QStringLiteral("sheet.xlsx"));
-    if (!renderPackage(layout, req.sheetName, fresh, result.error))
+    const std::optional<files::CheckedPath> fresh = files::admit(work.filePath(QStringLiteral("sheet.xlsx")), &result.error);
+    if (!fresh || !renderPackage(layout, req.sheetName, *fresh, result.error))
         return result;
 
-    const QFileInfo target(req.path);
-    if (target.exists()) {
-        if (!transplantSheet(fresh, target.absoluteFilePath(), req.sheetName, result.error))
+    if (QFileInfo::exists(req.path.openable())) {
+        if (!transplantSheet(*fresh, req.path, req.sheetName, result.error))
             return result;
-    } else if (!copyOwnerOnly(fresh, target.absoluteFilePath())) {
-        result.error = QStringLiteral("无法写入文件：") + req.path;
+    } else if (!copyOwnerOnly(*fresh, req.path)) {
+        result.error = QStringLiteral("无法写入文件：") + req.path.openable();
         return result;
     }
     result.status = WriteResult::Saved;

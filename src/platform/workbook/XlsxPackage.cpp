@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -34,14 +35,58 @@ struct ZipCloser {
 };
 using Zip = std::unique_ptr<zip_t, ZipCloser>;
 
-Zip openZip(const QString &path, int flags, QString &error) {
+// What went wrong with a package, said in Chinese (libzip's own texts are
+// English): by libzip's code, and for a failure of the file itself by the
+// operating system's.
+QString zipReason(int zipCode, int systemCode) {
+    switch (zipCode) {
+    case ZIP_ER_NOZIP: return QStringLiteral("不是zip格式的文件");
+    case ZIP_ER_INCONS:
+    case ZIP_ER_CRC: return QStringLiteral("文件已损坏");
+    case ZIP_ER_NOENT: return QStringLiteral("文件不存在");
+    case ZIP_ER_MEMORY: return QStringLiteral("内存不足");
+    case ZIP_ER_RDONLY: return QStringLiteral("文件只能读取");
+    case ZIP_ER_COMPNOTSUPP: return QStringLiteral("文件使用了不支持的压缩方式");
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD: return QStringLiteral("文件已加密");
+    default: break;
+    }
+    switch (systemCode) {
+    case EACCES:
+    case EPERM: return QStringLiteral("没有权限");
+    case ENOSPC: return QStringLiteral("磁盘空间不足");
+    case EROFS: return QStringLiteral("磁盘只能读取");
+    case EISDIR: return QStringLiteral("这是一个文件夹");
+    case ENOENT: return QStringLiteral("文件或文件夹不存在");
+    default: break;
+    }
+    switch (zipCode) {
+    case ZIP_ER_OPEN: return QStringLiteral("无法打开文件");
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK: return QStringLiteral("读取文件出错");
+    case ZIP_ER_WRITE:
+    case ZIP_ER_CLOSE: return QStringLiteral("写入文件出错");
+    case ZIP_ER_TMPOPEN: return QStringLiteral("无法建立临时文件");
+    case ZIP_ER_RENAME:
+    case ZIP_ER_REMOVE: return QStringLiteral("无法替换原文件");
+    default: return QStringLiteral("zip错误%1").arg(zipCode);
+    }
+}
+
+QString zipReason(zip_t *z) {
+    zip_error_t *e = zip_get_error(z);
+    return zipReason(zip_error_code_zip(e), zip_error_code_system(e));
+}
+
+Zip openZip(const files::CheckedPath &path, int flags, QString &error) {
     int code = 0;
-    zip_t *z = zip_open(QFile::encodeName(path).constData(), flags, &code);
+    errno = 0;
+    zip_t *z = zip_open(QFile::encodeName(path.openable()).constData(), flags, &code);
     if (!z) {
-        zip_error_t e;
-        zip_error_init_with_code(&e, code);
-        error = QStringLiteral("文件“%1”不是Excel工作簿（%2）").arg(path, QString::fromUtf8(zip_error_strerror(&e)));
-        zip_error_fini(&e);
+        const QString why = zipReason(code, errno);
+        error = code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS ? QStringLiteral("文件“%1”不是Excel工作簿（%2）").arg(path.openable(), why)
+                                                              : QStringLiteral("无法打开文件“%1”（%2）").arg(path.openable(), why);
     }
     return Zip(z);
 }
@@ -75,12 +120,12 @@ bool putEntry(zip_t *z, const QString &name, const QByteArray &data, QString &er
     zip_source_t *src = zip_source_buffer(z, copy, data.size(), 1);
     if (!src) {
         std::free(copy);
-        error = QString::fromUtf8(zip_strerror(z));
+        error = zipReason(z);
         return false;
     }
     if (zip_file_add(z, name.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
         zip_source_free(src);
-        error = QString::fromUtf8(zip_strerror(z));
+        error = zipReason(z);
         return false;
     }
     return true;
@@ -698,13 +743,14 @@ QString PackageEdit::freeSheetPart() const {
 
 }  // namespace
 
-bool readPart(const QString &package, const QString &partName, QByteArray &out) {
+bool readPart(const files::CheckedPath &package, const QString &partName, QByteArray &out) {
     QString error;
     Zip z = openZip(package, ZIP_RDONLY, error);
     return z && readEntry(z.get(), partName, out);
 }
 
-bool transplantSheet(const QString &freshPackage, const QString &target, const QString &sheetName, QString &error) {
+bool transplantSheet(const files::CheckedPath &freshPackage, const files::CheckedPath &target, const QString &sheetName,
+                     QString &error) {
     QByteArray sheet, styles, strings;
     {
         Zip fresh = openZip(freshPackage, ZIP_RDONLY, error);
@@ -725,7 +771,7 @@ bool transplantSheet(const QString &freshPackage, const QString &target, const Q
         return false;  // the unique_ptr discards every change
     zip_t *raw = z.release();
     if (zip_close(raw) != 0) {
-        error = QStringLiteral("无法保存工作簿：") + QString::fromUtf8(zip_strerror(raw));
+        error = QStringLiteral("无法保存工作簿：") + zipReason(raw);
         zip_discard(raw);
         return false;
     }

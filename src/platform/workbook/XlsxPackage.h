@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/util/CheckedPath.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -15,9 +17,10 @@ namespace workbook {
 // `freshPackage`: a package holding exactly one worksheet. `target`: the
 // existing workbook, rewritten in one step when everything succeeded and
 // left untouched otherwise.
-bool transplantSheet(const QString &freshPackage, const QString &target, const QString &sheetName, QString &error);
+bool transplantSheet(const files::CheckedPath &freshPackage, const files::CheckedPath &target, const QString &sheetName,
+                     QString &error);
 
 // Reads one part of a package; false when the package or the part is missing.
-bool readPart(const QString &package, const QString &partName, QByteArray &out);
+bool readPart(const files::CheckedPath &package, const QString &partName, QByteArray &out);
 
 }  // namespace workbook

@@ -1,5 +1,4 @@
 #include "platform/ui/dialogs/Dialogs.h"
-#include "platform/db/DatabaseFiles.h"
 #include "platform/ui/dialogs/FileLists.h"
 #include "platform/ui/dialogs/TitleRoom.h"
 
@@ -7,7 +6,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QInputDialog>
@@ -146,14 +144,19 @@ QString chooseFile(QFileDialog::AcceptMode mode, const QString &title, const QSt
 // A file the user chose, unless it is a file of the open database: that
 // one is refused with a message, as if the dialog had been cancelled.
 QString unlessDatabaseFile(const QString &chosen) {
-    if (const auto refusal = db::databaseFileRefusal(chosen)) {
-        MsgBox(*refusal, vbExclamation);
-        return QString();
-    }
-    return chosen;
+    const std::optional<files::CheckedPath> admitted = AdmitFile(chosen);
+    return admitted ? admitted->openable() : QString();
 }
 
 }  // namespace
+
+std::optional<files::CheckedPath> AdmitFile(const QString &named) {
+    QString refusal;
+    std::optional<files::CheckedPath> admitted = files::admit(named, &refusal);
+    if (!admitted)
+        MsgBox(refusal, vbExclamation);
+    return admitted;
+}
 
 QString GetOpenFileName(const QString &title, const QString &dir, const QString &filter) {
     const Asked a{QStringLiteral("Open"), dir, titleOr(title), 0};
@@ -210,13 +213,16 @@ bool ShowPageSetupDialog(QPageLayout &layout) {
 }
 
 bool OpenWithAssociatedProgram(const QString &pathOrUrl) {
-    if (unlessDatabaseFile(pathOrUrl).isEmpty() && !pathOrUrl.isEmpty())
+    // A file, named by its path or by a file: address, passes the door first.
+    const QUrl address(pathOrUrl);
+    std::optional<files::CheckedPath> file;
+    if ((address.scheme().isEmpty() || address.isLocalFile()) &&
+        !(file = AdmitFile(address.isLocalFile() ? address.toLocalFile() : pathOrUrl)))
         return false;
     const Asked a{QStringLiteral("OpenWith"), pathOrUrl, kDefaultTitle, 0};
     if (auto v = scripted(a))
         return v->isValid() ? v->toBool() : true;
-    const QUrl url = QFileInfo::exists(pathOrUrl) ? QUrl::fromLocalFile(pathOrUrl) : QUrl(pathOrUrl);
-    return QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(file ? QUrl::fromLocalFile(file->openable()) : address);
 }
 
 // ----------------------------------------------------------------- testing

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/util/CheckedPath.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -74,6 +76,11 @@ bool ShowPageSetupDialog(QPageLayout &layout);
 // Opens a file or an address with its associated program. False when the
 // desktop could not open it.
 bool OpenWithAssociatedProgram(const QString &pathOrUrl);
+
+// A path the user typed or chose, or one built from a folder the settings
+// name, through the file door (files::admit): a file of the open database
+// is refused with the message the file dialogs give, and gives nothing.
+std::optional<files::CheckedPath> AdmitFile(const QString &named);
 
 // ----------------------------------------------------------------- testing
 

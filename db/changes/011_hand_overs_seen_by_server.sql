@@ -1,0 +1,8 @@
+-- From here on the address and the role of every hand-over's record are
+-- filled in by the server (tr_命令行登录记录_服务器所见, which the schema
+-- files make); nothing of the table itself changes. The change is recorded
+-- so that the date it was recorded on tells the administrator where the
+-- records start (tessaly-admin hand-overs): the day the database was made,
+-- or the day an upgrade made the table or brought its records under the
+-- server's hand. Those written before it, by an earlier build, carry what the
+-- workstation wrote.
