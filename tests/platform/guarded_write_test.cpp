@@ -81,6 +81,17 @@ TEST(GuardedWriteStatements, TestCodeIsTheProjectsOwnTestsFolder) {
         EXPECT_EQ(db::isProjectTestCode(s(c.file), s(c.root), s(c.build)), c.test) << c.file << " under " << c.root;
 }
 
+// The benchmarks' fill and setups store rows as another program would (an
+// INSERT ... SELECT generating a large institution's codes), judged as a
+// test's fixtures are; the load program's workstations write as the program.
+TEST(GuardedWriteStatements, TheBenchmarksOwnCodeStoresRowsAsAFixture) {
+    EXPECT_TRUE(db::isBenchFixtureCode(TESSALY_SOURCE_DIR "/bench/fill/InstitutionFill.cpp"));
+    EXPECT_TRUE(db::isBenchFixtureCode(TESSALY_SOURCE_DIR "/bench/BenchCommand.h"));
+    EXPECT_FALSE(db::isBenchFixtureCode(TESSALY_SOURCE_DIR "/bench/load/Workstation.cpp"));
+    EXPECT_FALSE(db::isBenchFixtureCode(TESSALY_SOURCE_DIR "/src/masterdata/FundCategoryData.cpp"));
+    EXPECT_FALSE(db::isBenchFixtureCode(TESSALY_SOURCE_DIR "-old/bench/fill/InstitutionFill.cpp"));
+}
+
 class GuardedWriteTest : public test::DbTest {
 protected:
     void SetUp() override { saved_ = db::writeGuard(); }

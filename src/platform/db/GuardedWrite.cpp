@@ -184,6 +184,18 @@ quint64 outermostWriteNumber() { return t_outermost; }
 
 bool isProgramCode(const char *file) { return !isTestCode(file); }
 
+bool isBenchFixtureCode(const char *file) {
+    thread_local QHash<const char *, bool> known;
+    const auto it = known.constFind(file);
+    if (it != known.constEnd())
+        return *it;
+    const QString path = QDir::cleanPath(QDir(QStringLiteral(TESSALY_BUILD_DIR)).absoluteFilePath(QString::fromUtf8(file)));
+    const QString bench = QDir::cleanPath(QStringLiteral(TESSALY_SOURCE_DIR)) + QStringLiteral("/bench/");
+    const bool fixture = path.startsWith(bench) && !path.startsWith(bench + QStringLiteral("load/"));
+    known.insert(file, fixture);
+    return fixture;
+}
+
 QString openGuardedWrite() { return t_open.empty() ? QString() : *t_open.back(); }
 
 MaintenanceScope MaintenanceScope::forTests(Maintenance m, std::source_location where) {

@@ -777,8 +777,6 @@ void setHeldRowsGuard(WriteGuard guard) { g_heldGuard.store(guard); }
 
 WriteGuard heldRowsGuard() { return heldGuard(); }
 
-WriteGuard heldRowsGuard() { return heldGuard(); }
-
 QStringList unheldWrites() {
     Kinds &k = kinds();
     QMutexLocker lock(&k.mutex);

@@ -262,9 +262,11 @@ std::optional<QString> valueRefusal(const Db &db, const TableModel *table, const
 // Whether a statement's values are held to what a column with a kind takes
 // in full: inside a guarded write, and in the program's own code wherever it
 // writes. The maintenance of the admin tool and the schema, and a test's own
-// fixtures outside a guarded write, write rows as other programs store them.
+// fixtures and the benchmarks' own outside a guarded write, write rows as
+// other programs store them.
 bool writesAsTheProgram(const std::source_location &where) {
-    return !inMaintenanceScope() && (!openGuardedWrite().isEmpty() || isProgramCode(where.file_name()));
+    return !inMaintenanceScope() && (!openGuardedWrite().isEmpty() ||
+                                     (isProgramCode(where.file_name()) && !isBenchFixtureCode(where.file_name())));
 }
 
 // The values an expression may give its column, as the statement's values
