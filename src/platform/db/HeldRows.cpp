@@ -227,7 +227,7 @@ QString heldRowSelect(const Db &db, const QString &table) {
     return (t ? pgRowExpression(*t) : QStringLiteral("CAST(NULL AS text)")) + QStringLiteral(" AS ") + kHeldRowColumn;
 }
 
-void noteHeldRow(const Db &, const QString &table, const QSqlRecord &row) {
+void RowHolds::noteHeldRow(const Db &, const QString &table, const QSqlRecord &row) {
     if (outermostWriteNumber() == 0)
         return;
     const int at = row.indexOf(kHeldRowColumn);
@@ -242,7 +242,7 @@ bool isInsertedRow(const QString &table, const QSqlRecord &row) {
            heldNow().inserted.value(table.toLower()).contains(row.value(at).toString());
 }
 
-void noteLockedRow(const Db &db, const QString &table, const QSqlRecord &row, Lock lock) {
+void RowHolds::noteLockedRow(const Db &db, const QString &table, const QSqlRecord &row, Lock lock) {
     if (lock == Lock::Update)
         noteHeldRow(db, table, row);
     else if (outermostWriteNumber() != 0)
