@@ -3,7 +3,6 @@
 #include "core/PostHolders.h"
 #include "funds/FundTables.h"
 #include "platform/db/GuardedWrite.h"
-#include "platform/db/HeldRows.h"
 #include "platform/db/InLists.h"
 #include "platform/db/Numbering.h"
 #include "platform/db/RowLock.h"
@@ -131,20 +130,19 @@ WaitingForms holdWaitingForms(const db::Db &db, const Confirmation &c, const std
     // is its stage's, as the forms' state table says.
     std::vector<qint64> sorted = formIds;
     std::sort(sorted.begin(), sorted.end());
+    // The listed forms are held, a list at a time; each is then stamped only
+    // in the state its statement names.
+    db::lockRowsInKeyOrder(db, QStringLiteral("报销单表"), QStringLiteral("报销单ID"), sorted, db::Lock::Update);
     QSet<qint64> waiting;
     WaitingForms out;
     inChunks(sorted, [&](const QString &marks, const QVariantList &ids) {
         const QString sql = QStringLiteral("SELECT 报销单ID, COALESCE(金额, 0), 作废日期, 报批日期, 审批日期, 审批通过, "
-                                           "报销支付单编号, 出纳退回, 财务支付确认日期, %2 FROM 报销单表 WHERE 付款方式 = ? "
+                                           "报销支付单编号, 出纳退回, 财务支付确认日期 FROM 报销单表 WHERE 付款方式 = ? "
                                            "AND 报销单ID IN (%1) ORDER BY 报销单ID")
-                                .arg(marks, db::heldRowSelect(db, QStringLiteral("报销单表"))) +
-                            db::lockClause(db, db::Lock::Update);
+                                .arg(marks);
         for (const QSqlRecord &r : db.rows(sql, QVariantList{formMethodWord(c.method)} + ids)) {
             if (!r.value(8).isNull() || !formActions().allows(formStage(formStateColumns(r)), FormAction::Pay))
                 continue;
-            // The listed forms are held, a list at a time, like any record
-            // a write holds.
-            db::noteLockedRow(db, QStringLiteral("报销单表"), r, db::Lock::Update);
             if (!waiting.contains(r.value(0).toLongLong()))
                 out.total += Money::fromVariant(r.value(1));
             waiting.insert(r.value(0).toLongLong());
@@ -176,15 +174,15 @@ bool stampForms(const db::Db &db, const Confirmation &c, const std::vector<qint6
 // other write changes before the commit, and are held with them, a few
 // hundred forms to a statement (each in the order of the records' ids).
 void holdContractRecords(const db::Db &db, const std::vector<qint64> &forms) {
-    const QString table = QStringLiteral("合同收付款记录");
+    std::vector<qint64> records;
     inChunks(forms, [&](const QString &marks, const QVariantList &ids) {
-        const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE 凭证编号 IN (SELECT 报销单编号 FROM 报销单表 "
-                                           "WHERE 报销单来源 = ? AND 报销单ID IN (%3)) ORDER BY ID")
-                                .arg(db::heldRowSelect(db, table), table, marks) +
-                            db::lockClause(db, db::Lock::Update);
+        const QString sql = QStringLiteral("SELECT ID FROM 合同收付款记录 WHERE 凭证编号 IN (SELECT 报销单编号 FROM 报销单表 "
+                                           "WHERE 报销单来源 = ? AND 报销单ID IN (%1))")
+                                .arg(marks);
         for (const QSqlRecord &r : db.rows(sql, QVariantList{kContractPaymentSource} + ids))
-            db::noteLockedRow(db, table, r, db::Lock::Update);
+            records.push_back(r.value(0).toLongLong());
     });
+    db::lockRowsInKeyOrder(db, QStringLiteral("合同收付款记录"), QStringLiteral("ID"), std::move(records), db::Lock::Update);
 }
 
 // Copies the forms paid by the sheet into its lines in the order given and

@@ -2,7 +2,6 @@
 
 #include "funds/FundTables.h"
 #include "platform/db/GuardedWrite.h"
-#include "platform/db/HeldRows.h"
 #include "platform/db/InLists.h"
 #include "reimbursement/EntryData.h"
 #include "platform/db/Numbering.h"
@@ -102,8 +101,8 @@ QString voucherNumberText(const QDate &month, qint64 running) {
 namespace {
 
 // Of the listed forms, the ids of those without a voucher number, a few
-// hundred to a statement that ends with `lock` (db::lockClause: the rows are
-// then held until the commit).
+// hundred to a statement; with `hold`, every listed form is first held for
+// update until the commit.
 QSet<qint64> unnumbered(const db::Db &db, const std::vector<qint64> &formIds, bool hold = false) {
     // Held in the order of their ids, so that two workstations numbering
     // overlapping lists never wait for each other in a circle. A form is
@@ -111,21 +110,19 @@ QSet<qint64> unnumbered(const db::Db &db, const std::vector<qint64> &formIds, bo
     std::vector<qint64> byId = formIds;
     std::sort(byId.begin(), byId.end());
     byId.erase(std::unique(byId.begin(), byId.end()), byId.end());
+    // The listed forms are held, a list at a time; each is then numbered
+    // only while its statement finds it without a number.
+    if (hold)
+        db::lockRowsInKeyOrder(db, QStringLiteral("报销单表"), QStringLiteral("报销单ID"), byId, db::Lock::Update);
     QSet<qint64> out;
     db::inLists(db::valuesOf(byId), [&](const QString &marks, const QVariantList &ids) {
         const QString sql = QStringLiteral("SELECT 报销单ID, 作废日期, 报批日期, 审批日期, 审批通过, 报销支付单编号, 出纳退回, "
-                                           "财务支付确认日期, %2 FROM 报销单表 WHERE 报销单ID IN (%1) AND ")
-                                .arg(marks, db::heldRowSelect(db, QStringLiteral("报销单表"))) +
-                            kNoNumber + QStringLiteral(" ORDER BY 报销单ID") +
-                            (hold ? db::lockClause(db, db::Lock::Update) : QString());
+                                           "财务支付确认日期 FROM 报销单表 WHERE 报销单ID IN (%1) AND ")
+                                .arg(marks) +
+                            kNoNumber + QStringLiteral(" ORDER BY 报销单ID");
         for (const QSqlRecord &r : db.rows(sql, ids))
-            if (r.value(7).isNull() && formActions().allows(formStage(formStateColumns(r)), FormAction::NumberVoucher)) {
+            if (r.value(7).isNull() && formActions().allows(formStage(formStateColumns(r)), FormAction::NumberVoucher))
                 out.insert(r.value(0).toLongLong());
-                // The listed forms are held, a list at a time, like any
-                // record a write holds.
-                if (hold)
-                    db::noteLockedRow(db, QStringLiteral("报销单表"), r, db::Lock::Update);
-            }
     });
     return out;
 }

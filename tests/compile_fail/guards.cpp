@@ -7,6 +7,7 @@
 #include "core/LoginData.h"
 #include "core/VoucherReversal.h"
 #include "platform/db/GuardedWrite.h"
+#include "platform/db/HeldRows.h"
 #include "platform/db/Image.h"
 #include "reimbursement/ContractPaymentLink.h"
 
@@ -109,6 +110,12 @@ void tryGuards(const QSqlRecord &row) {
         db::KeylessRowsUnder<u"合同付款记录">::holdAllUnder(db::Db::shared(), *held.held);
 #elif CASE == 27  // the admin tool's maintenance opened by a library's code, to write rows it never held
     const db::MaintenanceScope maintenance = admin::MaintenanceOpener::open(db::Maintenance::AdminUpgrade);
+#elif CASE == 28  // a row of any table held for the write by a table and a row the caller names
+    db::noteHeldRow(db::Db::shared(), QStringLiteral("员工档案"), row);
+#elif CASE == 29  // the same, as a row the caller locked by its key
+    db::noteLockedRow(db::Db::shared(), QStringLiteral("员工档案"), row, db::Lock::Update);
+#elif CASE == 30  // the same through what the layer's holds call
+    db::RowHolds::noteHeldRow(db::Db::shared(), QStringLiteral("员工档案"), row);
 #else  // the readers' own way, and a helper handed the hold its write made and the actor its acting check made
     writeWidget(readWidget(row), *user);
     deleteListed(listWidget(row));

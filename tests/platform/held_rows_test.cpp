@@ -330,6 +330,33 @@ TEST_F(HeldRows, ARowAddedOrHeldBelongsToItsWriteAlone) {
     EXPECT_THROW(programRuns(db(), s("UPDATE 经费类别设置 SET 说明 = 'y' WHERE ID = ?"), {id_}), db::DbError);
 }
 
+// A row locked by its key is the write's to change with Lock::Update alone
+// (the rows of deletes, in-use checks and kept totals), each listed key once
+// and whatever order the caller lists them in; a shared lock lets it change
+// none of them.
+TEST_F(HeldRows, RowsLockedForUpdateByKeyAreTheWritesToChange) {
+    const qint64 gone = other_ + 1000;
+    const QString both = s("UPDATE 经费类别设置 SET 说明 = 'x' WHERE ID IN (?, ?)");
+    for (const db::Lock lock : {db::Lock::Update, db::Lock::Share}) {
+        SCOPED_TRACE(lock == db::Lock::Update ? "update" : "share");
+        std::vector<qint64> missing;
+        EXPECT_EQ(runs(Nothing,
+                       [&] {
+                           missing = db::lockRowsInKeyOrder(db(), s("经费类别设置"), s("ID"), std::vector<qint64>{other_, gone, id_, other_},
+                                                            lock);
+                           programRuns(db(), both, {id_, other_});
+                       }),
+                  lock == db::Lock::Update);
+        EXPECT_EQ(missing, std::vector<qint64>{gone});
+    }
+    EXPECT_EQ(note(id_), s("x"));
+    // Only the rows it locked.
+    EXPECT_FALSE(runs(Nothing, [&] {
+        db::lockRowsInKeyOrder(db(), s("经费类别设置"), s("ID"), std::vector<qint64>{id_}, db::Lock::Update);
+        programRuns(db(), both, {id_, other_});
+    }));
+}
+
 TEST_F(HeldRows, ACaughtRefusalCommitsNothing) {
     db::GuardedWrite guard;
     db::Transaction tx(db());

@@ -322,9 +322,9 @@ TEST_F(Vouchers, ABatchReadsTheLargestNumberOnceAndCountsOnSteppingOverHeldNumbe
 }
 
 // A batch costs the same handful of statements however many forms it
-// numbers: the forms are held in one statement, the free numbers found in
-// two, and written in one; the window's look for unnumbered forms is one
-// statement too.
+// numbers: the forms are held in one statement and read in another, the
+// free numbers found in two, and written in one; the window's look for
+// unnumbered forms is one statement too.
 TEST_F(Vouchers, ABatchOfTwentyRunsAsFewStatementsAsABatchOfTwo) {
     const auto statementsOf = [](const std::function<void()> &work) { return int(test::statementsOf(work).size()); };
     const std::vector<qint64> two = addForms(2), twenty = addForms(20);
@@ -341,7 +341,7 @@ TEST_F(Vouchers, ABatchOfTwentyRunsAsFewStatementsAsABatchOfTwo) {
     ASSERT_TRUE(second.result.isDone());
     EXPECT_EQ(second.given.size(), twenty.size());
     EXPECT_EQ(numberTwenty, numberTwo);
-    EXPECT_LE(numberTwenty, 10);
+    EXPECT_LE(numberTwenty, 11);
     for (qint64 form : twenty)
         EXPECT_EQ(formColumn(form, "凭证编号"), second.given.at(form));
 }

@@ -66,8 +66,11 @@ class SchemaMaintenanceOpener;
 
 // A guarded write of maintenance, named from the closed list above and
 // never by a caller's text. It turns the check of held rows off (the
-// maintenance writes as a fresh installation holds its rows), so no other
-// code can open one: a workstation's write holds what it changes.
+// maintenance writes as a fresh installation holds its rows), so none of the
+// program's code but its openers opens one: a workstation's write holds what
+// it changes. (The openers are friends by name and forTests goes by the
+// file's path, so a program of its own could open one; the check of held
+// rows is no boundary against such a program, HeldRows.h.)
 class MaintenanceScope {
 public:
     // The project's own tests call the maintenance's writers (the schema's

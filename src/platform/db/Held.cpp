@@ -7,6 +7,7 @@
 #include "platform/db/SqlNames.h"
 
 #include <utility>
+#include <vector>
 
 namespace db {
 
@@ -42,14 +43,21 @@ void requirePlainNames(const QStringList &names) {
             throw DbError(-1, QStringLiteral("不能持有的名称：%1").arg(n));
 }
 
-// Locks and holds the rows of `table` that `where` selects, `key` bound to
-// its one placeholder.
-void holdRowsWhere(const Db &db, const QString &table, const QString &where, const QVariant &key) {
+// A row locked to go with its record, and its table.
+struct LockedRow {
+    QString table;
+    QSqlRecord row;
+};
+
+// Locks the rows of `table` that `where` selects, `key` bound to its one
+// placeholder, and adds them to `locked`.
+void lockRowsWhere(const Db &db, const QString &table, const QString &where, const QVariant &key,
+                   std::vector<LockedRow> &locked) {
     const auto rows = db.rows(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(heldRowSelect(db, table), table, where) +
                                   lockClause(db, Lock::Update),
                               {key});
     for (const QSqlRecord &row : rows)
-        noteHeldRow(db, table, row);
+        locked.push_back({table, row});
 }
 
 // What selects the rows of a table standing under the rows of `parent` that
@@ -59,12 +67,12 @@ QString rowsUnderWhere(const RowsUnderLink &link, const QString &parent, const Q
     return QStringLiteral("%1 IN (SELECT %2 FROM %3 WHERE %4)").arg(link.column, link.parentColumn, parent, where);
 }
 
-// Holds every row the schema declares under the rows of `parent` that
-// `where` selects, then the rows under those, and so on; `path` holds the
+// Locks every row the schema declares under the rows of `parent` that
+// `where` selects, then the rows under those, and so on (into `locked`); `path` holds the
 // tables above, so that no table is taken for its own parent. The tables
 // are taken in the order of their names, as every delete takes them.
-void holdRowsUnderRows(const Db &db, const QString &parent, const QString &where, const QVariant &key,
-                       const QStringList &path) {
+void lockRowsUnderRows(const Db &db, const QString &parent, const QString &where, const QVariant &key,
+                       const QStringList &path, std::vector<LockedRow> &locked) {
     const SchemaModel &schema = SchemaModel::compiled();
     QStringList names = schema.tableNames();
     names.sort();
@@ -77,8 +85,8 @@ void holdRowsUnderRows(const Db &db, const QString &parent, const QString &where
                 continue;
             requirePlainNames({t.name});
             const QString under = rowsUnderWhere(link, parent, where);
-            holdRowsWhere(db, t.name, under, key);
-            holdRowsUnderRows(db, t.name, under, key, path + QStringList{t.name});
+            lockRowsWhere(db, t.name, under, key, locked);
+            lockRowsUnderRows(db, t.name, under, key, path + QStringList{t.name}, locked);
         }
     }
 }
@@ -90,7 +98,11 @@ void RowsGoingWith::holdUnder(const Db &db, const RecordShape &shape, const Held
     if (record.keyColumn().compare(shape.keyColumn, Qt::CaseInsensitive) != 0)
         throw DbError(-1, QStringLiteral("删除%1及其下的行须持有以 %2 核对的记录").arg(shape.table, shape.keyColumn));
     requirePlainNames({shape.table, shape.keyColumn});
-    holdRowsUnderRows(db, shape.table, QStringLiteral("%1 = ?").arg(shape.keyColumn), record.key(), {shape.table});
+    std::vector<LockedRow> locked;
+    lockRowsUnderRows(db, shape.table, QStringLiteral("%1 = ?").arg(shape.keyColumn), record.key(), {shape.table},
+                      locked);
+    for (const LockedRow &r : locked)
+        RowHolds::noteHeldRow(db, r.table, r.row);
 }
 
 void RowsGoingWith::holdKeylessUnder(const Db &db, const Held &record, const QString &table) {
@@ -100,15 +112,18 @@ void RowsGoingWith::holdKeylessUnder(const Db &db, const Held &record, const QSt
         throw DbError(-1, QStringLiteral("表 %1 的行有自己的键，须逐行持有").arg(table));
     requirePlainNames({t->name, record.table(), record.keyColumn()});
     bool under = false;
+    std::vector<LockedRow> locked;
     for (const RowsUnderLink &link : t->links)
         if (!link.column.isEmpty() && record.isOf(link.parent)) {
-            holdRowsWhere(db, t->name,
+            lockRowsWhere(db, t->name,
                           rowsUnderWhere(link, record.table(), QStringLiteral("%1 = ?").arg(record.keyColumn())),
-                          record.key());
+                          record.key(), locked);
             under = true;
         }
     if (!under)
         throw DbError(-1, QStringLiteral("表 %1 的行不在%2之下").arg(table, record.table()));
+    for (const LockedRow &r : locked)
+        RowHolds::noteHeldRow(db, r.table, r.row);
 }
 
 }  // namespace db

@@ -481,7 +481,7 @@ QString heldRowSelect(const Db &db, const QString &table) {
 
 void beganTransaction(const Db &db) { takeAsTheWritesTransaction(db); }
 
-void noteHeldRow(const Db &db, const QString &table, const QSqlRecord &row) {
+void RowHolds::noteHeldRow(const Db &db, const QString &table, const QSqlRecord &row) {
     if (outermostWriteNumber() == 0)
         return;
     takeAsTheWritesTransaction(db);
@@ -499,7 +499,7 @@ bool isInsertedRow(const Db &db, const QString &table, const QSqlRecord &row) {
            heldNow(db).inserted.value(table.toLower()).contains(row.value(at).toString());
 }
 
-void noteLockedRow(const Db &db, const QString &table, const QSqlRecord &row, Lock lock) {
+void RowHolds::noteLockedRow(const Db &db, const QString &table, const QSqlRecord &row, Lock lock) {
     if (lock == Lock::Update)
         noteHeldRow(db, table, row);
     else if (outermostWriteNumber() != 0)

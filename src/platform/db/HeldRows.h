@@ -15,7 +15,10 @@ struct pg_result;
 
 // A write changes only rows it held. A row is held when the write compared
 // it with the image its window read (its kind's hold of an image, of a list
-// handle or of a list image), or when the write inserted it. Every row a
+// handle or of a list image), when the write inserted it, when it goes with
+// a record the write deletes (the kind's delete), or when the write locked
+// it for update by its key (RowLock.h: changed by key, uncompared, for the
+// deletes, in-use checks and rows kept beside a record). Every row a
 // statement changes, as the database itself reports it, must be one of them;
 // nothing is taken from the statement's text. SQLite's hook before each
 // changed row reports every one (its triggers' included). PostgreSQL reports
@@ -34,7 +37,19 @@ struct pg_result;
 // after a statement makes that transaction commit nothing. The database
 // layer checks each statement as the guard of writes says (WriteGuard: the
 // tests refuse, the program does what setHeldRowsGuard says).
+//
+// What the check is: the program's own guard, which keeps its code to the
+// rows it compared or locked. It is no boundary against a program of its
+// own built on these libraries, which can hold what it likes through the
+// public ways: a lock for update of any table's row by its key (RowLock.h),
+// a kind it declares itself for any table and the images it makes of it, an
+// opener of its own by the name of a befriended one (which breaks the
+// one-definition rule), a test scope opened from a file it places under the
+// project's tests folder. Against a client with the workstations'
+// credentials the database role is the boundary (README).
 namespace db {
+
+struct ListHoldOutcome;
 
 using ShapeOf = const RecordShape &(*)();
 using NameOf = QString (*)();
@@ -88,22 +103,39 @@ std::vector<RegisteredKind> registeredKinds();
 // by (TableModel::namedBy).
 inline const QString kHeldRowColumn = QStringLiteral("tessaly_row");
 QString heldRowSelect(const Db &db, const QString &table);
-// What a hold calls with each row it compared and locked (a row it read
-// selecting heldRowSelect) inside the write's transaction: the open guarded
-// write may now change it, and add rows under it.
-void noteHeldRow(const Db &db, const QString &table, const QSqlRecord &row);
 // Whether `row` (read selecting heldRowSelect) is one the guarded write
 // open on `db`'s transaction inserted, as the database reported it: with the
 // check off and in maintenance too, which track the rows a write inserts all
 // the same.
 bool isInsertedRow(const Db &db, const QString &table, const QSqlRecord &row);
-// The same for a row a write locked by its key (RowLock.h): held with
-// Lock::Update; with Lock::Share only rows under it may be added.
-void noteLockedRow(const Db &db, const QString &table, const QSqlRecord &row, Lock lock);
 // Called by the database layer when an outermost transaction begins on
 // `db`: the first begun inside a guarded write (or the one it holds rows
 // in, begun before it) is the write's own until it ends.
 void beganTransaction(const Db &db);
+
+// What makes a row held: only the layer's own holds reach it, each with the
+// rows it has just locked (read selecting heldRowSelect) inside the write's
+// transaction. No other code names a table and a row and has it held.
+class RowHolds {
+    // A row the hold compared with its image, or a row under a record its
+    // delete holds: the open guarded write may now change it, and add rows
+    // under it.
+    static void noteHeldRow(const Db &db, const QString &table, const QSqlRecord &row);
+    // A row locked by its key (RowLock.h): held with Lock::Update (changed by
+    // key, not compared); with Lock::Share only rows under it may be added.
+    static void noteLockedRow(const Db &db, const QString &table, const QSqlRecord &row, Lock lock);
+
+    friend HoldOutcome holdAsRead(const Db &db, const RecordImage &asRead, Lock lock, const QString &which,
+                                  const QStringList &alsoRead);
+    friend ListHoldOutcome holdRowsAsRead(const Db &db, const RecordShape &shape, const QString &parentColumn,
+                                          const QVariant &parentValue, const std::vector<const RecordImage *> &asRead,
+                                          Lock lock, const QString &which);
+    friend bool lockRow(const Db &db, const QString &table, const QString &keyColumn, const QVariant &key, Lock lock);
+    friend std::vector<qint64> lockRowsInKeyOrder(const Db &db, const QString &table, const QString &keyColumn,
+                                                  std::vector<qint64> keys, Lock lock);
+    friend class HoldByKey;
+    friend class RowsGoingWith;
+};
 
 // The changes of one statement, as the database reports them: armed by the
 // database layer around each statement of the program's code inside a

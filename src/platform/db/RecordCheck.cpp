@@ -259,7 +259,7 @@ HoldOutcome holdAsRead(const Db &db, const RecordImage &asRead, Lock lock, const
         return {WriteResult::gone(which), {}};
     if (!asRead.sameAsRow(rows.front()))
         return {WriteResult::changedMeanwhile(which), rows.front()};
-    noteHeldRow(db, shape.table, rows.front());
+    RowHolds::noteHeldRow(db, shape.table, rows.front());
     return {std::nullopt, rows.front(), Held(db, shape.table, shape.keyColumn, asRead.key(), rows.front(), lock)};
 }
 
@@ -287,7 +287,7 @@ HoldOutcome HoldByKey::listed(const Db &db, const RecordShape &shape, const QVar
                               {key});
     if (rows.empty())
         return {WriteResult::gone(which), {}};
-    noteHeldRow(db, shape.table, rows.front());
+    RowHolds::noteHeldRow(db, shape.table, rows.front());
     return {std::nullopt, rows.front(), Held(db, shape.table, shape.keyColumn, key, rows.front(), lock)};
 }
 
@@ -314,7 +314,7 @@ ListHoldOutcome holdRowsAsRead(const Db &db, const RecordShape &shape, const QSt
             return {WriteResult::changedMeanwhile(which)};
     }
     for (const QSqlRecord &row : rows)
-        noteHeldRow(db, shape.table, row);
+        RowHolds::noteHeldRow(db, shape.table, row);
     return {};
 }
 

@@ -24,9 +24,26 @@ namespace db {
 // PostgreSQL: SELECT ... FOR SHARE / FOR UPDATE on the row. SQLite: every
 // write transaction holds the database's write lock from its BEGIN IMMEDIATE
 // (Db::begin), so the helper only looks the row up.
+// What a lock grants the open guarded write (HeldRows.h) besides the lock:
+// - Share: rows may be added under the locked row; the row itself is not
+//   changed.
+// - Update, taken by lockRow or lockRowsInKeyOrder: the write may also change
+//   or delete the locked rows by their key, with no image compared and no
+//   acting user checked here. The program uses it for rows no window
+//   compares: the row a delete or an in-use check locks, a counter, a
+//   balance or a total kept beside a record, the rows that follow a record
+//   the write holds (its steps, its paths, its pending records), and the
+//   lists of forms the cashier's acts stamp in the state their statements
+//   name. Which rows a write locks so is its caller's choice; the check of
+//   held rows then keeps the program's own code to the rows it locked or
+//   compared, and is no boundary against a program of its own linking these
+//   libraries: that one is the database role (README, "What a
+//   workstation's database account allows").
+// A hold of a record's image (RecordCheck.h, Image.h) takes its lock too,
+// and compares the row besides.
 enum class Lock {
     Share,   // writers of children: several may hold it at once
-    Update,  // deletes and in-use checks of the row itself
+    Update,  // deletes and in-use checks of the row itself, rows kept beside a record
 };
 
 // What a SELECT ends with to lock the rows it reads until the transaction
@@ -37,8 +54,10 @@ enum class Lock {
 QString lockClause(const Db &db, Lock lock);
 
 // Locks the rows of `table` whose `keyColumn` equals `key` and tells whether
-// there is one. Must run inside a transaction (throws DbError otherwise); the
-// table and column are the caller's fixed names, never outside text.
+// there is one; with Lock::Update the open guarded write may then change them
+// uncompared (see Lock). Must run inside a transaction (throws DbError
+// otherwise); the table and column are the caller's fixed names, never
+// outside text.
 bool lockRow(const Db &db, const QString &table, const QString &keyColumn, const QVariant &key, Lock lock);
 
 // Locks the rows of several keys, each key once and in ascending key order
@@ -47,6 +66,7 @@ bool lockRow(const Db &db, const QString &table, const QString &keyColumn, const
 // each other in a circle. Every write that locks more than one row of a
 // table goes through here (or reads them with ORDER BY their key and
 // lockClause). Returns the keys that matched no row, in ascending order.
+// Numeric keys are locked a few hundred to a statement.
 std::vector<qint64> lockRowsInKeyOrder(const Db &db, const QString &table, const QString &keyColumn,
                                        std::vector<qint64> keys, Lock lock);
 QStringList lockRowsInKeyOrder(const Db &db, const QString &table, const QString &keyColumn, QStringList keys,
