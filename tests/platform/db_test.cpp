@@ -17,12 +17,49 @@
 #include <QThread>
 #include <cstdio>
 #include <functional>
+#include <QTemporaryDir>
 #include <sqlite3.h>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 using db::Db;
 using db::DbError;
 
 namespace {
+
+// Connections opened, used and closed by several threads at once (a test's
+// second workstation on a thread of its own, the load program's
+// workstations): each thread's statements find its connection's state while
+// the others' come and go.
+TEST(DbConnections, OpenUseAndCloseOnSeveralThreadsAtOnce) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("threads.db"));
+    sqlite3 *made = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &made), SQLITE_OK);
+    sqlite3_close(made);
+    constexpr int kThreads = 8, kRounds = 250;
+    std::atomic<int> answered{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRounds; ++i) {
+                const QString name = QStringLiteral("threads-%1-%2").arg(t).arg(i);
+                try {
+                    const Db d = Db::open({{}, {}, {}, file}, name);
+                    if (d.scalar(QStringLiteral("SELECT ?"), {i}).toInt() == i &&
+                        d.scalar(QStringLiteral("SELECT ? + 1"), {i}).toInt() == i + 1)
+                        ++answered;
+                } catch (const DbError &e) {
+                    ADD_FAILURE() << e.description().toStdString();
+                }
+                Db::close(name);
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(answered.load(), kThreads * kRounds);
+}
 
 class DbLayer : public test::DbTest {
 protected:

@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSqlDriver>
@@ -25,6 +26,7 @@
 #include <QSqlResult>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -75,9 +77,35 @@ StatementObserver &observer() {
     return o;
 }
 
-QHash<QString, ConnectionState> &states() {
-    static QHash<QString, ConnectionState> s;
+// Every open connection's state, by name. Connections are opened, used and
+// closed by several threads at once (each connection by one thread at a
+// time): the map is searched and changed only under its lock, and each
+// state, a node of its own, stays where it is while other connections come
+// and go, so that a thread reading its connection's state never meets a
+// map another thread is growing.
+struct ConnectionStates {
+    QMutex mutex;
+    std::map<QString, ConnectionState> byName;
+};
+
+ConnectionStates &connectionStates() {
+    static ConnectionStates s;
     return s;
+}
+
+// The state of the connection `name`, made empty the first time it is asked.
+ConnectionState &stateOf(const QString &name) {
+    ConnectionStates &s = connectionStates();
+    QMutexLocker lock(&s.mutex);
+    return s.byName[name];
+}
+
+// The state of the connection `name`, or null when none was made.
+ConnectionState *foundState(const QString &name) {
+    ConnectionStates &s = connectionStates();
+    QMutexLocker lock(&s.mutex);
+    const auto it = s.byName.find(name);
+    return it == s.byName.end() ? nullptr : &it->second;
 }
 
 DbError errorFrom(const QSqlError &e, const QString &fallback = QString()) {
@@ -135,8 +163,8 @@ bool connectionWentDown(const QSqlDatabase &qdb) {
 // user can act on; when the connection went down with it, remembered as the
 // connection's loss.
 DbError failure(const QString &name, DbError err) {
-    auto st = states().find(name);
-    if (st == states().end())
+    ConnectionState *st = foundState(name);
+    if (!st)
         return err;
     if (!st->dialect.isPostgres() && isSqliteBusy(err))
         err = DbError(err.number(), kOtherWorkstationSavingMessage, err.code());
@@ -188,7 +216,13 @@ bool g_closingAtEnd = false;
 
 void closeEveryConnection() {
     g_closingAtEnd = false;
-    const QStringList names = states().keys();
+    QStringList names;
+    {
+        ConnectionStates &s = connectionStates();
+        QMutexLocker lock(&s.mutex);
+        for (const auto &[name, state] : s.byName)
+            names << name;
+    }
     for (const QString &name : names)
         Db::close(name);
 }
@@ -273,7 +307,11 @@ Db Db::open(const ConnectionSettings &s, const QString &name) {
         QSqlDatabase::removeDatabase(name);
         throw err;
     }
-    states().insert(name, state);
+    {
+        ConnectionStates &s = connectionStates();
+        QMutexLocker lock(&s.mutex);
+        s.byName.insert_or_assign(name, state);
+    }
     closeEveryConnectionAtEnd();
     Db db(name);
     if (s.isSqlite()) {
@@ -342,7 +380,13 @@ void Db::close(const QString &name) {
     // The statements prepared on the connection go after it: they need not
     // be freed one by one on a connection that ends (see
     // letGoOfLostConnection).
-    const ConnectionState closing = states().take(name);
+    ConnectionState closing;
+    {
+        ConnectionStates &s = connectionStates();
+        QMutexLocker lock(&s.mutex);
+        if (auto node = s.byName.extract(name))
+            closing = std::move(node.mapped());
+    }
     for (sqlite3_stmt *st : closing.rowStatements)
         sqlite3_finalize(st);
     forgetColumnLengths(name);
@@ -364,14 +408,13 @@ QSqlDatabase Db::database() const { return QSqlDatabase::database(name_, false);
 
 const Dialect &Db::dialect() const {
     static const Dialect fallback;
-    auto it = states().constFind(name_);
-    return it == states().constEnd() ? fallback : it->dialect;
+    const ConnectionState *st = foundState(name_);
+    return st ? st->dialect : fallback;
 }
 
 void Db::shiftServerClock(int days) const {
-    auto it = states().find(name_);
-    if (it != states().end())
-        it->dialect.setClockShiftDays(days);
+    if (ConnectionState *st = foundState(name_))
+        st->dialect.setClockShiftDays(days);
 }
 
 namespace {
@@ -380,8 +423,8 @@ namespace {
 void requireOpen(const Db &db) {
     if (db.isOpen())
         return;
-    const auto st = states().constFind(db.connectionName());
-    if (st != states().constEnd() && st->lost)
+    const ConnectionState *st = foundState(db.connectionName());
+    if (st && st->lost)
         throw *st->lost;
     throw DbError(-1, QStringLiteral("数据库连接未打开"));
 }
@@ -416,7 +459,7 @@ void checkChangedRows(const Db &db, StatementRows &changed, const QSqlQuery &q);
 void runPreparedQuery(const Db &db, StatementRows &changed, const QVariantList &params,
                       const std::function<void(QSqlQuery &)> &consume) {
     const QString &text = changed.sqlToRun();
-    auto &cache = states()[db.connectionName()].prepared;
+    auto &cache = stateOf(db.connectionName()).prepared;
     std::shared_ptr<QSqlQuery> q = cache.value(text);
     if (!q || q->isActive()) {  // not prepared yet, or being read (the same statement inside its own reading)
         q = std::make_shared<QSqlQuery>(db.database());
@@ -456,7 +499,7 @@ QSqlQuery Db::exec(const QString &sql, const QVariantList &params, std::source_l
         q.addBindValue(toBindable(v));
     if (!q.exec()) {
         const DbError err = failure(name_, q.lastError());
-        auto &st = states()[name_];
+        auto &st = stateOf(name_);
         if (st.depth > 0 && st.dialect.isPostgres())
             st.refused.push_back(std::move(q));
         throw err;
@@ -1015,7 +1058,7 @@ struct PgPrepared {
 // Its rows' columns are described only for a statement whose rows are read
 // (`rowsRead`): a write is prepared in one round trip.
 std::optional<PgPrepared> pgPrepared(const Db &db, PGconn *conn, const QString &sql, bool rowsRead) {
-    auto &st = states()[db.connectionName()];
+    auto &st = stateOf(db.connectionName());
     auto found = st.pgRowStatements.find(sql);
     if (found == st.pgRowStatements.end()) {
         if (st.pgRowStatements.size() >= 256)
@@ -1130,7 +1173,7 @@ void Db::eachRow(const QString &sql, const QVariantList &params, const std::func
     StatementRows changed(*this, sql, where);
     // The statement prepared for this text before, unless it is stepping
     // still (a list read inside the reading of the same list).
-    QHash<QString, sqlite3_stmt *> &kept = states()[name_].rowStatements;
+    QHash<QString, sqlite3_stmt *> &kept = stateOf(name_).rowStatements;
     sqlite3_stmt *st = kept.value(sql);
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> ownOnly(nullptr, &sqlite3_finalize);
     if (!st || sqlite3_stmt_busy(st)) {
@@ -1197,7 +1240,7 @@ qint64 Db::insertReturningId(const QString &insertSql, const QVariantList &param
 }
 
 void Db::begin() const {
-    auto &st = states()[name_];
+    auto &st = stateOf(name_);
     if (st.depth > 0) {
         ++st.depth;
         return;
@@ -1231,7 +1274,7 @@ void Db::begin() const {
 }
 
 void Db::commit() const {
-    auto &st = states()[name_];
+    auto &st = stateOf(name_);
     if (st.depth <= 0)
         throw DbError(-1, QStringLiteral("没有可以提交的事务"));
     if (--st.depth > 0)
@@ -1255,7 +1298,7 @@ void Db::commit() const {
 }
 
 void Db::rollback() const {
-    auto &st = states()[name_];
+    auto &st = stateOf(name_);
     if (st.depth <= 0)
         return;
     if (--st.depth > 0) {
@@ -1271,13 +1314,13 @@ void Db::rollback() const {
 }
 
 int Db::transactionDepth() const {
-    auto it = states().constFind(name_);
-    return it == states().constEnd() ? 0 : it->depth;
+    const ConnectionState *st = foundState(name_);
+    return st ? st->depth : 0;
 }
 
 quint64 Db::transactionSerial() const {
-    auto it = states().constFind(name_);
-    return it == states().constEnd() || it->depth <= 0 ? 0 : it->serial;
+    const ConnectionState *st = foundState(name_);
+    return !st || st->depth <= 0 ? 0 : st->serial;
 }
 
 Transaction::Transaction(const Db &db) : db_(db) { db_.begin(); }
@@ -1305,9 +1348,9 @@ void checkChangedRows(const Db &db, StatementRows &changed, const QSqlQuery &q) 
 }  // namespace
 
 void abandonTransaction(const Db &db) {
-    auto it = states().find(db.connectionName());
-    if (it != states().end() && it->depth > 0)
-        it->rollbackOnly = true;
+    ConnectionState *st = foundState(db.connectionName());
+    if (st && st->depth > 0)
+        st->rollbackOnly = true;
 }
 
 void setStatementObserver(StatementObserver o) { observer() = std::move(o); }
