@@ -8,6 +8,7 @@
 // transaction.
 #include "platform/db/GuardedWrite.h"
 #include "platform/db/HeldRows.h"
+#include "platform/db/RowWatch.h"
 #include "platform/db/Image.h"
 #include "platform/db/Numbering.h"
 #include "platform/db/SchemaModel.h"
@@ -516,6 +517,26 @@ TEST(RowsUnder, AreReadWithTheColumnsThatNameTheRecord) {
     problems.sort();
     EXPECT_EQ(problems, QStringList({s("坏: no column y"), s("坏: no table 不存在"),
                                      s("无列: \"rows under\" names no column: 父")}));
+}
+
+// The watch's triggers take no bound value: every name written into them is
+// a plain name of the schema, or none is made.
+TEST(RowWatch, TriggersAreMadeOnlyOfPlainNames) {
+    QTemporaryDir dir;
+    QFile f(dir.filePath(s("010_t.sql")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("CREATE TABLE 父 (ID {ID}, 编号 VARCHAR(10), 名称 VARCHAR(10));\n"
+            "-- rows under: 父 by 父编号 = 编号\n"
+            "CREATE TABLE 子 (ID {ID}, 父编号 VARCHAR(10));\n");
+    f.close();
+    const db::SchemaModel plain = db::SchemaModel::fromFolder(dir.path());
+    EXPECT_EQ(db::rowWatchTriggers(plain).size(), 4);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append));
+    f.write("CREATE TABLE 叔 (ID {ID}, 名称$ VARCHAR(10));\n"
+            "-- rows under: 叔 by 叔名称 = 名称$\n"
+            "CREATE TABLE 孙 (ID {ID}, 叔名称 VARCHAR(10));\n");
+    f.close();
+    EXPECT_THROW(db::rowWatchTriggers(db::SchemaModel::fromFolder(dir.path())), db::DbError);
 }
 
 // What the watch cannot see it is kept from: every table of records has the

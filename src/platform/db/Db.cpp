@@ -357,8 +357,8 @@ Db Db::open(const ConnectionSettings &s, const QString &name) {
                                "set_config('tcp_keepalives_idle', '20', false), "
                                "set_config('tcp_keepalives_interval', '5', false), "
                                "set_config('tcp_keepalives_count', '4', false), "
-                               "set_config('tcp_user_timeout', '30000', false), set_config('%1', '%2', false)")
-                    .arg(kRowWatchSetting, watching ? QStringLiteral("on") : QStringLiteral("off")));
+                               "set_config('tcp_user_timeout', '30000', false), set_config(?, ?, false)"),
+                {kRowWatchSetting, watching ? QStringLiteral("on") : QStringLiteral("off")});
     }
     // The schema's model (its tables' columns and text lengths, which every
     // image and every written text are checked by) is made once a process,

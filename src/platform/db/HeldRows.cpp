@@ -273,9 +273,9 @@ void requireWatching(const Db &db, pg_conn *conn) {
     if (transaction != 0 && w.transaction == transaction)
         return;
     const bool local = PQtransactionStatus(conn) != PQTRANS_IDLE;
-    const QByteArray sql = "SELECT set_config('" + kRowWatchSetting.toUtf8() + "', 'on', " +
-                           (local ? "true" : "false") + ")";
-    PGresult *r = PQexec(conn, sql.constData());
+    const QByteArray setting = kRowWatchSetting.toUtf8();
+    const char *values[] = {setting.constData(), local ? "true" : "false"};
+    PGresult *r = PQexecParams(conn, "SELECT set_config($1, 'on', $2)", 2, nullptr, values, nullptr, nullptr, 0);
     const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
     PQclear(r);
     if (!ok)

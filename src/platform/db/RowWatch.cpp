@@ -1,5 +1,6 @@
 #include "platform/db/RowWatch.h"
 
+#include "platform/db/Db.h"
 #include "platform/db/HeldRows.h"
 #include "platform/db/SqlNames.h"
 
@@ -12,11 +13,26 @@ namespace db {
 namespace {
 
 // Whether the session asked for the rows changed inside triggers, or for
-// every row: the test of every row another program changes.
-QString rowCondition() {
-    return QStringLiteral("current_setting('%1', true) = 'all' OR (pg_trigger_depth() > 0 AND "
-                          "current_setting('%1', true) = 'on')")
-        .arg(kRowWatchSetting);
+// every row: the test of every row another program changes. A trigger's
+// condition takes no bound value: the setting's name (kRowWatchSetting)
+// stands in the text as the program's own constant.
+const QString kRowCondition = QStringLiteral(
+    "current_setting('tessaly.watch', true) = 'all' OR (pg_trigger_depth() > 0 AND "
+    "current_setting('tessaly.watch', true) = 'on')");
+const QString kTruncateCondition = QStringLiteral("current_setting('tessaly.watch', true) IN ('on', 'all')");
+
+// The watch's arguments for a table: its identity column (empty: its whole
+// row) and the columns of an added row, as literals of the trigger. A
+// trigger's arguments take no bound value either: each is a name of the
+// schema, refused unless it is a plain name.
+QString watchArguments(const TableModel &t) {
+    QStringList args;
+    for (const QString &c : QStringList{t.identity} + t.addedRowColumns) {
+        if (!c.isEmpty() && !isPlainName(c))
+            throw DbError(-1, QStringLiteral("表 %1 的列名 %2 不能写入监视的触发器").arg(t.name, c));
+        args << QLatin1Char('\'') + c + QLatin1Char('\'');
+    }
+    return args.join(QStringLiteral(", "));
 }
 
 QString named(const QString &what) {
@@ -33,15 +49,11 @@ QStringList rowWatchTriggers(const SchemaModel &model) {
         const TableModel *t = model.table(name);
         if (!t->notARecord.isEmpty() || !isPlainName(t->name))
             continue;
-        QStringList args{QLatin1Char('\'') + t->identity + QLatin1Char('\'')};
-        for (const QString &c : t->addedRowColumns)
-            args << QLatin1Char('\'') + c + QLatin1Char('\'');
         out << named(QStringLiteral("AFTER INSERT OR UPDATE OR DELETE ON %1 FOR EACH ROW WHEN (%2) "
                                     "EXECUTE FUNCTION tw_行变动(%3)")
-                         .arg(t->name, rowCondition(), args.join(QStringLiteral(", "))));
-        out << named(QStringLiteral("AFTER TRUNCATE ON %1 FOR EACH STATEMENT WHEN (current_setting('%2', true) IN "
-                                    "('on', 'all')) EXECUTE FUNCTION tw_行变动()")
-                         .arg(t->name, kRowWatchSetting));
+                         .arg(t->name, kRowCondition, watchArguments(*t)));
+        out << named(QStringLiteral("AFTER TRUNCATE ON %1 FOR EACH STATEMENT WHEN (%2) EXECUTE FUNCTION tw_行变动()")
+                         .arg(t->name, kTruncateCondition));
     }
     return out;
 }
