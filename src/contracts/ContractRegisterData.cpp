@@ -739,11 +739,7 @@ QString filterCondition(const ListQuery &q, QVariantList &values) {
 }  // namespace
 
 std::vector<db::ListHandle<RegisteredContract>> contractsRenewedBy(const db::Db &db, const QString &number) {
-    std::vector<db::ListHandle<RegisteredContract>> out;
-    for (const QSqlRecord &r :
-         db.rows(QStringLiteral("SELECT ID FROM 合同信息 WHERE 对应续约合同编号 = ? ORDER BY ID"), {number}))
-        out.push_back(RegisteredContract::handleOf(r.value(0)));
-    return out;
+    return RegisteredContract::handlesWhere(db, QStringLiteral("对应续约合同编号"), number);
 }
 
 std::vector<ListRow> registerList(const db::Db &db, const ListQuery &q) {

@@ -33,10 +33,7 @@ const db::RecordShape &EmployeePhoto::shape() {
 }
 
 std::vector<db::ListHandle<EmployeePhoto>> photosOf(const db::Db &db, const QString &employeeId) {
-    std::vector<db::ListHandle<EmployeePhoto>> out;
-    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID FROM 员工照片 WHERE 工号 = ? ORDER BY ID"), {employeeId}))
-        out.push_back(EmployeePhoto::handleOf(r.value(0)));
-    return out;
+    return EmployeePhoto::handlesWhere(db, QStringLiteral("工号"), employeeId);
 }
 
 std::optional<db::Image<Employee>> readEmployee(const db::Db &db, const QString &employeeId) {

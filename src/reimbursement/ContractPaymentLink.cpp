@@ -52,11 +52,7 @@ private:
 };
 
 std::vector<db::ListHandle<FormPaymentRecord>> paymentRecordsOf(const db::Db &db, const QString &formNumber) {
-    std::vector<db::ListHandle<FormPaymentRecord>> out;
-    for (const QSqlRecord &r :
-         db.rows(QStringLiteral("SELECT ID FROM 合同收付款记录 WHERE 凭证编号 = ? ORDER BY ID"), {formNumber}))
-        out.push_back(FormPaymentRecord::handleOf(r.value(0)));
-    return out;
+    return FormPaymentRecord::handlesWhere(db, QStringLiteral("凭证编号"), formNumber);
 }
 
 // The number of the form the act holds for update, once the act has ended it

@@ -115,6 +115,11 @@ private:
 template <RecordKind K>
 class ListHandle;
 
+// The keys of the rows of `shape`'s table whose `column` (a fixed name of
+// the program's, never outside text) holds `value`, in key order: what a
+// kind's handlesWhere makes its list handles of.
+QVariantList keysWhere(const Db &db, const RecordShape &shape, const QString &column, const QVariant &value);
+
 // What only a list handle, or a row its own write inserted, lets a write
 // hold by its key: no caller holds a record by a key it names itself.
 class HoldByKey {
@@ -317,6 +322,13 @@ protected:
     static ::db::Image<Kind> imageOf(const QSqlQuery &query) { return ::db::Image<Kind>(query); }          \
     static ::db::Image<Kind> imageOf(const ::db::KeptRow &row) { return ::db::Image<Kind>(row); }         \
     static ::db::ListHandle<Kind> handleOf(const QVariant &key) { return ::db::ListHandle<Kind>(key); }    \
+    static std::vector<::db::ListHandle<Kind>> handlesWhere(const ::db::Db &db, const QString &column,      \
+                                                            const QVariant &value) {                        \
+        std::vector<::db::ListHandle<Kind>> out;                                                         \
+        for (const QVariant &key : ::db::keysWhere(db, Kind::shape(), column, value))                    \
+            out.push_back(::db::ListHandle<Kind>(key));                                                  \
+        return out;                                                                                      \
+    }                                                                                                    \
     template <class Self = Kind>                                                                         \
         requires ::db::RowUnderRecord<Self>                                                              \
     static ::db::ListImage<Self> listImageOf(const QVariant &parentValue, std::vector<::db::Image<Self>> rows) { \

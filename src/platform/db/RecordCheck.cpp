@@ -323,4 +323,15 @@ WriteResult notUnderRecord(const QString &which) {
                                                 : QStringLiteral("%1不属于当前记录，未作修改").arg(which));
 }
 
+QVariantList keysWhere(const Db &db, const RecordShape &shape, const QString &column, const QVariant &value) {
+    if (!isPlainName(column))
+        throw DbError(-1, QStringLiteral("列名 %1 不能写入语句").arg(column));
+    QVariantList keys;
+    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %1")
+                                           .arg(shape.keyColumn, shape.table, column),
+                                       {value}))
+        keys << r.value(0);
+    return keys;
+}
+
 }  // namespace db
