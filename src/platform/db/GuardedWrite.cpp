@@ -79,18 +79,31 @@ bool isWriteWord(const QString &w) {
     return words.contains(w);
 }
 
-// Whether the code at `file` (a source location's file name, a literal
-// that lives as long as the program) is one of the project's own tests.
-// Asked with every statement outside a guarded write: each file once.
-bool isTestCode(const char *file) {
+// A source file's path as the compiler was given it (absolute, or relative
+// to the build folder, as ccache gives it), made absolute and clean.
+QString sourcePath(const QString &file, const QString &compiledIn) {
+    return QDir::cleanPath(QDir(compiledIn).absoluteFilePath(file));
+}
+
+// What `judge` says of the code at `file` (a source location's file name, a
+// literal that lives as long as the program), asked of each file once per
+// thread: the questions below come with every statement.
+template <class Judge>
+bool judgedOnce(const char *file, Judge judge) {
     thread_local QHash<const char *, bool> known;
     const auto it = known.constFind(file);
     if (it != known.constEnd())
         return *it;
-    const bool test = isProjectTestCode(QString::fromUtf8(file), QStringLiteral(TESSALY_SOURCE_DIR),
-                                        QStringLiteral(TESSALY_BUILD_DIR));
-    known.insert(file, test);
-    return test;
+    const bool said = judge(QString::fromUtf8(file));
+    known.insert(file, said);
+    return said;
+}
+
+// Whether the code at `file` is one of the project's own tests.
+bool isTestCode(const char *file) {
+    return judgedOnce(file, [](const QString &f) {
+        return isProjectTestCode(f, QStringLiteral(TESSALY_SOURCE_DIR), QStringLiteral(TESSALY_BUILD_DIR));
+    });
 }
 
 QString shortWhere(const std::source_location &where) {
@@ -106,7 +119,7 @@ QString shortWhere(const std::source_location &where) {
 bool isProjectTestCode(const QString &file, const QString &projectRoot, const QString &compiledIn) {
     if (file.isEmpty() || projectRoot.isEmpty())
         return false;
-    const QString path = QDir::cleanPath(QDir(compiledIn).absoluteFilePath(file));
+    const QString path = sourcePath(file, compiledIn);
     const QString tests = QDir::cleanPath(projectRoot) + QStringLiteral("/tests/");
     return path.startsWith(tests);
 }
@@ -185,15 +198,11 @@ quint64 outermostWriteNumber() { return t_outermost; }
 bool isProgramCode(const char *file) { return !isTestCode(file); }
 
 bool isBenchFixtureCode(const char *file) {
-    thread_local QHash<const char *, bool> known;
-    const auto it = known.constFind(file);
-    if (it != known.constEnd())
-        return *it;
-    const QString path = QDir::cleanPath(QDir(QStringLiteral(TESSALY_BUILD_DIR)).absoluteFilePath(QString::fromUtf8(file)));
-    const QString bench = QDir::cleanPath(QStringLiteral(TESSALY_SOURCE_DIR)) + QStringLiteral("/bench/");
-    const bool fixture = path.startsWith(bench) && !path.startsWith(bench + QStringLiteral("load/"));
-    known.insert(file, fixture);
-    return fixture;
+    return judgedOnce(file, [](const QString &f) {
+        const QString path = sourcePath(f, QStringLiteral(TESSALY_BUILD_DIR));
+        const QString bench = QDir::cleanPath(QStringLiteral(TESSALY_SOURCE_DIR)) + QStringLiteral("/bench/");
+        return path.startsWith(bench) && !path.startsWith(bench + QStringLiteral("load/"));
+    });
 }
 
 QString openGuardedWrite() { return t_open.empty() ? QString() : *t_open.back(); }
