@@ -47,8 +47,10 @@ QStringList rowWatchTriggers(const SchemaModel &model) {
     QStringList out;
     for (const QString &name : model.tableNames()) {
         const TableModel *t = model.table(name);
-        if (!t->notARecord.isEmpty() || !isPlainName(t->name))
+        if (!t->notARecord.isEmpty())
             continue;
+        if (!isPlainName(t->name))
+            throw DbError(-1, QStringLiteral("表名 %1 不能写入监视的触发器").arg(t->name));
         out << named(QStringLiteral("AFTER INSERT OR UPDATE OR DELETE ON %1 FOR EACH ROW WHEN (%2) "
                                     "EXECUTE FUNCTION tw_行变动(%3)")
                          .arg(t->name, kRowCondition, watchArguments(*t)));
