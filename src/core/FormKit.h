@@ -24,7 +24,8 @@ class QPushButton;
 // window's own: placement in twips (placeTw of Form.h and the builders
 // below), the hourglass, painting grid ranges, the message for a record that
 // another workstation changed, the year box, the record an editor panel
-// holds (EditedRow).
+// holds (EditedRow). The record a window shows with every box that belongs
+// to it, and the moves of a grid's current row: ShownRecord.h.
 namespace kit {
 
 // Controls created at their design position, in twips.

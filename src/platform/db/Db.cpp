@@ -77,6 +77,27 @@ StatementObserver &observer() {
     return o;
 }
 
+CommitObserver &commitObserver() {
+    static CommitObserver o;
+    return o;
+}
+
+// The commit observer's own writes commit too; they are not observed again.
+void tellCommitted(const QString &connection) {
+    thread_local bool telling = false;
+    if (telling || !commitObserver())
+        return;
+    telling = true;
+    const CommitObserver o = commitObserver();
+    try {
+        o(connection);
+    } catch (...) {
+        telling = false;
+        throw;
+    }
+    telling = false;
+}
+
 // Every open connection's state, by name. Connections are opened, used and
 // closed by several threads at once (each connection by one thread at a
 // time): the map is searched and changed only under its lock, and each
@@ -1295,6 +1316,7 @@ void Db::commit() const {
         throw err;
     }
     st.refused.clear();
+    tellCommitted(name_);
 }
 
 void Db::rollback() const {
@@ -1354,6 +1376,7 @@ void abandonTransaction(const Db &db) {
 }
 
 void setStatementObserver(StatementObserver o) { observer() = std::move(o); }
+void setCommitObserver(CommitObserver o) { commitObserver() = std::move(o); }
 
 bool isUniqueViolation(const DbError &e) {
     const QString d = e.description();

@@ -212,6 +212,13 @@ void abandonTransaction(const Db &db);
 using StatementObserver = std::function<void(const QString &sql, const QVariantList &values)>;
 void setStatementObserver(StatementObserver observer);
 
+// Called after each outermost COMMIT that succeeded, on the thread that
+// committed, with the connection's name: a test plays another workstation's
+// save landing just after a window's own (the observer's own commits are not
+// observed again). None by default.
+using CommitObserver = std::function<void(const QString &connection)>;
+void setCommitObserver(CommitObserver observer);
+
 // True when the statement refused a row because of a unique index.
 bool isUniqueViolation(const DbError &e);
 
