@@ -103,9 +103,20 @@ db::WriteResult updateTemplate(const db::Db &db, const db::Image<RouteTemplateRe
 // The template of the list held for a write of its own or of its steps:
 // Gone when it was deleted or ended meanwhile; its stored row (路径编号)
 // otherwise.
-db::HoldOutcome holdLiveTemplate(const db::Db &db, const db::ListHandle<RouteTemplateRecord> &listed) {
-    db::HoldOutcome held = db::holdListed(db, listed, db::Lock::Update, QStringLiteral("审批路径"),
-                                          {QStringLiteral("路径编号"), QStringLiteral("终止日期")});
+// A template held for a write, by its list handle, or as a window showed it
+// (compared).
+db::HoldOutcome holdTemplate(const db::Db &db, const db::ListHandle<RouteTemplateRecord> &listed) {
+    return db::holdListed(db, listed, db::Lock::Update, QStringLiteral("审批路径"),
+                          {QStringLiteral("路径编号"), QStringLiteral("终止日期")});
+}
+db::HoldOutcome holdTemplate(const db::Db &db, const db::Image<RouteTemplateRecord> &shown) {
+    return db::holdAsRead(db, shown, db::Lock::Update, QStringLiteral("审批路径"),
+                          {QStringLiteral("路径编号"), QStringLiteral("终止日期")});
+}
+
+template <class Template>
+db::HoldOutcome holdLiveTemplate(const db::Db &db, const Template &listed) {
+    db::HoldOutcome held = holdTemplate(db, listed);
     if (held && !held.stored.isNull(QStringLiteral("终止日期")))
         held.refusal = db::WriteResult::gone(
             QStringLiteral("审批路径“%1”").arg(held.stored.value(QStringLiteral("路径编号")).toString()));
@@ -315,9 +326,10 @@ db::WriteResult saveTemplate(const db::Db &db, const core::ActingUser &user, con
     });
 }
 
-db::WriteResult endTemplate(const db::Db &db, const core::ActingUser &user,
-                            const db::ListHandle<RouteTemplateRecord> &listed) {
-    db::GuardedWrite guard;
+namespace {
+
+template <class Template>
+db::WriteResult endListedOrShown(const db::Db &db, const core::ActingUser &user, const Template &listed) {
     return writeRoutes(db, user, [&](const QString &userId) {
         if (const db::HoldOutcome held = holdLiveTemplate(db, listed); !held)
             return *held.refusal;
@@ -329,12 +341,10 @@ db::WriteResult endTemplate(const db::Db &db, const core::ActingUser &user,
     });
 }
 
-db::WriteResult deleteTemplate(const db::Db &db, const core::ActingUser &user,
-                               const db::ListHandle<RouteTemplateRecord> &listed) {
-    db::GuardedWrite guard;
+template <class Template>
+db::WriteResult deleteListedOrShown(const db::Db &db, const core::ActingUser &user, const Template &listed) {
     return writeRoutes(db, user, [&](const QString &) {
-        const db::HoldOutcome held = db::holdListed(db, listed, db::Lock::Update, QStringLiteral("审批路径"),
-                                                    {QStringLiteral("路径编号")});
+        const db::HoldOutcome held = holdTemplate(db, listed);
         if (!held)
             return *held.refusal;
         const QString code = held.stored.value(QStringLiteral("路径编号")).toString();
@@ -348,6 +358,31 @@ db::WriteResult deleteTemplate(const db::Db &db, const core::ActingUser &user,
         db.exec(QStringLiteral("DELETE FROM 经费报销路径设置 WHERE ID = ?"), {listed.key()});
         return db::WriteResult::done();
     });
+}
+
+}  // namespace
+
+db::WriteResult endTemplate(const db::Db &db, const core::ActingUser &user,
+                            const db::ListHandle<RouteTemplateRecord> &listed) {
+    db::GuardedWrite guard;
+    return endListedOrShown(db, user, listed);
+}
+
+db::WriteResult endTemplate(const db::Db &db, const core::ActingUser &user, const db::Image<RouteTemplateRecord> &shown) {
+    db::GuardedWrite guard;
+    return endListedOrShown(db, user, shown);
+}
+
+db::WriteResult deleteTemplate(const db::Db &db, const core::ActingUser &user,
+                               const db::ListHandle<RouteTemplateRecord> &listed) {
+    db::GuardedWrite guard;
+    return deleteListedOrShown(db, user, listed);
+}
+
+db::WriteResult deleteTemplate(const db::Db &db, const core::ActingUser &user,
+                               const db::Image<RouteTemplateRecord> &shown) {
+    db::GuardedWrite guard;
+    return deleteListedOrShown(db, user, shown);
 }
 
 const db::RecordShape &RouteStepRecord::shape() {

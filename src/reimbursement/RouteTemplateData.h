@@ -121,11 +121,17 @@ db::WriteResult saveTemplate(const db::Db &db, const core::ActingUser &user, con
 // stay. Gone when it was ended or deleted meanwhile.
 db::WriteResult endTemplate(const db::Db &db, const core::ActingUser &user,
                             const db::ListHandle<RouteTemplateRecord> &listed);
+// The same for the template as the window showed it: ChangedMeanwhile when
+// it is no longer as shown (renamed, its band or category changed).
+db::WriteResult endTemplate(const db::Db &db, const core::ActingUser &user, const db::Image<RouteTemplateRecord> &shown);
 
 // Deletes a template of the list that has no live step; refused with the
 // message of the window otherwise.
 db::WriteResult deleteTemplate(const db::Db &db, const core::ActingUser &user,
                                const db::ListHandle<RouteTemplateRecord> &listed);
+// The same for the template as the window showed it, compared.
+db::WriteResult deleteTemplate(const db::Db &db, const core::ActingUser &user,
+                               const db::Image<RouteTemplateRecord> &shown);
 
 // The live steps of a template in 序 order, with their images. A step whose
 // department or post is missing (or whose post is no longer the
