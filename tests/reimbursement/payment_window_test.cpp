@@ -751,6 +751,11 @@ TEST_F(PaymentWindow, TheBrowserShowsASheetWithItsLinesAndExportsIt) {
     b->Text1->setText(s("x' OR '1'='1"));
     drive::click(b->Command2);
     EXPECT_EQ(b->List1->ListCount(), 0);
+    // The list read again (▼) shows no sheet: nothing of the one shown before
+    // stays in the header.
+    for (QLabel *l : b->Label2)
+        EXPECT_TRUE(l->text().isEmpty()) << l->text().toStdString();
+    EXPECT_EQ(b->shown(), nullptr);
 }
 
 }  // namespace
