@@ -270,8 +270,13 @@ void frm报销审批路径设置::comAdd_Click() {
     enterAddMode();
 }
 
-void frm报销审批路径设置::reloadTemplates(qint64 selectId) {
-    加载路径列表();
+// The list as the panel's own save left it (read inside the save), its
+// template chosen again: the image the next save compares is the one the
+// save wrote.
+void frm报销审批路径设置::showSavedTemplates(std::vector<rt::RouteTemplate> listed, qint64 selectId) {
+    templates_ = std::move(listed);
+    paintTemplates();
+    comSave->setEnabled(false);
     for (size_t i = 0; i < templates_.size(); ++i) {
         if (templates_[i].id == selectId) {
             MSFlexGrid1->setRow(int(i) + 1);
@@ -354,13 +359,14 @@ void frm报销审批路径设置::comSave_Click() {
     e.start = dates::parse(Text1[5]->text()).value_or(QDate::currentDate());
     e.notes = Text1Remark->toPlainText();
     funds::guarded([&] {
-        const db::WriteResult r = rt::saveTemplate(db::Db::shared(), core::actingUser(), e);
+        std::vector<rt::RouteTemplate> listed;
+        const db::WriteResult r = rt::saveTemplate(db::Db::shared(), core::actingUser(), e, &listed);
         if (!r) {
             // Named as shown, not as typed.
             afterConflict(r, QStringLiteral("审批路径“%1”").arg(adding ? e.name : shownTemplate_.row().name));
             return;
         }
-        reloadTemplates(r.value.toLongLong());
+        showSavedTemplates(std::move(listed), r.value.toLongLong());
         if (adding)
             Combo1->setEnabled(false);
     });

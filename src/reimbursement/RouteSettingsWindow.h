@@ -91,7 +91,7 @@ private:
     void setStepPanel(bool on);
     int currentTemplate() const;  // index into templates_, or -1
     void paintTemplates();
-    void reloadTemplates(qint64 selectId);
+    void showSavedTemplates(std::vector<reimbursement::RouteTemplate> listed, qint64 selectId);
     void afterConflict(const db::WriteResult &r, const QString &what);
     void showStoredTemplate();
     // Writes the steps and shows them as stored; a refusal leaves the grid as it is.

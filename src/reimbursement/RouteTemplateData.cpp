@@ -310,19 +310,28 @@ std::vector<RouteTemplate> loadLiveTemplates(const db::Db &db) {
     return out;
 }
 
-db::WriteResult saveTemplate(const db::Db &db, const core::ActingUser &user, const TemplateEdit &given) {
+db::WriteResult saveTemplate(const db::Db &db, const core::ActingUser &user, const TemplateEdit &given,
+                             std::vector<RouteTemplate> *listed) {
     db::GuardedWrite guard;
     TemplateEdit edit = given;
     edit.categoryCode = door::code(edit.categoryCode);
     if (const auto refusal = bandRefusal(edit.band))
         return db::WriteResult::refused(*refusal);
+    // The list as this save leaves it, read before it commits.
+    const auto listedAfter = [&](db::WriteResult r) {
+        if (r.isDone() && listed)
+            *listed = loadLiveTemplates(db);
+        return r;
+    };
     if (edit.asRead)
-        return writeRoutes(db, user, [&](const QString &userId) { return updateTemplate(db, *edit.asRead, edit, userId); });
+        return writeRoutes(db, user, [&](const QString &userId) {
+            return listedAfter(updateTemplate(db, *edit.asRead, edit, userId));
+        });
     return db::writeWithNewNumber(db, templateNumbering(), [&](db::NumberTaker &n) {
         const core::Acting acting = core::actAs(db, user, kRouteRight);
         if (!acting)
             return *acting.refusal;
-        return insertTemplate(db, edit, n, acting.actor.employeeId);
+        return listedAfter(insertTemplate(db, edit, n, acting.actor.employeeId));
     });
 }
 

@@ -115,7 +115,10 @@ struct TemplateEdit {
 // largest 流水号 plus one, bumped while its code is taken, and the next one
 // when another workstation takes it meanwhile. Done carries the template's
 // ID.
-db::WriteResult saveTemplate(const db::Db &db, const core::ActingUser &user, const TemplateEdit &edit);
+// `listed`, when given, receives the live templates as this save left them
+// (loadLiveTemplates), read inside it before it committed.
+db::WriteResult saveTemplate(const db::Db &db, const core::ActingUser &user, const TemplateEdit &edit,
+                             std::vector<RouteTemplate> *listed = nullptr);
 
 // Ends a live template of the list (终止日期 = the server's date); its steps
 // stay. Gone when it was ended or deleted meanwhile.

@@ -7,6 +7,7 @@
 #include "platform/ui/dialogs/Dialogs.h"
 #include "reimbursement/RouteSettingsWindow.h"
 #include "RouteFixture.h"
+#include "support/AfterCommit.h"
 
 using namespace drive;
 
@@ -360,4 +361,25 @@ TEST_F(RouteSettingsWindow, ATemplateShowsItsOwnCategoryEvenOneNotListed) {
               (QStringList{s("T1 01"), s("T2 02")}));
 }
 
+// Another workstation's change landing right after the panel's own save is
+// not taken for the panel's: 保存 again with nothing typed meets it.
+TEST_F(RouteSettingsWindow, AChangeLandingJustAfterOwnSaveIsNotWrittenOver) {
+    routefx::RouteTest::templ(s("01"), "0", "1000", {});
+    const db::Db other = database()->openSecond(s("route-after-commit"));
+    dlg::DialogScript script;
+    frm报销审批路径设置 *f = openWindow();
+    type(f->Text1[1], s("新名"));
+    {
+        test::AfterNextCommit elsewhere(
+            [&] { other.exec(s("UPDATE 经费报销路径设置 SET 备注 = '另一工作站的备注' WHERE 路径编号 = 'T1'")); });
+        click(f->comSave);
+        ASSERT_EQ(elsewhere.ran(), 1);
+    }
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    click(f->comSave);
+    EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+    EXPECT_EQ(column("SELECT 路径名称, 备注 FROM 经费报销路径设置"), QStringList{s("新名 另一工作站的备注")});
+}
+
 }  // namespace
+
