@@ -312,9 +312,6 @@ RoutePlan planRoute(const db::Db &db, const QString &kind, const QString &fundCo
 
 namespace {
 
-QVariant keyOf(const db::ListHandle<FormRecord> &form) { return form.key(); }
-QVariant keyOf(const ShownForm &form) { return form.header.key(); }
-
 template <class Form>
 db::WriteResult submitAsListedOrShown(const db::Db &db, const core::ActingUser &user, const Form &form) {
     db::Transaction tx(db);
@@ -327,7 +324,7 @@ db::WriteResult submitAsListedOrShown(const db::Db &db, const core::ActingUser &
     if (const auto refusal = notMakersRefusal(db, acting.actor, held.stored, QStringLiteral("提交审批")))
         return *refusal;
     const QString userId = acting.actor.employeeId;
-    const qint64 formId = keyOf(form).toLongLong();
+    const qint64 formId = formKey(form).toLongLong();
     const std::optional<FormHeader> head = readFormHeader(db, formId);
     const QString which = QStringLiteral("报销单“%1”").arg(head->number);
     const std::vector<FormLine> lines = readFormLines(db, formId);

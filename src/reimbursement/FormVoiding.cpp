@@ -33,9 +33,6 @@ void undoBooking(const db::Db &db, const db::Held &form, const QString &source, 
 
 namespace {
 
-QVariant keyOf(const db::ListHandle<FormRecord> &form) { return form.key(); }
-QVariant keyOf(const ShownForm &form) { return form.header.key(); }
-
 template <class Form>
 db::WriteResult voidAsListedOrShown(const db::Db &db, const core::ActingUser &user, const Form &form) {
     db::Transaction tx(db);
@@ -53,7 +50,7 @@ db::WriteResult voidAsListedOrShown(const db::Db &db, const core::ActingUser &us
         return *refusal;
     const int n = db.execAffected(QStringLiteral("UPDATE 报销单表 SET 作废日期 = ? WHERE 报销单ID = ? AND 报销人 = ? "
                                                  "AND 报批日期 IS NULL AND 作废日期 IS NULL"),
-                                  {core::serverDate(db), keyOf(form), acting.actor.employeeId});
+                                  {core::serverDate(db), formKey(form), acting.actor.employeeId});
     if (n != 1)
         return db::WriteResult::changedMeanwhile(QStringLiteral("报销单“%1”").arg(number));
     // Undone once the form is void: the helpers undo only what a form that

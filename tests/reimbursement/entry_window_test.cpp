@@ -17,6 +17,7 @@
 #include "reimbursement/SignIn.h"
 #include "support/AfterCommit.h"
 #include "support/ChildProcesses.h"
+#include "support/GridMoves.h"
 #include "support/OrgBuilder.h"
 #include "support/QueryPlans.h"
 #include "support/TestDb.h"
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QThread>
+#include <functional>
 
 using namespace reimbursement;
 using drive::s;
@@ -970,6 +972,36 @@ TEST_F(EntryWindow, AChangeLandingJustAfterOwnSaveIsNotWrittenOver) {
         EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
         EXPECT_EQ(drive::column("SELECT 对方单位名称 FROM 报销单表"), QStringList{s("另一工作站")});
         EXPECT_EQ(drive::column("SELECT CAST(金额 AS INTEGER) FROM 报销单表"), QStringList{s("777")});
+        drive::unloadAll();
+    }
+}
+
+// The voucher writes the form it shows: the list's current row moved by a
+// press released outside the list or by an arrow key while it holds typing
+// leaves that typing on its own form, never on the row now current.
+TEST_F(EntryWindow, TheVoucherWritesItsOwnFormWhateverTheListsRowBecame) {
+    const struct {
+        const char *how;
+        std::function<void(FlexGrid *)> move;
+    } moves[] = {
+        {"press released outside", [](FlexGrid *g) { test::pressCellReleaseOutside(g, 2, frm报销单处理::colSummary); }},
+        {"arrow", [](FlexGrid *g) { test::arrowInGrid(g, Qt::Key_Down); }},
+    };
+    for (const auto &m : moves) {
+        SCOPED_TRACE(m.how);
+        clearTables({s("报销单表"), s("报销单明细")});
+        dlg::DialogScript script;
+        const qint64 first = storedForm({"BX2026-000131"}, {{"5010201", "12"}});
+        const qint64 second = storedForm({"BX2026-000132"}, {{"5010201", "13"}});
+        frm报销单处理 *f = openWindow();
+        showStored(f, first);
+        drive::type(f->Text17[2], s("30"));
+        m.move(f->MSFlexGrid1);
+        ASSERT_EQ(f->chosenFormId(), second);
+        drive::click(f->Command3);
+        EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+        EXPECT_EQ(headerAmount(first), s("30.00"));
+        EXPECT_EQ(headerAmount(second), s("13.00"));
         drive::unloadAll();
     }
 }
