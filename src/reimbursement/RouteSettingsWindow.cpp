@@ -461,7 +461,8 @@ void frm报销审批路径设置::saveSteps(const std::vector<rt::RouteStepRow> 
         return;
     const db::ListHandle<rt::RouteTemplateRecord> listed = *shownTemplate_.row().handle;
     funds::guarded([&] {
-        const db::WriteResult r = rt::saveRouteSteps(db::Db::shared(), core::actingUser(), listed, rows, removed);
+        std::vector<rt::RouteStepRow> saved;
+        const db::WriteResult r = rt::saveRouteSteps(db::Db::shared(), core::actingUser(), listed, rows, removed, &saved);
         if (r.kind == db::WriteResult::Kind::Refused) {
             MsgBox(r.reason, dlg::vbInformation);
             return;
@@ -470,7 +471,8 @@ void frm报销审批路径设置::saveSteps(const std::vector<rt::RouteStepRow> 
             afterConflict(r, QStringLiteral("审批路径“%1”").arg(code));
             return;
         }
-        加载审批环节();
+        // The steps as this save left them, read inside it.
+        steps_->setRows(saved);
     });
 }
 

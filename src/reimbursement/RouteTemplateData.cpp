@@ -406,7 +406,7 @@ std::vector<RouteStepRow> loadRouteSteps(const db::Db &db, const QString &templa
 
 db::WriteResult saveRouteSteps(const db::Db &db, const core::ActingUser &user,
                                const db::ListHandle<RouteTemplateRecord> &listed, const std::vector<RouteStepRow> &given,
-                               const std::vector<RouteStepRow> &removed) {
+                               const std::vector<RouteStepRow> &removed, std::vector<RouteStepRow> *saved) {
     db::GuardedWrite guard;
     std::vector<RouteStepRow> steps = given;
     for (RouteStepRow &s : steps) {
@@ -418,7 +418,15 @@ db::WriteResult saveRouteSteps(const db::Db &db, const core::ActingUser &user,
     funds::addStoredKeys(keys, removed);
     if (const auto refusal = funds::sameRowTwice(keys))
         return *refusal;
-    return writeRoutes(db, user, [&](const QString &userId) { return writeSteps(db, listed, steps, removed, userId); });
+    return writeRoutes(db, user, [&](const QString &userId) {
+        const db::WriteResult r = writeSteps(db, listed, steps, removed, userId);
+        if (r.isDone() && saved) {
+            const QString code =
+                db.scalar(QStringLiteral("SELECT 路径编号 FROM 经费报销路径设置 WHERE ID = ?"), {listed.key()}).toString();
+            *saved = loadRouteSteps(db, code);
+        }
+        return r;
+    });
 }
 
 }  // namespace reimbursement

@@ -154,8 +154,10 @@ std::vector<RouteStepRow> loadRouteSteps(const db::Db &db, const QString &templa
 // does not belong to its department or answers to nobody, and when one
 // stored step comes twice; Gone when the template was ended or deleted
 // meanwhile.
+// `saved`, when given, receives the template's steps as this save left them,
+// read inside it before it committed.
 db::WriteResult saveRouteSteps(const db::Db &db, const core::ActingUser &user,
                                const db::ListHandle<RouteTemplateRecord> &listed, const std::vector<RouteStepRow> &steps,
-                               const std::vector<RouteStepRow> &removed);
+                               const std::vector<RouteStepRow> &removed, std::vector<RouteStepRow> *saved = nullptr);
 
 }  // namespace reimbursement

@@ -361,24 +361,41 @@ TEST_F(RouteSettingsWindow, ATemplateShowsItsOwnCategoryEvenOneNotListed) {
               (QStringList{s("T1 01"), s("T2 02")}));
 }
 
-// Another workstation's change landing right after the panel's own save is
-// not taken for the panel's: 保存 again with nothing typed meets it.
+// Another workstation's change landing right after the window's own save of
+// the template or of its steps is not taken for the window's: the same
+// button again with nothing typed meets it, and the change stays.
 TEST_F(RouteSettingsWindow, AChangeLandingJustAfterOwnSaveIsNotWrittenOver) {
-    routefx::RouteTest::templ(s("01"), "0", "1000", {});
+    using F = frm报销审批路径设置;
+    const struct {
+        const char *what;
+        QPushButton *F::*button;
+        const char *elsewhere;
+        const char *stored;
+    } saves[] = {
+        {"the template", &F::comSave, "UPDATE 经费报销路径设置 SET 备注 = '另一工作站的备注'",
+         "SELECT 备注 FROM 经费报销路径设置"},
+        {"its steps", &F::comSSave, "UPDATE 经费报销审批路径详细 SET 岗位 = 'P2'", "SELECT 岗位 FROM 经费报销审批路径详细"},
+    };
     const db::Db other = database()->openSecond(s("route-after-commit"));
-    dlg::DialogScript script;
-    frm报销审批路径设置 *f = openWindow();
-    type(f->Text1[1], s("新名"));
-    {
-        test::AfterNextCommit elsewhere(
-            [&] { other.exec(s("UPDATE 经费报销路径设置 SET 备注 = '另一工作站的备注' WHERE 路径编号 = 'T1'")); });
-        click(f->comSave);
-        ASSERT_EQ(elsewhere.ran(), 1);
+    for (const auto &c : saves) {
+        SCOPED_TRACE(c.what);
+        clearTables({s("经费报销路径设置"), s("经费报销审批路径详细")});
+        templateSerial_ = 0;
+        routefx::RouteTest::templ(s("01"), "0", "1000", {{s("D1"), s("P1")}});
+        dlg::DialogScript script;
+        F *f = openWindow();
+        {
+            test::AfterNextCommit elsewhere([&] { other.exec(s(c.elsewhere)); });
+            click(f->*c.button);
+            ASSERT_EQ(elsewhere.ran(), 1);
+        }
+        EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+        const QStringList afterOthers = column(c.stored);
+        click(f->*c.button);
+        EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+        EXPECT_EQ(column(c.stored), afterOthers);
+        unloadAll();
     }
-    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
-    click(f->comSave);
-    EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
-    EXPECT_EQ(column("SELECT 路径名称, 备注 FROM 经费报销路径设置"), QStringList{s("新名 另一工作站的备注")});
 }
 
 }  // namespace
