@@ -9,6 +9,7 @@
 #include "support/Keeper.h"
 #include "support/OrgBuilder.h"
 #include "support/AfterCommit.h"
+#include "support/GridMoves.h"
 #include "support/TestDb.h"
 
 #include <QtTest>
@@ -529,7 +530,8 @@ TEST_F(FundCategoriesTest, ThePanelsOpenOnTheRowsOwnValues) {
     EXPECT_EQ(w->previewColour(), vbWindowBackground);
     QTest::mouseClick(w->Command9, Qt::LeftButton);
     EXPECT_EQ(cat::colourFromDb(stored(QStringLiteral("01")).value(5)), std::optional<OleColorValue>(picked));
-    EXPECT_TRUE(stored(QStringLiteral("02")).value(5).isNull());
+    EXPECT_EQ(cat::colourFromDb(stored(QStringLiteral("02")).value(5)), std::nullopt);
+    EXPECT_FALSE(w->rowColour(rowOf(QStringLiteral("02"))).has_value());
 
     clickCell(rowOf(QStringLiteral("01")), W::colDepartment);
     QTest::mouseClick(w->Command1, Qt::LeftButton);
@@ -539,6 +541,30 @@ TEST_F(FundCategoriesTest, ThePanelsOpenOnTheRowsOwnValues) {
     QTest::mouseClick(w->Command1, Qt::LeftButton);
     ASSERT_NE(w->TreeView1->SelectedItem(), nullptr);
     EXPECT_EQ(w->TreeView1->SelectedItem()->Key(), QStringLiteral("$D2"));
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+}
+
+// A panel writes the row it was opened over, and the cell editor the cell
+// it lies on, whatever the grid's current row became meanwhile.
+TEST_F(FundCategoriesTest, APanelWritesTheRowItWasOpenedOver) {
+    open();
+    dlg::DialogScript script;
+    clickCell(rowOf(QStringLiteral("01")), W::colColour);
+    QTest::mouseClick(w->Command1, Qt::LeftButton);
+    QTest::mouseClick(w->Label2[4], Qt::LeftButton);
+    const OleColorValue picked = w->previewColour();
+    test::arrowInGrid(g, Qt::Key_Down);
+    ASSERT_EQ(g->Row(), rowOf(QStringLiteral("02")));
+    QTest::mouseClick(w->Command9, Qt::LeftButton);
+    EXPECT_EQ(cat::colourFromDb(stored(QStringLiteral("01")).value(5)), std::optional<OleColorValue>(picked));
+    EXPECT_EQ(cat::colourFromDb(stored(QStringLiteral("02")).value(5)), std::nullopt);
+    EXPECT_FALSE(w->rowColour(rowOf(QStringLiteral("02"))).has_value());
+
+    clickCell(rowOf(QStringLiteral("01")), W::colNote);
+    test::pressCellReleaseOutside(g, rowOf(QStringLiteral("02")), W::colNote);
+    type(QStringLiteral("甲的说明"));
+    EXPECT_EQ(cell(rowOf(QStringLiteral("01")), W::colNote), QStringLiteral("甲的说明"));
+    EXPECT_TRUE(cell(rowOf(QStringLiteral("02")), W::colNote).isEmpty());
     EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
 }
 
