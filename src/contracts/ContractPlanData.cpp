@@ -78,7 +78,36 @@ std::vector<PlanInstalment> loadInstalments(const db::Db &db, PlanSide side, con
     return out;
 }
 
+ListedPlan loadListedPlan(const db::Db &db, PlanSide side, const QString &number) {
+    ListedPlan plan;
+    plan.rows = loadInstalments(db, side, number);
+    if (side == PlanSide::Receipt) {
+        std::vector<db::Image<ReceiptInstalment>> images;
+        for (const PlanInstalment &p : plan.rows)
+            images.push_back(std::get<db::Image<ReceiptInstalment>>(*p.image));
+        plan.listed = ReceiptInstalment::listImageOf(number, std::move(images));
+    } else {
+        std::vector<db::Image<PaymentInstalment>> images;
+        for (const PlanInstalment &p : plan.rows)
+            images.push_back(std::get<db::Image<PaymentInstalment>>(*p.image));
+        plan.listed = PaymentInstalment::listImageOf(number, std::move(images));
+    }
+    return plan;
+}
+
 namespace {
+
+// Holds every stored instalment of the side as the window listed them.
+db::ListHoldOutcome holdListedPlan(const db::Db &db, const db::Image<reg::RegisteredContract> &contract, PlanSide side,
+                                   const InstalmentList &listed, const QString &which) {
+    return std::visit(
+        [&]<class K>(const db::ListImage<K> &list) -> db::ListHoldOutcome {
+            if ((side == PlanSide::Receipt) != std::is_same_v<K, ReceiptInstalment>)
+                return {db::notUnderRecord(which)};
+            return db::holdList(db, contract, list, db::Lock::Update, which);
+        },
+        listed);
+}
 
 // Why the grid's amounts are none a box would take, before anything is read.
 std::optional<QString> refuseAmounts(const PlanTable &t, const std::vector<PlanInstalment> &rows) {
@@ -150,14 +179,21 @@ QString whichInstalment(const PlanInstalment &p) { return QStringLiteral("%1的�
 
 db::WriteResult saveInstalments(const db::Db &db, const core::ActingUser &user,
                                 const db::Image<reg::RegisteredContract> &contract, PlanSide side,
-                                std::vector<PlanInstalment> &rows) {
+                                InstalmentList &listed, std::vector<PlanInstalment> &rows) {
     db::GuardedWrite guard;
     const PlanTable &t = planTable(side);
     if (const auto refusal = refuseAmounts(t, rows))
         return db::WriteResult::refused(*refusal);
     const QString number = contract.value(QStringLiteral("合同编号")).toString();
     std::vector<PlanInstalment> saved = rows;
+    std::optional<InstalmentList> listedNow;
     const db::WriteResult r = writeOnPlan(db, user, contract, side, [&] {
+        // The plan as the window listed it, rows it no longer shows included:
+        // rows written beside another workstation's (a plan generated twice)
+        // would double it unseen.
+        if (const db::ListHoldOutcome held = holdListedPlan(db, contract, side, listed, QStringLiteral("合同%1的计划").arg(number));
+            !held)
+            return *held.refusal;
         // The stored rows are held in the order of their IDs, whatever order
         // the grid lists them in.
         std::vector<const PlanInstalment *> stored;
@@ -191,15 +227,18 @@ db::WriteResult saveInstalments(const db::Db &db, const core::ActingUser &user,
             }
         }
         // What the window holds from now on: the rows as stored.
-        std::vector<PlanInstalment> now = loadInstalments(db, side, number);
+        ListedPlan now = loadListedPlan(db, side, number);
         for (PlanInstalment &p : saved)
-            for (const PlanInstalment &n : now)
+            for (const PlanInstalment &n : now.rows)
                 if (n.id == p.id)
                     p.image = n.image;
+        listedNow = std::move(now.listed);
         return db::WriteResult::done();
     });
-    if (r.isDone())
+    if (r.isDone()) {
         rows = std::move(saved);
+        listed = std::move(*listedNow);
+    }
     return r;
 }
 

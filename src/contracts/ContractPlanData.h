@@ -31,7 +31,9 @@ struct PlanTable {
 const PlanTable &planTable(PlanSide side);
 
 struct PlanInstalment;
+struct ListedPlan;
 std::vector<PlanInstalment> loadInstalments(const db::Db &db, PlanSide side, const QString &number);
+ListedPlan loadListedPlan(const db::Db &db, PlanSide side, const QString &number);
 
 // A stored instalment of one side's table, under its register contract
 // (named by its number).
@@ -42,6 +44,7 @@ public:
 private:
     TESSALY_IMAGE_READERS(ReceiptInstalment)
     friend std::vector<PlanInstalment> loadInstalments(const db::Db &, PlanSide, const QString &);
+    friend ListedPlan loadListedPlan(const db::Db &, PlanSide, const QString &);
 };
 class PaymentInstalment : public db::RowUnderValue<reg::RegisteredContract, u"合同编号"> {
 public:
@@ -50,6 +53,7 @@ public:
 private:
     TESSALY_IMAGE_READERS(PaymentInstalment)
     friend std::vector<PlanInstalment> loadInstalments(const db::Db &, PlanSide, const QString &);
+    friend ListedPlan loadListedPlan(const db::Db &, PlanSide, const QString &);
 };
 // The kind of a side's instalments.
 template <PlanSide S>
@@ -69,6 +73,19 @@ struct PlanInstalment {
     std::optional<InstalmentImage> image;
 };
 
+// Every stored instalment of one side of a contract as the window listed
+// them, whether the grid still shows them or not (a long-term run replaces
+// the rows shown, not those stored): a save compares the stored set with it,
+// so a row another workstation added meanwhile is seen, and an empty list
+// stands for an empty stored set.
+using InstalmentList = std::variant<db::ListImage<ReceiptInstalment>, db::ListImage<PaymentInstalment>>;
+
+// The side's instalments of a contract and their list, from one read.
+struct ListedPlan {
+    std::vector<PlanInstalment> rows;
+    std::optional<InstalmentList> listed;
+};
+
 // The plan is the register editor's: every write holds the contract the
 // plan window read (`contract`) for its edits (ContractAction::EditRegister),
 // so a contract submitted, in force, finished or voided keeps its plan
@@ -79,15 +96,18 @@ struct PlanInstalment {
 inline const QString kNotReceiptContract = QStringLiteral("该合同不是收款合同，不能设置收款计划");
 inline const QString kNotPaymentContract = QStringLiteral("该合同是收款合同，不能设置付款计划");
 //
-// Stores the grid in one transaction: rows with an image are updated as they
-// were read (a row of another contract or side is refused; one changed or
-// deleted meanwhile, say by a receipt booked against it, is ChangedMeanwhile
-// or Gone), rows without one inserted; the new IDs and images are written
-// back into `rows`. Amounts and 余额 carry at most two decimals. When
-// anything is refused nothing is stored and `rows` is left as it was.
+// Stores the grid in one transaction, over the stored plan as the window
+// listed it (`listed`: ChangedMeanwhile when a row was added, changed or
+// deleted meanwhile, say by a receipt booked against it or by another
+// workstation's generated plan): rows with an image are updated as they were
+// read (a row of another contract or side is refused), rows without one
+// inserted; the new IDs and images are written back into `rows`, and
+// `listed` becomes the stored plan as the write left it. Amounts and 余额
+// carry at most two decimals. When anything is refused nothing is stored and
+// `rows` and `listed` are left as they were.
 db::WriteResult saveInstalments(const db::Db &db, const core::ActingUser &user,
                                 const db::Image<reg::RegisteredContract> &contract, PlanSide side,
-                                std::vector<PlanInstalment> &rows);
+                                InstalmentList &listed, std::vector<PlanInstalment> &rows);
 
 // Deletes one stored instalment as read, refused while records are booked
 // against it.
