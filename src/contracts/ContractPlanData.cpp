@@ -78,6 +78,13 @@ std::vector<PlanInstalment> loadInstalments(const db::Db &db, PlanSide side, con
     return out;
 }
 
+struct PlanLists {
+    template <class K>
+    static InstalmentList of(const QVariant &number, std::vector<db::Image<K>> rows) {
+        return K::listImageOf(number, std::move(rows));
+    }
+};
+
 ListedPlan loadListedPlan(const db::Db &db, PlanSide side, const QString &number) {
     ListedPlan plan;
     plan.rows = loadInstalments(db, side, number);
@@ -85,14 +92,29 @@ ListedPlan loadListedPlan(const db::Db &db, PlanSide side, const QString &number
         std::vector<db::Image<ReceiptInstalment>> images;
         for (const PlanInstalment &p : plan.rows)
             images.push_back(std::get<db::Image<ReceiptInstalment>>(*p.image));
-        plan.listed = ReceiptInstalment::listImageOf(number, std::move(images));
+        plan.listed = PlanLists::of<ReceiptInstalment>(number, std::move(images));
     } else {
         std::vector<db::Image<PaymentInstalment>> images;
         for (const PlanInstalment &p : plan.rows)
             images.push_back(std::get<db::Image<PaymentInstalment>>(*p.image));
-        plan.listed = PaymentInstalment::listImageOf(number, std::move(images));
+        plan.listed = PlanLists::of<PaymentInstalment>(number, std::move(images));
     }
     return plan;
+}
+
+InstalmentList listedWithout(const InstalmentList &listed, const std::optional<QVariant> &key) {
+    const auto kept = [&](const auto &rows) {
+        std::remove_cvref_t<decltype(rows)> out;
+        if (key)
+            for (const auto &row : rows)
+                if (row.key() != *key)
+                    out.push_back(row);
+        return out;
+    };
+    if (const auto *receipts = std::get_if<db::ListImage<ReceiptInstalment>>(&listed))
+        return PlanLists::of<ReceiptInstalment>(receipts->parentValue(), kept(receipts->rows()));
+    const auto &payments = std::get<db::ListImage<PaymentInstalment>>(listed);
+    return PlanLists::of<PaymentInstalment>(payments.parentValue(), kept(payments.rows()));
 }
 
 namespace {
@@ -259,25 +281,15 @@ db::WriteResult deleteInstalment(const db::Db &db, const core::ActingUser &user,
 
 db::WriteResult clearInstalments(const db::Db &db, const core::ActingUser &user,
                                  const db::Image<reg::RegisteredContract> &contract, PlanSide side,
-                                 const std::vector<PlanInstalment> &shown) {
+                                 const InstalmentList &listed) {
     db::GuardedWrite guard;
     const PlanTable &t = planTable(side);
     const QString number = contract.value(QStringLiteral("合同编号")).toString();
     return writeOnPlan(db, user, contract, side, [&] {
-        const auto stored = db.rows(QStringLiteral("SELECT ID FROM %1 WHERE 合同编号 = ? ORDER BY ID%2")
-                                        .arg(t.table, db::lockClause(db, db::Lock::Update)),
-                                    {number});
-        size_t shownStored = 0;
-        for (const PlanInstalment &p : shown) {
-            if (!p.image)
-                continue;
-            ++shownStored;
-            if (const db::HoldOutcome held = holdInstalment(db, contract, side, *p.image, whichInstalment(p)); !held)
-                return *held.refusal;
-        }
         // A row another workstation added is not the user's to clear unseen.
-        if (stored.size() != shownStored)
-            return db::WriteResult::changedMeanwhile(QStringLiteral("合同%1的计划").arg(number));
+        if (const db::ListHoldOutcome held = holdListedPlan(db, contract, side, listed, QStringLiteral("合同%1的计划").arg(number));
+            !held)
+            return *held.refusal;
         const qint64 booked =
             db.scalar(QStringLiteral("SELECT COUNT(*) FROM %2 r INNER JOIN %1 p ON r.%3 = p.ID WHERE p.合同编号 = ?")
                           .arg(t.table, t.records, t.recordPlanId),

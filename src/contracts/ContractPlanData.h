@@ -32,6 +32,7 @@ const PlanTable &planTable(PlanSide side);
 
 struct PlanInstalment;
 struct ListedPlan;
+struct PlanLists;  // makes the list images of the plan's kinds
 std::vector<PlanInstalment> loadInstalments(const db::Db &db, PlanSide side, const QString &number);
 ListedPlan loadListedPlan(const db::Db &db, PlanSide side, const QString &number);
 
@@ -44,7 +45,7 @@ public:
 private:
     TESSALY_IMAGE_READERS(ReceiptInstalment)
     friend std::vector<PlanInstalment> loadInstalments(const db::Db &, PlanSide, const QString &);
-    friend ListedPlan loadListedPlan(const db::Db &, PlanSide, const QString &);
+    friend struct PlanLists;
 };
 class PaymentInstalment : public db::RowUnderValue<reg::RegisteredContract, u"合同编号"> {
 public:
@@ -53,7 +54,7 @@ public:
 private:
     TESSALY_IMAGE_READERS(PaymentInstalment)
     friend std::vector<PlanInstalment> loadInstalments(const db::Db &, PlanSide, const QString &);
-    friend ListedPlan loadListedPlan(const db::Db &, PlanSide, const QString &);
+    friend struct PlanLists;
 };
 // The kind of a side's instalments.
 template <PlanSide S>
@@ -77,8 +78,11 @@ struct PlanInstalment {
 // them, whether the grid still shows them or not (a long-term run replaces
 // the rows shown, not those stored): a save compares the stored set with it,
 // so a row another workstation added meanwhile is seen, and an empty list
-// stands for an empty stored set.
+// stands for an empty stored set. After the window's own delete of a row
+// (`key`) or of them all (none), the list is the one it had without them:
+// never read again after the commit, where another's row would slip in.
 using InstalmentList = std::variant<db::ListImage<ReceiptInstalment>, db::ListImage<PaymentInstalment>>;
+InstalmentList listedWithout(const InstalmentList &listed, const std::optional<QVariant> &key);
 
 // The side's instalments of a contract and their list, from one read.
 struct ListedPlan {
@@ -114,12 +118,12 @@ db::WriteResult saveInstalments(const db::Db &db, const core::ActingUser &user,
 db::WriteResult deleteInstalment(const db::Db &db, const core::ActingUser &user,
                                  const db::Image<reg::RegisteredContract> &contract, const InstalmentImage &instalment);
 // Deletes the side's instalments of the contract, which must be those the
-// window shows, each as read (ChangedMeanwhile when one was added, changed
+// window listed, each as read (ChangedMeanwhile when one was added, changed
 // or deleted meanwhile); refused (nothing deleted) while any of them has
 // records booked against it.
 db::WriteResult clearInstalments(const db::Db &db, const core::ActingUser &user,
                                  const db::Image<reg::RegisteredContract> &contract, PlanSide side,
-                                 const std::vector<PlanInstalment> &shown);
+                                 const InstalmentList &listed);
 
 inline const QString kInstalmentBooked = QStringLiteral("该笔计划已有收/付款记录，不能删除");
 inline const QString kPlanBooked = QStringLiteral("本合同的计划已有收/付款记录，不能清空计划");

@@ -487,6 +487,8 @@ void frm合同收付款计划设置::Command3_Click() {
         }
     }
     panelRow_ = -1;  // refilled below from the row that becomes current
+    if (rows_[size_t(i)].image && listed_)
+        listed_ = listedWithout(*listed_, std::visit([](const auto &image) { return image.key(); }, *rows_[size_t(i)].image));
     rows_.erase(rows_.begin() + i);
     repaintGrid();
     if (rows_.empty()) {
@@ -533,8 +535,10 @@ void frm合同收付款计划设置::Command9_Click() {
     if (dlg::MsgBox(u("确定要删除吗？"), dlg::vbYesNo | dlg::vbExclamation, core::programName()) != dlg::vbYes)
         return;
     try {
-        const db::WriteResult r = contract_ ? clearInstalments(db::Db::shared(), core::actingUser(), *contract_, side_, rows_)
-                                            : db::WriteResult::gone(u("合同%1").arg(contractNumber()));
+        // The plan as listed: rows a long-term run no longer shows go too.
+        const db::WriteResult r = contract_ && listed_
+                                      ? clearInstalments(db::Db::shared(), core::actingUser(), *contract_, side_, *listed_)
+                                      : db::WriteResult::gone(u("合同%1").arg(contractNumber()));
         if (!r.isDone()) {
             kit::tellResult(r, QString(), dlg::vbInformation, core::programName());
             if (kit::isConflict(r))
@@ -546,6 +550,7 @@ void frm合同收付款计划设置::Command9_Click() {
         return;
     }
     clearPanel();
+    listed_ = listedWithout(*listed_, std::nullopt);
     rows_.clear();
     repaintGrid();
     Command2->setText(kAddPlan);

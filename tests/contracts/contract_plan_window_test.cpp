@@ -470,3 +470,30 @@ TEST_F(ContractPlansTest, TypingGoesToThePanelsRowWhateverMovesTheGrid) {
         drive::unloadAll();
     }
 }
+
+// The window's own delete and clear leave it the plan it saves against: a
+// save after them is not taken for another workstation's change.
+TEST_F(ContractPlansTest, ASaveAfterTheWindowsOwnDeleteOrClearIsStored) {
+    const qint64 first = addPayment("HT-1", QDate(2025, 1, 1), "100");
+    const qint64 second = addPayment("HT-1", QDate(2025, 2, 1), "200");
+    dlg::DialogScript script;
+    auto *w = openPlan("合同付款计划设置");
+    drive::clickCell(w->MSFlexGrid1, 1, 3);
+    script.answer(dlg::vbYes);
+    click(w->Command3);
+    ASSERT_EQ(count("SELECT COUNT(*) FROM 合同付款计划表 WHERE ID = ?", {first}), 0);
+    drive::type(w->Text1, s("250"));
+    click(w->Command1);
+    click(w->Command8);
+    EXPECT_EQ(script.lastText(), s("计划保存完成"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同付款计划表 WHERE ID = ? AND 付款金额 = 250", {second}), 1);
+
+    script.answer(dlg::vbYes);
+    click(w->Command9);
+    ASSERT_EQ(count("SELECT COUNT(*) FROM 合同付款计划表"), 0);
+    click(w->Command2);
+    putRow(w, QDate(2025, 9, 1), "900");
+    click(w->Command8);
+    EXPECT_EQ(script.lastText(), s("计划保存完成"));
+    EXPECT_EQ(column("SELECT 付款日期 FROM 合同付款计划表").size(), 1);
+}

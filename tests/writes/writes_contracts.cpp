@@ -1012,7 +1012,7 @@ const bool kClearInstalments = [] {
     Add<InstalmentCase> a("contracts::clearInstalments", "contracts", "合同付款计划表");
     a.arrange(withInstalment)
         .act([](World &w, InstalmentCase &c) {
-            return Outcome::of(clearInstalments(w.db, c.who.acting(), *c.asRead.image, c.side, c.stored));
+            return Outcome::of(clearInstalments(w.db, c.who.acting(), *c.asRead.image, c.side, *c.listed));
         })
         .checkDone([](World &w, InstalmentCase &c) {
             EXPECT_EQ(scalar(w, "SELECT COUNT(*) FROM 合同付款计划表 WHERE 合同编号 = ?", {c.asRead.number}).toInt(), 0);
@@ -1033,6 +1033,7 @@ const bool kClearInstalments = [] {
                    InstalmentCase other;
                    withInstalment(w, other);
                    c.stored = other.stored;
+                   c.listed = other.listed;
                })
         .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, u("deletes the contract's rows once"))
