@@ -330,11 +330,11 @@ QString storedInstalment(qint64 id) {
 
 // 计划确定 and 计划保存 with nothing typed store the instalment as it was: its
 // own date (never today's), and none for a row stored without a date, even
-// after a dated row was shown in the panel.
+// after a row differing in every box was shown in the panel.
 TEST_F(ContractPlansTest, AnInstalmentConfirmedUntouchedIsStoredAsItWas) {
     const qint64 dated = addPayment("HT-1", QDate(2025, 3, 1), "100");
     const qint64 undated = db().insertReturningId(
-        s("INSERT INTO 合同付款计划表 (合同编号, 付款金额, 余额, 付款条件) VALUES ('HT-1', 200, 200, '验收后')"));
+        s("INSERT INTO 合同付款计划表 (合同编号, 付款金额, 余额, 付款条件) VALUES ('HT-1', 200, NULL, '验收后')"));
     const QString datedAsStored = storedInstalment(dated), undatedAsStored = storedInstalment(undated);
     dlg::DialogScript script;
     auto *w = openPlan("合同付款计划设置");
@@ -348,6 +348,8 @@ TEST_F(ContractPlansTest, AnInstalmentConfirmedUntouchedIsStoredAsItWas) {
     drive::clickCell(w->MSFlexGrid1, rowOf(w, dated), 3);
     drive::clickCell(w->MSFlexGrid1, rowOf(w, undated), 3);
     ASSERT_EQ(w->Text1->text(), s("200.00"));
+    EXPECT_TRUE(w->Text2->text().isEmpty());
+    EXPECT_EQ(w->Text3->toPlainText(), s("验收后"));
     click(w->Command1);
     click(w->Command8);
     EXPECT_EQ(storedInstalment(dated), datedAsStored);
