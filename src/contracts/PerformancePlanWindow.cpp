@@ -199,8 +199,21 @@ void frm合同履行计划::reloadAfterRefusal() {
         checkedNode_.showStoredFrom(nodes_);
 }
 
+// A panel holding typing for its milestone lets it go for another only when
+// the user says so; otherwise the grid goes back to the panel's row.
+bool frm合同履行计划::mayTakeAnother(kit::ShownRecord<PerformanceNode> &panel, FlexGrid *grid, int index) {
+    if (!panel.holds() || panel.isOf(nodes_[size_t(index)]) || !panel.typed() ||
+        kit::mayDiscardInput(u("节点“%1”").arg(panel.row().stage)))
+        return true;
+    if (const int own = panel.indexIn(nodes_); own >= 0)
+        grid->setRow(own + 1);
+    return false;
+}
+
 void frm合同履行计划::MSFlexGrid1_Click() {
     if (const int i = currentIndex(MSFlexGrid1); i >= 0) {
+        if (!mayTakeAnother(panelNode_, MSFlexGrid1, i))
+            return;
         panelNode_.show(nodes_[i]);
         MSFlexGrid1->setCol(0);
         MSFlexGrid1->setColSel(MSFlexGrid1->Cols() - 1);
@@ -326,7 +339,7 @@ void frm合同履行计划::Command2_Click() { Unload(); }
 
 void frm合同履行计划::MSFlexGrid2_Click() {
     const int i = currentIndex(MSFlexGrid2);
-    if (i < 0)
+    if (i < 0 || !mayTakeAnother(checkedNode_, MSFlexGrid2, i))
         return;
     checkedNode_.show(nodes_[i]);
     MSFlexGrid2->setCol(0);

@@ -69,6 +69,7 @@ private:
     // After a refusal: the list as stored, and each panel its milestone as
     // stored (emptied when it is gone).
     void reloadAfterRefusal();
+    bool mayTakeAnother(kit::ShownRecord<contracts::PerformanceNode> &panel, FlexGrid *grid, int index);
 
     bool editMode_ = true;
     std::vector<contracts::PerformanceNode> nodes_;

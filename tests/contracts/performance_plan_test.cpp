@@ -319,7 +319,8 @@ TEST_F(ContractPlansTest, TheCheckDateOfOneMilestoneIsNotStoredWithTheNext) {
 
 // Another workstation's save lands just after the panel's own: 确定 again
 // with nothing typed is refused and keeps it; a panel whose grid row moved
-// (a press released outside, an arrow key) still writes its own milestone.
+// (a press released outside, an arrow key) still writes its own milestone,
+// and a click on another row asks before its typing goes.
 TEST_F(ContractPlansTest, EachPanelWritesItsOwnMilestoneAsItLeftIt) {
     const db::Db second = database()->openSecond(s("performance-race-second"));
     struct Case {
@@ -354,6 +355,12 @@ TEST_F(ContractPlansTest, EachPanelWritesItsOwnMilestoneAsItLeftIt) {
         test::arrowInGrid(g, Qt::Key_Up);
         test::arrowInGrid(g, Qt::Key_Down);
         ASSERT_EQ(g->Row(), 2);
+        script.answer(dlg::vbNo);
+        drive::clickCell(g, 2, 1);
+        ASSERT_EQ(script.asked().size(), 1u);
+        EXPECT_EQ(script.lastText(), s("节点“签约”的修改尚未保存，要放弃这些修改吗？"));
+        EXPECT_EQ(g->Row(), 1);
+        script.clear();
         {
             test::AfterNextCommit other([&] { second.exec(s(c.otherChange)); });
             click(w->*c.save);
