@@ -420,5 +420,32 @@ TEST_F(InTrayWindowTest, ARefusedAnswersOpinionNeverGoesToAnotherEntry) {
     EXPECT_TRUE(w->Command4->isEnabled());
 }
 
+// A refusal that leaves E3's entry for HA listed (his post lost the
+// in-tray's right meanwhile): HA stays chosen, never the first entry, shown
+// as stored with the opinion he typed; once the right is back, his answer
+// goes to HA.
+TEST_F(InTrayWindowTest, ARefusedAnswerKeepsItsEntryChosenWithItsOpinion) {
+    const db::Db second = database()->openSecond(s("in-tray-right-second"));
+    dlg::DialogScript script;
+    frm合同流转信息 *w = openAs("E3");
+    ASSERT_EQ(w->List1->ListCount(), 2);
+    w->List1->setListIndex(1);
+    w->Text13->setPlainText(s("A的意见"));
+    second.exec(s("UPDATE 岗位权限设置 SET 授权 = 0 WHERE 岗位代号 = 'P3'"));
+    second.exec(s("UPDATE 合同信息 SET 合同名称 = 'HA新名称' WHERE 合同编号 = 'HA'"));
+    drive::click(w->Command4);
+    ASSERT_FALSE(script.texts().isEmpty());
+    ASSERT_EQ(w->List1->ListCount(), 2) << script.lastText().toStdString();
+    EXPECT_EQ(w->List1->ListIndex(), 1);
+    EXPECT_EQ(w->Text1->text(), s("HA"));
+    EXPECT_EQ(w->Text2->text(), s("HA新名称"));
+    EXPECT_EQ(w->Text13->toPlainText(), s("A的意见"));
+    second.exec(s("UPDATE 岗位权限设置 SET 授权 = 1 WHERE 岗位代号 = 'P3'"));
+    drive::click(w->Command4);
+    EXPECT_EQ(drive::column("SELECT 合同编号 || ':' || 意见 FROM 合同流转信息表 WHERE 意见 IS NOT NULL"),
+              QStringList{s("HA:A的意见")});
+    EXPECT_NE(pending("HB", "P3"), 0);
+}
+
 }  // namespace
 }  // namespace circ
