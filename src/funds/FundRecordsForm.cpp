@@ -704,7 +704,12 @@ void FundRecordsForm<F>::takeCategory(Node *node) {
 
 template <class F>
 void FundRecordsForm<F>::到位记录列表(const QString &number) {
-    details_ = loadRecordDetails<F>(db::Db::shared(), number);
+    showRecordDetails(loadRecordDetails<F>(db::Db::shared(), number));
+}
+
+template <class F>
+void FundRecordsForm<F>::showRecordDetails(std::vector<funds::RecordDetail<F>> details) {
+    details_ = std::move(details);
     shareEntered_.assign(details_.size(), true);
     detailsStored_ = true;
     showDetails();
@@ -890,28 +895,15 @@ void FundRecordsForm<F>::saveNew(const QDate &date, Money amount) {
     for (const SubjectShare &s : details_)
         r.shares.emplace_back(s.code, s.share);
     r.source = source_;
-    const db::WriteResult result = insertRecord<F>(db::Db::shared(), core::actingUser(), r);
-    if (!told(result, texts_.fundWord + fund_.code))
+    SavedRecord<F> saved;
+    const db::WriteResult result = insertRecord<F>(db::Db::shared(), core::actingUser(), r, &saved);
+    if (!told(result, texts_.fundWord + fund_.code) || !saved.record)
         return;
-    const QVariantList made = result.value.toList();
-    Row row;
-    row.number = made.value(1).toString();
-    row.date = date;
-    row.amount = amount;
-    row.fund = fund_;
-    row.planNumber = source_.planNumber;
-    row.categoryCode = source_.categoryCode;
-    row.categoryName = source_.categoryName;
-    row.itemCode = source_.itemCode;
-    row.itemName = source_.itemName;
-    // The record as stored: what a further change compares.
-    if (const std::optional<Row> stored = loadRecord<F>(db::Db::shared(), made.value(0).toLongLong()))
-        row = *stored;
+    // The record as its insert left it: what a further change compares.
+    const Row &row = *saved.record;
     appendListRow(row);
-    editing_.fill(row);
     MSFlexGrid1->setRow(MSFlexGrid1->Rows() - 1);
-    Text4->setText(row.number);
-    到位记录列表(row.number);
+    showSaved(saved);
     setStatus(QStringLiteral("修改记录"));
     shownInput_ = panelInput();
     Command7->hide();
@@ -932,23 +924,32 @@ void FundRecordsForm<F>::saveChange(const QDate &date, Money amount) {
     c.date = date;
     c.amount = amount;
     c.shares = details_;
-    const db::WriteResult result = updateRecord<F>(db::Db::shared(), core::actingUser(), editing_.image(), c);
-    if (!told(result, family_.recordWord + QStringLiteral("记录") + asRead.number))
+    SavedRecord<F> saved;
+    const db::WriteResult result = updateRecord<F>(db::Db::shared(), core::actingUser(), editing_.image(), c, &saved);
+    if (!told(result, family_.recordWord + QStringLiteral("记录") + asRead.number) || !saved.record)
         return;
-    // The record as stored: what the list shows and a further change compares.
-    Row record = asRead;
-    if (const std::optional<Row> stored = loadRecord<F>(db::Db::shared(), asRead.id())) {
-        record = *stored;
-    } else {
-        record.date = date;
-        record.amount = amount;
-    }
-    editing_.fill(record);
+    // The record as its change left it: what the list shows and a further
+    // change compares.
+    const Row &record = *saved.record;
     if (const int row = listRowOf(record.id())) {
         list_[size_t(row - 1)] = record;
         fillListRow(row, record);
     }
-    到位记录列表(record.number);
+    showSaved(saved);
+}
+
+// The panel after its own save: every box and the details from what the
+// save wrote, read inside its transaction.
+template <class F>
+void FundRecordsForm<F>::showSaved(const SavedRecord<F> &saved) {
+    const Row &record = *saved.record;
+    editing_.fill(record);
+    fund_ = record.fund;
+    Text4->setText(record.number);
+    Text3->setText(record.fund.text());
+    Text1->setText(dates::show(record.date));
+    Text2->setText(record.amount.toPlain());
+    showRecordDetails(saved.details);
     shownInput_ = panelInput();
 }
 

@@ -97,6 +97,8 @@ public:
     void 获取未终止课题();
     void 获取年度预算计划经费类别(int year);
     void 到位记录列表(const QString &number);
+    void showRecordDetails(std::vector<funds::RecordDetail<F>> details);
+    void showSaved(const funds::SavedRecord<F> &saved);
     Money 合计() const;
 
     void Command1_Click();
