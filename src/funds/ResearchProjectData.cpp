@@ -435,7 +435,7 @@ std::vector<RouteStep> listRouteSteps(const db::Db &db, const QString &number) {
 
 db::WriteResult saveRouteStep(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
                               const db::ListImage<ProjectRouteStep> &route, const RouteStep &given,
-                              const std::vector<qint64> &order) {
+                              const std::vector<qint64> &order, std::optional<Route> *saved) {
     db::GuardedWrite guard;
     RouteStep step = given;
     step.departmentCode = door::code(step.departmentCode);
@@ -475,6 +475,8 @@ db::WriteResult saveRouteStep(const db::Db &db, const core::ActingUser &user, co
         if (std::find(ids.begin(), ids.end(), id) == ids.end())
             ids.push_back(id);
         renumber(db, u("KT课题报销审批路径"), number, ids);
+        if (saved)
+            *saved = readRoute(db, number);
         return db::WriteResult::done(id);
     });
 }
@@ -524,7 +526,8 @@ Group readGroup(const db::Db &db, const QString &number) {
 std::vector<Member> listMembers(const db::Db &db, const QString &number) { return readGroup(db, number).members; }
 
 db::WriteResult saveMember(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
-                           const db::ListImage<ProjectMember> &group, const Member &given) {
+                           const db::ListImage<ProjectMember> &group, const Member &given,
+                           std::optional<Group> *saved) {
     db::GuardedWrite guard;
     Member m = given;
     m.employeeId = door::code(m.employeeId);
@@ -574,6 +577,8 @@ db::WriteResult saveMember(const db::Db &db, const core::ActingUser &user, const
         }
         if (m.firstReviewer)  // the mark moves: nobody else keeps it
             db.exec(u("UPDATE KT课题小组成员 SET 报销 = 0 WHERE 课题编号 = ? AND ID <> ? AND 报销 <> 0"), {number, id});
+        if (saved)
+            *saved = readGroup(db, number);
         return db::WriteResult::done(id);
     });
 }
