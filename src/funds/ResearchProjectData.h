@@ -321,15 +321,19 @@ struct CodeEntry {
 // The writes of a list are the acts of the user the log-in made, through
 // the list's window.
 //
+// The insert and the change fill `saved`, when given, with the entry as
+// they wrote it, read inside their transaction.
+//
 // Inserts an entry (Done with its ID); an empty text is refused.
 template <CodeList L>
-db::WriteResult insertCodeEntry(const db::Db &db, const core::ActingUser &user, const QString &text);
+db::WriteResult insertCodeEntry(const db::Db &db, const core::ActingUser &user, const QString &text,
+                                std::optional<CodeEntry<L>> *saved = nullptr);
 // Changes or deletes an entry as it was read: Gone when it no longer exists,
 // ChangedMeanwhile when another workstation changed it since. A stored
 // entry may be cleared to the empty text.
 template <CodeList L>
 db::WriteResult updateCodeEntry(const db::Db &db, const core::ActingUser &user, const db::Image<ProjectCodeEntry<L>> &asRead,
-                                const QString &text);
+                                const QString &text, std::optional<CodeEntry<L>> *saved = nullptr);
 template <CodeList L>
 db::WriteResult deleteCodeEntry(const db::Db &db, const core::ActingUser &user,
                                 const db::Image<ProjectCodeEntry<L>> &asRead);
