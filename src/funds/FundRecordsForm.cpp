@@ -4,6 +4,7 @@
 #include "core/Connection.h"
 #include "core/ErrorMessages.h"
 #include "core/FormKit.h"
+#include "core/ShownRecord.h"
 #include "core/KeyFilters.h"
 #include "core/LogonContext.h"
 #include "core/UserStatusBar.h"
@@ -216,6 +217,13 @@ void FundRecordsForm<F>::connectEvents() {
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
     connect(MSFlexGrid2, &FlexGrid::Click, this, [this] { MSFlexGrid2_Click(); });
     connect(MSFlexGrid2, &FlexGrid::Scroll, this, [this] { Text5->hide(); });
+    // The share box closes when the grid's current row leaves its row (a
+    // press released outside, the arrow keys): a share typed next reaches no
+    // other subject. Its own Enter moves on and opens it again.
+    kit::onRowMove(MSFlexGrid2, this, [this](int, int) {
+        Text5->hide();
+        shareRow_ = 0;
+    });
     connect(TreeView1, &TreeView::NodeClick, this, [this](Node *n) { takeFund(n); });
     connect(MonthView1, &MonthView::DateClick, this, [this](const QDate &d) {
         Text1->setText(dates::show(d));
@@ -777,7 +785,8 @@ void FundRecordsForm<F>::MSFlexGrid2_Click() {
 template <class F>
 void FundRecordsForm<F>::openEditor(bool useDefault) {
     MSFlexGrid2->setCol(dShare);
-    const size_t i = size_t(MSFlexGrid2->Row() - 1);
+    shareRow_ = MSFlexGrid2->Row();
+    const size_t i = size_t(shareRow_ - 1);
     Text5->setGeometry(MSFlexGrid2->x() + tw(MSFlexGrid2->CellLeft()), MSFlexGrid2->y() + tw(MSFlexGrid2->CellTop()),
                        tw(MSFlexGrid2->CellWidth()), tw(MSFlexGrid2->CellHeight()));
     if (shareEntered_[i] || !useDefault) {
@@ -799,8 +808,10 @@ void FundRecordsForm<F>::Text5_KeyPress(int &keyAscii) {
         return;
     }
     keyAscii = 0;
-    const size_t i = size_t(MSFlexGrid2->Row() - 1);
-    if (i >= details_.size())
+    // The row the box was opened over, whatever the grid's current row is.
+    const int row = shareRow_;
+    const size_t i = size_t(row - 1);
+    if (row < 1 || i >= details_.size())
         return;
     const QString text = Text5->text().trimmed();
     if (text.isEmpty()) {
@@ -815,10 +826,10 @@ void FundRecordsForm<F>::Text5_KeyPress(int &keyAscii) {
         details_[i].share = *m;
         shareEntered_[i] = true;
     }
-    MSFlexGrid2->setTextMatrix(MSFlexGrid2->Row(), dShare, shareEntered_[i] ? details_[i].share.toGrouped() : QString());
+    MSFlexGrid2->setTextMatrix(row, dShare, shareEntered_[i] ? details_[i].share.toGrouped() : QString());
     showDetailTotals();
-    if (MSFlexGrid2->Row() < MSFlexGrid2->Rows() - 1) {
-        MSFlexGrid2->setRow(MSFlexGrid2->Row() + 1);
+    if (row < MSFlexGrid2->Rows() - 1) {
+        MSFlexGrid2->setRow(row + 1);
         openEditor(true);
     } else {
         Text5->hide();

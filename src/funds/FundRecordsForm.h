@@ -162,6 +162,7 @@ private:
     std::vector<Row> list_;
     std::vector<Detail> details_;
     std::vector<bool> shareEntered_;
+    int shareRow_ = 0;  // the detail row the share box was opened over
     bool detailsStored_ = false;  // the details are a saved record's, not the fund's plan
     funds::FundRef fund_;
     funds::BudgetSource source_;

@@ -3,6 +3,7 @@
 #include "core/Connection.h"
 #include "core/ErrorMessages.h"
 #include "core/FormKit.h"
+#include "core/ShownRecord.h"
 #include "core/KeyFilters.h"
 #include "core/LogonContext.h"
 #include "core/UserStatusBar.h"
@@ -299,6 +300,10 @@ void frm额度计划信息::connectEvents() {
         hideHeaderPickers();
     });
     connect(Text2, &QLineEdit::returnPressed, this, [this] { Text2_Enter(); });
+    // The amount box over an allowance closes when the grid's current row
+    // leaves it (a press released outside, the arrow keys): what is typed
+    // next reaches no other employee's allowance.
+    kit::onRowMove(MSFlexGrid2, this, [this](int, int) { Text2->hide(); });
 }
 
 // The grid, its pickers and their buttons are DepartmentPostGrid's; the row
@@ -740,7 +745,7 @@ void frm额度计划信息::Text2_Enter() {
         Text2->selectAll();
         return;
     }
-    const int row = MSFlexGrid2->Row();
+    const int row = highlighted_;  // the row the box was opened over
     if (Check2->Value() == vbChecked) {
         for (Allowance &a : allowances_)
             a.amount = *amount;

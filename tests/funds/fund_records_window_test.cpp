@@ -10,6 +10,7 @@
 #include "platform/ui/dialogs/Dialogs.h"
 
 #include <QTest>
+#include "support/GridMoves.h"
 #include "support/AfterCommit.h"
 #include <type_traits>
 
@@ -515,6 +516,24 @@ TEST_F(RecordsWindow, WithoutAStartedPlanNoAllocationCanBeSaved) {
     click(w->Command8);
     ASSERT_EQ(script.asked().size(), 1u);
     EXPECT_EQ(script.asked()[0].text, u("请选择预算经费类别"));
+}
+
+// The share box closes when the grid's current row leaves its subject (a
+// press released outside): a share typed then reaches no other subject.
+TEST_F(RecordsWindow, TheShareBoxClosesWhenItsRowIsLeft) {
+    addProject("KT-1", "课题一", {u("5010201=5000"), u("5010301=20000")});
+    auto *w = open<frm课题经费到款记录>();
+    dlg::DialogScript script;
+    click(w->Command1);
+    pickFund(w, "KT-1");
+    type(w->Text2, u("100"));
+    clickCell(w->MSFlexGrid2, 1, AnyRecordsForm::dShare);
+    ASSERT_TRUE(w->Text5->isVisible());
+    test::pressCellReleaseOutside(w->MSFlexGrid2, 2, AnyRecordsForm::dShare);
+    EXPECT_FALSE(w->Text5->isVisible());
+    type(w->Text5, u("100"));
+    QTest::keyClick(w->Text5, Qt::Key_Return);
+    EXPECT_EQ(w->MSFlexGrid2->TextMatrix(2, AnyRecordsForm::dShare), QString());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QTest>
+#include "support/GridMoves.h"
 
 using namespace funds;
 
@@ -861,6 +862,27 @@ TEST_F(QuotaPlan, RowsAddedMeanwhileRefuseTheSaveAndUnchangedRowsAreNotRewritten
     for (const char *table : {"额度计划详细", "额度报销审批路径设置"})
         EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM %1 WHERE UpdateDate = ?").arg(s(table)), {stamp}).toInt(), 3)
             << table;
+}
+
+// The amount box over an allowance closes when the grid's current row
+// leaves it: what is typed then changes no other employee's allowance.
+TEST_F(QuotaPlan, TheAllowanceBoxClosesWhenItsRowIsLeft) {
+    const QString number = insertPlan(1, "定额", year);
+    dlg::DialogScript script;
+    frm额度计划信息 *f = openWindow();
+    clickListRow(f, number);
+    click(f->Command2);
+    f->TabStrip1->setSelectedIndex(1);
+    if (f->Check2->Value() == vbChecked)
+        click(f->Check2);
+    clickCell(f->MSFlexGrid2, 1, frm额度计划信息::allowName);
+    ASSERT_TRUE(f->Text2->isVisible());
+    test::pressCellReleaseOutside(f->MSFlexGrid2, 2, frm额度计划信息::allowName);
+    EXPECT_FALSE(f->Text2->isVisible());
+    f->Text2->selectAll();
+    QTest::keyClicks(f->Text2, s("555"));
+    QTest::keyClick(f->Text2, Qt::Key_Return);
+    EXPECT_EQ(gridColumn(f->MSFlexGrid2, frm额度计划信息::allowAmount).mid(1), (QStringList{s("100.00"), s("100.00")}));
 }
 
 }  // namespace

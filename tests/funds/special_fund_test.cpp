@@ -12,6 +12,7 @@
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 #include "support/LockedSpan.h"
+#include "support/GridMoves.h"
 
 #include <QFontMetrics>
 
@@ -753,6 +754,29 @@ TEST_F(SpecialFund, ANewFundHoldsItsNumberOnlyForItsInserts) {
     ASSERT_TRUE(sp::saveFund(db(), user, e).isDone());
     EXPECT_FALSE(span.statements().isEmpty());
     EXPECT_EQ(span.reads(), QStringList());
+}
+
+// The editors over a plan line close when the grid's current row leaves it
+// (a press released outside, an arrow key): the amount typed or the subject
+// picked next reaches no other line.
+TEST_F(SpecialFund, PlanEditorsCloseWhenTheirLineIsLeft) {
+    dlg::DialogScript script;
+    frm专项计划信息 *f = openWindow();
+    click(f->Command1);
+    addPlanLine(f, s("5010201"), s("100"));
+    addPlanLine(f, s("5010203"), s("200"));
+    clickCell(f->MSFlexGrid2, 1, frm专项计划信息::planAmount);
+    ASSERT_TRUE(f->Text8->isVisible());
+    test::pressCellReleaseOutside(f->MSFlexGrid2, 2, frm专项计划信息::planAmount);
+    EXPECT_FALSE(f->Text8->isVisible());
+    clickCell(f->MSFlexGrid2, 1, frm专项计划信息::planName);
+    click(f->Command10);
+    ASSERT_TRUE(f->List1->isVisible());
+    test::arrowInGrid(f->MSFlexGrid2, Qt::Key_Down);
+    EXPECT_FALSE(f->List1->isVisible());
+    EXPECT_FALSE(f->Command10->isVisible());
+    EXPECT_EQ(drive::gridColumn(f->MSFlexGrid2, frm专项计划信息::planAmount).mid(0, 2),
+              (QStringList{s("100.00"), s("200.00")}));
 }
 
 }  // namespace
