@@ -13,6 +13,7 @@
 #include "support/TestDb.h"
 #include "support/LockedSpan.h"
 #include "support/GridMoves.h"
+#include "support/AfterCommit.h"
 
 #include <QFontMetrics>
 
@@ -709,6 +710,27 @@ TEST_F(SpecialFund, AChangeMadeMeanwhileIsToldAndKept) {
         EXPECT_EQ(f->Text4->text(), s("实验室专项"));  // shown anew
         drive::unloadAll();
     }
+}
+
+// Another workstation's change lands right after the panel's own save: the
+// panel, shown anew with values and image from one reading, shows that
+// change, so 确定 again with nothing typed keeps it.
+TEST_F(SpecialFund, AnotherSaveJustAfterOursIsNeverWrittenOver) {
+    insertFund(db(), 1, s("专项一"));
+    const db::Db other = database()->openSecond(s("special-after-commit"));
+    dlg::DialogScript script;
+    frm专项计划信息 *f = openWindow();
+    f->chooseListRow(1);
+    click(f->Command2);
+    type(f->Text7, s("本站的来源"));
+    {
+        test::AfterNextCommit after([&] { other.exec(s("UPDATE ZX专项信息 SET 专项名称 = '另一工作站的名称'")); });
+        click(f->Command8);
+        ASSERT_EQ(after.ran(), 1);
+    }
+    EXPECT_EQ(f->Text4->text(), s("另一工作站的名称"));
+    click(f->Command8);
+    EXPECT_EQ(column("SELECT 专项名称 || '/' || 经费来源 FROM ZX专项信息"), QStringList{s("另一工作站的名称/本站的来源")});
 }
 
 // The panel holds the fund it was filled from: the list read again (the
