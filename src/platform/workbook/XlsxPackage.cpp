@@ -37,10 +37,9 @@ struct ZipCloser {
 };
 using Zip = std::unique_ptr<zip_t, ZipCloser>;
 
-// What went wrong with a package, said in Chinese (libzip's own texts are
-// English): by libzip's code, and for a failure of the file itself by the
-// operating system's.
-QString zipReason(int zipCode, int systemCode) {
+}  // namespace
+
+QString zipErrorText(int zipCode, int systemCode) {
     switch (zipCode) {
     case ZIP_ER_NOZIP: return QStringLiteral("不是zip格式的文件");
     case ZIP_ER_INCONS:
@@ -74,9 +73,11 @@ QString zipReason(int zipCode, int systemCode) {
     }
 }
 
+namespace {
+
 QString zipReason(zip_t *z) {
     zip_error_t *e = zip_get_error(z);
-    return zipReason(zip_error_code_zip(e), zip_error_code_system(e));
+    return zipErrorText(zip_error_code_zip(e), zip_error_code_system(e));
 }
 
 Zip openZip(const files::CheckedPath &path, int flags, QString &error) {
@@ -84,7 +85,7 @@ Zip openZip(const files::CheckedPath &path, int flags, QString &error) {
     errno = 0;
     zip_t *z = zip_open(QFile::encodeName(path.openable()).constData(), flags, &code);
     if (!z) {
-        const QString why = zipReason(code, errno);
+        const QString why = zipErrorText(code, errno);
         error = code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS ? QStringLiteral("文件“%1”不是Excel工作簿（%2）").arg(path.openable(), why)
                                                               : QStringLiteral("无法打开文件“%1”（%2）").arg(path.openable(), why);
     }
