@@ -313,6 +313,12 @@ db::WriteResult finishInsert(const db::Db &db, const db::Image<RegisteredContrac
 
 }  // namespace
 
+std::optional<QString> typedNumberRefusal(const QString &typed) {
+    if (typed.trimmed() != typed)
+        return kNumberBlanks;
+    return door::newCode(typed, QStringLiteral("合同编号"), true).refusal;
+}
+
 QString numberTakenMessage(const QString &number) {
     return number + QStringLiteral("编号的合同已经存在，请输入其他的合同编号");
 }
@@ -345,8 +351,8 @@ db::WriteResult insertContractAsTyped(const db::Db &db, const core::ActingUser &
     };
     if (!typedNumber.isEmpty()) {
         number = typedNumber;
-        if (typedNumber.trimmed() != typedNumber)
-            return db::WriteResult::refused(kNumberBlanks);
+        if (const auto refusal = typedNumberRefusal(typedNumber))
+            return db::WriteResult::refused(*refusal);
         try {
             db::Transaction tx(db);
             if (auto refusal = refuseCodes())

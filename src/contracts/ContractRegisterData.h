@@ -162,6 +162,12 @@ QString numberTakenMessage(const QString &number);
 // A number is looked up as typed: blanks around it would make it another
 // contract's number to the eye.
 inline const QString kNumberBlanks = QStringLiteral("合同编号的前后不能有空格");
+// Why a typed contract number cannot name a new contract: blanks around it
+// (kNumberBlanks), or what the code door refuses in any code that names a
+// record (door::newCode: a blank, quote or symbol inside, a character that
+// shows as nothing or as another), so that no two contracts look alike and
+// a window that cuts a caption at its first blank finds the number whole.
+std::optional<QString> typedNumberRefusal(const QString &typed);
 // The refusal of a type deleted since it was chosen.
 QString typeGoneMessage(const QString &typeCode);
 

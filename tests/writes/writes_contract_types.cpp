@@ -469,7 +469,7 @@ const bool kAttachments = [] {
     namespace cs = contractcases;
     const auto contractOf = [](AttachmentCase &c) { return c.contractId; };
     Add<AttachmentCase> up("contracts::attachments::upload", "contracts", "合同附件");
-    cs::refusedInStates<AttachmentCase>(up, cs::A::EditRegister, contractOf);
+    cs::refusedInStates<AttachmentCase>(up, cs::A::Attach, contractOf);
     up.arrange([](World &w, AttachmentCase &c) {
             c.number = newContract(w);
             c.contractId = contractId(w, c.number);
@@ -502,7 +502,7 @@ const bool kAttachments = [] {
             u("the stored name becomes a file name only on this system's own file system, which holds any character"));
 
     Add<AttachmentCase> rm("contracts::attachments::remove", "contracts", "合同附件");
-    cs::refusedInStates<AttachmentCase>(rm, cs::A::EditRegister, contractOf);
+    cs::refusedInStates<AttachmentCase>(rm, cs::A::Attach, contractOf);
     rm.arrange(withAttachment)
         .act([](World &w, AttachmentCase &c) { return Outcome::of(ca::remove(w.db, c.who.acting(), *c.stored->image)); })
         .checkDone([](World &w, AttachmentCase &c) { EXPECT_TRUE(ca::list(w.db, c.number).empty()); })
