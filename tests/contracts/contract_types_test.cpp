@@ -154,6 +154,7 @@ TEST_F(ContractTypesTest, TypesAreUniqueAndCarryTheirModeAndPathAlong) {
 #include "core/SubjectPickerWindow.h"
 #include "platform/ui/controls/StatusBar.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "support/AfterCommit.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -310,6 +311,70 @@ TEST_F(TypesWindowTest, AStalePathIsNotReorderedBesideTheStepPicked) {
 // write on the other panel (refused or done), never pairs the panel's
 // values with another row or a fresh image. Another workstation's change of
 // the panel's row is refused, or shown before the save, and stays.
+// After its own save the panel holds the type as its write left it: another
+// workstation's change landing just after that commit is not taken for the
+// window's, and a second 确定 with nothing typed is refused, not written over it.
+TEST_F(TypesWindowTest, AChangeLandingJustAfterTheOwnSaveIsNotWrittenOver) {
+    clearTables({s("财务科目")});
+    db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('501', '教育事业支出'), ('601', '事业收入')"));
+    dlg::DialogScript script;
+    auto *w = form<frm合同类型设置>();
+    w->Show(vbModeless);
+    ASSERT_EQ(w->Text1->text(), s("T2"));
+    const db::Db other = database()->openSecond(s("types-after-commit"));
+    drive::type(w->Text2, s("本站的名称"));
+    {
+        test::AfterNextCommit after([&] { other.exec(s("UPDATE 合同类型 SET 字 = 'QT' WHERE 合同类型编号 = 'T2'")); });
+        drive::click(w->Command1);
+        ASSERT_EQ(after.ran(), 1);
+    }
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    EXPECT_EQ(w->Text4->text(), s("SK"));  // as written
+    drive::click(w->Command1);
+    EXPECT_EQ(script.lastText(), s("合同类型“T2”已被其他用户修改或删除，数据将重新读取。"));
+    EXPECT_EQ(drive::column("SELECT 合同类型 || '/' || 字 FROM 合同类型 WHERE 合同类型编号 = 'T2'"),
+              QStringList{s("本站的名称/QT")});
+    EXPECT_EQ(w->Text4->text(), s("QT"));
+}
+
+// A refusal leaves the type the user picked selected (not the last one),
+// shows what is stored, and keeps only what the user typed on it: the next
+// 确定 writes the typing beside the other's change. A new type starts
+// empty, and a 字 another type numbers with is refused.
+TEST_F(TypesWindowTest, ARefusalKeepsTheTypeShownAndANewTypeStartsEmpty) {
+    clearTables({s("财务科目")});
+    db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('501', '教育事业支出'), ('601', '事业收入')"));
+    db().exec(s("UPDATE 合同类型 SET 单级流转 = 1 WHERE 合同类型编号 = 'T1'"));
+    dlg::DialogScript script;
+    auto *w = form<frm合同类型设置>();
+    w->Show(vbModeless);
+    drive::clickCell(w->MSFlexGrid1, 1, 1);
+    ASSERT_EQ(w->Text1->text(), s("T1"));
+    drive::type(w->Text2, s("采购二"));
+    database()->openSecond(s("types-refusal")).exec(s("UPDATE 合同类型 SET 字 = 'CG' WHERE 合同类型编号 = 'T1'"));
+    drive::click(w->Command1);
+    ASSERT_EQ(script.lastText(), s("合同类型“T1”已被其他用户修改或删除，数据将重新读取。"));
+    EXPECT_EQ(w->Text1->text(), s("T1"));
+    EXPECT_EQ(w->MSFlexGrid1->Row(), 1);
+    EXPECT_EQ(w->Text2->text(), s("采购二"));
+    EXPECT_EQ(w->Text4->text(), s("CG"));
+    drive::click(w->Command1);
+    EXPECT_EQ(drive::column("SELECT 合同类型 || '/' || 字 FROM 合同类型 WHERE 合同类型编号 = 'T1'"),
+              QStringList{s("采购二/CG")});
+
+    drive::click(w->Command2);  // 新增
+    EXPECT_EQ(w->Text4->text(), QString());
+    EXPECT_EQ(w->Check1->Value(), 0);
+    drive::type(w->Text1, s("T5"));
+    drive::type(w->Text2, s("新类"));
+    w->Combo1->setListIndex(1);
+    drive::type(w->Text4, s("CG"));
+    script.answer(dlg::vbYes);  // no subject
+    drive::click(w->Command1);
+    EXPECT_EQ(script.lastText(), ct::prefixTakenMessage(s("CG"), s("T1")));
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同类型 WHERE 合同类型编号 = 'T5'"), 0);
+}
+
 TEST_F(TypesWindowTest, EachPanelWritesTheRowItWasFilledFrom) {
     using W = frm合同类型设置;
     using Act = std::function<void(W *, const db::Db &)>;
