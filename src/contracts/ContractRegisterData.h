@@ -44,8 +44,7 @@ private:
     friend std::vector<ListRow> registerList(const db::Db &, const ListQuery &);
     friend std::vector<db::ListHandle<RegisteredContract>> contractsRenewedBy(const db::Db &, const QString &);
     friend db::WriteResult deleteContract(const db::Db &, const core::ActingUser &, const db::Image<RegisteredContract> &);
-    friend db::WriteResult deleteContract(const db::Db &, const core::ActingUser &,
-                                          const db::ListHandle<RegisteredContract> &);
+    friend db::WriteResult deleteContract(const db::Db &, const core::ActingUser &, const ListRow &);
 };
 
 // The contracts that name the contract of `number` as the one they renew
@@ -232,10 +231,10 @@ using contracts::kSubmittedNoDelete;
 // read.
 db::WriteResult deleteContract(const db::Db &db, const core::ActingUser &user,
                                const db::Image<RegisteredContract> &asRead);
-// The list deletes the contract of its row, whatever it holds now, while it
-// was never submitted.
-db::WriteResult deleteContract(const db::Db &db, const core::ActingUser &user,
-                               const db::ListHandle<RegisteredContract> &listed);
+// The list deletes the contract of its row as the list showed it, while it
+// was never submitted: a contract whose listed columns (its type's name,
+// category and subject included) changed meanwhile is ChangedMeanwhile.
+db::WriteResult deleteContract(const db::Db &db, const core::ActingUser &user, const ListRow &listed);
 
 // ------------------------------------------------------------- countersign
 

@@ -30,13 +30,13 @@ core::ActingUser registerClerk() {
 }
 
 // The register list's row of the contract, for its deletion.
-db::ListHandle<contracts::reg::RegisteredContract> registerRow(qint64 id) {
+contracts::reg::ListRow registerRow(qint64 id) {
     contracts::reg::ListQuery q;
     q.filter = contracts::reg::ListFilter::All;
     q.department = s("D1");
     for (const contracts::reg::ListRow &r : contracts::reg::registerList(db::Db::shared(), q))
         if (r.c.id == id)
-            return *r.c.handle;
+            return r;
     throw db::DbError(-1, s("合同不在列表中"));
 }
 

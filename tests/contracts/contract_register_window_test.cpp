@@ -272,6 +272,39 @@ TEST_F(RegisterWindowTest, ListDeletionRefusesWhatWasSubmittedAndRemovesTheRest)
     EXPECT_EQ(drive::column("SELECT 合同编号 FROM 合同信息"), QStringList{s("C2")});
 }
 
+// 删除 compares the row as the list showed it: a contract another
+// workstation changed since the list read it is not deleted unseen; shown
+// again, it is.
+TEST_F(RegisterWindowTest, ListDeletionRefusesAContractChangedSinceTheListShowedIt) {
+    const char *changes[] = {
+        "UPDATE 合同信息 SET 合同金额 = 999 WHERE 合同编号 = 'C1'",
+        "UPDATE 合同信息 SET 对方帐号 = '6222' WHERE 合同编号 = 'C1'",
+        "UPDATE 合同类型 SET 合同类型 = '另一名' WHERE 合同类型编号 = 'T1'",
+    };
+    const db::Db other = database()->openSecond(s("list-delete-second"));
+    for (const char *change : changes) {
+        SCOPED_TRACE(change);
+        db().exec(s("UPDATE 合同类型 SET 合同类型 = '采购' WHERE 合同类型编号 = 'T1'"));
+        addContract("C1");
+        dlg::DialogScript script;
+        frm合同管理 *list = openList();
+        list->Option4->click();
+        drive::click(list->Command1);
+        ASSERT_EQ(list->MSFlexGrid1->Rows(), 2);
+        other.exec(s(change));
+        drive::clickCell(list->MSFlexGrid1, 1, 1);
+        script.answer(dlg::vbYes);
+        drive::click(list->Command5);
+        EXPECT_EQ(script.lastText(), s("合同C1已被其他用户修改或删除，数据将重新读取。"));
+        EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同信息"), 1);
+        drive::clickCell(list->MSFlexGrid1, 1, 1);
+        script.answer(dlg::vbYes);
+        drive::click(list->Command5);
+        EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同信息"), 0);
+        drive::unloadAll();
+    }
+}
+
 TEST_F(RegisterWindowTest, TheEditorOffersWhatTheStoredStateAllowsAndSavesByID) {
     addContract("C1");
     dlg::DialogScript script;
