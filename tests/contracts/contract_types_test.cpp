@@ -253,6 +253,25 @@ TEST_F(TypesWindowTest, AStepChangedMeanwhileIsNotWrittenOver) {
     EXPECT_EQ(w->MSFlexGrid2->TextMatrix(1, 3), s("有"));
 }
 
+// A refused step write leaves the panel on the step the user picked, as
+// stored now, not on the path's last step.
+TEST_F(TypesWindowTest, ARefusedStepWriteKeepsThePanelOnItsStep) {
+    db().exec(s("INSERT INTO 合同类型流转路径设置 (合同类型编号, 部门编号, 岗位编号, 决策权, 环节序号, 单级流转)"
+                " VALUES ('T2', 'D1', 'P1', 0, 1, 0), ('T2', 'D1', 'P2', 0, 2, 0)"));
+    dlg::DialogScript script;
+    auto *w = form<frm合同类型设置>();
+    w->Show(vbModeless);
+    ASSERT_EQ(w->MSFlexGrid2->Rows(), 3);
+    drive::clickCell(w->MSFlexGrid2, 1, 1);
+    ASSERT_EQ(w->Text14->text(), s("1"));
+    database()->openSecond(s("types-step-refused")).exec(s("UPDATE 合同类型流转路径设置 SET 决策权 = 1 WHERE 岗位编号 = 'P1'"));
+    drive::click(w->Command9);
+    ASSERT_EQ(script.lastText(), s("会签环节已被其他用户修改或删除，数据将重新读取。"));
+    EXPECT_EQ(w->MSFlexGrid2->Row(), 1);
+    EXPECT_EQ(w->Text14->text(), s("1"));
+    EXPECT_EQ(w->Check2->Value(), 1);
+}
+
 // Another workstation reorders or shortens the path while the window shows
 // it: the window's ↓ or 删除 on a step it did not change would renumber or
 // swap steps the user no longer sees where they stand. Told, the path is
