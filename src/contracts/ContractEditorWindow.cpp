@@ -436,16 +436,20 @@ void Frm合同信息::加载合同() {
             kit::tellResult(db::WriteResult::gone(), QStringLiteral("合同%1").arg(number));
             return;
         }
-        // Read with the values shown, from the same row.
-        circulationAsRead_ = c->circulationImage;
-        showContract(*c);
-        enableByState(*c);
-        附件列表();
-        审批列表();
-        dirty_ = false;
+        showRead(*c);
     } catch (const db::DbError &e) {
         core::showProgramNamedError(e);
     }
+}
+
+void Frm合同信息::showRead(const Contract &c) {
+    // Read with the values shown, from the same row.
+    circulationAsRead_ = c.circulationImage;
+    showContract(c);
+    enableByState(c);
+    附件列表();
+    审批列表();
+    dirty_ = false;
 }
 
 void Frm合同信息::showContract(const Contract &c) {
@@ -720,8 +724,17 @@ void Frm合同信息::Command2_Click() {
             Tag = QStringLiteral("修改");
             // The renewed contract now names this one, once and for all.
             renewed_.reset();
-        } else if (!asRead_ || !tellWrite(updateContract(db, core::actingUser(), *asRead_, *e))) {
-            return;
+        } else {
+            // The contract as this save left it, read inside it: another
+            // workstation's change landing after the commit is not taken
+            // for this window's own.
+            Contract saved;
+            if (!asRead_ || !tellWrite(updateContract(db, core::actingUser(), *asRead_, *e, &saved)))
+                return;
+            if (saved.image) {
+                showRead(saved);
+                return;
+            }
         }
         dirty_ = false;
         加载合同();

@@ -120,6 +120,9 @@ private:
     void 加载列表();
     void declareShownContract();
     void showContract(const contracts::reg::Contract &c);
+    // A contract just read (or as its own save left it), with its state,
+    // attachments and approval log.
+    void showRead(const contracts::reg::Contract &c);
     // The contract is gone: nothing of the one shown before stays, and
     // nothing acts on it.
     void showNoContract();

@@ -431,7 +431,7 @@ QString categoryFixedMessage(const QString &storedCategory) {
 }
 
 db::WriteResult updateContract(const db::Db &db, const core::ActingUser &user,
-                               const db::Image<RegisteredContract> &asRead, const ContractEdit &e) {
+                               const db::Image<RegisteredContract> &asRead, const ContractEdit &e, Contract *saved) {
     db::GuardedWrite guard;
     if (const auto refusal = refuseValues(e))
         return *refusal;
@@ -455,7 +455,11 @@ db::WriteResult updateContract(const db::Db &db, const core::ActingUser &user,
         QString set = kEditColumns;
         set.replace(QStringLiteral(","), QStringLiteral(" = ?,"));
         set += QStringLiteral(" = ?, 合格供方代码 = CASE WHEN ? = 1 THEN ? ELSE 合格供方代码 END");
-        return setOn(db, held, set, values);
+        const db::WriteResult written = setOn(db, held, set, values);
+        if (written && saved)
+            if (std::optional<Contract> c = loadContract(db, asRead.key().toLongLong()))
+                *saved = std::move(*c);
+        return written;
     });
 }
 

@@ -189,8 +189,11 @@ QString supplierGoneMessage(const QString &supplierCode);
 // submitted (and still as read), its values checked as the insert's. Its type keeps its category (付款合同 or
 // 收款合同) while the contract has plan instalments: they would vanish from
 // the plan window of the other category.
+// `saved` (when given) gets the contract as the write left it, read before
+// it committed: the editor's image of it.
 db::WriteResult updateContract(const db::Db &db, const core::ActingUser &user,
-                               const db::Image<RegisteredContract> &asRead, const ContractEdit &e);
+                               const db::Image<RegisteredContract> &asRead, const ContractEdit &e,
+                               Contract *saved = nullptr);
 // Whether the contract has instalments in a receipt or payment plan (its
 // type's category is then fixed).
 bool hasInstalments(const db::Db &db, const QString &number);

@@ -12,6 +12,7 @@
 #include "contracts/RegisterFixture.h"
 #include "core/LargeObjects.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "support/AfterCommit.h"
 #include "support/BytesRead.h"
 #include "support/ChildProcesses.h"
 
@@ -373,6 +374,29 @@ TEST_F(RegisterWindowTest, AStaleEditorDoesNotWriteOverAnotherWorkstationsSave) 
     drive::type(editor->Text1[0], s("我的改名"));
     drive::click(editor->Command2);
     EXPECT_EQ(drive::column("SELECT 合同名称 || '|' || 对方单位 FROM 合同信息"), QStringList{s("我的改名|另一家公司")});
+}
+
+// The editor keeps the contract as its own save left it: another
+// workstation's change landing just after that commit is not taken for its
+// own, and a second 确定 with nothing typed is refused, not written over it.
+TEST_F(RegisterWindowTest, AChangeLandingJustAfterTheEditorsSaveIsNotWrittenOver) {
+    addContract("C1");
+    dlg::DialogScript script;
+    Frm合同信息 *editor = openEditor(openList(), "C1");
+    const db::Db other = database()->openSecond(s("editor-after-commit"));
+    drive::type(editor->Text1[0], s("我的改名"));
+    script.clear();
+    {
+        test::AfterNextCommit after([&] { other.exec(s("UPDATE 合同信息 SET 对方单位 = '另一家公司' WHERE 合同编号 = 'C1'")); });
+        drive::click(editor->Command2);
+        ASSERT_EQ(after.ran(), 1);
+    }
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    EXPECT_EQ(editor->Text1[2]->text(), s("对方"));  // as written
+    drive::click(editor->Command2);
+    EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+    EXPECT_EQ(drive::column("SELECT 合同名称 || '|' || 对方单位 FROM 合同信息"), QStringList{s("我的改名|另一家公司")});
+    EXPECT_EQ(editor->Text1[2]->text(), s("另一家公司"));
 }
 
 // A type's category says which plan shows a contract's instalments: once
