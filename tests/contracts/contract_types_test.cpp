@@ -235,38 +235,24 @@ TEST_F(TypesWindowTest, TheSubjectIsPickedIntoTheTypeAndAConflictReadsTheListAga
 }
 
 // A step another workstation changed while the window showed it is not
-// written over: the user is told, and the path shows what is stored.
+// written over: the user is told, and the path shows what is stored, the
+// panel still on the step the user picked (not the path's last one).
 TEST_F(TypesWindowTest, AStepChangedMeanwhileIsNotWrittenOver) {
     db().exec(s("INSERT INTO 合同类型流转路径设置 (合同类型编号, 部门编号, 岗位编号, 决策权, 环节序号, 单级流转)"
-                " VALUES ('T2', 'D1', 'P1', 0, 1, 0)"));
+                " VALUES ('T2', 'D1', 'P1', 0, 1, 0), ('T2', 'D2', 'P3', 0, 2, 0)"));
     dlg::DialogScript script;
     auto *w = form<frm合同类型设置>();
     w->Show(vbModeless);
     ASSERT_EQ(w->Text1->text(), s("T2"));
-    ASSERT_EQ(w->MSFlexGrid2->Rows(), 2);
-    database()->openSecond(s("types-step-second")).exec(s("UPDATE 合同类型流转路径设置 SET 决策权 = 1"));
+    ASSERT_EQ(w->MSFlexGrid2->Rows(), 3);
+    drive::clickCell(w->MSFlexGrid2, 1, 1);
+    database()->openSecond(s("types-step-second")).exec(s("UPDATE 合同类型流转路径设置 SET 决策权 = 1 WHERE 岗位编号 = 'P1'"));
     w->Combo5->setListIndex(w->Combo5->findText(s("P2 科长 [李四]")));
     drive::click(w->Command9);
     EXPECT_EQ(script.lastText(), s("会签环节已被其他用户修改或删除，数据将重新读取。"));
-    EXPECT_EQ(drive::column("SELECT 岗位编号 || ':' || CAST(决策权 AS VARCHAR(5)) FROM 合同类型流转路径设置"),
-              QStringList{s("P1:1")});
+    EXPECT_EQ(drive::column("SELECT 岗位编号 || ':' || CAST(决策权 AS VARCHAR(5)) FROM 合同类型流转路径设置 ORDER BY 环节序号"),
+              (QStringList{s("P1:1"), s("P3:0")}));
     EXPECT_EQ(w->MSFlexGrid2->TextMatrix(1, 3), s("有"));
-}
-
-// A refused step write leaves the panel on the step the user picked, as
-// stored now, not on the path's last step.
-TEST_F(TypesWindowTest, ARefusedStepWriteKeepsThePanelOnItsStep) {
-    db().exec(s("INSERT INTO 合同类型流转路径设置 (合同类型编号, 部门编号, 岗位编号, 决策权, 环节序号, 单级流转)"
-                " VALUES ('T2', 'D1', 'P1', 0, 1, 0), ('T2', 'D1', 'P2', 0, 2, 0)"));
-    dlg::DialogScript script;
-    auto *w = form<frm合同类型设置>();
-    w->Show(vbModeless);
-    ASSERT_EQ(w->MSFlexGrid2->Rows(), 3);
-    drive::clickCell(w->MSFlexGrid2, 1, 1);
-    ASSERT_EQ(w->Text14->text(), s("1"));
-    database()->openSecond(s("types-step-refused")).exec(s("UPDATE 合同类型流转路径设置 SET 决策权 = 1 WHERE 岗位编号 = 'P1'"));
-    drive::click(w->Command9);
-    ASSERT_EQ(script.lastText(), s("会签环节已被其他用户修改或删除，数据将重新读取。"));
     EXPECT_EQ(w->MSFlexGrid2->Row(), 1);
     EXPECT_EQ(w->Text14->text(), s("1"));
     EXPECT_EQ(w->Check2->Value(), 1);
