@@ -162,7 +162,14 @@ TEST_F(ContractTypesTest, TypesAreUniqueAndCarryTheirModeAndPathAlong) {
 namespace circ {
 namespace {
 
-class TypesWindowTest : public TypesTest {};
+class TypesWindowTest : public TypesTest {
+protected:
+    // The subjects the fixture's types name, for their saves.
+    static void withSubjects() {
+        clearTables({s("财务科目")});
+        db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('501', '教育事业支出'), ('601', '事业收入')"));
+    }
+};
 
 TEST_F(TypesWindowTest, ATypeAndItsPathAreEnteredAsAUserDoes) {
     db().exec(s("DELETE FROM 合同类型"));
@@ -206,8 +213,7 @@ TEST_F(TypesWindowTest, ATypeAndItsPathAreEnteredAsAUserDoes) {
 }
 
 TEST_F(TypesWindowTest, TheSubjectIsPickedIntoTheTypeAndAConflictReadsTheListAgain) {
-    clearTables({s("财务科目")});
-    db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('501', '教育事业支出'), ('601', '事业收入')"));
+    withSubjects();
     dlg::DialogScript script;
     auto *w = form<frm合同类型设置>();
     w->Show(vbModeless);
@@ -311,17 +317,11 @@ TEST_F(TypesWindowTest, AStalePathIsNotReorderedBesideTheStepPicked) {
     }
 }
 
-// Each panel writes the row it was filled from, compared as it was read:
-// the grid's current row moved by the keyboard, or a list read again by a
-// write on the other panel (refused or done), never pairs the panel's
-// values with another row or a fresh image. Another workstation's change of
-// the panel's row is refused, or shown before the save, and stays.
 // After its own save the panel holds the type as its write left it: another
 // workstation's change landing just after that commit is not taken for the
 // window's, and a second 确定 with nothing typed is refused, not written over it.
 TEST_F(TypesWindowTest, AChangeLandingJustAfterTheOwnSaveIsNotWrittenOver) {
-    clearTables({s("财务科目")});
-    db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('501', '教育事业支出'), ('601', '事业收入')"));
+    withSubjects();
     dlg::DialogScript script;
     auto *w = form<frm合同类型设置>();
     w->Show(vbModeless);
@@ -347,8 +347,7 @@ TEST_F(TypesWindowTest, AChangeLandingJustAfterTheOwnSaveIsNotWrittenOver) {
 // 确定 writes the typing beside the other's change. A new type starts
 // empty, and a 字 another type numbers with is refused.
 TEST_F(TypesWindowTest, ARefusalKeepsTheTypeShownAndANewTypeStartsEmpty) {
-    clearTables({s("财务科目")});
-    db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('501', '教育事业支出'), ('601', '事业收入')"));
+    withSubjects();
     db().exec(s("UPDATE 合同类型 SET 单级流转 = 1 WHERE 合同类型编号 = 'T1'"));
     dlg::DialogScript script;
     auto *w = form<frm合同类型设置>();
@@ -380,6 +379,11 @@ TEST_F(TypesWindowTest, ARefusalKeepsTheTypeShownAndANewTypeStartsEmpty) {
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同类型 WHERE 合同类型编号 = 'T5'"), 0);
 }
 
+// Each panel writes the row it was filled from, compared as it was read:
+// the grid's current row moved by the keyboard, or a list read again by a
+// write on the other panel (refused or done), never pairs the panel's
+// values with another row or a fresh image. Another workstation's change of
+// the panel's row is refused, or shown before the save, and stays.
 TEST_F(TypesWindowTest, EachPanelWritesTheRowItWasFilledFrom) {
     using W = frm合同类型设置;
     using Act = std::function<void(W *, const db::Db &)>;
@@ -434,8 +438,7 @@ TEST_F(TypesWindowTest, EachPanelWritesTheRowItWasFilledFrom) {
           {"its own type write", typeWriteDone}},
          [](W *w) { drive::click(w->Command9); }, steps, {s("1P30"), s("2P20")}},
     };
-    clearTables({s("财务科目")});
-    db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('501', '教育事业支出'), ('601', '事业收入')"));
+    withSubjects();
     const db::Db other = database()->openSecond(s("types-editors"));
     for (const Editor &e : editors) {
         for (const auto &[move, act] : e.moves) {
