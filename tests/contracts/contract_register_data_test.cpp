@@ -28,13 +28,13 @@ db::Image<contracts::circulation::CirculatedContract> circulated(const char *num
 }
 
 // The contract of a row of the register list, for its deletion.
-db::ListHandle<RegisteredContract> listed(qint64 id) {
+ListRow listed(qint64 id) {
     ListQuery q;
     q.filter = ListFilter::All;
     q.department = s("D1");
     for (const ListRow &r : registerList(db::Db::shared(), q))
         if (r.c.id == id)
-            return *r.c.handle;
+            return r;
     throw db::DbError(-1, s("合同不在列表中"));
 }
 

@@ -37,7 +37,7 @@ struct TypeCase {
 
 ct::TypeEdit freshType(World &w, const QString &category = u("付款合同")) {
     const QString code = w.unique(QStringLiteral("WT"));
-    return {code, u("试写类型") + code, category, {}, u("W"), false};
+    return {code, u("试写类型") + code, category, {}, code, false};
 }
 
 // The type as the window lists it.
@@ -56,7 +56,7 @@ void storedType(World &w, TypeCase &c, const QString &category = u("付款合同
         throw db::DbError(-1, r.reason);
     c.id = r.value.toLongLong();
     c.asRead = listedType(w, c.id);
-    c.edit = {c.asRead->code, c.asRead->name, c.asRead->category, {}, u("W"), false};
+    c.edit = {c.asRead->code, c.asRead->name, c.asRead->category, {}, c.asRead->prefix, false};
 }
 
 QString storedColumn(World &w, const char *column, qint64 id) {
@@ -88,6 +88,7 @@ void anotherTypesImage(World &w, TypeCase &c) {
     TypeCase other;
     storedType(w, other);
     c.asRead = other.asRead;
+    c.edit.prefix = other.asRead->prefix;  // a 字 is one type's own
 }
 
 // The superuser keeps the types too: the main menu gives him the window.
