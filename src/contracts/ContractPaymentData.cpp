@@ -166,14 +166,15 @@ const db::RecordShape &PlanRowToPay::shape() {
 // ---------------------------------------------------------------- plan
 
 std::optional<PayableContract> loadPayableContract(const db::Db &db, const QString &number) {
-    const auto rows = db.rows(u("SELECT ID, 合同编号, 合同名称, 对应经费类别, 对应经费编号, 对应部门, ") + ContractToPay::shape().selectList() + u(" FROM 合同信息"
+    const auto rows = db.rows(u("SELECT ID, 合同编号, 合同名称, 对应经费类别, 对应经费编号, 对应部门, 对方单位, 对方开户行, 对方帐号, ") + ContractToPay::shape().selectList() + u(" FROM 合同信息"
                                 " WHERE 合同编号 = ?"),
                               {number});
     if (rows.empty())
         return std::nullopt;
     const QSqlRecord &r = rows.front();
     return PayableContract{r.value(1).toString(), r.value(2).toString(), r.value(3).toString(), r.value(4).toString(),
-                           r.value(5).toString(), ContractToPay::imageOf(r)};
+                           r.value(5).toString(), r.value(6).toString(), r.value(7).toString(), r.value(8).toString(),
+                           ContractToPay::imageOf(r)};
 }
 
 std::vector<PaymentPlanRow> loadPaymentPlan(const db::Db &db, const QString &contractNumber) {

@@ -51,6 +51,7 @@ struct PayableContract {
     QString number, name;
     QString fundKind, fundCode;  // 对应经费类别, 对应经费编号
     QString department;          // 对应部门
+    QString counterparty, bank, account;  // 对方单位, 对方开户行, 对方帐号, as stored
     std::optional<db::Image<ContractToPay>> image;
 };
 // The contract of the number, as the payment window reads it; nothing when

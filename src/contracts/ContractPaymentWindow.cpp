@@ -214,6 +214,11 @@ void frm合同付款处理::Form_Activate() {
         Command1->setEnabled(false);
         return;
     }
+    if (payeeOfContract_) {
+        Text5->setText(contract_->counterparty);
+        Text6->setText(contract_->bank);
+        Text7->setText(contract_->account);
+    }
     listPlan();
 }
 
@@ -541,6 +546,8 @@ frm合同付款处理 *openContractPayment(const QString &number, const QString 
     for (const auto &[box, text] : boxes)
         if (!text.isEmpty())
             box->setText(text);
+    if (presets.payeeOfContract)
+        w->takePayeeFromContract();
     // Centred on the window it is opened from.
     if (const QWidget *owner = QApplication::activeWindow())
         w->move(owner->geometry().center() - QPoint(w->width() / 2, w->height() / 2));

@@ -54,6 +54,8 @@ public:
     // The rows as listed and as chosen now.
     const std::vector<contracts::PaymentPlanRow> &planRows() const { return plan_; }
     const std::vector<contracts::PaymentChoice> &choices() const { return choice_; }
+    // The payee's boxes filled from the contract as the window reads it.
+    void takePayeeFromContract() { payeeOfContract_ = true; }
 
 protected:
     void Form_Activate() override;
@@ -88,14 +90,20 @@ private:
     Money contractBalance_;
     QDate today_;
     bool activated_ = false;
+    bool payeeOfContract_ = false;
 };
 
 namespace contracts {
 
 // What a caller may set beside the contract: the counterparty's boxes and
 // the payment date (today's otherwise). Empty values leave a box as loaded.
+// A list opening the window for one of its rows asks for the payee as the
+// contract holds it now (`payeeOfContract`), read with the contract the
+// payment compares — never the account the list read earlier, which another
+// workstation may have changed since.
 struct ContractPaymentPresets {
     QString payee, payeeBank, payeeAccount, date;
+    bool payeeOfContract = false;
 };
 
 // Opens the payment window for the contract, modal unless `mode` says

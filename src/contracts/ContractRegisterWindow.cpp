@@ -421,7 +421,7 @@ void frm合同管理::Command7_Click() {
     if (!r)
         return;
     if (Command7->text() == QStringLiteral("合同付款处理")) {
-        contracts::openContractPayment(r->c.number, r->c.name, {r->c.counterparty, r->c.bank, r->c.account, {}});
+        contracts::openContractPayment(r->c.number, r->c.name, {.payeeOfContract = true});
         return;
     }
     const QString shown = Text1->text();

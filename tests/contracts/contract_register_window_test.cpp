@@ -3,6 +3,7 @@
 // through the countersign window by name and marks the list's row, and the
 // viewer shows a contract with its plan.
 #include "contracts/ContractEditorWindow.h"
+#include "contracts/ContractPaymentWindow.h"
 #include "contracts/ContractReceiptWindow.h"
 #include "contracts/ContractRegisterWindow.h"
 #include "contracts/ContractViewerWindow.h"
@@ -231,6 +232,30 @@ TEST_F(RegisterWindowTest, TheListHandsTheRowsContractToTheWindowsItOpensByName)
     EXPECT_EQ(tag, s("浏览"));
     EXPECT_EQ(caption, s("合同履行情况及检查记录"));
     EXPECT_EQ(number, s("C-RECV"));
+}
+
+// The payment window opened from the list reads its payee with the contract
+// it pays: an account another workstation stored after the list was read is
+// the one shown, and the one the payment form is written to.
+TEST_F(RegisterWindowTest, ThePaymentWindowTakesThePayeeAsTheContractHoldsItNow) {
+    addContract("C-PAY", {"履行中", true, true, 1}, "T1");
+    db().exec(s("UPDATE 合同信息 SET 对方开户行 = '旧银行', 对方帐号 = '1111' WHERE 合同编号 = 'C-PAY'"));
+    frm合同管理 *list = openList();
+    drive::clickCell(list->MSFlexGrid1, 1, 1);
+    ASSERT_EQ(list->Command7->text(), s("合同付款处理"));
+    const db::Db other = database()->openSecond(s("payee-second"));
+    other.exec(s("UPDATE 合同信息 SET 对方单位 = '新对方', 对方开户行 = '新银行', 对方帐号 = '2222' WHERE 合同编号 = 'C-PAY'"));
+    QStringList payee;
+    dlg::DialogScript script;
+    QTimer::singleShot(0, [&] {
+        auto *p = dynamic_cast<frm合同付款处理 *>(QApplication::activeModalWidget());
+        ASSERT_NE(p, nullptr);
+        payee = {p->Text3[0]->text(), p->Text5->text(), p->Text6->text(), p->Text7->text()};
+        p->Unload();
+    });
+    drive::click(list->Command7);
+    EXPECT_EQ(script.texts(), QStringList{});
+    EXPECT_EQ(payee, (QStringList{s("C-PAY"), s("新对方"), s("新银行"), s("2222")}));
 }
 
 TEST_F(RegisterWindowTest, TheCompanyRightListsEveryDepartment) {
