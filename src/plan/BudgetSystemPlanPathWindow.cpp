@@ -321,7 +321,8 @@ void Frm预算计划体系设置::Check2_Click() {
         return;
     }
     try {
-        const db::WriteResult r = setParallelApproval(db::Db::shared(), core::actingUser(), *system, parallel);
+        std::optional<SystemSummary> saved;
+        const db::WriteResult r = setParallelApproval(db::Db::shared(), core::actingUser(), *system, parallel, &saved);
         if (!r.isDone()) {
             Check2->setValue(parallel ? vbUnchecked : vbChecked);
             tellStepResult(r);
@@ -329,7 +330,7 @@ void Frm预算计划体系设置::Check2_Click() {
         }
         // The system as the write left it, on every page: the next write of
         // any page compares the mode it stored.
-        takeStoredSystem();
+        takeWrittenSystem(saved);
     } catch (const db::DbError &e) {
         Check2->setValue(parallel ? vbUnchecked : vbChecked);
         core::showDescriptionError(e);

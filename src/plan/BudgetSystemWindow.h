@@ -225,10 +225,15 @@ private:
     // while that value is still stored as it showed it.
     void fillPages(const plan::budgetsystem::SystemSummary &read,
                    const plan::budgetsystem::SystemSummary *shownBefore);
-    // Reads the chosen system as stored now and takes it, after a write of
-    // it or a write that met another workstation's change; false, and
-    // nothing chosen any more, when it is gone.
+    // Reads the chosen system as stored now and takes it, after a write that
+    // met another workstation's change; false, and nothing chosen any more,
+    // when it is gone.
     bool takeStoredSystem();
+    // After a write of another page: the system as that write left it (read
+    // inside it; none: it is gone) in the list, on every page and as the
+    // image. A header box the user typed in keeps his typing while the
+    // write left the value it was filled with.
+    bool takeWrittenSystem(const std::optional<plan::budgetsystem::SystemSummary> &read);
     // After the header's own write: the system as that write left it (read
     // inside it) in the list, every box and the image; none: it is gone.
     void takeSavedSystem(const std::optional<plan::budgetsystem::SystemSummary> &saved);
@@ -255,9 +260,15 @@ private:
     plan::budgetsystem::RowInput rowEditorInput() const;
     QString chosenExtraction() const;
     std::vector<plan::budgetsystem::OrderEntry> listOrder() const;
-    // After a numbering write: reload and make the row with this ID current.
-    void afterNumbering(const db::WriteResult &r, qint64 currentId);
+    // After a numbering write: the rows and the system as it left them, the
+    // row with this ID current.
+    void afterNumbering(const db::WriteResult &r, plan::budgetsystem::SavedNumbering &saved, qint64 currentId);
+    // After a refusal: the rows and the system as stored now.
     void reloadRows(qint64 currentId);
+    // The rows and the system as read together on every page, the row with
+    // this ID current; nothing chosen any more when the system is gone.
+    void takeRowsAndSystem(plan::budgetsystem::SavedNumbering read, qint64 currentId);
+    void showRows(plan::budgetsystem::SystemRows read);
     bool tellRowResult(const db::WriteResult &r);
     void paintRelations(const std::vector<int> &named, OleColorValue namedColour, int namedLastCol);
 

@@ -326,12 +326,14 @@ db::WriteResult swapPlanSteps(const db::Db &db, const core::ActingUser &user, co
 }
 
 db::WriteResult setParallelApproval(const db::Db &db, const core::ActingUser &user,
-                                    const SystemImage &system, bool parallel) {
+                                    const SystemImage &system, bool parallel, std::optional<SystemSummary> *saved) {
     db::GuardedWrite guard;
     db::Transaction tx(db);
     if (const auto refusal = openSteps(db, user, system, nullptr))
         return *refusal;
     db.exec(QStringLiteral("UPDATE 预算体系索引 SET 平行审批 = ? WHERE ID = ?"), {parallel ? 1 : 0, system.key()});
+    if (saved)
+        *saved = systemById(db, system.key().toLongLong());
     tx.commit();
     return db::WriteResult::done();
 }

@@ -110,7 +110,9 @@ db::WriteResult swapPlanSteps(const db::Db &db, const core::ActingUser &user, co
                               const db::Image<PlanApprovalStep> &step, const db::Image<PlanApprovalStep> &other);
 // Sets 平行审批 of the system as read; refused while a plan of it is in
 // approval, ChangedMeanwhile when the mode changed since it was read.
+// `saved` as for modifySystem: the system as the write left it.
 db::WriteResult setParallelApproval(const db::Db &db, const core::ActingUser &user,
-                                    const SystemImage &system, bool parallel);
+                                    const SystemImage &system, bool parallel,
+                                    std::optional<SystemSummary> *saved = nullptr);
 
 }  // namespace plan::budgetsystem
