@@ -285,6 +285,9 @@ private:
     bool movesPending() const;
 
     // Page 4.
+    // The steps as `path` holds them (as read, or as a write of them left
+    // them); none: the system is gone.
+    void showSteps(std::optional<plan::budgetsystem::PlanPath> path);
     void clearStepEditor();
     void showEditedStep();
     void setNewStepMode(bool on);
@@ -307,9 +310,14 @@ private:
     void tellPathResult(const db::WriteResult &r);
     // The paths read again, the path with this ID picked where listed.
     void showPath(qint64 id);
+    // The same from the paths as the window's own write left them.
+    void showSavedPath(qint64 id, std::optional<plan::budgetsystem::AdjustmentPaths> saved);
+    void showPaths(std::optional<plan::budgetsystem::AdjustmentPaths> read);
     void pickListedPath(qint64 id);
-    // The steps of the picked path read again, the step with this ID picked.
-    void showAdjustmentStep(qint64 id);
+    // The picked path's steps as the window's own write left them, the step
+    // with this ID picked.
+    void showSavedAdjustmentStep(qint64 id, std::optional<plan::budgetsystem::AdjustmentSteps> saved);
+    void showAdjustmentSteps(std::optional<plan::budgetsystem::AdjustmentSteps> read);
     void pickListedAdjustmentStep(qint64 id);
     // The step in the step list's current row: what 删除, ↑ and ↓ act on.
     const plan::budgetsystem::AdjustmentStep *currentAdjustmentStep() const;

@@ -2136,6 +2136,42 @@ TEST_F(StaleEditors, EachPagesOwnSaveIsWhatItKeeps) {
              click(f->Check2);
          },
          "UPDATE 预算体系索引 SET 备注 = '另一工作站'", modifyHeader, "SELECT 备注 FROM 预算体系索引", "另一工作站"},
+        {"a plan step", [](F *f) {
+             onPage(f, 4);
+             clickCell(f->MSFlexGrid4, 1, 1);
+             f->Text6->setPlainText(s("本站的备注"));
+             click(f->Command35);
+         },
+         "UPDATE 预算审核路径设置 SET 备注 = '另一工作站'",
+         [](F *f) {
+             onPage(f, 4);
+             click(f->Command35);
+         },
+         "SELECT 备注 FROM 预算审核路径设置", "另一工作站"},
+        {"an adjustment path", [](F *f) {
+             onPage(f, 5);
+             clickCell(f->MSFlexGrid6, 1, 1);
+             type(f->Text7[4], s("本站的说明"));
+             click(f->Command20[1]);
+         },
+         "UPDATE 预算调整审批路径设置 SET 审批路径名称 = '另一工作站'",
+         [](F *f) {
+             onPage(f, 5);
+             click(f->Command20[1]);
+         },
+         "SELECT 审批路径名称 FROM 预算调整审批路径设置", "另一工作站"},
+        {"an adjustment step", [](F *f) {
+             onPage(f, 5);
+             clickCell(f->MSFlexGrid6, 1, 1);
+             clickCell(f->MSFlexGrid5, 1, 1);
+             click(f->Command25[1]);
+         },
+         "UPDATE 预算调整审批路径 SET 岗位编号 = 'P12'",
+         [](F *f) {
+             onPage(f, 5);
+             click(f->Command25[1]);
+         },
+         "SELECT 部门编号 || ' ' || 岗位编号 FROM 预算调整审批路径", "D1 P12"},
     };
     const db::Db other = database()->openSecond(s("own-save-other"));
     for (const Case &c : cases) {
