@@ -913,6 +913,14 @@ protected:
         db().exec(s("UPDATE 预算详细 SET 备注 = 'B的备注', 用于报销 = 0 WHERE ID = ?"), {second});
         db().exec(s("UPDATE 预算详细 SET 用于报销 = 1, 是否结转 = 1 WHERE ID = ?"), {first});
     }
+    // The window with 修改 open on row 1 and `amount` typed over its amount.
+    static frm预算计划 *editingRow1(const char *amount) {
+        frm预算计划 *f = openWindow();
+        clickRow(f, 1);
+        click(f->Command7);
+        typeAmount(f, s(amount));
+        return f;
+    }
     qint64 first = 0, second = 0;
 };
 
@@ -930,10 +938,7 @@ TEST_F(AnnualPlanPanel, AMoveOfTheGridsRowNeverRetargetsThePanel) {
     for (const auto &m : moves) {
         SetUp();
         dlg::DialogScript script;
-        frm预算计划 *f = openWindow();
-        clickRow(f, 1);
-        click(f->Command7);
-        typeAmount(f, s("1500"));
+        frm预算计划 *f = editingRow1("1500");
         m.move(f->MS1);
         EXPECT_EQ(f->MS1->Row(), 2) << m.what;
         EXPECT_FALSE(f->Picture3->isVisible()) << m.what;
@@ -990,10 +995,7 @@ TEST_F(AnnualPlanPanel, ANewRowTakesNothingOfTheRowShownBefore) {
 TEST_F(AnnualPlanPanel, ItsOwnSaveIsWhatTheWindowKeeps) {
     const db::Db other = database()->openSecond(s("workstation2"));
     dlg::DialogScript script;
-    frm预算计划 *f = openWindow();
-    clickRow(f, 1);
-    click(f->Command7);
-    typeAmount(f, s("1500"));
+    frm预算计划 *f = editingRow1("1500");
     click(f->Command11);
     {
         test::AfterNextCommit after(
@@ -1020,10 +1022,7 @@ TEST_F(AnnualPlanPanel, 新增OrAClickOnItsOwnRowKeepsThePanelsTyping) {
     for (const auto &w : ways) {
         SetUp();
         dlg::DialogScript script;
-        frm预算计划 *f = openWindow();
-        clickRow(f, 1);
-        click(f->Command7);
-        typeAmount(f, s("1500"));
+        frm预算计划 *f = editingRow1("1500");
         w.leave(f);
         EXPECT_EQ(f->MS1->TextMatrix(1, frm预算计划::colAmount), s("1,500.00")) << w.what;
         click(f->Command1);

@@ -2081,10 +2081,14 @@ TEST_F(StaleEditors, NoRefreshGivesAnEditorsOldValuesAFreshImage) {
 // of taking it for its own; the other's change stays.
 TEST_F(StaleEditors, EachPagesOwnSaveIsWhatItKeeps) {
     using Act = std::function<void(F *)>;
-    const Act modifyHeader = [](F *f) {
-        onPage(f, 1);
-        click(f->Command2);
+    // A click on a control of a page, with nothing typed.
+    const auto clickOn = [](int page, std::function<QWidget *(F *)> control) -> Act {
+        return [page, control](F *f) {
+            onPage(f, page);
+            click(control(f));
+        };
     };
+    const Act modifyHeader = clickOn(1, [](F *f) { return f->Command2; });
     const Act saveRow1 = [](F *f) {
         onPage(f, 2);
         clickRow(f, 1);
@@ -2126,15 +2130,9 @@ TEST_F(StaleEditors, EachPagesOwnSaveIsWhatItKeeps) {
              click(f->Command43[0]);
          },
          "UPDATE 预算体系索引 SET 利润计算对应科目 = '5010201', 利润计算公式 = 'R1E'",
-         [](F *f) {
-             onPage(f, 3);
-             click(f->Command43[0]);
-         },
+         clickOn(3, [](F *f) { return f->Command43[0]; }),
          "SELECT 利润计算对应科目 || ' ' || 利润计算公式 FROM 预算体系索引", "5010201 R1E"},
-        {"平行审批", [](F *f) {
-             onPage(f, 4);
-             click(f->Check2);
-         },
+        {"平行审批", clickOn(4, [](F *f) { return f->Check2; }),
          "UPDATE 预算体系索引 SET 备注 = '另一工作站'", modifyHeader, "SELECT 备注 FROM 预算体系索引", "另一工作站"},
         {"a plan step", [](F *f) {
              onPage(f, 4);
@@ -2143,10 +2141,7 @@ TEST_F(StaleEditors, EachPagesOwnSaveIsWhatItKeeps) {
              click(f->Command35);
          },
          "UPDATE 预算审核路径设置 SET 备注 = '另一工作站'",
-         [](F *f) {
-             onPage(f, 4);
-             click(f->Command35);
-         },
+         clickOn(4, [](F *f) { return f->Command35; }),
          "SELECT 备注 FROM 预算审核路径设置", "另一工作站"},
         {"an adjustment path", [](F *f) {
              onPage(f, 5);
@@ -2155,10 +2150,7 @@ TEST_F(StaleEditors, EachPagesOwnSaveIsWhatItKeeps) {
              click(f->Command20[1]);
          },
          "UPDATE 预算调整审批路径设置 SET 审批路径名称 = '另一工作站'",
-         [](F *f) {
-             onPage(f, 5);
-             click(f->Command20[1]);
-         },
+         clickOn(5, [](F *f) { return f->Command20[1]; }),
          "SELECT 审批路径名称 FROM 预算调整审批路径设置", "另一工作站"},
         {"an adjustment step", [](F *f) {
              onPage(f, 5);
@@ -2167,10 +2159,7 @@ TEST_F(StaleEditors, EachPagesOwnSaveIsWhatItKeeps) {
              click(f->Command25[1]);
          },
          "UPDATE 预算调整审批路径 SET 岗位编号 = 'P12'",
-         [](F *f) {
-             onPage(f, 5);
-             click(f->Command25[1]);
-         },
+         clickOn(5, [](F *f) { return f->Command25[1]; }),
          "SELECT 部门编号 || ' ' || 岗位编号 FROM 预算调整审批路径", "D1 P12"},
     };
     const db::Db other = database()->openSecond(s("own-save-other"));
@@ -2225,22 +2214,24 @@ TEST_F(StaleEditors, AnEditorWritesOnlyItsOwnRowAfterAMoveOrARefusal) {
         {"arrow down", [](FlexGrid *g) { test::arrowInGrid(g, Qt::Key_Down); }},
     };
     const auto remarkOf = [](const Editor &e, int row) { return column(e.query, {row}).value(0); };
-    const auto prepare = [this] {
+    // Two of each record, and the editor open on the first with typing.
+    const auto typedOverRow1 = [this](const Editor &e) {
         restoreRecords();
         insertStep(2, "D1", "P12");
         db().exec(s("INSERT INTO 预算调整审批路径设置 (审批路径编号, 审批路径名称, 上限, 下限, 体系编号, 科目类别) "
                     "VALUES ('TZ02', '大额调整', 9000, 1000, 'TX01', '全部科目')"));
+        auto *f = openWindow();
+        chooseRow(f, 1);
+        onPage(f, e.page);
+        clickCell(f->*e.grid, 1, 1);
+        e.type(f);
+        return f;
     };
     const db::Db other = database()->openSecond(s("editor-moves-other"));
     for (const Editor &e : editors) {
         for (const Move &m : moves) {
-            prepare();
             dlg::DialogScript script;
-            auto *f = openWindow();
-            chooseRow(f, 1);
-            onPage(f, e.page);
-            clickCell(f->*e.grid, 1, 1);
-            e.type(f);
+            auto *f = typedOverRow1(e);
             m.move(f->*e.grid);
             click(e.saveButton(f));
             EXPECT_EQ(remarkOf(e, 2), s("")) << e.what << ", " << m.what;
@@ -2248,13 +2239,8 @@ TEST_F(StaleEditors, AnEditorWritesOnlyItsOwnRowAfterAMoveOrARefusal) {
             unloadAll();
             db().exec(s("DELETE FROM 预算调整审批路径设置 WHERE 审批路径编号 = 'TZ02'"));
         }
-        prepare();
         dlg::DialogScript script;
-        auto *f = openWindow();
-        chooseRow(f, 1);
-        onPage(f, e.page);
-        clickCell(f->*e.grid, 1, 1);
-        e.type(f);
+        auto *f = typedOverRow1(e);
         other.exec(s(e.theirs));
         click(e.saveButton(f));
         expectToldChangedMeanwhile(script, e.what);
