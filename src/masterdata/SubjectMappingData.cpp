@@ -118,7 +118,8 @@ db::WriteResult insertMapping(const db::Db &db, const core::ActingUser &user, co
 }
 
 db::WriteResult updateMapping(const db::Db &db, const core::ActingUser &user,
-                              const db::Image<InvoiceMapping> &asRead, const SubjectMapping &given) {
+                              const db::Image<InvoiceMapping> &asRead, const SubjectMapping &given,
+                              std::optional<SubjectMapping> *saved) {
     db::GuardedWrite guard;
     return actOnMappings(db, user, [&](const core::Actor &actor) {
         if (const db::HoldOutcome held = db::holdAsRead(db, asRead, db::Lock::Update); !held)
@@ -133,6 +134,8 @@ db::WriteResult updateMapping(const db::Db &db, const core::ActingUser &user,
                                "会计科目名称 = ?, 备注 = ?, CzyDH = ?, updatedate = ") +
                     db.dialect().now() + QStringLiteral(" WHERE ID = ?"),
                 values);
+        if (saved)
+            *saved = readMapping(db, asRead.key().toLongLong());
         return db::WriteResult::done();
     });
 }

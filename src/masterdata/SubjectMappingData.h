@@ -58,9 +58,11 @@ db::WriteResult insertMapping(const db::Db &db, const core::ActingUser &user, co
 // Writes every column of the row of the image as insertMapping would, over
 // the row as it was read: Gone when it no longer exists, ChangedMeanwhile
 // when another workstation changed it since. m's own ID and image are not
-// looked at.
+// looked at. `saved`, when given, gets the row as the write left it, read
+// before it commits: what the window shows and compares after its own save.
 db::WriteResult updateMapping(const db::Db &db, const core::ActingUser &user,
-                              const db::Image<InvoiceMapping> &asRead, const SubjectMapping &m);
+                              const db::Image<InvoiceMapping> &asRead, const SubjectMapping &m,
+                              std::optional<SubjectMapping> *saved = nullptr);
 // Deletes the row as it was read; Gone and ChangedMeanwhile as for an update.
 db::WriteResult deleteMapping(const db::Db &db, const core::ActingUser &user,
                               const db::Image<InvoiceMapping> &asRead);

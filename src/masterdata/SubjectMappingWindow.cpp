@@ -10,6 +10,8 @@
 #include "platform/ui/dialogs/Dialogs.h"
 
 #include <QPointer>
+#include <QSignalBlocker>
+#include <QTimer>
 #include <QStyle>
 
 using dlg::MsgBox;
@@ -89,7 +91,7 @@ void frm会计科目转换::setSubject(const core::Subject &s) {
     Text3->setText(core::subjectText(s.code, s.name));
 }
 
-void frm会计科目转换::LoadMappings(std::optional<qint64> keep) {
+void frm会计科目转换::LoadMappings(std::optional<qint64> keep, const masterdata::SubjectMapping *saved) {
     try {
         const auto mappings = masterdata::readMappings(db::Db::shared());
         List1->Clear();
@@ -106,23 +108,53 @@ void frm会计科目转换::LoadMappings(std::optional<qint64> keep) {
         // is gone — never another mapping in its place.
         for (int i = 0; i < List1->ListCount(); ++i)
             if (List1->ItemData(i) == *keep) {
-                List1->setListIndex(i);  // shows that mapping
+                chooseEntry(i, saved);
                 return;
             }
         clearBoxes();
         return;
     }
     if (List1->ListCount() > 0)
-        List1->setListIndex(0);  // shows that mapping
+        chooseEntry(0, saved);
 }
 
+void frm会计科目转换::chooseEntry(int i, const masterdata::SubjectMapping *saved) {
+    {
+        const QSignalBlocker quiet(List1);
+        List1->setListIndex(i);
+    }
+    showEntry(saved);
+}
+
+// A click or an arrow key on the list: the boxes show that mapping, once
+// the user agreed to drop what he typed in them.
 void frm会计科目转换::List1_Click() {
+    if (List1->ListIndex() < 0)
+        return;
+    if (holdsTyping() && !kit::mayDiscardInput(shownName())) {
+        // The list goes back to the mapping the boxes still show, once the
+        // click or key that moved it is done moving it.
+        QTimer::singleShot(0, this, [this] {
+            const QSignalBlocker quiet(List1);
+            List1->setListIndex(shownEntry());
+        });
+        return;
+    }
+    showEntry(nullptr);
+}
+
+void frm会计科目转换::showEntry(const masterdata::SubjectMapping *saved) {
     const int i = List1->ListIndex();
     if (i < 0)
         return;
     try {
         shown_.clear();
-        if (const auto m = masterdata::readMapping(db::Db::shared(), List1->ItemData(i))) {
+        std::optional<masterdata::SubjectMapping> m;
+        if (saved && saved->id == List1->ItemData(i))
+            m = *saved;
+        else
+            m = masterdata::readMapping(db::Db::shared(), List1->ItemData(i));
+        if (m) {
             shown_.fill(*m);
             Text1->setText(m->invoiceCode);
             Text2->setText(m->invoiceName);
@@ -135,6 +167,27 @@ void frm会计科目转换::List1_Click() {
     }
     Text1->setReadOnly(true);
     Command1->setText(kAdd);
+}
+
+bool frm会计科目转换::holdsTyping() const {
+    if (!shown_.holds())
+        return inAddMode() && (!Text1->text().isEmpty() || !Text2->text().isEmpty() ||
+                               !Text4->toPlainText().isEmpty() || subject_.has_value());
+    const masterdata::SubjectMapping &m = shown_.row();
+    return Text1->text() != m.invoiceCode || Text2->text() != m.invoiceName || Text4->toPlainText() != m.remark ||
+           !subject_ || subject_->code != m.subjectCode;
+}
+
+int frm会计科目转换::shownEntry() const {
+    if (shown_.holds())
+        for (int i = 0; i < List1->ListCount(); ++i)
+            if (List1->ItemData(i) == shown_.row().id)
+                return i;
+    return -1;
+}
+
+QString frm会计科目转换::shownName() const {
+    return shown_.holds() ? QStringLiteral("发票科目“%1”").arg(shown_.row().listText()) : QStringLiteral("新的发票科目");
 }
 
 void frm会计科目转换::enterAddMode() {
@@ -223,12 +276,15 @@ void frm会计科目转换::saveChange() {
     m.invoiceName = Text2->text();
     m.subjectCode = subject_->code;
     m.remark = Text4->toPlainText();
-    if (!kit::tellResult(masterdata::updateMapping(db::Db::shared(), core::actingUser(), *asRead->image, m),
+    std::optional<masterdata::SubjectMapping> saved;
+    if (!kit::tellResult(masterdata::updateMapping(db::Db::shared(), core::actingUser(), *asRead->image, m, &saved),
                          mappingName(), dlg::vbInformation)) {
         reloadAfterConflict();
         return;
     }
-    LoadMappings();
+    // The list shows its first mapping again; when that is the one just
+    // saved, as the save wrote it.
+    LoadMappings(std::nullopt, saved ? &*saved : nullptr);
     Command1->setText(kAdd);
 }
 

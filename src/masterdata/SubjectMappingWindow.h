@@ -51,8 +51,20 @@ protected:
 
 private:
     // The list read again; `keep` names the mapping to show again, by its
-    // key (none: the first one, as the window opens).
-    void LoadMappings(std::optional<qint64> keep = std::nullopt);
+    // key (none: the first one, as the window opens); `saved` is a mapping
+    // as the window's own save left it, shown so when it is the one chosen.
+    void LoadMappings(std::optional<qint64> keep = std::nullopt, const masterdata::SubjectMapping *saved = nullptr);
+    // The list's entry i chosen and its mapping shown, asking nothing.
+    void chooseEntry(int i, const masterdata::SubjectMapping *saved);
+    // The boxes filled from the chosen entry's mapping: `saved` when it is
+    // that one, else as read now.
+    void showEntry(const masterdata::SubjectMapping *saved);
+    // Whether the boxes hold what the user typed since they were filled.
+    bool holdsTyping() const;
+    // The list entry of the mapping the boxes show; -1 for none.
+    int shownEntry() const;
+    // The mapping the boxes show, as the question about its typing names it.
+    QString shownName() const;
     void clearBoxes();
     void enterAddMode();
     void saveNew();

@@ -109,7 +109,8 @@ std::optional<AdjustmentPaths> loadAdjustmentPaths(const db::Db &db, qint64 syst
 }
 
 db::WriteResult addAdjustmentPath(const db::Db &db, const core::ActingUser &user,
-                                  const SystemImage &system, const AdjustmentPathInput &given) {
+                                  const SystemImage &system, const AdjustmentPathInput &given,
+                                  std::optional<AdjustmentPaths> *saved) {
     db::GuardedWrite guard;
     const AdjustmentPathInput in = pathAtTheDoor(given);
     if (in.number.isEmpty())
@@ -125,6 +126,8 @@ db::WriteResult addAdjustmentPath(const db::Db &db, const core::ActingUser &user
                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
             {in.number, in.name, in.upper.toDbText(), in.lower.toDbText(), db::orNull(in.remark), QDate::currentDate(),
              db::parentValueOf<AdjustmentApprovalPath>(system), in.category});
+        if (saved)
+            *saved = loadAdjustmentPaths(db, system.key().toLongLong());
         tx.commit();
         return db::WriteResult::done(id);
     } catch (const db::DbError &e) {
@@ -137,7 +140,8 @@ db::WriteResult addAdjustmentPath(const db::Db &db, const core::ActingUser &user
 
 db::WriteResult updateAdjustmentPath(const db::Db &db, const core::ActingUser &user,
                                      const SystemImage &system,
-                                     const db::Image<AdjustmentApprovalPath> &path, const AdjustmentPathInput &given) {
+                                     const db::Image<AdjustmentApprovalPath> &path, const AdjustmentPathInput &given,
+                                     std::optional<AdjustmentPaths> *saved) {
     db::GuardedWrite guard;
     const AdjustmentPathInput in = pathAtTheDoor(given);
     db::Transaction tx(db);
@@ -147,13 +151,16 @@ db::WriteResult updateAdjustmentPath(const db::Db &db, const core::ActingUser &u
         return *refusal;
     db.exec(QStringLiteral("UPDATE 预算调整审批路径设置 SET 审批路径名称 = ?, 上限 = ?, 下限 = ?, 说明 = ?, 科目类别 = ? WHERE ID = ?"),
             {in.name, in.upper.toDbText(), in.lower.toDbText(), db::orNull(in.remark), in.category, path.key()});
+    if (saved)
+        *saved = loadAdjustmentPaths(db, system.key().toLongLong());
     tx.commit();
     return db::WriteResult::done();
 }
 
 db::WriteResult endAdjustmentPath(const db::Db &db, const core::ActingUser &user,
                                   const SystemImage &system,
-                                  const db::Image<AdjustmentApprovalPath> &path, const QDate &end) {
+                                  const db::Image<AdjustmentApprovalPath> &path, const QDate &end,
+                                  std::optional<AdjustmentPaths> *saved) {
     db::GuardedWrite guard;
     db::Transaction tx(db);
     if (const auto ended = openPathWrite(db, user, system))
@@ -161,13 +168,16 @@ db::WriteResult endAdjustmentPath(const db::Db &db, const core::ActingUser &user
     if (const auto refusal = holdPath(db, system, path))
         return *refusal;
     db.exec(QStringLiteral("UPDATE 预算调整审批路径设置 SET 终止日期 = ? WHERE ID = ?"), {end, path.key()});
+    if (saved)
+        *saved = loadAdjustmentPaths(db, system.key().toLongLong());
     tx.commit();
     return db::WriteResult::done();
 }
 
 db::WriteResult deleteAdjustmentPath(const db::Db &db, const core::ActingUser &user,
                                      const SystemImage &system,
-                                     const db::Image<AdjustmentApprovalPath> &path) {
+                                     const db::Image<AdjustmentApprovalPath> &path,
+                                     std::optional<AdjustmentPaths> *saved) {
     db::GuardedWrite guard;
     db::Transaction tx(db);
     if (const auto ended = openPathWrite(db, user, system))
@@ -180,6 +190,8 @@ db::WriteResult deleteAdjustmentPath(const db::Db &db, const core::ActingUser &u
     AdjustmentApprovalPath::holdRowsGoingWith(db, *held.held);
     db.exec(QStringLiteral("DELETE FROM 预算调整审批路径 WHERE 审批路径编号 = ?"), {path.value(QStringLiteral("审批路径编号"))});
     db.exec(QStringLiteral("DELETE FROM 预算调整审批路径设置 WHERE ID = ?"), {path.key()});
+    if (saved)
+        *saved = loadAdjustmentPaths(db, system.key().toLongLong());
     tx.commit();
     return db::WriteResult::done();
 }

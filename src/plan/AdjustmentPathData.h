@@ -41,7 +41,8 @@ private:
     TESSALY_RECORD_DELETE(AdjustmentApprovalPath)
     friend db::WriteResult deleteAdjustmentPath(const db::Db &db, const core::ActingUser &user,
                                                 const db::Image<SystemHeader> &system,
-                                                const db::Image<AdjustmentApprovalPath> &path);
+                                                const db::Image<AdjustmentApprovalPath> &path,
+                                                std::optional<AdjustmentPaths> *saved);
     friend std::optional<AdjustmentPaths> loadAdjustmentPaths(const db::Db &, qint64);
 };
 
@@ -70,22 +71,29 @@ struct AdjustmentPathInput {
 // amount is not one a box takes, or the number is taken by any path (also
 // when another workstation takes it at the same moment). Done with the new
 // ID. ChangedMeanwhile when the system's number changed since it was read.
+// Each write of a path gives back, in `saved` when given, the system's paths
+// as it left them, read before it commits: what page 5 lists and compares
+// after its own write.
 db::WriteResult addAdjustmentPath(const db::Db &db, const core::ActingUser &user,
-                                  const SystemImage &system, const AdjustmentPathInput &in);
+                                  const SystemImage &system, const AdjustmentPathInput &in,
+                                  std::optional<AdjustmentPaths> *saved = nullptr);
 // Name, band, remark and category of the path as read (its number stays).
 // Gone when the path is no more, ChangedMeanwhile when it reads otherwise
 // now, Refused for a path of another system; refused as addAdjustmentPath.
 db::WriteResult updateAdjustmentPath(const db::Db &db, const core::ActingUser &user,
                                      const SystemImage &system,
-                                     const db::Image<AdjustmentApprovalPath> &path, const AdjustmentPathInput &in);
+                                     const db::Image<AdjustmentApprovalPath> &path, const AdjustmentPathInput &in,
+                                     std::optional<AdjustmentPaths> *saved = nullptr);
 // Ends the path as read (again: the date is overwritten).
 db::WriteResult endAdjustmentPath(const db::Db &db, const core::ActingUser &user,
                                   const SystemImage &system,
-                                  const db::Image<AdjustmentApprovalPath> &path, const QDate &end);
+                                  const db::Image<AdjustmentApprovalPath> &path, const QDate &end,
+                                  std::optional<AdjustmentPaths> *saved = nullptr);
 // Deletes the path as read with its steps.
 db::WriteResult deleteAdjustmentPath(const db::Db &db, const core::ActingUser &user,
                                      const SystemImage &system,
-                                     const db::Image<AdjustmentApprovalPath> &path);
+                                     const db::Image<AdjustmentApprovalPath> &path,
+                                     std::optional<AdjustmentPaths> *saved = nullptr);
 
 // The steps of a budget-adjustment path (预算调整审批路径), under the
 // path's row as read; no plan holds them. Written as the plan approval steps
@@ -113,20 +121,26 @@ struct AdjustmentSteps {
     db::ListImage<AdjustmentApprovalStep> image;  // every step as read, for the writes that move them
 };
 
+// Each gives back, in `saved` when given, the path's steps as it left them,
+// read before it commits.
 db::WriteResult addAdjustmentStep(const db::Db &db, const core::ActingUser &user,
-                                  const db::Image<AdjustmentApprovalPath> &path, const StepInput &in);
+                                  const db::Image<AdjustmentApprovalPath> &path, const StepInput &in,
+                                  std::optional<AdjustmentSteps> *saved = nullptr);
 db::WriteResult updateAdjustmentStep(const db::Db &db, const core::ActingUser &user,
                                      const db::Image<AdjustmentApprovalPath> &path,
-                                     const db::Image<AdjustmentApprovalStep> &step, const StepInput &in);
+                                     const db::Image<AdjustmentApprovalStep> &step, const StepInput &in,
+                                     std::optional<AdjustmentSteps> *saved = nullptr);
 // Deletes the step as read and moves the later ones up, as deletePlanStep.
 db::WriteResult deleteAdjustmentStep(const db::Db &db, const core::ActingUser &user,
                                      const db::Image<AdjustmentApprovalPath> &path,
                                      const db::ListImage<AdjustmentApprovalStep> &steps,
-                                     const db::Image<AdjustmentApprovalStep> &step);
+                                     const db::Image<AdjustmentApprovalStep> &step,
+                                     std::optional<AdjustmentSteps> *saved = nullptr);
 db::WriteResult swapAdjustmentSteps(const db::Db &db, const core::ActingUser &user,
                                     const db::Image<AdjustmentApprovalPath> &path,
                                     const db::Image<AdjustmentApprovalStep> &step,
-                                    const db::Image<AdjustmentApprovalStep> &other);
+                                    const db::Image<AdjustmentApprovalStep> &other,
+                                    std::optional<AdjustmentSteps> *saved = nullptr);
 
 
 struct AdjustmentCategory;

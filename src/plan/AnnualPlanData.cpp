@@ -485,7 +485,7 @@ const db::RecordShape &AnnualPlanItem::shape() {
 }
 
 db::WriteResult startAnnualPlan(const db::Db &db, const core::ActingUser &user, const db::Image<AnnualPlan> &plan,
-                                const std::vector<AnnualPlanRow> &rowsAsRead) {
+                                const std::vector<AnnualPlanRow> &rowsAsRead, std::optional<AnnualPlanHeader> *saved) {
     db::GuardedWrite guard;
     db::Transaction tx(db);
     const core::Acting acting = core::actAs(db, user, annualPlanRight());
@@ -498,6 +498,10 @@ db::WriteResult startAnnualPlan(const db::Db &db, const core::ActingUser &user, 
         return *refusal;
     db.exec(QStringLiteral("UPDATE 预算计划 SET 审核完成日期 = ?, CzyDH = ?, UpdateDate = ? WHERE 计划编号 = ?"),
             {now.date(), acting.actor.employeeId, now, plan.key()});
+    if (saved) {
+        const int year = db.scalar(QStringLiteral("SELECT 年度 FROM 预算计划 WHERE 计划编号 = ?"), {plan.key()}).toInt();
+        *saved = loadAnnualPlan(db, year);
+    }
     tx.commit();
     return db::WriteResult::done();
 }

@@ -161,9 +161,11 @@ db::WriteResult createAnnualPlan(const db::Db &db, const core::ActingUser &user,
 // 审核完成日期 with the server's date. Gone when the plan no longer exists,
 // ChangedMeanwhile when it, or the set of its rows or one of them, changed
 // since it was read, Refused when it had started already or is not the
-// current year's.
+// current year's. `saved`, when given, gets the plan as the start left it,
+// read before it commits.
 db::WriteResult startAnnualPlan(const db::Db &db, const core::ActingUser &user, const db::Image<AnnualPlan> &plan,
-                                const std::vector<AnnualPlanRow> &rowsAsRead);
+                                const std::vector<AnnualPlanRow> &rowsAsRead,
+                                std::optional<AnnualPlanHeader> *saved = nullptr);
 // Deletes one saved row as read, only while its plan has not started
 // (results as startAnnualPlan; Gone also when the row is gone,
 // ChangedMeanwhile when it changed since it was read, Refused for a row of

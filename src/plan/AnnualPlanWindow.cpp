@@ -436,6 +436,10 @@ void frm预算计划::renumberFrom(int row) {
 // ------------------------------------------------------------ grid rows
 
 void frm预算计划::MS1_Click() {
+    // A click on the row 修改 holds open moves nothing: its typing goes into
+    // it as 确定 would, before the panel closes.
+    if (!confirmEditedRow())
+        return;
     Command8->setEnabled(false);
     Command7->setEnabled(false);
     Picture3->hide();
@@ -470,6 +474,8 @@ void frm预算计划::unhighlight() {
 // ------------------------------------------------------------ edit panel
 
 void frm预算计划::Command2_Click() {
+    if (!confirmEditedRow())
+        return;
     adding_ = true;
     Label1[8]->setText(QStringLiteral("状态：新增"));
     panel_.showNone();  // a new row takes nothing of the row shown before, flags included
@@ -495,6 +501,13 @@ void frm预算计划::Command7_Click() {
     Command6->setEnabled(false);
     Picture3->show();
     Picture3->raise();
+}
+
+bool frm预算计划::confirmEditedRow() {
+    if (adding_ || !panel_.holds() || !Picture3->isVisible() || !panel_.typed())
+        return true;
+    Command11_Click();
+    return !panel_.holds();  // 确定 refused: the panel stays open with the typing
 }
 
 void frm预算计划::Command5_Click() {
@@ -635,17 +648,15 @@ void frm预算计划::Command1_Click() {
 void frm预算计划::Command4_Click() {
     if (!header_.image)
         return;
-    if (!changeStoredPlan([&] { return startAnnualPlan(db::Db::shared(), core::actingUser(), *header_.image, rows_); },
-                          false))
+    std::optional<AnnualPlanHeader> started;
+    if (!changeStoredPlan(
+            [&] { return startAnnualPlan(db::Db::shared(), core::actingUser(), *header_.image, rows_, &started); },
+            false))
         return;
-    // The plan as it now stands, for the saves that follow: the grid keeps
-    // what it holds (rows not saved yet too).
-    try {
-        if (const std::optional<AnnualPlanHeader> started = loadAnnualPlan(db::Db::shared(), yearShown_))
-            header_ = *started;
-    } catch (const db::DbError &e) {
-        core::showDescriptionError(e);
-    }
+    // The plan as the start left it, for the saves that follow: the grid
+    // keeps what it holds (rows not saved yet too).
+    if (started)
+        header_ = *started;
     locked_ = true;
     showCaption();
     dlg::MsgBox(QStringLiteral("计划开始执行!"), dlg::vbInformation, kSystemTitle);

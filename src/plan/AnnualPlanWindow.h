@@ -132,6 +132,9 @@ private:
     OleColorValue categoryColour(const QString &categoryCode) const;
     void unhighlight();
     void selectRow();
+    // What the open 修改 panel holds typed goes into its row as 确定 would;
+    // false when 确定 refused it (the panel stays open with it).
+    bool confirmEditedRow();
     void emptyGrid();
     void renumberFrom(int row);
     void showCaption();

@@ -76,8 +76,10 @@ void Frm预算计划体系设置::DataToCombo15() {
 }
 
 void Frm预算计划体系设置::FillGrid6() {
-    std::optional<AdjustmentPaths> read =
-        CurrentSystemID != 0 ? loadAdjustmentPaths(db::Db::shared(), CurrentSystemID) : std::nullopt;
+    showPaths(CurrentSystemID != 0 ? loadAdjustmentPaths(db::Db::shared(), CurrentSystemID) : std::nullopt);
+}
+
+void Frm预算计划体系设置::showPaths(std::optional<AdjustmentPaths> read) {
     setPathControls(read.has_value());
     // The paths alone: the system is the header's, shown with its image.
     paths_ = read ? std::move(read->paths) : std::vector<AdjustmentPath>{};
@@ -146,13 +148,17 @@ void Frm预算计划体系设置::MSFlexGrid6_Click() {
 }
 
 void Frm预算计划体系设置::FillGrid5() {
+    showAdjustmentSteps(editedPath_.holds() ? std::optional(loadAdjustmentSteps(db::Db::shared(), editedPath_.image()))
+                                            : std::nullopt);
+}
+
+void Frm预算计划体系设置::showAdjustmentSteps(std::optional<AdjustmentSteps> read) {
     adjustmentSteps_.clear();
     adjustmentStepsImage_.reset();
     editedAdjustmentStep_.clear();
-    if (editedPath_.holds()) {
-        AdjustmentSteps read = loadAdjustmentSteps(db::Db::shared(), editedPath_.image());
-        adjustmentSteps_ = std::move(read.steps);
-        adjustmentStepsImage_ = std::move(read.image);
+    if (read && editedPath_.holds()) {
+        adjustmentSteps_ = std::move(read->steps);
+        adjustmentStepsImage_ = std::move(read->image);
     }
     MSFlexGrid5->setRows(int(adjustmentSteps_.size()) + 1);
     for (int r = 1; r <= int(adjustmentSteps_.size()); ++r) {
@@ -252,6 +258,11 @@ void Frm预算计划体系设置::showPath(qint64 id) {
     pickListedPath(id);
 }
 
+void Frm预算计划体系设置::showSavedPath(qint64 id, std::optional<AdjustmentPaths> saved) {
+    showPaths(std::move(saved));
+    pickListedPath(id);
+}
+
 void Frm预算计划体系设置::pickListedPath(qint64 id) {
     for (std::size_t i = 0; i < paths_.size(); ++i)
         if (paths_[i].id == id) {
@@ -314,9 +325,11 @@ void Frm预算计划体系设置::Command20_Click(int index) {
             if (!in)
                 return;
             // A change goes to the path the editor was filled from, as read then.
+            std::optional<AdjustmentPaths> saved;
             const db::WriteResult r =
-                adding ? addAdjustmentPath(db::Db::shared(), core::actingUser(), *system, *in)
-                       : updateAdjustmentPath(db::Db::shared(), core::actingUser(), *system, editedPath_.image(), *in);
+                adding ? addAdjustmentPath(db::Db::shared(), core::actingUser(), *system, *in, &saved)
+                       : updateAdjustmentPath(db::Db::shared(), core::actingUser(), *system, editedPath_.image(), *in,
+                                              &saved);
             if (!r.isDone()) {
                 tellPathResult(r);
                 if (r.reason.contains(QStringLiteral("编号"))) {
@@ -325,7 +338,7 @@ void Frm预算计划体系设置::Command20_Click(int index) {
                 }
                 return;
             }
-            showPath(adding ? r.value.toLongLong() : editedPath_.row().id);
+            showSavedPath(adding ? r.value.toLongLong() : editedPath_.row().id, std::move(saved));
             return;
         }
         case 2:
@@ -337,20 +350,21 @@ void Frm预算计划体系设置::Command20_Click(int index) {
             if (!confirmed(QStringLiteral("确认要%1%2号审批路径设置？")
                                .arg(ending ? QStringLiteral("终止") : QStringLiteral("删除"), picked.number)))
                 return;
+            std::optional<AdjustmentPaths> saved;
             const db::WriteResult r =
                 ending ? endAdjustmentPath(db::Db::shared(), core::actingUser(), *system, *picked.image,
-                                           QDate::currentDate())
-                       : deleteAdjustmentPath(db::Db::shared(), core::actingUser(), *system, *picked.image);
+                                           QDate::currentDate(), &saved)
+                       : deleteAdjustmentPath(db::Db::shared(), core::actingUser(), *system, *picked.image, &saved);
             if (!r.isDone()) {
                 tellPathResult(r);
                 return;
             }
             const int row = MSFlexGrid6->Row();
             if (ending) {
-                showPath(picked.id);
+                showSavedPath(picked.id, std::move(saved));
                 return;
             }
-            FillGrid6();
+            showPaths(std::move(saved));
             if (paths_.empty()) {
                 for (int i : {0, 1, 4})
                     Text7[i]->clear();
@@ -371,8 +385,8 @@ void Frm预算计划体系设置::Command20_Click(int index) {
     }
 }
 
-void Frm预算计划体系设置::showAdjustmentStep(qint64 id) {
-    FillGrid5();
+void Frm预算计划体系设置::showSavedAdjustmentStep(qint64 id, std::optional<AdjustmentSteps> saved) {
+    showAdjustmentSteps(std::move(saved));
     pickListedAdjustmentStep(id);
 }
 
@@ -409,17 +423,18 @@ void Frm预算计划体系设置::Command25_Click(int index) {
                 return;
             const StepInput in{Text8[1]->property("Tag").toString(), Combo16->Text().section(QLatin1Char(' '), 0, 0), {}};
             // A change goes to the step the editor was filled from, as read then.
+            std::optional<AdjustmentSteps> saved;
             const db::WriteResult r =
-                adding ? addAdjustmentStep(db::Db::shared(), core::actingUser(), editedPath_.image(), in)
+                adding ? addAdjustmentStep(db::Db::shared(), core::actingUser(), editedPath_.image(), in, &saved)
                        : updateAdjustmentStep(db::Db::shared(), core::actingUser(), editedPath_.image(),
-                                              editedAdjustmentStep_.image(), in);
+                                              editedAdjustmentStep_.image(), in, &saved);
             if (!r.isDone()) {
                 tellPathResult(r);
                 return;
             }
             if (adding)
                 TreeView1->hide();
-            showAdjustmentStep(adding ? r.value.toLongLong() : editedAdjustmentStep_.row().id);
+            showSavedAdjustmentStep(adding ? r.value.toLongLong() : editedAdjustmentStep_.row().id, std::move(saved));
             return;
         }
         // 删除: the step in the list's current row, the one its question names.
@@ -427,13 +442,14 @@ void Frm预算计划体系设置::Command25_Click(int index) {
         const AdjustmentStep *step = currentAdjustmentStep();
         if (!step || !adjustmentStepsImage_ || !confirmed(QStringLiteral("确认要删除第%1审批环节?").arg(row)))
             return;
+        std::optional<AdjustmentSteps> saved;
         const db::WriteResult r = deleteAdjustmentStep(db::Db::shared(), core::actingUser(), editedPath_.image(),
-                                                       *adjustmentStepsImage_, *step->image);
+                                                       *adjustmentStepsImage_, *step->image, &saved);
         if (!r.isDone()) {
             tellPathResult(r);
             return;
         }
-        FillGrid5();
+        showAdjustmentSteps(std::move(saved));
         if (!adjustmentSteps_.empty()) {
             MSFlexGrid5->setRow(std::min(row, int(adjustmentSteps_.size())));
             MSFlexGrid5_Click();
@@ -456,13 +472,15 @@ void Frm预算计划体系设置::Command21_Click(int index) {
     kit::Hourglass busy;
     try {
         const qint64 moved = step->id;
-        const db::WriteResult r = swapAdjustmentSteps(db::Db::shared(), core::actingUser(), editedPath_.image(),
-                                                      *step->image, *adjustmentSteps_[std::size_t(other) - 1].image);
+        std::optional<AdjustmentSteps> saved;
+        const db::WriteResult r =
+            swapAdjustmentSteps(db::Db::shared(), core::actingUser(), editedPath_.image(), *step->image,
+                                *adjustmentSteps_[std::size_t(other) - 1].image, &saved);
         if (!r.isDone()) {
             tellPathResult(r);
             return;
         }
-        showAdjustmentStep(moved);
+        showSavedAdjustmentStep(moved, std::move(saved));
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
     }

@@ -692,7 +692,7 @@ std::optional<db::WriteResult> writeNumbering(const db::Db &db, qint64 systemId,
 // zero in them from now on.
 db::WriteResult numberRows(const db::Db &db, const SystemImage &system, const db::ListImage<SubjectRow> &rows,
                            const std::vector<OrderEntry> &order, const NumberingChange &change,
-                           const core::ActingUser &user) {
+                           const core::ActingUser &user, SavedNumbering *saved) {
     db::Transaction tx(db);
     const core::Acting acting = actingOn(db, user);
     if (!acting)
@@ -731,6 +731,10 @@ db::WriteResult numberRows(const db::Db &db, const SystemImage &system, const db
                           change.added ? change.added->extraction : QString()});
     if (const auto refusal = writeNumbering(db, systemId, placed, newId))
         return *refusal;
+    if (saved) {
+        saved->system = systemById(db, systemId);
+        saved->rows = loadRowList(db, systemId);
+    }
     tx.commit();
     return db::WriteResult::done(newId);
 }
@@ -877,23 +881,25 @@ db::WriteResult updateRow(const db::Db &db, const SystemImage &system, const db:
 }
 
 db::WriteResult saveOrder(const db::Db &db, const SystemImage &system, const db::ListImage<SubjectRow> &rows,
-                          const std::vector<OrderEntry> &order, const core::ActingUser &user) {
+                          const std::vector<OrderEntry> &order, const core::ActingUser &user, SavedNumbering *saved) {
     db::GuardedWrite guard;
-    return numberRows(db, system, rows, order, {}, user);
+    return numberRows(db, system, rows, order, {}, user, saved);
 }
 
 db::WriteResult addRow(const db::Db &db, const SystemImage &system, const db::ListImage<SubjectRow> &rows,
-                       const RowInput &in, const std::vector<OrderEntry> &order, const core::ActingUser &user) {
+                       const RowInput &in, const std::vector<OrderEntry> &order, const core::ActingUser &user,
+                       SavedNumbering *saved) {
     db::GuardedWrite guard;
     if (const QString why = checkRowRules(in); !why.isEmpty())
         return db::WriteResult::refused(why);
-    return numberRows(db, system, rows, order, {nullptr, &in}, user);
+    return numberRows(db, system, rows, order, {nullptr, &in}, user, saved);
 }
 
 db::WriteResult deleteRow(const db::Db &db, const SystemImage &system, const db::ListImage<SubjectRow> &rows,
-                          const RowImage &asRead, const std::vector<OrderEntry> &order, const core::ActingUser &user) {
+                          const RowImage &asRead, const std::vector<OrderEntry> &order, const core::ActingUser &user,
+                          SavedNumbering *saved) {
     db::GuardedWrite guard;
-    return numberRows(db, system, rows, order, {&asRead, nullptr}, user);
+    return numberRows(db, system, rows, order, {&asRead, nullptr}, user, saved);
 }
 
 db::WriteResult saveFormula(const db::Db &db, const SystemImage &system, const db::ListImage<SubjectRow> &rows,
@@ -932,7 +938,7 @@ db::WriteResult saveFormula(const db::Db &db, const SystemImage &system, const d
 }
 
 db::WriteResult saveProfitFormula(const db::Db &db, const SystemImage &system, const QString &subject,
-                                  const core::ActingUser &user) {
+                                  const core::ActingUser &user, std::optional<SystemSummary> *saved) {
     db::GuardedWrite guard;
     db::Transaction tx(db);
     if (const core::Acting acting = actingOn(db, user); !acting)
@@ -961,6 +967,8 @@ db::WriteResult saveProfitFormula(const db::Db &db, const SystemImage &system, c
         return db::WriteResult::refused(kFormulaTooLongToRenumber);
     db.exec(QStringLiteral("UPDATE 预算体系索引 SET 利润计算公式 = ?, 利润计算对应科目 = ? WHERE ID = ?"),
             {text, subject, systemId});
+    if (saved)
+        *saved = systemById(db, systemId);
     tx.commit();
     return db::WriteResult::done(text);
 }

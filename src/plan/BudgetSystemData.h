@@ -292,6 +292,15 @@ db::WriteResult updateRow(const db::Db &db, const SystemImage &system, const db:
                           const RowImage &asRead, const RowInput &in, const std::vector<OrderEntry> &order,
                           const core::ActingUser &user, SavedRow *saved = nullptr);
 
+// What a write that numbers the rows (保存序号, a row added or deleted)
+// leaves every page: the system, whose profit formula it renumbers, and the
+// rows with every row's image, read together inside the write before it
+// commits.
+struct SavedNumbering {
+    std::optional<SystemSummary> system;
+    std::optional<SystemRows> rows;
+};
+
 // 保存序号: every row gets its place in `order` as 序, and every formula,
 // extraction reference, formula copy and the system's profit formula is
 // renumbered from the old numbers to the places. ChangedMeanwhile, with
@@ -299,15 +308,18 @@ db::WriteResult updateRow(const db::Db &db, const SystemImage &system, const db:
 // ones, in the numbering the list shows, and every row of the system is as
 // the page read them (`rows`).
 db::WriteResult saveOrder(const db::Db &db, const SystemImage &system, const db::ListImage<SubjectRow> &rows,
-                          const std::vector<OrderEntry> &order, const core::ActingUser &user);
+                          const std::vector<OrderEntry> &order, const core::ActingUser &user,
+                          SavedNumbering *saved = nullptr);
 // Adds a row where `order` has the entry with ID 0 and numbers all rows, in
 // one transaction. Done with the new row's ID.
 db::WriteResult addRow(const db::Db &db, const SystemImage &system, const db::ListImage<SubjectRow> &rows,
-                       const RowInput &in, const std::vector<OrderEntry> &order, const core::ActingUser &user);
+                       const RowInput &in, const std::vector<OrderEntry> &order, const core::ActingUser &user,
+                       SavedNumbering *saved = nullptr);
 // Deletes a row as read with its formula copy and numbers the rest
 // (`order`, without the row), in one transaction.
 db::WriteResult deleteRow(const db::Db &db, const SystemImage &system, const db::ListImage<SubjectRow> &rows,
-                          const RowImage &asRead, const std::vector<OrderEntry> &order, const core::ActingUser &user);
+                          const RowImage &asRead, const std::vector<OrderEntry> &order, const core::ActingUser &user,
+                          SavedNumbering *saved = nullptr);
 
 // Messages of the formula page's writes.
 inline const QString kNotAFormulaRow = QStringLiteral("该行不是有公式的行，不能保存公式！");
@@ -340,7 +352,8 @@ QString formulaRefusal(const std::vector<StoredRow> &stored, qint64 rowId, const
 // kProfitSubjectMissingMessage, or the expansion's error (a loop, a row that
 // is not there, too long, also once renumbered), with nothing written; Gone
 // when the system is gone, ChangedMeanwhile when its header reads otherwise.
+// `saved` as for modifySystem.
 db::WriteResult saveProfitFormula(const db::Db &db, const SystemImage &system, const QString &subject,
-                                  const core::ActingUser &user);
+                                  const core::ActingUser &user, std::optional<SystemSummary> *saved = nullptr);
 
 }  // namespace plan::budgetsystem

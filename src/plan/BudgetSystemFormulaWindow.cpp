@@ -286,8 +286,9 @@ void Frm预算计划体系设置::Command43_Click(int index) {
     if (Text10->text().isEmpty() || CurrentSystemID == 0 || !system)
         return;
     try {
+        std::optional<SystemSummary> saved;
         const db::WriteResult result =
-            saveProfitFormula(db::Db::shared(), *system, Text10->text(), core::actingUser());
+            saveProfitFormula(db::Db::shared(), *system, Text10->text(), core::actingUser(), &saved);
         if (result.kind == db::WriteResult::Kind::Refused) {
             dlg::MsgBox(result.reason);
             return;
@@ -297,9 +298,9 @@ void Frm预算计划体系设置::Command43_Click(int index) {
             reloadChosenSystem();
             return;
         }
-        // The system as stored now on every page, the expansion with it:
-        // the next write of any page compares it.
-        if (!takeStoredSystem())
+        // The system as the save left it on every page, the expansion with
+        // it: the next write of any page compares it.
+        if (!takeWrittenSystem(saved))
             return;
         Text4->setPlainText(result.value.toString());
         Command31->setEnabled(false);

@@ -49,8 +49,11 @@ void Frm预算计划体系设置::connectPage4() {
 
 void Frm预算计划体系设置::FillGrid4() {
     kit::Hourglass busy;
+    showSteps(loadPlanPath(db::Db::shared(), CurrentSystemID));
+}
+
+void Frm预算计划体系设置::showSteps(std::optional<PlanPath> path) {
     // The steps alone: the mode is the header's, shown with its image.
-    std::optional<PlanPath> path = loadPlanPath(db::Db::shared(), CurrentSystemID);
     steps_ = path ? std::move(path->steps) : std::vector<PlanStep>{};
     stepsImage_.reset();
     if (path)
@@ -223,21 +226,22 @@ void Frm预算计划体系设置::Command35_Click() {
     if (!system)
         return;
     try {
-        const db::WriteResult r = adding ? addPlanStep(db::Db::shared(), core::actingUser(), *system, in)
+        std::optional<PlanPath> saved;
+        const db::WriteResult r = adding ? addPlanStep(db::Db::shared(), core::actingUser(), *system, in, &saved)
                                          : updatePlanStep(db::Db::shared(), core::actingUser(), *system,
-                                                          editedStep_.image(), in);
+                                                          editedStep_.image(), in, &saved);
         if (!r.isDone()) {
             tellStepResult(r);
             return;
         }
         const qint64 shown = adding ? r.value.toLongLong() : editedStep_.row().id;
-        FillGrid4();
+        showSteps(std::move(saved));
         selectStep(shown);
         if (adding) {
             clearStepEditor();
             setNewStepMode(false);
         } else {
-            // The step as this write left it, read with the list.
+            // The step as this write left it, read with the list inside it.
             editedStep_.takeStoredFrom(steps_);
             showEditedStep();
         }
@@ -258,13 +262,14 @@ void Frm预算计划体系设置::Command34_Click() {
                     dlg::vbYesNo) != dlg::vbYes)
         return;
     try {
+        std::optional<PlanPath> saved;
         const db::WriteResult r =
-            deletePlanStep(db::Db::shared(), core::actingUser(), *system, *stepsImage_, *step->image);
+            deletePlanStep(db::Db::shared(), core::actingUser(), *system, *stepsImage_, *step->image, &saved);
         if (!r.isDone()) {
             tellStepResult(r);
             return;
         }
-        FillGrid4();
+        showSteps(std::move(saved));
         clearStepEditor();
         editedStep_.clear();
     } catch (const db::DbError &e) {
@@ -288,7 +293,9 @@ void Frm预算计划体系设置::Command32_Click(int index) {
     }
     const PlanStep &a = steps_[std::size_t(d) - 1], &b = steps_[std::size_t(other) - 1];
     try {
-        const db::WriteResult r = swapPlanSteps(db::Db::shared(), core::actingUser(), *system, *a.image, *b.image);
+        std::optional<PlanPath> saved;
+        const db::WriteResult r =
+            swapPlanSteps(db::Db::shared(), core::actingUser(), *system, *a.image, *b.image, &saved);
         if (!r.isDone()) {
             tellStepResult(r);
             return;
@@ -296,7 +303,7 @@ void Frm预算计划体系设置::Command32_Click(int index) {
         // ↓ follows the step it moved; ↑ keeps its place, which now holds
         // the step that moved down.
         const qint64 shown = index == 0 ? b.id : a.id;
-        FillGrid4();
+        showSteps(std::move(saved));
         selectStep(shown);
         MSFlexGrid4_Click();
     } catch (const db::DbError &e) {
@@ -321,7 +328,8 @@ void Frm预算计划体系设置::Check2_Click() {
         return;
     }
     try {
-        const db::WriteResult r = setParallelApproval(db::Db::shared(), core::actingUser(), *system, parallel);
+        std::optional<SystemSummary> saved;
+        const db::WriteResult r = setParallelApproval(db::Db::shared(), core::actingUser(), *system, parallel, &saved);
         if (!r.isDone()) {
             Check2->setValue(parallel ? vbUnchecked : vbChecked);
             tellStepResult(r);
@@ -329,7 +337,7 @@ void Frm预算计划体系设置::Check2_Click() {
         }
         // The system as the write left it, on every page: the next write of
         // any page compares the mode it stored.
-        takeStoredSystem();
+        takeWrittenSystem(saved);
     } catch (const db::DbError &e) {
         Check2->setValue(parallel ? vbUnchecked : vbChecked);
         core::showDescriptionError(e);

@@ -172,7 +172,11 @@ void Frm预算计划体系设置::fillExtractionList() {
 void Frm预算计划体系设置::FillGrid2(qint64 systemId) {
     kit::Hourglass busy;
     MSFlexGrid2->setRows(1);
-    SystemRows read = loadRowList(db::Db::shared(), systemId);
+    showRows(loadRowList(db::Db::shared(), systemId));
+}
+
+void Frm预算计划体系设置::showRows(SystemRows read) {
+    MSFlexGrid2->setRows(1);
     const std::vector<SystemRow> &loaded = read.rows;
     rowsImage_ = std::move(read.image);
     rows_.clear();
@@ -372,12 +376,13 @@ void Frm预算计划体系设置::Command10_Click() {
         std::vector<OrderEntry> order = listOrder();
         if (!insertMode_)
             order.push_back({0, 0});
+        SavedNumbering saved;
         const db::WriteResult r =
-            addRow(db::Db::shared(), *system, *rowsImage_, rowEditorInput(), order, core::actingUser());
+            addRow(db::Db::shared(), *system, *rowsImage_, rowEditorInput(), order, core::actingUser(), &saved);
         if (!tellRowResult(r))
             return;
         setInsertMode(false);
-        reloadRows(r.value.toLongLong());
+        takeRowsAndSystem(std::move(saved), r.value.toLongLong());
         clearRowEditor();
         // A further 确定 changes the row just added, as this add left it.
         for (const ListedRow &l : rows_)
@@ -481,12 +486,22 @@ std::vector<OrderEntry> Frm预算计划体系设置::listOrder() const {
 }
 
 void Frm预算计划体系设置::reloadRows(qint64 currentId) {
-    FillGrid2(CurrentSystemID);
+    kit::Hourglass busy;
+    const db::Db &db = db::Db::shared();
+    takeRowsAndSystem({systemById(db, CurrentSystemID), loadRowList(db, CurrentSystemID)}, currentId);
+}
+
+void Frm预算计划体系设置::takeRowsAndSystem(SavedNumbering read, qint64 currentId) {
+    if (!read.rows) {
+        reloadChosenSystem();
+        return;
+    }
+    showRows(std::move(*read.rows));
     followFormulaRow();
     // A numbering renumbers the stored profit formula too, and a write that
     // met another workstation's change may have met it in the header: the
-    // system as stored now, on every page.
-    if (!takeStoredSystem())
+    // system as read with the rows, on every page.
+    if (!takeWrittenSystem(read.system))
         return;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         if (rows_[i].row.id == currentId) {
@@ -501,9 +516,9 @@ void Frm预算计划体系设置::reloadRows(qint64 currentId) {
     }
 }
 
-void Frm预算计划体系设置::afterNumbering(const db::WriteResult &r, qint64 currentId) {
+void Frm预算计划体系设置::afterNumbering(const db::WriteResult &r, SavedNumbering &saved, qint64 currentId) {
     if (tellRowResult(r))
-        reloadRows(currentId);
+        takeRowsAndSystem(std::move(saved), currentId);
 }
 
 void Frm预算计划体系设置::Command28_Click() {
@@ -513,7 +528,9 @@ void Frm预算计划体系设置::Command28_Click() {
     const int r = MSFlexGrid2->Row();
     const qint64 current = r >= 1 && r < MSFlexGrid2->Rows() ? rows_[std::size_t(r) - 1].row.id : 0;
     try {
-        afterNumbering(saveOrder(db::Db::shared(), *system, *rowsImage_, listOrder(), core::actingUser()), current);
+        SavedNumbering saved;
+        afterNumbering(saveOrder(db::Db::shared(), *system, *rowsImage_, listOrder(), core::actingUser(), &saved), saved,
+                       current);
         if (current && MSFlexGrid2->Rows() > 1)
             MSFlexGrid2_Click();
     } catch (const db::DbError &e) {
@@ -533,9 +550,10 @@ void Frm预算计划体系设置::Command8_Click() {
     std::vector<OrderEntry> order = listOrder();
     order.erase(order.begin() + (r - 1));
     try {
-        if (!tellRowResult(deleteRow(db::Db::shared(), *system, *rowsImage_, asRead, order, core::actingUser())))
+        SavedNumbering saved;
+        if (!tellRowResult(deleteRow(db::Db::shared(), *system, *rowsImage_, asRead, order, core::actingUser(), &saved)))
             return;
-        reloadRows(0);
+        takeRowsAndSystem(std::move(saved), 0);
         clearRowEditor();
         clearFormulaPage();
     } catch (const db::DbError &e) {

@@ -269,12 +269,15 @@ const SystemImage *Frm预算计划体系设置::chosenSystem() const {
 bool Frm预算计划体系设置::takeStoredSystem() {
     if (CurrentSystemID == 0)
         return false;
-    const auto stored = systemById(db::Db::shared(), CurrentSystemID);
-    if (!stored) {
+    return takeWrittenSystem(systemById(db::Db::shared(), CurrentSystemID));
+}
+
+bool Frm预算计划体系设置::takeWrittenSystem(const std::optional<SystemSummary> &read) {
+    if (!read || read->id != CurrentSystemID) {
         reloadChosenSystem();
         return false;
     }
-    takeSystem(listRowOf(CurrentSystemID), *stored);
+    takeSystem(listRowOf(read->id), *read);
     widenSystemColumns(sysRemark);
     return true;
 }

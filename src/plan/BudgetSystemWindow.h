@@ -225,10 +225,15 @@ private:
     // while that value is still stored as it showed it.
     void fillPages(const plan::budgetsystem::SystemSummary &read,
                    const plan::budgetsystem::SystemSummary *shownBefore);
-    // Reads the chosen system as stored now and takes it, after a write of
-    // it or a write that met another workstation's change; false, and
-    // nothing chosen any more, when it is gone.
+    // Reads the chosen system as stored now and takes it, after a write that
+    // met another workstation's change; false, and nothing chosen any more,
+    // when it is gone.
     bool takeStoredSystem();
+    // After a write of another page: the system as that write left it (read
+    // inside it; none: it is gone) in the list, on every page and as the
+    // image. A header box the user typed in keeps his typing while the
+    // write left the value it was filled with.
+    bool takeWrittenSystem(const std::optional<plan::budgetsystem::SystemSummary> &read);
     // After the header's own write: the system as that write left it (read
     // inside it) in the list, every box and the image; none: it is gone.
     void takeSavedSystem(const std::optional<plan::budgetsystem::SystemSummary> &saved);
@@ -255,9 +260,15 @@ private:
     plan::budgetsystem::RowInput rowEditorInput() const;
     QString chosenExtraction() const;
     std::vector<plan::budgetsystem::OrderEntry> listOrder() const;
-    // After a numbering write: reload and make the row with this ID current.
-    void afterNumbering(const db::WriteResult &r, qint64 currentId);
+    // After a numbering write: the rows and the system as it left them, the
+    // row with this ID current.
+    void afterNumbering(const db::WriteResult &r, plan::budgetsystem::SavedNumbering &saved, qint64 currentId);
+    // After a refusal: the rows and the system as stored now.
     void reloadRows(qint64 currentId);
+    // The rows and the system as read together on every page, the row with
+    // this ID current; nothing chosen any more when the system is gone.
+    void takeRowsAndSystem(plan::budgetsystem::SavedNumbering read, qint64 currentId);
+    void showRows(plan::budgetsystem::SystemRows read);
     bool tellRowResult(const db::WriteResult &r);
     void paintRelations(const std::vector<int> &named, OleColorValue namedColour, int namedLastCol);
 
@@ -274,6 +285,9 @@ private:
     bool movesPending() const;
 
     // Page 4.
+    // The steps as `path` holds them (as read, or as a write of them left
+    // them); none: the system is gone.
+    void showSteps(std::optional<plan::budgetsystem::PlanPath> path);
     void clearStepEditor();
     void showEditedStep();
     void setNewStepMode(bool on);
@@ -296,9 +310,14 @@ private:
     void tellPathResult(const db::WriteResult &r);
     // The paths read again, the path with this ID picked where listed.
     void showPath(qint64 id);
+    // The same from the paths as the window's own write left them.
+    void showSavedPath(qint64 id, std::optional<plan::budgetsystem::AdjustmentPaths> saved);
+    void showPaths(std::optional<plan::budgetsystem::AdjustmentPaths> read);
     void pickListedPath(qint64 id);
-    // The steps of the picked path read again, the step with this ID picked.
-    void showAdjustmentStep(qint64 id);
+    // The picked path's steps as the window's own write left them, the step
+    // with this ID picked.
+    void showSavedAdjustmentStep(qint64 id, std::optional<plan::budgetsystem::AdjustmentSteps> saved);
+    void showAdjustmentSteps(std::optional<plan::budgetsystem::AdjustmentSteps> read);
     void pickListedAdjustmentStep(qint64 id);
     // The step in the step list's current row: what 删除, ↑ and ↓ act on.
     const plan::budgetsystem::AdjustmentStep *currentAdjustmentStep() const;

@@ -9,6 +9,7 @@
 #include "platform/util/DoorChecks.h"
 
 #include <QDate>
+#include <functional>
 #include <variant>
 
 namespace plan::budgetsystem {
@@ -110,9 +111,13 @@ std::vector<QSqlRecord> stepRows(const db::Db &db, const QVariant &parent) {
     return db.rows(sql, {parent});
 }
 
+// Each write of the steps calls `keepSaved` once it wrote, before it commits:
+// the caller reads there the steps as the write left them.
+using KeepSaved = std::function<void()>;
+
 template <db::RowUnderRecord K>
 db::WriteResult addStep(const db::Db &db, const core::ActingUser &user, const db::Image<typename K::Parent> &parent,
-                        const StepInput &given) {
+                        const StepInput &given, const KeepSaved &keepSaved) {
     const StepTable &t = stepTable<K>();
     const StepInput in = stepAtTheDoor(given);
     db::Transaction tx(db);
@@ -134,13 +139,14 @@ db::WriteResult addStep(const db::Db &db, const core::ActingUser &user, const db
             : db.insertReturningId(QStringLiteral("INSERT INTO %1 (%2, %3, 部门编号, 岗位编号) VALUES (?, ?, ?, ?)")
                                        .arg(t.table, K::parentColumn(), t.numberColumn),
                                    {under, number, in.departmentCode, in.postCode});
+    keepSaved();
     tx.commit();
     return db::WriteResult::done(id);
 }
 
 template <db::RowUnderRecord K>
 db::WriteResult updateStep(const db::Db &db, const core::ActingUser &user, const db::Image<typename K::Parent> &parent,
-                           const db::Image<K> &step, const StepInput &given) {
+                           const db::Image<K> &step, const StepInput &given, const KeepSaved &keepSaved) {
     const StepTable &t = stepTable<K>();
     const StepInput in = stepAtTheDoor(given);
     db::Transaction tx(db);
@@ -155,6 +161,7 @@ db::WriteResult updateStep(const db::Db &db, const core::ActingUser &user, const
     else
         db.exec(QStringLiteral("UPDATE %1 SET 部门编号 = ?, 岗位编号 = ? WHERE ID = ?").arg(t.table),
                 {in.departmentCode, in.postCode, step.key()});
+    keepSaved();
     tx.commit();
     return db::WriteResult::done();
 }
@@ -176,7 +183,7 @@ void moveLaterStepsUp(const db::Db &db, const QVariant &parent, int deleted) {
 // changed, added or moved meanwhile.
 template <db::RowUnderRecord K>
 db::WriteResult deleteStep(const db::Db &db, const core::ActingUser &user, const db::Image<typename K::Parent> &parent,
-                           const db::ListImage<K> &steps, const db::Image<K> &step) {
+                           const db::ListImage<K> &steps, const db::Image<K> &step, const KeepSaved &keepSaved) {
     db::Transaction tx(db);
     if (const auto ended = openSteps(db, user, parent, nullptr))
         return *ended;
@@ -187,13 +194,14 @@ db::WriteResult deleteStep(const db::Db &db, const core::ActingUser &user, const
         return *listed.refusal;
     db.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(stepTable<K>().table), {step.key()});
     moveLaterStepsUp<K>(db, db::parentValueOf<K>(parent), std::get<int>(held));
+    keepSaved();
     tx.commit();
     return db::WriteResult::done();
 }
 
 template <db::RowUnderRecord K>
 db::WriteResult swapSteps(const db::Db &db, const core::ActingUser &user, const db::Image<typename K::Parent> &parent,
-                          const db::Image<K> &step, const db::Image<K> &other) {
+                          const db::Image<K> &step, const db::Image<K> &other, const KeepSaved &keepSaved) {
     if (db::comparedText(step.key()) == db::comparedText(other.key()))
         return db::WriteResult::refused(QStringLiteral("一个审批环节不能与它自己交换位置"));
     const StepTable &t = stepTable<K>();
@@ -218,6 +226,7 @@ db::WriteResult swapSteps(const db::Db &db, const core::ActingUser &user, const 
     turnAndShift("-", 0, step.key());        // -na: a number no step carries
     turnAndShift("", na - nb, other.key());   // the other takes na
     turnAndShift("-", nb - na, step.key());   // the step takes nb
+    keepSaved();
     tx.commit();
     return db::WriteResult::done();
 }
@@ -277,6 +286,28 @@ std::vector<PostChoice> heldPosts(const db::Db &db, const QString &departmentCod
     return out;
 }
 
+namespace {
+
+// The path or the steps as a write left them, into `saved` when the caller
+// asks: read before the commit, so that no other workstation's change comes
+// in between.
+KeepSaved keepPlanPath(const db::Db &db, const SystemImage &system, std::optional<PlanPath> *saved) {
+    return [&db, &system, saved] {
+        if (saved)
+            *saved = loadPlanPath(db, system.key().toLongLong());
+    };
+}
+
+KeepSaved keepAdjustmentSteps(const db::Db &db, const db::Image<AdjustmentApprovalPath> &path,
+                              std::optional<AdjustmentSteps> *saved) {
+    return [&db, &path, saved] {
+        if (saved)
+            *saved = loadAdjustmentSteps(db, path);
+    };
+}
+
+}  // namespace
+
 core::Acting openPlanPathWrite(const db::Db &db, const core::ActingUser &user, const SystemImage &system,
                                const StepInput *choice) {
     core::Acting acting = core::actAs(db, user, budgetSystemRight());
@@ -302,67 +333,76 @@ core::Acting openPlanPathWrite(const db::Db &db, const core::ActingUser &user, c
 }
 
 db::WriteResult addPlanStep(const db::Db &db, const core::ActingUser &user, const SystemImage &system,
-                            const StepInput &in) {
+                            const StepInput &in, std::optional<PlanPath> *saved) {
     db::GuardedWrite guard;
-    return addStep<PlanApprovalStep>(db, user, system, in);
+    return addStep<PlanApprovalStep>(db, user, system, in, keepPlanPath(db, system, saved));
 }
 
 db::WriteResult updatePlanStep(const db::Db &db, const core::ActingUser &user, const SystemImage &system,
-                               const db::Image<PlanApprovalStep> &step, const StepInput &in) {
+                               const db::Image<PlanApprovalStep> &step, const StepInput &in,
+                               std::optional<PlanPath> *saved) {
     db::GuardedWrite guard;
-    return updateStep(db, user, system, step, in);
+    return updateStep(db, user, system, step, in, keepPlanPath(db, system, saved));
 }
 
 db::WriteResult deletePlanStep(const db::Db &db, const core::ActingUser &user, const SystemImage &system,
-                               const db::ListImage<PlanApprovalStep> &steps, const db::Image<PlanApprovalStep> &step) {
+                               const db::ListImage<PlanApprovalStep> &steps, const db::Image<PlanApprovalStep> &step,
+                               std::optional<PlanPath> *saved) {
     db::GuardedWrite guard;
-    return deleteStep(db, user, system, steps, step);
+    return deleteStep(db, user, system, steps, step, keepPlanPath(db, system, saved));
 }
 
 db::WriteResult swapPlanSteps(const db::Db &db, const core::ActingUser &user, const SystemImage &system,
-                              const db::Image<PlanApprovalStep> &step, const db::Image<PlanApprovalStep> &other) {
+                              const db::Image<PlanApprovalStep> &step, const db::Image<PlanApprovalStep> &other,
+                              std::optional<PlanPath> *saved) {
     db::GuardedWrite guard;
-    return swapSteps(db, user, system, step, other);
+    return swapSteps(db, user, system, step, other, keepPlanPath(db, system, saved));
 }
 
 db::WriteResult setParallelApproval(const db::Db &db, const core::ActingUser &user,
-                                    const SystemImage &system, bool parallel) {
+                                    const SystemImage &system, bool parallel, std::optional<SystemSummary> *saved) {
     db::GuardedWrite guard;
     db::Transaction tx(db);
     if (const auto refusal = openSteps(db, user, system, nullptr))
         return *refusal;
     db.exec(QStringLiteral("UPDATE 预算体系索引 SET 平行审批 = ? WHERE ID = ?"), {parallel ? 1 : 0, system.key()});
+    if (saved)
+        *saved = systemById(db, system.key().toLongLong());
     tx.commit();
     return db::WriteResult::done();
 }
 
 db::WriteResult addAdjustmentStep(const db::Db &db, const core::ActingUser &user,
-                                  const db::Image<AdjustmentApprovalPath> &path, const StepInput &in) {
+                                  const db::Image<AdjustmentApprovalPath> &path, const StepInput &in,
+                                  std::optional<AdjustmentSteps> *saved) {
     db::GuardedWrite guard;
-    return addStep<AdjustmentApprovalStep>(db, user, path, in);
+    return addStep<AdjustmentApprovalStep>(db, user, path, in, keepAdjustmentSteps(db, path, saved));
 }
 
 db::WriteResult updateAdjustmentStep(const db::Db &db, const core::ActingUser &user,
                                      const db::Image<AdjustmentApprovalPath> &path,
-                                     const db::Image<AdjustmentApprovalStep> &step, const StepInput &in) {
+                                     const db::Image<AdjustmentApprovalStep> &step, const StepInput &in,
+                                     std::optional<AdjustmentSteps> *saved) {
     db::GuardedWrite guard;
-    return updateStep(db, user, path, step, in);
+    return updateStep(db, user, path, step, in, keepAdjustmentSteps(db, path, saved));
 }
 
 db::WriteResult deleteAdjustmentStep(const db::Db &db, const core::ActingUser &user,
                                      const db::Image<AdjustmentApprovalPath> &path,
                                      const db::ListImage<AdjustmentApprovalStep> &steps,
-                                     const db::Image<AdjustmentApprovalStep> &step) {
+                                     const db::Image<AdjustmentApprovalStep> &step,
+                                     std::optional<AdjustmentSteps> *saved) {
     db::GuardedWrite guard;
-    return deleteStep(db, user, path, steps, step);
+    return deleteStep(db, user, path, steps, step, keepAdjustmentSteps(db, path, saved));
 }
 
 db::WriteResult swapAdjustmentSteps(const db::Db &db, const core::ActingUser &user,
                                     const db::Image<AdjustmentApprovalPath> &path,
                                     const db::Image<AdjustmentApprovalStep> &step,
-                                    const db::Image<AdjustmentApprovalStep> &other) {
+                                    const db::Image<AdjustmentApprovalStep> &other,
+                                    std::optional<AdjustmentSteps> *saved) {
     db::GuardedWrite guard;
-    return swapSteps(db, user, path, step, other);
+    return swapSteps(db, user, path, step, other, keepAdjustmentSteps(db, path, saved));
 }
 
 }  // namespace plan::budgetsystem

@@ -90,27 +90,36 @@ StepInput stepAtTheDoor(StepInput in);
 core::Acting openPlanPathWrite(const db::Db &db, const core::ActingUser &user, const SystemImage &system,
                                const StepInput *choice = nullptr);
 
+// Each write of the steps gives back, in `saved` when given, the path as it
+// left it (the system and every step with their images), read before it
+// commits: what the page shows and compares after its own write.
+
 // A new step after the last one stored (its number max + 1), under the
 // system as read. Done with its ID. Refused as openPlanPathWrite says;
 // ChangedMeanwhile when the system's mode changed since it was read.
 db::WriteResult addPlanStep(const db::Db &db, const core::ActingUser &user, const SystemImage &system,
-                            const StepInput &in);
+                            const StepInput &in, std::optional<PlanPath> *saved = nullptr);
 // Changes the department, post and remark of the step as read. Gone when
 // the step is no more, ChangedMeanwhile when it reads otherwise now; Refused
 // for a step of another system; refused as addPlanStep.
 db::WriteResult updatePlanStep(const db::Db &db, const core::ActingUser &user, const SystemImage &system,
-                               const db::Image<PlanApprovalStep> &step, const StepInput &in);
+                               const db::Image<PlanApprovalStep> &step, const StepInput &in,
+                               std::optional<PlanPath> *saved = nullptr);
 // Deletes the step as read and moves the later ones up: ChangedMeanwhile
 // unless every step of the path is as the page read them (`steps`), since
 // the page shows each step's place.
 db::WriteResult deletePlanStep(const db::Db &db, const core::ActingUser &user, const SystemImage &system,
-                               const db::ListImage<PlanApprovalStep> &steps, const db::Image<PlanApprovalStep> &step);
+                               const db::ListImage<PlanApprovalStep> &steps, const db::Image<PlanApprovalStep> &step,
+                               std::optional<PlanPath> *saved = nullptr);
 // Swaps the numbers of two steps as read.
 db::WriteResult swapPlanSteps(const db::Db &db, const core::ActingUser &user, const SystemImage &system,
-                              const db::Image<PlanApprovalStep> &step, const db::Image<PlanApprovalStep> &other);
+                              const db::Image<PlanApprovalStep> &step, const db::Image<PlanApprovalStep> &other,
+                              std::optional<PlanPath> *saved = nullptr);
 // Sets 平行审批 of the system as read; refused while a plan of it is in
 // approval, ChangedMeanwhile when the mode changed since it was read.
+// `saved` as for modifySystem: the system as the write left it.
 db::WriteResult setParallelApproval(const db::Db &db, const core::ActingUser &user,
-                                    const SystemImage &system, bool parallel);
+                                    const SystemImage &system, bool parallel,
+                                    std::optional<SystemSummary> *saved = nullptr);
 
 }  // namespace plan::budgetsystem

@@ -3,6 +3,7 @@
 #include "masterdata/MasterdataWindows.h"
 #include "masterdata/SubjectMappingWindow.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "support/AfterCommit.h"
 #include "support/Keeper.h"
 #include "support/TestDb.h"
 
@@ -315,6 +316,86 @@ TEST_F(SubjectMappingTest, ARefusalKeepsTheMappingChosen) {
     EXPECT_EQ(script.lastText(), QStringLiteral("发票科目代号不能为空!"));
     EXPECT_EQ(rows().size(), 1u);
     EXPECT_EQ(rows().at(0).invoiceName, QStringLiteral("办公用品"));
+}
+
+// A change of the first mapping shows it again as the save wrote it:
+// another workstation's change landing just after its COMMIT is met by the
+// next 确定 with nothing typed, not taken for the window's own.
+TEST_F(SubjectMappingTest, ItsOwnSaveIsWhatItKeeps) {
+    insertMapping("01", "办公用品", "5010201", "办公费", "甲");
+    insertMapping("02", "差旅", "5010203", "差旅费", "乙");
+    frm会计科目转换 *w = open();
+    ASSERT_NE(w, nullptr);
+    w->Text2->setText(QStringLiteral("办公耗材"));
+    const db::Db other = database()->openSecond(QStringLiteral("other"));
+    dlg::DialogScript script;
+    {
+        test::AfterNextCommit after(
+            [&] { other.exec(QStringLiteral("UPDATE 票据科目转换 SET 备注 = '另一工作站' WHERE 发票科目代号 = '01'")); });
+        QTest::mouseClick(w->Command2, Qt::LeftButton);
+        ASSERT_EQ(after.ran(), 1);
+    }
+    EXPECT_EQ(w->List1->ListIndex(), 0);
+    EXPECT_EQ(w->Text2->text(), QStringLiteral("办公耗材"));
+    EXPECT_EQ(w->Text4->toPlainText(), QStringLiteral("甲"));
+    QTest::mouseClick(w->Command2, Qt::LeftButton);
+    EXPECT_EQ(script.lastText(), QStringLiteral("发票科目“01 办公耗材”已被其他用户修改或删除，数据将重新读取。"));
+    EXPECT_EQ(rows().at(0).remark, QStringLiteral("另一工作站"));
+    EXPECT_EQ(rows().at(1).remark, QStringLiteral("乙"));
+}
+
+// A refusal followed by a second 确定 with nothing typed writes nothing of
+// the values the window had shown before.
+TEST_F(SubjectMappingTest, ASecond确定AfterARefusalKeepsWhatIsStored) {
+    insertMapping("01", "办公用品", "5010201", "办公费", "甲");
+    frm会计科目转换 *w = open();
+    ASSERT_NE(w, nullptr);
+    const db::Db other = database()->openSecond(QStringLiteral("other"));
+    other.exec(QStringLiteral("UPDATE 票据科目转换 SET 发票科目名称 = '办公耗材', 会计科目代号 = '5010203', "
+                              "会计科目名称 = '差旅费', 备注 = '另一工作站'"));
+    dlg::DialogScript script;
+    QTest::mouseClick(w->Command2, Qt::LeftButton);
+    EXPECT_TRUE(script.lastText().endsWith(QStringLiteral("已被其他用户修改或删除，数据将重新读取。")));
+    QTest::mouseClick(w->Command2, Qt::LeftButton);
+    const Row stored = rows().at(0);
+    EXPECT_EQ(stored.invoiceName + stored.subjectCode + stored.remark, QStringLiteral("办公耗材5010203另一工作站"));
+}
+
+// Typing in the boxes never goes with another mapping: a click or an arrow
+// on the list asks first; kept, the list stays on the mapping typed over and
+// 确定 writes it there; dropped, the other mapping is shown as stored and 确定
+// writes nothing of the typing.
+TEST_F(SubjectMappingTest, AMoveInTheListAsksBeforeTheTypingGoes) {
+    const struct {
+        const char *what;
+        std::function<void(frm会计科目转换 *)> move;
+    } moves[] = {
+        {"click", [](frm会计科目转换 *w) { clickEntry(w, 1); }},
+        {"arrow down", [](frm会计科目转换 *w) { QTest::keyClick(w->List1, Qt::Key_Down); }},
+    };
+    for (const auto &m : moves)
+        for (const bool drop : {false, true}) {
+            insertMapping("01", "办公用品", "5010201", "办公费");
+            insertMapping("02", "差旅", "5010203", "差旅费", "乙");
+            frm会计科目转换 *w = open();
+            ASSERT_NE(w, nullptr);
+            w->List1->setFocus();
+            w->Text4->setPlainText(QStringLiteral("只给01"));
+            dlg::DialogScript script;
+            script.answer(drop ? dlg::vbYes : dlg::vbNo);
+            m.move(w);
+            QApplication::processEvents();
+            EXPECT_EQ(script.asked().size(), 1u) << m.what;
+            EXPECT_EQ(script.lastText(), QStringLiteral("发票科目“01 办公用品”的修改尚未保存，要放弃这些修改吗？"))
+                << m.what;
+            EXPECT_EQ(w->List1->ListIndex(), drop ? 1 : 0) << m.what;
+            EXPECT_EQ(w->Text1->text(), drop ? QStringLiteral("02") : QStringLiteral("01")) << m.what;
+            QTest::mouseClick(w->Command2, Qt::LeftButton);
+            EXPECT_EQ(rows().at(0).remark, drop ? QString() : QStringLiteral("只给01")) << m.what << drop;
+            EXPECT_EQ(rows().at(1).remark, QStringLiteral("乙")) << m.what << drop;
+            TearDown();
+            SetUp();
+        }
 }
 
 }  // namespace

@@ -913,6 +913,14 @@ protected:
         db().exec(s("UPDATE 预算详细 SET 备注 = 'B的备注', 用于报销 = 0 WHERE ID = ?"), {second});
         db().exec(s("UPDATE 预算详细 SET 用于报销 = 1, 是否结转 = 1 WHERE ID = ?"), {first});
     }
+    // The window with 修改 open on row 1 and `amount` typed over its amount.
+    static frm预算计划 *editingRow1(const char *amount) {
+        frm预算计划 *f = openWindow();
+        clickRow(f, 1);
+        click(f->Command7);
+        typeAmount(f, s(amount));
+        return f;
+    }
     qint64 first = 0, second = 0;
 };
 
@@ -930,10 +938,7 @@ TEST_F(AnnualPlanPanel, AMoveOfTheGridsRowNeverRetargetsThePanel) {
     for (const auto &m : moves) {
         SetUp();
         dlg::DialogScript script;
-        frm预算计划 *f = openWindow();
-        clickRow(f, 1);
-        click(f->Command7);
-        typeAmount(f, s("1500"));
+        frm预算计划 *f = editingRow1("1500");
         m.move(f->MS1);
         EXPECT_EQ(f->MS1->Row(), 2) << m.what;
         EXPECT_FALSE(f->Picture3->isVisible()) << m.what;
@@ -990,10 +995,7 @@ TEST_F(AnnualPlanPanel, ANewRowTakesNothingOfTheRowShownBefore) {
 TEST_F(AnnualPlanPanel, ItsOwnSaveIsWhatTheWindowKeeps) {
     const db::Db other = database()->openSecond(s("workstation2"));
     dlg::DialogScript script;
-    frm预算计划 *f = openWindow();
-    clickRow(f, 1);
-    click(f->Command7);
-    typeAmount(f, s("1500"));
+    frm预算计划 *f = editingRow1("1500");
     click(f->Command11);
     {
         test::AfterNextCommit after(
@@ -1005,6 +1007,63 @@ TEST_F(AnnualPlanPanel, ItsOwnSaveIsWhatTheWindowKeeps) {
     click(f->Command1);
     EXPECT_TRUE(script.lastText().endsWith(s("已被其他用户修改或删除，数据将重新读取。"))) << script.lastText().toStdString();
     EXPECT_EQ(storedDetails().front(), s("777.00  11"));
+}
+
+// 新增, or a click on the very row 修改 holds open, takes what the panel
+// holds typed into that row as 确定 would: nothing typed goes without a word.
+TEST_F(AnnualPlanPanel, 新增OrAClickOnItsOwnRowKeepsThePanelsTyping) {
+    const struct {
+        const char *what;
+        std::function<void(frm预算计划 *)> leave;
+    } ways[] = {
+        {"新增", [](frm预算计划 *f) { click(f->Command2); }},
+        {"the same row clicked", [](frm预算计划 *f) { clickRow(f, 1); }},
+    };
+    for (const auto &w : ways) {
+        SetUp();
+        dlg::DialogScript script;
+        frm预算计划 *f = editingRow1("1500");
+        w.leave(f);
+        EXPECT_EQ(f->MS1->TextMatrix(1, frm预算计划::colAmount), s("1,500.00")) << w.what;
+        click(f->Command1);
+        EXPECT_EQ(storedDetails(), (QStringList{s("1500.00  11"), s("2000.00 B的备注 00")})) << w.what;
+        TearDown();
+    }
+}
+
+// 确定 refusing the typing (not an amount) keeps the 修改 panel open with
+// it: neither 新增 nor a click on its row empties it.
+TEST_F(AnnualPlanPanel, ARefusedTypingKeepsThePanelOpen) {
+    dlg::DialogScript script;
+    frm预算计划 *f = openWindow();
+    clickRow(f, 1);
+    click(f->Command7);
+    f->Text3->setText(s("15.555"));
+    click(f->Command2);
+    EXPECT_TRUE(f->Picture3->isVisible());
+    EXPECT_EQ(f->Label1[8]->text(), s("状态：修改"));
+    clickRow(f, 1);
+    EXPECT_TRUE(f->Picture3->isVisible());
+    EXPECT_EQ(f->Text3->text(), s("15.555"));
+}
+
+// 开始执行 keeps the plan as its own write left it: another workstation's
+// change landing just after it is met by the next 保存计划, not taken for
+// the window's own.
+TEST_F(AnnualPlanPanel, StartingKeepsThePlanAsTheStartLeftIt) {
+    const db::Db other = database()->openSecond(s("workstation2"));
+    dlg::DialogScript script;
+    frm预算计划 *f = openWindow();
+    {
+        test::AfterNextCommit after(
+            [&] { other.exec(s("UPDATE 预算计划 SET CzyDH = 'B' WHERE 计划编号 = ?"), {number}); });
+        click(f->Command4);
+        ASSERT_EQ(after.ran(), 1);
+    }
+    EXPECT_EQ(script.lastText(), s("计划开始执行!"));
+    click(f->Command1);
+    EXPECT_TRUE(script.lastText().endsWith(s("已被其他用户修改或删除，数据将重新读取。"))) << script.lastText().toStdString();
+    EXPECT_EQ(db().scalar(s("SELECT CzyDH FROM 预算计划 WHERE 计划编号 = ?"), {number}).toString(), s("B"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
 #include "support/ChildProcesses.h"
+#include "support/GridMoves.h"
 #include "support/LogIn.h"
 #include "support/AfterCommit.h"
 #include "support/TestDb.h"
@@ -2071,5 +2072,182 @@ TEST_F(StaleEditors, NoRefreshGivesAnEditorsOldValuesAFreshImage) {
             EXPECT_EQ(column(e.query), QStringList{s(e.stored)}) << e.what << " after " << r.what;
             unloadAll();
         }
+    }
+}
+
+// Each page's own save, with another workstation's change landing just
+// after its COMMIT: the window keeps the system and the rows as its save
+// left them, so the next save with nothing typed meets the change instead
+// of taking it for its own; the other's change stays.
+TEST_F(StaleEditors, EachPagesOwnSaveIsWhatItKeeps) {
+    using Act = std::function<void(F *)>;
+    // A click on a control of a page, with nothing typed.
+    const auto clickOn = [](int page, std::function<QWidget *(F *)> control) -> Act {
+        return [page, control](F *f) {
+            onPage(f, page);
+            click(control(f));
+        };
+    };
+    const Act modifyHeader = clickOn(1, [](F *f) { return f->Command2; });
+    const Act saveRow1 = [](F *f) {
+        onPage(f, 2);
+        clickRow(f, 1);
+        click(f->Command10);
+    };
+    const Act saveOrder = [](F *f) {
+        onPage(f, 2);
+        clickRow(f, 1);
+        click(f->Command27[1]);
+        click(f->Command28);
+    };
+    const struct Case {
+        const char *what;
+        Act save;
+        const char *theirs;
+        Act saveAgain;
+        const char *query, *stored;
+    } cases[] = {
+        {"保存序号, the header", saveOrder, "UPDATE 预算体系索引 SET 备注 = '另一工作站'", modifyHeader,
+         "SELECT 备注 FROM 预算体系索引", "另一工作站"},
+        {"保存序号, a row", saveOrder, "UPDATE 预算体系明细表 SET 科目名称 = '另一工作站' WHERE 序 = 1", saveRow1,
+         "SELECT 科目名称 FROM 预算体系明细表 WHERE 序 = 1", "另一工作站"},
+        {"a row deleted", [](F *f) {
+             onPage(f, 2);
+             clickRow(f, 2);
+             click(f->Command8);  // 确认要删除: the script's first button, Yes
+         },
+         "UPDATE 预算体系索引 SET 备注 = '另一工作站'", modifyHeader, "SELECT 备注 FROM 预算体系索引", "另一工作站"},
+        {"a row added", [](F *f) {
+             onPage(f, 2);
+             click(f->Command12);
+             enterRow(f, "501020301", "国内差旅费");
+         },
+         "UPDATE 预算体系明细表 SET 科目名称 = '另一工作站' WHERE 序 = 1", saveRow1,
+         "SELECT 科目名称 FROM 预算体系明细表 WHERE 序 = 1", "另一工作站"},
+        {"解析计算公式", [](F *f) {
+             onPage(f, 3);
+             type(f->Text10, s("5010202"));
+             click(f->Command43[0]);
+         },
+         "UPDATE 预算体系索引 SET 利润计算对应科目 = '5010201', 利润计算公式 = 'R1E'",
+         clickOn(3, [](F *f) { return f->Command43[0]; }),
+         "SELECT 利润计算对应科目 || ' ' || 利润计算公式 FROM 预算体系索引", "5010201 R1E"},
+        {"平行审批", clickOn(4, [](F *f) { return f->Check2; }),
+         "UPDATE 预算体系索引 SET 备注 = '另一工作站'", modifyHeader, "SELECT 备注 FROM 预算体系索引", "另一工作站"},
+        {"a plan step", [](F *f) {
+             onPage(f, 4);
+             clickCell(f->MSFlexGrid4, 1, 1);
+             f->Text6->setPlainText(s("本站的备注"));
+             click(f->Command35);
+         },
+         "UPDATE 预算审核路径设置 SET 备注 = '另一工作站'",
+         clickOn(4, [](F *f) { return f->Command35; }),
+         "SELECT 备注 FROM 预算审核路径设置", "另一工作站"},
+        {"an adjustment path", [](F *f) {
+             onPage(f, 5);
+             clickCell(f->MSFlexGrid6, 1, 1);
+             type(f->Text7[4], s("本站的说明"));
+             click(f->Command20[1]);
+         },
+         "UPDATE 预算调整审批路径设置 SET 审批路径名称 = '另一工作站'",
+         clickOn(5, [](F *f) { return f->Command20[1]; }),
+         "SELECT 审批路径名称 FROM 预算调整审批路径设置", "另一工作站"},
+        {"an adjustment step", [](F *f) {
+             onPage(f, 5);
+             clickCell(f->MSFlexGrid6, 1, 1);
+             clickCell(f->MSFlexGrid5, 1, 1);
+             click(f->Command25[1]);
+         },
+         "UPDATE 预算调整审批路径 SET 岗位编号 = 'P12'",
+         clickOn(5, [](F *f) { return f->Command25[1]; }),
+         "SELECT 部门编号 || ' ' || 岗位编号 FROM 预算调整审批路径", "D1 P12"},
+    };
+    const db::Db other = database()->openSecond(s("own-save-other"));
+    for (const Case &c : cases) {
+        restoreRecords();
+        dlg::DialogScript script;
+        auto *f = openWindow();
+        chooseRow(f, 1);
+        {
+            test::AfterNextCommit after([&] { other.exec(s(c.theirs)); });
+            c.save(f);
+            ASSERT_EQ(after.ran(), 1) << c.what << ": " << script.lastText().toStdString();
+        }
+        c.saveAgain(f);
+        expectToldChangedMeanwhile(script, c.what);
+        EXPECT_EQ(column(c.query), QStringList{s(c.stored)}) << c.what;
+        unloadAll();
+    }
+}
+
+// Every editor with a grid beside it, filled from the grid's row 1 and typed
+// over: a move of the grid's row (a press released outside, an arrow) leaves
+// the typing to row 1 and nothing of it to row 2; a refusal followed by a
+// second save with nothing typed leaves what the other workstation stored.
+TEST_F(StaleEditors, AnEditorWritesOnlyItsOwnRowAfterAMoveOrARefusal) {
+    const struct Editor {
+        const char *what;
+        int page;
+        FlexGrid *F::*grid;
+        std::function<void(F *)> type;
+        std::function<QPushButton *(F *)> saveButton;
+        const char *theirs;  // another workstation's change of row 1
+        const char *query;   // the remark of the row numbered ?
+    } editors[] = {
+        {"subject row", 2, &F::MSFlexGrid2, [](F *f) { type(f->Text3[2], s("本站的备注")); },
+         [](F *f) { return f->Command10; }, "UPDATE 预算体系明细表 SET 科目名称 = '另一工作站', 备注 = '另一工作站' WHERE 序 = 1",
+         "SELECT COALESCE(备注, '') FROM 预算体系明细表 WHERE 序 = ?"},
+        {"plan step", 4, &F::MSFlexGrid4, [](F *f) { f->Text6->setPlainText(s("本站的备注")); },
+         [](F *f) { return f->Command35; },
+         "UPDATE 预算审核路径设置 SET 部门编号 = 'D2', 岗位编号 = 'P21', 备注 = '另一工作站' WHERE 环节序号 = 1",
+         "SELECT COALESCE(备注, '') FROM 预算审核路径设置 WHERE 环节序号 = ?"},
+        {"adjustment path", 5, &F::MSFlexGrid6, [](F *f) { type(f->Text7[4], s("本站的备注")); },
+         [](F *f) { return f->Command20[1]; },
+         "UPDATE 预算调整审批路径设置 SET 审批路径名称 = '另一工作站', 说明 = '另一工作站' WHERE 审批路径编号 = 'TZ01'",
+         "SELECT COALESCE(说明, '') FROM 预算调整审批路径设置 WHERE 审批路径编号 = 'TZ0' || ?"},
+    };
+    const struct Move {
+        const char *what;
+        std::function<void(FlexGrid *)> move;
+    } moves[] = {
+        {"pressed on row 2, released outside", [](FlexGrid *g) { test::pressCellReleaseOutside(g, 2, 1); }},
+        {"arrow down", [](FlexGrid *g) { test::arrowInGrid(g, Qt::Key_Down); }},
+    };
+    const auto remarkOf = [](const Editor &e, int row) { return column(e.query, {row}).value(0); };
+    // Two of each record, and the editor open on the first with typing.
+    const auto typedOverRow1 = [this](const Editor &e) {
+        restoreRecords();
+        insertStep(2, "D1", "P12");
+        db().exec(s("INSERT INTO 预算调整审批路径设置 (审批路径编号, 审批路径名称, 上限, 下限, 体系编号, 科目类别) "
+                    "VALUES ('TZ02', '大额调整', 9000, 1000, 'TX01', '全部科目')"));
+        auto *f = openWindow();
+        chooseRow(f, 1);
+        onPage(f, e.page);
+        clickCell(f->*e.grid, 1, 1);
+        e.type(f);
+        return f;
+    };
+    const db::Db other = database()->openSecond(s("editor-moves-other"));
+    for (const Editor &e : editors) {
+        for (const Move &m : moves) {
+            dlg::DialogScript script;
+            auto *f = typedOverRow1(e);
+            m.move(f->*e.grid);
+            click(e.saveButton(f));
+            EXPECT_EQ(remarkOf(e, 2), s("")) << e.what << ", " << m.what;
+            EXPECT_EQ(remarkOf(e, 1), s("本站的备注")) << e.what << ", " << m.what << ": " << script.lastText().toStdString();
+            unloadAll();
+            db().exec(s("DELETE FROM 预算调整审批路径设置 WHERE 审批路径编号 = 'TZ02'"));
+        }
+        dlg::DialogScript script;
+        auto *f = typedOverRow1(e);
+        other.exec(s(e.theirs));
+        click(e.saveButton(f));
+        expectToldChangedMeanwhile(script, e.what);
+        clickIfEnabled(e.saveButton(f));  // the row editor is emptied: nothing to save
+        EXPECT_EQ(remarkOf(e, 1), s("另一工作站")) << e.what << " saved again after the refusal";
+        EXPECT_EQ(remarkOf(e, 2), s("")) << e.what << " saved again after the refusal";
+        unloadAll();
+        db().exec(s("DELETE FROM 预算调整审批路径设置 WHERE 审批路径编号 = 'TZ02'"));
     }
 }
