@@ -826,18 +826,16 @@ void frm课题设置::保存处理() {
 }
 
 void frm课题设置::新增(const rp::Project &p) {
-    const db::WriteResult r = rp::insertProject(shared(), user(), p);
+    rp::Project saved;
+    const db::WriteResult r = rp::insertProject(shared(), user(), p, &saved);
     if (!r) {
         MsgBox(r.reason);
         return;
     }
-    const std::optional<rp::Project> stored = rp::loadProject(shared(), p.number);
-    if (!stored)
-        return;
-    showHeader(*stored);
+    showHeader(saved);
     MSFlexGrid1->AddItem(QString());
     const int row = MSFlexGrid1->Rows() - 1;
-    fillListRow(row, *stored);
+    fillListRow(row, saved);
     MSFlexGrid1->setRow(row);
     Text1[0]->setReadOnly(true);
     setSectionsOn(true);
@@ -848,7 +846,8 @@ void frm课题设置::新增(const rp::Project &p) {
 }
 
 void frm课题设置::修改(const rp::Project &p) {
-    const db::WriteResult r = rp::updateProject(shared(), user(), openProjectImage(), p);
+    rp::Project saved;
+    const db::WriteResult r = rp::updateProject(shared(), user(), openProjectImage(), p, &saved);
     if (r.kind == db::WriteResult::Kind::Gone) {
         MsgBox(rp::numberMissingMessage(p.number));
         return;
@@ -857,12 +856,9 @@ void frm课题设置::修改(const rp::Project &p) {
         afterConflict(r);
         return;
     }
-    const std::optional<rp::Project> stored = rp::loadProject(shared(), p.number);
-    if (stored)
-        showHeader(*stored);
-    const int row = rowOfNumber(p.number);
-    if (stored && row > 0)
-        fillListRow(row, *stored);
+    showHeader(saved);
+    if (const int row = rowOfNumber(p.number); row > 0)
+        fillListRow(row, saved);
     showPlanIndicator(rp::planTotal(rp::listPlanLines(shared(), p.number)));
 }
 

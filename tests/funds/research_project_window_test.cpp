@@ -443,6 +443,9 @@ TEST_F(ResearchWindow, AChangeMadeMeanwhileIsToldAndKept) {
         ASSERT_TRUE(f->Picture6->isVisible());
         EXPECT_EQ(f->Text1[0]->text(), s("KT-1"));
         c.shown(f);
+        // A click with nothing typed since writes nothing of what was shown before.
+        press(f->Picture2[W::btnSave]);
+        c.kept();
     }
 }
 
@@ -868,6 +871,14 @@ TEST_F(ResearchWindow, AnotherSaveJustAfterOursIsNeverWrittenOver) {
         const char *stored;
     };
     const Case cases[] = {
+        {"header",
+         [](W *f) {
+             f->Text1[1]->setFocus();
+             test::typeText(f->Text1[1], s("本站的名称"));
+         },
+         [](W *f) { return &f->Picture2[W::btnSave]; },
+         "UPDATE KT课题信息 SET 课题名称 = '另一工作站的名称', 来源 = '另一来源'",
+         "SELECT 课题名称 || '/' || 来源 FROM KT课题信息"},
         {"member",
          [](W *f) {
              clickCell(f->MSFlexGrid2, 1, W::memberTask);
