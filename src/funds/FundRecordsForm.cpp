@@ -58,6 +58,23 @@ FundRecordsForm<F>::FundRecordsForm(const RecordsWindowTexts &texts) : family_(F
     StatusBar1 = core::addUserStatusBar(this);
     buildPanel();
     connectEvents();
+    declareRecord();
+}
+
+// The record's boxes: on opening a record, after its own save (from what the
+// save wrote), emptied for a new one.
+template <class F>
+void FundRecordsForm<F>::declareRecord() {
+    editing_.text(Text4, &Row::number);
+    editing_.text(Text3, [](const Row &r) { return r.fund.text(); });
+    editing_.text(Text1, [](const Row &r) { return dates::show(r.date); });
+    editing_.text(Text2, [](const Row &r) { return r.amount.toPlain(); });
+    if (family_.allocation) {
+        // Category and item are the record's own and never change.
+        editing_.text(Text8, [](const Row &r) { return r.categoryCode + QLatin1Char(' ') + r.categoryName; });
+        editing_.text(Text9, [](const Row &r) { return r.itemCode + QLatin1Char(' ') + r.itemName; });
+    }
+    editing_.other([this](const Row *r) { fund_ = r ? r->fund : FundRef{}; });
 }
 
 template <class F>
@@ -460,7 +477,7 @@ void FundRecordsForm<F>::Command3_Click() {
     // The panel keeps another record; the record it held is gone.
     if (editing_.isOf(r)) {
         Picture2->hide();
-        editing_.clear();
+        editing_.showNone();
     }
     Command2->setEnabled(false);
     Command3->setEnabled(false);
@@ -504,14 +521,12 @@ void FundRecordsForm<F>::resetPanel() {
     details_.clear();
     shareEntered_.clear();
     showDetails();
-    fund_ = {};
     source_ = {};
-    editing_.clear();
+    editing_.showNone();
     detailsStored_ = false;
     const QDate today = core::GetServerDate();
     Text1->setText(dates::show(today.isValid() ? today : QDate::currentDate()));
     Text2->setText(QStringLiteral("0.00"));
-    Text3->clear();
     Text4->setText(kUnsaved);
     for (int i = 0; i < 3; ++i)
         Text6[i]->clear();
@@ -524,8 +539,6 @@ void FundRecordsForm<F>::resetPanel() {
     Command8->show();
     panelTag.clear();
     if (family_.allocation) {
-        Text8->clear();
-        Text9->clear();
         Command10->setEnabled(true);
         Command11->setEnabled(true);
         Label1[14]->setText(QStringLiteral("课题经费从%1年度经费预算中划出").arg(budgetYear_));
@@ -593,22 +606,14 @@ void FundRecordsForm<F>::Command2_Click() {
         return;
     const Row r = list_[row - 1];
     resetPanel();
-    editing_.fill(r);
-    fund_ = r.fund;
+    editing_.show(r);
     try {
         if (hasLaterRecord(db::Db::shared(), family_, r.fund.code, r.date)) {
             panelTag = kViewOnly;
             Command8->hide();
         }
-        Text4->setText(r.number);
-        Text3->setText(r.fund.text());
-        Text1->setText(dates::show(r.date));
-        Text2->setText(r.amount.toPlain());
         Command7->hide();
         if (family_.allocation) {
-            // Category and item are the record's own and never change.
-            Text8->setText(r.categoryCode + QLatin1Char(' ') + r.categoryName);
-            Text9->setText(r.itemCode + QLatin1Char(' ') + r.itemName);
             Command10->setEnabled(false);
             Command11->setEnabled(false);
         }
@@ -953,13 +958,7 @@ void FundRecordsForm<F>::saveChange(const QDate &date, Money amount) {
 // save wrote, read inside its transaction.
 template <class F>
 void FundRecordsForm<F>::showSaved(const SavedRecord<F> &saved) {
-    const Row &record = *saved.record;
-    editing_.fill(record);
-    fund_ = record.fund;
-    Text4->setText(record.number);
-    Text3->setText(record.fund.text());
-    Text1->setText(dates::show(record.date));
-    Text2->setText(record.amount.toPlain());
+    editing_.showSaved(*saved.record);
     showRecordDetails(saved.details);
     shownInput_ = panelInput();
 }

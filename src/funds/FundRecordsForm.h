@@ -3,6 +3,7 @@
 // through its named class (ResearchReceiptsWindow.h and its siblings).
 #pragma once
 #include "core/FormKit.h"
+#include "core/ShownRecord.h"
 #include "funds/FundRecordsData.h"
 #include "plan/AnnualPlanData.h"
 #include "platform/ui/controls/FlexGrid.h"
@@ -168,6 +169,8 @@ private:
     funds::BudgetSource source_;
     // The saved record in the panel, by its key and as it was read, whatever
     // the list shows meanwhile; none while the panel holds a new record.
-    kit::EditedRow<Row> editing_;
+    kit::ShownRecord<Row> editing_;
+    // Every box of the record in the panel, declared once.
+    void declareRecord();
     QString shownInput_;  // panelInput() as the panel was opened or last saved
 };

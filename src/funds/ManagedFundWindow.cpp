@@ -63,6 +63,7 @@ frm代管经费信息::frm代管经费信息()
     buildMemberArea();
     buildApproverArea();
     connectEvents();
+    declareHeader();
     resize(tw(15000), tw(10500));
 }
 
@@ -396,22 +397,17 @@ void frm代管经费信息::Command1_Click() {
     if (!mayLeaveOpenFund())
         return;
     selectSection(0);
+    shown_.showNone();
     Text1->setText(kNewNumber);
-    for (QLineEdit *b : {Text2, Text3, Text4, Text5, Text6})
-        b->clear();
     Text7->setText(QStringLiteral("0"));
     for (QPushButton *b : Command18)
         b->hide();
     MonthView1->hide();
-    started_ = false;
-    Label1[2]->hide();
-    Command6->show();
     for (PictureBox *a : Picture4)
         a->setEnabled(false);
     hideAreaEditors();
     resetAreas();
     Label1[11]->setText(QStringLiteral("合计:0.00元"));
-    shown_.clear();
     mode_ = Mode::Add;
     showPanel();
     Text2->setFocus();
@@ -421,14 +417,19 @@ void frm代管经费信息::Command2_Click() {
     const int row = MSFlexGrid1->Row();
     if (row < 1 || row > int(funds_.size()) || !mayLeaveOpenFund())
         return;
-    const mg::Fund &f = funds_[size_t(row - 1)];
-    shown_.fill(f);
+    openFund(funds_[size_t(row - 1)], false);
+}
+
+void frm代管经费信息::openFund(const mg::Fund &f, bool keepTyping) {
     selectSection(0);
     for (QPushButton *b : Command18)
         b->hide();
     MonthView1->hide();
     hideAreaEditors();
-    showHeader(f);
+    if (keepTyping)
+        shown_.showStored(&f);
+    else
+        shown_.show(f);
     mode_ = Mode::Edit;
     for (PictureBox *a : Picture4)
         a->setEnabled(true);
@@ -440,20 +441,21 @@ void frm代管经费信息::Command2_Click() {
     showPanel();
 }
 
-// Every box of the header from the fund: on opening it and after its own
-// save (from what the save wrote).
-void frm代管经费信息::showHeader(const mg::Fund &f) {
-    shown_.fill(f);
-    Text1->setText(f.number);
-    Text2->setText(f.name);
-    Text3->setText(f.source);
-    Text4->setText(dates::show(f.start));
-    Text5->setText(dates::show(f.end));
-    Text6->setText(f.unit);
-    Text7->setText(f.amount.toPlain());
-    started_ = f.started;
-    Label1[2]->setVisible(started_);
-    Command6->setVisible(!started_);
+// Every box of the header from the fund: on opening it, after its own save
+// (from what the save wrote) and after a refusal (from what is stored).
+void frm代管经费信息::declareHeader() {
+    shown_.text(Text1, &mg::Fund::number);
+    shown_.text(Text2, &mg::Fund::name);
+    shown_.text(Text3, &mg::Fund::source);
+    shown_.text(Text4, [](const mg::Fund &f) { return dates::show(f.start); });
+    shown_.text(Text5, [](const mg::Fund &f) { return dates::show(f.end); });
+    shown_.text(Text6, &mg::Fund::unit);
+    shown_.text(Text7, [](const mg::Fund &f) { return f.amount.toPlain(); });
+    shown_.other([this](const mg::Fund *f) {
+        started_ = f && f->started;
+        Label1[2]->setVisible(started_);
+        Command6->setVisible(!started_);
+    });
 }
 
 bool frm代管经费信息::readHeader(mg::Fund &f) {
@@ -503,7 +505,7 @@ bool frm代管经费信息::AddNew() {
     const db::WriteResult r = mg::insertFund(db::Db::shared(), core::actingUser(), f, &saved);
     if (!kit::tellResult(r, QStringLiteral("新代管经费")))
         return false;
-    showHeader(saved);
+    shown_.showSaved(saved);
     // The new fund's members and approvers, read with their images.
     小组成员列表(saved.number);
     审批环节列表(saved.number);
@@ -523,7 +525,7 @@ void frm代管经费信息::Update() {
     const db::WriteResult r = mg::updateFund(db::Db::shared(), core::actingUser(), shown_.image(), f, &saved);
     if (conflict(r, QStringLiteral("代管经费“%1”").arg(f.number)))
         return;
-    showHeader(saved);
+    shown_.showSaved(saved);
     // The list may have been filled anew or cut since the fund was opened:
     // its row is found by its number.
     if (const int row = listRowOf(saved.number)) {
@@ -553,12 +555,13 @@ void frm代管经费信息::reopenCurrent() {
         if (funds_[i].number == number) {
             MSFlexGrid1->setRow(int(i) + 1);
             setListButtons(true);
-            Command2_Click();
+            openFund(funds_[i], true);
             if (section != section_)
                 Label2_Click(section);
             return;
         }
     }
+    shown_.showNone();  // gone: nothing of it is held for a write
 }
 
 // A stored fund is checked as it is stored, never by what the areas show

@@ -1,6 +1,7 @@
 // frm代管经费信息: menu 代管经费信息.
 #pragma once
 #include "core/FormKit.h"
+#include "core/ShownRecord.h"
 #include "funds/FundListFrame.h"
 #include "funds/ManagedFundData.h"
 #include "masterdata/SubjectData.h"
@@ -149,9 +150,13 @@ private:
     void selectSection(int index);
     void hideAreaEditors();
     bool readHeader(funds::managed::Fund &f);
-    void showHeader(const funds::managed::Fund &f);
+    // Every box of the header, declared once, and the fund they show.
+    void declareHeader();
+    // The fund opened in the panel; after a refusal (`keepTyping`) what the
+    // user typed on this fund stays where nobody else changed it.
+    void openFund(const funds::managed::Fund &f, bool keepTyping);
     QString openNumber() const { return Text1->text(); }
-    kit::EditedRow<funds::managed::Fund> shown_;  // the fund the panel shows, as read: what 确定 writes over
+    kit::ShownRecord<funds::managed::Fund> shown_;  // the fund the panel shows, as read: what 确定 writes over
     bool conflict(const db::WriteResult &r, const QString &what);
     void reopenCurrent();
 

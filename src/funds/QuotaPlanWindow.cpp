@@ -61,6 +61,7 @@ frm额度计划信息::frm额度计划信息() {
     buildStepPage();
     connectEvents();
     connectStepEvents();
+    declareHeader();
 }
 
 void frm额度计划信息::buildMainArea() {
@@ -504,15 +505,10 @@ void frm额度计划信息::Command1_Click() {
     StatusBar1->Panels(5)->setText(QStringLiteral("新增"));
     number_.clear();
     planAsRead_.clear();
-    category_.reset();
-    item_.reset();
-    for (QLineEdit *t : {Text1[0], Text1[1], Text4, Text6})
-        t->clear();
-    Text3->clear();
+    header_.showNone();
     Text5->setText(dates::show(today_));
     calendarBox_ = nullptr;
     MonthView1->setValue(today_);
-    // Items of the category chosen last stay until another is chosen.
     List2->Clear();
     staff_.clear();
     allowances_.clear();
@@ -556,33 +552,55 @@ void frm额度计划信息::openPlan(int row) {
     planAsRead_.fill(*p);
     removedAllowances_.clear();
     steps_->setRows(std::move(steps));
-    Label1[13]->setText(p->number);
-    showPlanHeader(*p);
+    header_.show(*p);
     // Only a plan of this year that has not started can be changed here.
     setEditable(!p->started && p->year == QString::number(currentYear_) && Command2->text() == kModify);
     showPanel();
 }
 
 // The boxes of the plan's header, every one from the plan: on opening it
-// and after its own save (from what the save wrote).
-void frm额度计划信息::showPlanHeader(const QuotaPlan &p) {
-    category_ = p.category;
-    item_ = p.item;
-    Text4->setText(p.name);
-    Label1[5]->setText(QStringLiteral("额度计划在%1年度预算中列支").arg(p.year));
-    Text5->setText(dates::show(p.start));
-    Text6->setText(dates::show(p.end));
-    Text3->setPlainText(p.notes);
-    Text1[0]->setText(p.category.text());
-    Text1[1]->setText(p.item.text());
-    for (int i = 1; i <= TreeView1->Nodes().Count(); ++i) {
-        Node *n = TreeView1->Nodes().Item(i);
-        if (n->Text() == Text1[0]->text()) {
-            TreeView1->setSelectedItem(n);
-            fillItems(p.category.code);
-            break;
+// and after its own save (from what the save wrote); emptied for a new one.
+void frm额度计划信息::declareHeader() {
+    header_.label(Label1[13], [](const QuotaPlan &p) { return p.number; });
+    header_.text(Text4, &QuotaPlan::name);
+    header_.label(Label1[5], [](const QuotaPlan &p) { return QStringLiteral("额度计划在%1年度预算中列支").arg(p.year); });
+    header_.text(Text5, [](const QuotaPlan &p) { return dates::show(p.start); });
+    header_.text(Text6, [](const QuotaPlan &p) { return dates::show(p.end); });
+    header_.text(Text3, &QuotaPlan::notes);
+    header_.text(Text1[0], [](const QuotaPlan &p) { return p.category.text(); });
+    header_.text(Text1[1], [](const QuotaPlan &p) { return p.item.text(); });
+    header_.other([this](const QuotaPlan *p) { showCategory(p); });
+}
+
+// The plan's category chosen in the tree and its items offered. A category
+// the year's budget gained since the tree was read is read with the tree
+// again; one the budget does not hold leaves nothing chosen and no items of
+// another category offered.
+void frm额度计划信息::showCategory(const QuotaPlan *p) {
+    category_ = p ? std::optional(p->category) : std::nullopt;
+    item_ = p ? std::optional(p->item) : std::nullopt;
+    const auto nodeOf = [this](const QString &code) -> Node * {
+        for (int i = 1; i <= TreeView1->Nodes().Count(); ++i) {
+            Node *n = TreeView1->Nodes().Item(i);
+            if (plan::splitCodeAndName(n->Text()).first == code)
+                return n;
         }
+        return nullptr;
+    };
+    Node *node = p ? nodeOf(p->category.code) : nullptr;
+    if (p && !node) {
+        try {
+            获取年度预算计划经费类别(currentYear_);
+        } catch (const db::DbError &e) {
+            core::showDescriptionError(e);
+        }
+        node = nodeOf(p->category.code);
     }
+    TreeView1->setSelectedItem(node);
+    items_.clear();
+    List1->Clear();
+    if (node)
+        fillItems(p->category.code);
 }
 
 void frm额度计划信息::setEditable(bool on) {
@@ -882,12 +900,11 @@ void frm额度计划信息::save() {
 void frm额度计划信息::afterSaved(const SavedQuotaPlan &saved) {
     const QString &number = saved.plan.number;
     number_ = number;
-    Label1[13]->setText(number);
     allowances_ = saved.allowances;
     removedAllowances_.clear();
     paintAllowances();
     steps_->setRows(saved.steps);
-    showPlanHeader(saved.plan);
+    header_.showSaved(saved.plan);
     showTotal();
     shownInput_ = panelInput();
     planAsRead_.fill(saved.plan);

@@ -1,6 +1,7 @@
 // frm额度计划信息: menu 额度计划信息.
 #pragma once
 #include "core/FormKit.h"
+#include "core/ShownRecord.h"
 #include "funds/DepartmentPostGrid.h"
 #include "funds/QuotaPlanData.h"
 #include "platform/ui/controls/CheckBox.h"
@@ -158,7 +159,10 @@ private:
     std::optional<QString> checkPanel() const;
     void save();
     void afterSaved(const funds::SavedQuotaPlan &saved);
-    void showPlanHeader(const funds::QuotaPlan &p);
+    // Every box of the plan's header, declared once; `showHeader` below is
+    // its tree and item list, which follow the plan's category.
+    void declareHeader();
+    void showCategory(const funds::QuotaPlan *p);
     // Tells the user why a write on a plan did not happen; reloads the list
     // when another workstation changed the plan, and closes the panel when
     // the plan was the panel's (`panelsPlan`).
@@ -179,6 +183,7 @@ private:
     std::vector<funds::CodeName> staff_;
     std::vector<funds::Allowance> allowances_;
     std::vector<funds::Allowance> removedAllowances_;  // stored rows removed, as read
+    kit::ShownRecord<funds::QuotaPlan> header_;  // the header's boxes and the plan they show
     kit::EditedRow<funds::QuotaPlan> planAsRead_;  // the plan the panel shows, as read: what 确定 writes over
     int highlighted_ = 0;
 

@@ -198,7 +198,15 @@ NumberCheck checkProjectNumber(const QString &typed) {
 QString numberTakenMessage(const QString &number) { return number + u(" 课题编号已经存在，请核对！"); }
 QString numberMissingMessage(const QString &number) { return number + u(" 课题编号不存在，请核对！"); }
 
-db::WriteResult insertProject(const db::Db &db, const core::ActingUser &user, const Project &given) {
+// The project as the write leaves it, read inside that write.
+static void readSaved(const db::Db &db, const QString &number, Project *saved) {
+    if (!saved)
+        return;
+    if (std::optional<Project> p = loadProject(db, number))
+        *saved = std::move(*p);
+}
+
+db::WriteResult insertProject(const db::Db &db, const core::ActingUser &user, const Project &given, Project *saved) {
     db::GuardedWrite guard;
     const NumberCheck checked = checkProjectNumber(given.number);
     if (!checked.reason.isEmpty())
@@ -215,10 +223,12 @@ db::WriteResult insertProject(const db::Db &db, const core::ActingUser &user, co
                 QVariantList values{p.number};
                 values += headerValues(p);
                 values << actor.employeeId << serverNow(db);
-                return db::WriteResult::done(db.insertReturningId(
+                const qint64 id = db.insertReturningId(
                     u("INSERT INTO KT课题信息 (课题编号, 课题名称, 类别, 级别, 课题简介, 负责人, 经费, 来源, 开始时间, 周期, "
                       "课题完成形式, CZYDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                    values));
+                    values);
+                readSaved(db, p.number, saved);
+                return db::WriteResult::done(id);
             });
         });
     } catch (const db::DbError &e) {
@@ -229,7 +239,7 @@ db::WriteResult insertProject(const db::Db &db, const core::ActingUser &user, co
 }
 
 db::WriteResult updateProject(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
-                              const Project &p) {
+                              const Project &p, Project *saved) {
     db::GuardedWrite guard;
     if (const auto refusal = funds::amountAtDoor(p.amount, u("课题经费")))
         return *refusal;
@@ -239,6 +249,7 @@ db::WriteResult updateProject(const db::Db &db, const core::ActingUser &user, co
         db.exec(u("UPDATE KT课题信息 SET 课题名称 = ?, 类别 = ?, 级别 = ?, 课题简介 = ?, 负责人 = ?, 经费 = ?, 来源 = ?, "
                   "开始时间 = ?, 周期 = ?, 课题完成形式 = ?, UpdateDate = ? WHERE 课题编号 = ?"),
                 values);
+        readSaved(db, number, saved);
         return db::WriteResult::done();
     });
 }

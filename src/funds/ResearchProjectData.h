@@ -131,10 +131,15 @@ QString numberMissingMessage(const QString &number);  // " 课题编号不存在
 // reason, for an amount a box would not take, and with numberTakenMessage
 // when any project, ended ones included, has the number (also when another
 // workstation takes it meanwhile). Done carries the ID.
-db::WriteResult insertProject(const db::Db &db, const core::ActingUser &user, const Project &p);
-// Writes the header of the project as read back: its number and creator stay.
+// `saved`, when given, gets the project as the insert left it, read inside
+// it: a read after the commit could take another workstation's change for
+// the window's own.
+db::WriteResult insertProject(const db::Db &db, const core::ActingUser &user, const Project &p,
+                              Project *saved = nullptr);
+// Writes the header of the project as read back: its number and creator
+// stay. `saved` as for insertProject.
 db::WriteResult updateProject(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
-                              const Project &p);
+                              const Project &p, Project *saved = nullptr);
 
 // Whether receipts, allocations or reimbursement forms name the project.
 bool projectHasBookings(const db::Db &db, const QString &number);

@@ -109,6 +109,7 @@ frm课题设置::frm课题设置() {
     buildSubjectPicker();
     Picture3 = new PostPickerPanel(Picture6);
     connectEvents();
+    declareHeader();
     resize(tw(kPageWidth + 120), tw(11000));
 }
 
@@ -641,8 +642,7 @@ void frm课题设置::添加处理() {
     hidePickers();
     mode_ = QStringLiteral("ADD");
     setLockLook(false);
-    for (int i = 0; i < 11; ++i)
-        setField(i, QString());
+    header_.showNone();
     setHeaderEditable(true, true);
     Text1[7]->setText(QStringLiteral("0.00"));
     Text1[8]->setText(dates::show(QDate::currentDate()));
@@ -670,14 +670,18 @@ void frm课题设置::Command6_Click() {
     }
 }
 
-void frm课题设置::openProject(const QString &number) {
+void frm课题设置::openProject(const QString &number, bool keepTyping) {
     const std::optional<rp::Project> p = rp::loadProject(shared(), number);
     if (!p) {
         MsgBox(rp::numberMissingMessage(number));
         课题列表();
         return;
     }
-    showHeader(*p);
+    // A project locked meanwhile is for viewing only: nothing typed can go with it.
+    if (keepTyping && !p->locked)
+        header_.showStored(&*p);
+    else
+        header_.show(*p);
     mode_ = QStringLiteral("EDIT");
     Picture2[btnBack].setOn(true);
     const bool open = !p->locked;
@@ -695,18 +699,27 @@ void frm课题设置::openProject(const QString &number) {
     Picture6->raise();
 }
 
-void frm课题设置::showHeader(const rp::Project &p) {
-    const QString values[11] = {p.number, p.name, p.category, p.level, p.source, p.description, p.leader,
-                                p.amount.toPlain(), dates::show(p.start), p.period, p.completion};
-    for (int i = 0; i < 11; ++i)
-        setField(i, values[i]);
-    asRead_ = p;
+// The header's boxes: on opening a project, after its own save (from what
+// the save wrote), after a refusal (from what is stored); emptied for a new
+// one.
+void frm课题设置::declareHeader() {
+    header_.text(Text1[0], &rp::Project::number);
+    header_.text(Text1[1], &rp::Project::name);
+    header_.text(Text1[2], &rp::Project::category);
+    header_.text(Text1[3], &rp::Project::level);
+    header_.text(Text1[4], &rp::Project::source);
+    header_.text(Text1_5, &rp::Project::description);
+    header_.text(Text1[6], &rp::Project::leader);
+    header_.text(Text1[7], [](const rp::Project &p) { return p.amount.toPlain(); });
+    header_.text(Text1[8], [](const rp::Project &p) { return dates::show(p.start); });
+    header_.text(Text1[9], &rp::Project::period);
+    header_.text(Text1[10], &rp::Project::completion);
 }
 
 const db::Image<rp::ResearchProject> &frm课题设置::openProjectImage() const {
-    if (!asRead_.image)
+    if (!header_.hasImage())
         throw db::DbError(-1, u("没有打开的课题"));
-    return *asRead_.image;
+    return header_.image();
 }
 
 const db::ListImage<rp::ProjectRouteStep> &frm课题设置::openRouteImage() const {
@@ -826,18 +839,16 @@ void frm课题设置::保存处理() {
 }
 
 void frm课题设置::新增(const rp::Project &p) {
-    const db::WriteResult r = rp::insertProject(shared(), user(), p);
+    rp::Project saved;
+    const db::WriteResult r = rp::insertProject(shared(), user(), p, &saved);
     if (!r) {
         MsgBox(r.reason);
         return;
     }
-    const std::optional<rp::Project> stored = rp::loadProject(shared(), p.number);
-    if (!stored)
-        return;
-    showHeader(*stored);
+    header_.showSaved(saved);
     MSFlexGrid1->AddItem(QString());
     const int row = MSFlexGrid1->Rows() - 1;
-    fillListRow(row, *stored);
+    fillListRow(row, saved);
     MSFlexGrid1->setRow(row);
     Text1[0]->setReadOnly(true);
     setSectionsOn(true);
@@ -848,7 +859,8 @@ void frm课题设置::新增(const rp::Project &p) {
 }
 
 void frm课题设置::修改(const rp::Project &p) {
-    const db::WriteResult r = rp::updateProject(shared(), user(), openProjectImage(), p);
+    rp::Project saved;
+    const db::WriteResult r = rp::updateProject(shared(), user(), openProjectImage(), p, &saved);
     if (r.kind == db::WriteResult::Kind::Gone) {
         MsgBox(rp::numberMissingMessage(p.number));
         return;
@@ -857,12 +869,9 @@ void frm课题设置::修改(const rp::Project &p) {
         afterConflict(r);
         return;
     }
-    const std::optional<rp::Project> stored = rp::loadProject(shared(), p.number);
-    if (stored)
-        showHeader(*stored);
-    const int row = rowOfNumber(p.number);
-    if (stored && row > 0)
-        fillListRow(row, *stored);
+    header_.showSaved(saved);
+    if (const int row = rowOfNumber(p.number); row > 0)
+        fillListRow(row, saved);
     showPlanIndicator(rp::planTotal(rp::listPlanLines(shared(), p.number)));
 }
 
@@ -880,7 +889,7 @@ void frm课题设置::afterConflict(const db::WriteResult &r) {
     try {
         课题列表();
         if (rowOfNumber(no) > 0) {
-            openProject(no);
+            openProject(no, true);
             return;
         }
     } catch (const db::DbError &e) {
@@ -940,7 +949,7 @@ void frm课题设置::锁定处理() {
     if (!applyWrite([&] { return rp::lockProject(shared(), user(), openProjectImage()); }))
         return;
     if (const std::optional<rp::Project> stored = rp::loadProject(shared(), no); stored && rowOfNumber(no) > 0) {
-        asRead_ = *stored;
+        header_.show(*stored);
         fillListRow(rowOfNumber(no), *stored);
     }
     setLockLook(true);

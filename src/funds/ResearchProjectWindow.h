@@ -1,5 +1,6 @@
 // frm课题设置: menu 课题信息.
 #pragma once
+#include "core/ShownRecord.h"
 #include "funds/PictureButtons.h"
 #include "funds/PostPickerPanel.h"
 #include "funds/ResearchProjectData.h"
@@ -153,9 +154,11 @@ private:
     bool sectionOn(const funds::PictureButton &save) const { return save.isOn(); }
 
     // Header.
-    void openProject(const QString &number);
-    // Shows the header as stored and keeps it as read.
-    void showHeader(const funds::research::Project &p);
+    // The project opened anew; after a refusal (`keepTyping`) what the user
+    // typed in its header stays where nobody else changed it.
+    void openProject(const QString &number, bool keepTyping = false);
+    // Every box of the header, declared once.
+    void declareHeader();
     std::optional<funds::research::Project> projectFromFields();
     void 新增(const funds::research::Project &p);
     void 修改(const funds::research::Project &p);
@@ -199,7 +202,7 @@ private:
     QString mode_;
     // What the writes compare with the stored rows: the open project's
     // header, and its plan lines, steps and members by ID, as read.
-    funds::research::Project asRead_;
+    kit::ShownRecord<funds::research::Project> header_;
     std::map<qint64, db::Image<funds::research::ProjectPlanLine>> planAsRead_;
     std::map<qint64, db::Image<funds::research::ProjectRouteStep>> routeAsRead_;
     std::map<qint64, db::Image<funds::research::ProjectMember>> memberAsRead_;

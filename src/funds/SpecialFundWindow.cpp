@@ -52,6 +52,7 @@ frm专项计划信息::frm专项计划信息()
     buildPlanPage();
     buildPostPages();
     connectEvents();
+    declareHeader();
     resize(tw(15000), tw(10200));
 }
 
@@ -381,9 +382,7 @@ void frm专项计划信息::Command1_Click() {
     if (!mayLeavePanel())
         return;
     StatusBar1->Panels(5)->setText(QStringLiteral("新增"));
-    for (QLineEdit *b : {Text1[0], Text1[1], Text1[2], Text2, Text4, Text6, Text7})
-        b->clear();
-    Text3->clear();
+    shown_.showNone();
     Text5->setText(dates::show(QDate::currentDate()));
     Text9->setText(QStringLiteral("0.00"));
     Command2->setText(QStringLiteral("修改"));
@@ -394,7 +393,6 @@ void frm专项计划信息::Command1_Click() {
     plan_.clear();
     removedPlan_.clear();
     entryLine_ = sp::PlanLine();
-    shown_.clear();
     route_->clear();
     routeImage_.reset();
     handlers_->clear();
@@ -410,6 +408,10 @@ void frm专项计划信息::Command2_Click() {
     const int row = MSFlexGrid1->Row();
     if (row < 1 || row > int(funds_.size()) || !mayLeavePanel())
         return;
+    openRow(row, false);
+}
+
+void frm专项计划信息::openRow(int row, bool keepTyping) {
     const QString number = funds_[size_t(row - 1)].number;
     const std::optional<sp::Fund> f = sp::loadFund(db::Db::shared(), number);
     if (!f) {
@@ -419,30 +421,52 @@ void frm专项计划信息::Command2_Click() {
     }
     funds_[size_t(row - 1)] = *f;  // it may have started meanwhile
     paintListRow(row);
-    showFund(*f);
+    showFund(*f, keepTyping);
     setListButtons(true);
 }
 
-void frm专项计划信息::showFund(const sp::Fund &f) {
-    shown_.fill(f);
-    Label1[13]->setText(f.number);
-    Text4->setText(f.name);
-    Text7->setText(f.source);
-    Text5->setText(dates::show(f.start));
-    Text6->setText(dates::show(f.end));
-    Text3->setPlainText(f.remark);
-    Text2->setText(f.amount.toPlain());
-    Text1[0]->setText(f.departmentCode + QLatin1Char(' ') + f.departmentName);
-    Text1[1]->setText(f.postCode + QLatin1Char(' ') + f.postName);
-    Text1[2]->setText(f.holderName);
-    setViewOnly(f.isStarted());
-    Command2->setText(f.isStarted() ? QStringLiteral("查看详细") : QStringLiteral("修改"));
+// The header's boxes, the first review's posts offered and whether the fund
+// may be changed: on opening a fund, after its own save and after a
+// refusal; emptied for a new one.
+void frm专项计划信息::declareHeader() {
+    shown_.label(Label1[13], &sp::Fund::number);
+    shown_.text(Text4, &sp::Fund::name);
+    shown_.text(Text7, &sp::Fund::source);
+    shown_.text(Text5, [](const sp::Fund &f) { return dates::show(f.start); });
+    shown_.text(Text6, [](const sp::Fund &f) { return dates::show(f.end); });
+    shown_.text(Text3, &sp::Fund::remark);
+    shown_.text(Text2, [](const sp::Fund &f) { return f.amount.toPlain(); });
+    shown_.text(Text1[0], [](const sp::Fund &f) {
+        return f.departmentCode.isEmpty() ? QString() : f.departmentCode + QLatin1Char(' ') + f.departmentName;
+    });
+    shown_.text(Text1[1], [](const sp::Fund &f) {
+        return f.postCode.isEmpty() ? QString() : f.postCode + QLatin1Char(' ') + f.postName;
+    });
+    shown_.text(Text1[2], &sp::Fund::holderName);
+    shown_.other([this](const sp::Fund *f) {
+        const bool started = f && f->isStarted();
+        setViewOnly(started);
+        Command2->setText(started ? QStringLiteral("查看详细") : QStringLiteral("修改"));
+        if (f) {
+            fillHeaderPosts(f->departmentCode);
+        } else {
+            headerPosts_.clear();
+            List2->Clear();
+        }
+    });
+}
+
+void frm专项计划信息::showFund(const sp::Fund &f, bool keepTyping) {
+    // A fund started meanwhile is for viewing only: nothing typed can go with it.
+    if (keepTyping && !f.isStarted())
+        shown_.showStored(&f);
+    else
+        shown_.show(f);
     const db::Db db = db::Db::shared();
     sp::Route route = sp::readRoute(db, f.number);
     route_->setRows(std::move(route.steps));
     routeImage_ = std::move(route.asRead);
     handlers_->setRows(sp::loadHandlers(db, f.number));
-    fillHeaderPosts(f.departmentCode);
     showPanel();
     专项计划列表(f.number);
     shownInput_ = panelInput();
@@ -839,9 +863,10 @@ void frm专项计划信息::reopen(const QString &number) {
     for (size_t i = 0; i < funds_.size(); ++i) {
         if (funds_[i].number == number) {
             MSFlexGrid1->setRow(int(i) + 1);
-            Command2_Click();
+            openRow(int(i) + 1, true);
             return;
         }
     }
     Picture2->hide();
+    shown_.showNone();  // gone: nothing of it is held for a write
 }

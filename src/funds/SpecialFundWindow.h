@@ -1,6 +1,7 @@
 // frm专项计划信息: menu 专项计划信息.
 #pragma once
 #include "core/FormKit.h"
+#include "core/ShownRecord.h"
 #include "funds/DepartmentPostGrid.h"
 #include "funds/FundListFrame.h"
 #include "funds/SpecialFundData.h"
@@ -116,7 +117,13 @@ private:
     void buildPostPages();
     void connectEvents();
 
-    void showFund(const funds::special::Fund &f);
+    // Every box of the header, declared once, and the fund they show.
+    void declareHeader();
+    // The fund in the panel with its plan, route and handlers; after a
+    // refusal (`keepTyping`) what the user typed in the header of this fund
+    // stays where nobody else changed it.
+    void showFund(const funds::special::Fund &f, bool keepTyping = false);
+    void openRow(int row, bool keepTyping);
     void showPanel();
     void hideHeaderPickers();
     void fillHeaderPosts(const QString &departmentCode);
@@ -139,7 +146,7 @@ private:
     std::vector<funds::special::PlanLine> plan_;
     std::vector<funds::special::PlanLine> removedPlan_;  // stored lines taken out, as read
     std::vector<qint64> removedPlanIds() const;
-    kit::EditedRow<funds::special::Fund> shown_;  // the fund the panel shows, as read: what 确定 writes over
+    kit::ShownRecord<funds::special::Fund> shown_;  // the fund the panel shows, as read: what 确定 writes over
     funds::special::PlanLine entryLine_;  // the subject chosen in the plan's entry row
     std::unique_ptr<funds::DepartmentPostGrid<funds::special::RouteStep>> route_;
     // The shown fund's route as the read that filled route_ gave it; none

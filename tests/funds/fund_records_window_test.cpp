@@ -440,7 +440,73 @@ TEST_F(RecordsFamilies, AnotherSaveJustAfterOursIsNeverWrittenOver) {
             EXPECT_EQ(dates::show(dates::dateFromDb(db().scalar(
                           u("SELECT %2 FROM %1 WHERE ID = (SELECT MAX(ID) FROM %1)").arg(c.family.headerTable, c.family.dateColumn)))),
                       theirDate);
+            // The refusal closed the panel: no click can write what it showed.
+            EXPECT_FALSE(w->Picture2->isVisible());
         }
+    });
+}
+
+// Record A, then record B differing in every box, of a fund started after
+// the window read its funds: B is shown whole, and 确定 with nothing typed
+// leaves B as it was stored.
+TEST_F(RecordsFamilies, TheNextRecordIsShownWholeAndSavedUntouchedAsStored) {
+    forEachFamily([&](const auto &c, auto open) {
+        using W = std::remove_pointer_t<decltype(open())>;
+        SCOPED_TRACE(c.name);
+        RecordsWindow::SetUp();
+        drive::unloadAll();
+        c.addFunds();
+        const QString a = add(c.family, "F1", QDate(year, 3, 1), "100");
+        W *w = open();
+        dlg::DialogScript script;
+        const QStringList plan{u("5010203=9000"), u("5010301=1000")};
+        if (&c.family == &specialReceipts())
+            addSpecial("F3", "专项三", plan);
+        else if (&c.family == &managedReceipts())
+            addManaged("F3", "代管三", plan);
+        else
+            addProject("F3", "课题三", plan, {}, {}, "国家级");
+        BudgetSource source;
+        if (c.family.allocation) {
+            db().exec(u("INSERT INTO 预算详细 (计划编号, 经费类别, 经费类别名称, 经费编号, 经费名称, 年度预算总额) "
+                        "VALUES (?, '03', '类别 03', '5010301', '科目 5010301', 100000)"),
+                      {plan::annualPlanNumber(year)});
+            source = {year, plan::annualPlanNumber(year), u("03"), u("类别 03"), u("5010301"), u("科目 5010301")};
+        }
+        const QString b = addRecord(c.family, "F3", QDate(year, 4, 2), {u("5010203=60.5"), u("5010301=9.25")},
+                                    db::Db::shared(), source);
+        const auto storedB = [&] {
+            QStringList out;
+            for (const QSqlRecord &r :
+                 db().rows(u("SELECT %1, %2, %3 FROM %4 WHERE %5 = ?")
+                               .arg(c.family.fundCode, c.family.dateColumn, c.family.amountColumn, c.family.headerTable,
+                                    c.family.numberColumn),
+                           {b}))
+                out << r.value(0).toString() << r.value(1).toString() << Money::fromVariant(r.value(2)).toPlain();
+            for (const QSqlRecord &r : db().rows(u("SELECT 经费代号, %1 FROM %2 WHERE %3 = ? ORDER BY 经费代号")
+                                                     .arg(c.family.shareColumn, c.family.detailTable, c.family.numberColumn),
+                                                 {b}))
+                out << r.value(0).toString() + u("=") + Money::fromVariant(r.value(1)).toPlain();
+            return out;
+        };
+        const QStringList before = storedB();
+        click(w->Command4);  // the list read again shows B
+        clickCell(w->MSFlexGrid1, listRowOf(w, a), 1);
+        click(w->Command2);
+        clickCell(w->MSFlexGrid1, listRowOf(w, b), 1);
+        click(w->Command2);
+        EXPECT_EQ(w->Text4->text(), b);
+        EXPECT_TRUE(w->Text3->text().startsWith(u("F3"))) << w->Text3->text().toStdString();
+        EXPECT_EQ(w->Text1->text(), dates::show(QDate(year, 4, 2)));
+        EXPECT_EQ(w->Text2->text(), u("69.75"));
+        if (c.family.allocation) {
+            EXPECT_EQ(w->Text8->text(), u("03 类别 03"));
+            EXPECT_EQ(w->Text9->text(), u("5010301 科目 5010301"));
+        }
+        click(w->Command8);
+        EXPECT_TRUE(script.asked().empty()) << script.asked().front().text.toStdString();
+        EXPECT_EQ(storedB(), before);
+        EXPECT_EQ(w->panelRecord()->number, b);
     });
 }
 

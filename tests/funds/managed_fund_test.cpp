@@ -336,6 +336,38 @@ TEST_F(ManagedFund, AListReadAgainLeavesThePanelOnItsFundAsRead) {
         << script.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(column("SELECT 代管名称 || '/' || 经费来源 FROM DG代管经费信息"), QStringList{s("另一工作站的名称/合作")});
     EXPECT_EQ(f->Text2->text(), s("另一工作站的名称"));
+    EXPECT_EQ(f->Text3->text(), s("本站的来源"));  // the user's typing on his fund stays
+}
+
+// Fund A, then fund B differing in every box: B is shown whole, and 确定
+// with nothing typed leaves B as it was stored.
+TEST_F(ManagedFund, TheNextFundIsShownWholeAndSavedUntouchedAsStored) {
+    insertFund(1, s("合作一"));
+    insertFund(2, s("合作二"), false, QDate(2027, 6, 30));
+    db().exec(s("UPDATE DG代管经费信息 SET 经费来源 = '捐赠', 代管经费 = 250.5, 说明 = '某基金会', 开始日期 = ? "
+                "WHERE 代管编号 = ?"),
+              {QDate(2025, 3, 4), mg::fundNumber(2)});
+    db().exec(s("UPDATE DG代管经费计划 SET 经费代号 = '5010203', 经费 = 250.5 WHERE 代管编号 = ?"), {mg::fundNumber(2)});
+    const auto storedFund = [] {
+        QStringList out;
+        for (const QSqlRecord &r : db().rows(s("SELECT 代管名称, 经费来源, 代管经费, 说明, 开始日期, 终止日期, 执行 "
+                                               "FROM DG代管经费信息 ORDER BY 代管编号")))
+            for (int i = 0; i < r.count(); ++i)
+                out << r.value(i).toString();
+        return out;
+    };
+    const QStringList before = storedFund();
+    dlg::DialogScript script;
+    frm代管经费信息 *f = openFund(1);
+    f->chooseListRow(2);
+    click(f->Command2);
+    EXPECT_EQ((QStringList{f->Text1->text(), f->Text2->text(), f->Text3->text(), f->Text4->text(), f->Text5->text(),
+                           f->Text6->text(), f->Text7->text()}),
+              (QStringList{mg::fundNumber(2), s("合作二"), s("捐赠"), s("2025-03-04"), s("2027-06-30"), s("某基金会"),
+                           s("250.50")}));
+    click(f->Command6);
+    EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+    EXPECT_EQ(storedFund(), before);
 }
 
 // ---------------------------------------------------------------- members and approvers
@@ -841,6 +873,12 @@ TEST_F(ManagedFund, AnotherSaveJustAfterOursIsNeverWrittenOver) {
         click(f->*(c.saveAgain));
         EXPECT_TRUE(script.texts().join(QLatin1Char('|')).contains(s("已被其他用户修改或删除")))
             << script.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(column(c.stored), theirs);
+        // A click with nothing typed since the refusal writes nothing of what was shown before.
+        QWidget *again = f->*(c.saveAgain);
+        if (again->isVisible() && again->isEnabled())
+            click(f->*(c.saveAgain));
+        click(f->Command6);
         EXPECT_EQ(column(c.stored), theirs);
         drive::unloadAll();
     }

@@ -885,4 +885,63 @@ TEST_F(QuotaPlan, TheAllowanceBoxClosesWhenItsRowIsLeft) {
     EXPECT_EQ(gridColumn(f->MSFlexGrid2, frm额度计划信息::allowAmount).mid(1), (QStringList{s("100.00"), s("100.00")}));
 }
 
+
+// Plan A, then plan B differing in every box, its category put into the
+// year's budget after the window read its categories: B is shown whole, the
+// category tree and item list are B's, and 确定 with nothing typed leaves B
+// as it was stored. A category the budget does not hold leaves no other
+// category chosen in the tree, nor its items offered.
+TEST_F(QuotaPlan, TheNextPlanIsShownWholeAndSavedUntouchedAsStored) {
+    // Everything stored of a plan's header, beside what `stored` lists.
+    const auto storedHeader = [](const QString &number) {
+        QStringList out;
+        for (const QSqlRecord &r :
+             db().rows(s("SELECT 经费类别, 经费科目, 开始日期, 终止日期, 说明, 年份 FROM 额度计划 WHERE 编号 = ?"), {number}))
+            for (int i = 0; i < r.count(); ++i)
+                out << r.value(i).toString();
+        return out;
+    };
+    // Plan B, differing from insertPlan's in every box the panel shows.
+    const auto reshapeAsOther = [this](const QString &number, const char *category, const char *item) {
+        db().exec(s("UPDATE 额度计划 SET 名称 = '科研定额', 经费类别 = ?, 经费科目 = ?, 开始日期 = ?, 终止日期 = ?, "
+                    "说明 = 'B的说明', 额度计划 = 50 WHERE 编号 = ?"),
+                  {s(category), s(item), QDate(year, 2, 3), QDate(year, 11, 30), number});
+        db().exec(s("DELETE FROM 额度计划详细 WHERE 编号 = ?"), {number});
+        db().exec(s("INSERT INTO 额度计划详细 (编号, 工号, 姓名, 额度) VALUES (?, '3001', '赵六', 50)"), {number});
+        db().exec(s("DELETE FROM 额度报销审批路径设置 WHERE 编号 = ?"), {number});
+        db().exec(s("INSERT INTO 额度报销审批路径设置 (编号, 序, 部门, 岗位) VALUES (?, 1, 'D3', 'P31')"), {number});
+    };
+    const QString a = insertPlan(1, "定额", year);
+    const QString b = insertPlan(2, "定额", year);
+    frm额度计划信息 *f = openWindow();
+    db().exec(s("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称, 开始日期) VALUES ('03', '科研经费', ?)"), {QDate(2015, 1, 1)});
+    db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('5010205', '会议费')"));
+    db().exec(s("INSERT INTO 预算详细 (计划编号, 经费类别, 经费类别名称, 经费编号, 经费名称) VALUES (?, '03', '科研经费', '5010205', '会议费')"),
+              {plan::annualPlanNumber(year)});
+    reshapeAsOther(b, "03", "5010205");
+    dlg::DialogScript script;
+    clickListRow(f, a);
+    click(f->Command2);
+    ASSERT_EQ(f->List1->ListCount(), 2);
+    clickListRow(f, b);
+    click(f->Command2);
+    EXPECT_EQ(f->Text1[0]->text(), s("03 科研经费"));
+    EXPECT_EQ(f->Text1[1]->text(), s("5010205 会议费"));
+    ASSERT_NE(f->TreeView1->SelectedItem(), nullptr);
+    EXPECT_EQ(f->TreeView1->SelectedItem()->Text(), s("03 科研经费"));
+    EXPECT_EQ(items(f->List1), QStringList{s("5010205 会议费")});
+    const QStringList before = stored(b) + storedHeader(b);
+    click(f->Command8);
+    EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+    EXPECT_EQ(stored(b) + storedHeader(b), before);
+
+    db().exec(s("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称, 开始日期) VALUES ('04', '基建经费', ?)"), {QDate(2015, 1, 1)});
+    reshapeAsOther(a, "04", "5010205");  // a category outside the budget
+    clickListRow(f, a);
+    click(f->Command2);
+    EXPECT_EQ(f->Text1[0]->text(), s("04 基建经费"));
+    EXPECT_EQ(f->TreeView1->SelectedItem(), nullptr);
+    EXPECT_EQ(items(f->List1), QStringList());
+}
+
 }  // namespace

@@ -410,7 +410,7 @@ TEST_F(ResearchWindow, AChangeMadeMeanwhileIsToldAndKept) {
              EXPECT_EQ(stored(s("KT-1"), "来源").toString(), s("别处"));
          },
          [](W *f) {
-             EXPECT_EQ(f->Text1[1]->text(), s("课题KT-1"));
+             EXPECT_EQ(f->Text1[1]->text(), s("改名"));  // typed on this project, stored name unchanged: kept
              EXPECT_EQ(f->Text1[4]->text(), s("别处"));
          }},
         {"plan line", "UPDATE KT课题经费计划 SET 经费 = 7 WHERE 经费代号 = '5010203'",
@@ -443,6 +443,15 @@ TEST_F(ResearchWindow, AChangeMadeMeanwhileIsToldAndKept) {
         ASSERT_TRUE(f->Picture6->isVisible());
         EXPECT_EQ(f->Text1[0]->text(), s("KT-1"));
         c.shown(f);
+        // A click with nothing typed since writes nothing of what was shown
+        // before: the other's change stays, the user's typing goes in.
+        press(f->Picture2[W::btnSave]);
+        if (c.what == std::string("header")) {
+            EXPECT_EQ(stored(s("KT-1"), "课题名称").toString(), s("改名"));
+            EXPECT_EQ(stored(s("KT-1"), "来源").toString(), s("别处"));
+        } else {
+            c.kept();
+        }
     }
 }
 
@@ -868,6 +877,14 @@ TEST_F(ResearchWindow, AnotherSaveJustAfterOursIsNeverWrittenOver) {
         const char *stored;
     };
     const Case cases[] = {
+        {"header",
+         [](W *f) {
+             f->Text1[1]->setFocus();
+             test::typeText(f->Text1[1], s("本站的名称"));
+         },
+         [](W *f) { return &f->Picture2[W::btnSave]; },
+         "UPDATE KT课题信息 SET 课题名称 = '另一工作站的名称', 来源 = '另一来源'",
+         "SELECT 课题名称 || '/' || 来源 FROM KT课题信息"},
         {"member",
          [](W *f) {
              clickCell(f->MSFlexGrid2, 1, W::memberTask);
@@ -909,6 +926,47 @@ TEST_F(ResearchWindow, AnotherSaveJustAfterOursIsNeverWrittenOver) {
         f->Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// Project A, then project B differing in every box, its category and level
+// set up after the window read their lists: B is shown whole, and 保存 with
+// nothing typed leaves B as it was stored.
+TEST_F(ResearchWindow, TheNextProjectIsShownWholeAndSavedUntouchedAsStored) {
+    addProject(s("KT-1"), "100");
+    Project b = project(s("KT-2"), "250.5");
+    b.name = s("另一课题");
+    b.category = s("横向合作");
+    b.level = s("校级");
+    b.source = s("企业");
+    b.description = s("B的简介");
+    b.leader = s("王五");
+    b.start = QDate(2025, 7, 8);
+    b.period = s("两年");
+    b.completion = s("专利");
+    ASSERT_TRUE(funds::research::insertProject(db(), creator(), b).isDone());
+    W *f = openWindow();
+    db().exec(s("INSERT INTO KT课题类别信息 (类别) VALUES ('横向合作')"));
+    db().exec(s("INSERT INTO KT课题级别信息 (级别) VALUES ('校级')"));
+    const auto storedB = [] {
+        QStringList out;
+        for (const QSqlRecord &r : db().rows(s("SELECT 课题名称, 类别, 级别, 来源, 课题简介, 负责人, 经费, 开始时间, 周期, "
+                                               "课题完成形式 FROM KT课题信息 WHERE 课题编号 = 'KT-2'")))
+            for (int i = 0; i < r.count(); ++i)
+                out << r.value(i).toString();
+        return out;
+    };
+    const QStringList before = storedB();
+    dlg::DialogScript script;
+    openProject(f, s("KT-1"));
+    openProject(f, s("KT-2"));
+    EXPECT_EQ((QStringList{f->Text1[0]->text(), f->Text1[1]->text(), f->Text1[2]->text(), f->Text1[3]->text(),
+                           f->Text1[4]->text(), f->Text1_5->toPlainText(), f->Text1[6]->text(), f->Text1[7]->text(),
+                           f->Text1[8]->text(), f->Text1[9]->text(), f->Text1[10]->text()}),
+              (QStringList{s("KT-2"), s("另一课题"), s("横向合作"), s("校级"), s("企业"), s("B的简介"), s("王五"),
+                           s("250.50"), s("2025-07-08"), s("两年"), s("专利")}));
+    press(f->Picture2[W::btnSave]);
+    EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(storedB(), before);
 }
 
 // The grid's current row moved by a press released outside or by an arrow

@@ -707,7 +707,18 @@ TEST_F(SpecialFund, AChangeMadeMeanwhileIsToldAndKept) {
         EXPECT_EQ(script.texts().first(), s("专项经费“ZX-00000001”已被其他用户修改或删除，数据将重新读取。"));
         EXPECT_EQ(column("SELECT 专项名称 FROM ZX专项信息"), QStringList{s("实验室专项")});
         EXPECT_EQ(db().scalar(s(c.kept)).toString(), s(c.value));
-        EXPECT_EQ(f->Text4->text(), s("实验室专项"));  // shown anew
+        // Shown anew from what is stored, with the name the user typed on
+        // this fund kept; a click with nothing typed since writes that name
+        // and nothing else of what was shown before.
+        EXPECT_EQ(f->Text4->text(), s("改名"));
+        EXPECT_EQ(f->Label1[13]->text(), s("ZX-00000001"));
+        script.clear();
+        click(f->Command8);
+        EXPECT_FALSE(script.texts().join(QLatin1Char('|')).contains(s("已被其他用户修改或删除")))
+            << script.texts().join(QLatin1Char('|')).toStdString();
+        if (std::string(c.what) == "header")  // the others' plan no longer adds up: refused by the checks
+            EXPECT_EQ(column("SELECT 专项名称 FROM ZX专项信息"), QStringList{s("改名")});
+        EXPECT_EQ(db().scalar(s(c.kept)).toString(), s(c.value));
         drive::unloadAll();
     }
 }
@@ -750,6 +761,49 @@ TEST_F(SpecialFund, AListReadAgainLeavesThePanelOnItsFundAsRead) {
         << script.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(column("SELECT 专项名称 || '/' || 经费来源 FROM ZX专项信息"), QStringList{s("另一工作站的名称/学校")});
     EXPECT_EQ(f->Text4->text(), s("另一工作站的名称"));
+}
+
+// Fund A, then fund B differing in every box, its first review in a
+// department and post set up after the window opened: B is shown whole, and
+// 确定 with nothing typed leaves B as it was stored.
+TEST_F(SpecialFund, TheNextFundIsShownWholeAndSavedUntouchedAsStored) {
+    insertFund(db(), 1, s("专项一"));
+    frm专项计划信息 *f = openWindow();
+    {
+        test::OrgBuilder org(db());
+        org.department(s("006"), s("新设学院"));
+        org.post(s("006001"), s("新设学院院长"), s("006"), s("1003"));
+    }
+    insertFund(db(), 2, s("专项二"), QDate(2027, 6, 30));
+    db().exec(s("UPDATE ZX专项信息 SET 经费来源 = '捐赠', 专项经费 = 250.5, 说明 = 'B的说明', 开始日期 = ?, 负责部门 = '006', "
+                "负责岗位 = '006001' WHERE 专项编号 = ?"),
+              {QDate(2025, 3, 4), sp::fundNumber(2)});
+    db().exec(s("UPDATE ZX专项经费计划 SET 经费代号 = '5010203', 经费 = 250.5 WHERE 专项编号 = ?"), {sp::fundNumber(2)});
+    const auto storedFunds = [] {
+        QStringList out;
+        for (const QSqlRecord &r : db().rows(s("SELECT 专项名称, 经费来源, 专项经费, 说明, 开始日期, 终止日期, 负责部门, 负责岗位 "
+                                               "FROM ZX专项信息 ORDER BY 专项编号")))
+            for (int i = 0; i < r.count(); ++i)
+                out << r.value(i).toString();
+        return out + column("SELECT 专项编号 || '/' || 经费代号 FROM ZX专项经费计划 ORDER BY 专项编号");
+    };
+    const QStringList before = storedFunds();
+    dlg::DialogScript script;
+    click(f->Check1);  // the list read again holds B
+    f->chooseListRow(listRowOf(f, sp::fundNumber(1)));
+    click(f->Command2);
+    f->chooseListRow(listRowOf(f, sp::fundNumber(2)));
+    click(f->Command2);
+    EXPECT_EQ((QStringList{f->Label1[13]->text(), f->Text4->text(), f->Text7->text(), f->Text5->text(), f->Text6->text(),
+                           f->Text3->toPlainText(), f->Text2->text(), f->Text1[0]->text(), f->Text1[1]->text(),
+                           f->Text1[2]->text()}),
+              (QStringList{sp::fundNumber(2), s("专项二"), s("捐赠"), s("2025-03-04"), s("2027-06-30"), s("B的说明"),
+                           s("250.50"), s("006 新设学院"), s("006001 新设学院院长"), s("李娜")}));
+    click(f->Command8);
+    EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(storedFunds(), before);
+    db().exec(s("DELETE FROM 岗位信息new WHERE 岗位代号 = '006001'"));
+    db().exec(s("DELETE FROM 职能部门new WHERE 职能部门编号 = '006'"));
 }
 
 // While a new fund holds the funds' numbers, other workstations creating
