@@ -358,6 +358,54 @@ TEST_F(HeldRows, RowsLockedForUpdateByKeyAreTheWritesToChange) {
     }));
 }
 
+// A row stands under its record by every link it has: an attachment names
+// its contract by ID and by number, and both must name a record the write
+// holds, whether the row is added or a held row's link is changed; a link
+// left empty names none.
+TEST_F(HeldRows, ARowUnderARecordNamesHeldRecordsByEveryLink) {
+    const QVariant held = contract_;
+    const QVariant other = db().scalar(s("SELECT ID FROM 合同信息 WHERE 合同编号 = 'HT-2'"));
+    const qint64 attachment = db().insertReturningId(s("INSERT INTO 合同信息附件 (合同ID, 合同编号, 名称) VALUES (?, 'HT-1', 'a')"),
+                                                     {held});
+    const auto attachments = [&] {
+        QStringList out;
+        for (const QSqlRecord &r : db().rows(s("SELECT 合同ID, COALESCE(合同编号, ''), 名称 FROM 合同信息附件 ORDER BY ID")))
+            out << r.value(0).toString() + QLatin1Char('|') + r.value(1).toString() + QLatin1Char('|') + r.value(2).toString();
+        return out;
+    };
+    const QString add = s("INSERT INTO 合同信息附件 (合同ID, 合同编号, 名称) VALUES (?, ?, 'b')");
+    const QString move = s("UPDATE 合同信息附件 SET 合同ID = ?, 合同编号 = ? WHERE ID = ?");
+    const struct {
+        const char *what;
+        QString sql;
+        QVariantList values;
+        bool runs;
+    } cases[] = {
+        {"added under the held contract by both links", add, {held, s("HT-1")}, true},
+        {"added under the held contract by its ID and another by its number", add, {held, s("HT-2")}, false},
+        {"added under another contract by its ID and the held one by its number", add, {other, s("HT-1")}, false},
+        {"added by the held contract's ID alone", add, {held, QVariant()}, true},
+        {"a held row's number moved to another contract", move, {held, s("HT-2"), attachment}, false},
+        {"a held row's ID moved to another contract", move, {other, s("HT-1"), attachment}, false},
+        {"a held row changed, its links kept", s("UPDATE 合同信息附件 SET 名称 = 'c' WHERE ID = ?"), {attachment}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList before = attachments();
+        EXPECT_EQ(runs(Nothing,
+                       [&] {
+                           db::lockRow(db(), s("合同信息"), s("ID"), held, db::Lock::Share);
+                           db::lockRow(db(), s("合同信息附件"), s("ID"), attachment, db::Lock::Update);
+                           programRuns(db(), c.sql, c.values);
+                       }),
+                  c.runs);
+        if (!c.runs) {
+            EXPECT_EQ(attachments(), before);
+        }
+    }
+    db().exec(s("DELETE FROM 合同信息附件"));
+}
+
 TEST_F(HeldRows, ACaughtRefusalCommitsNothing) {
     db::GuardedWrite guard;
     db::Transaction tx(db());
