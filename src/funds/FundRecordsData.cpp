@@ -463,7 +463,9 @@ db::WriteResult updateRecord(const db::Db &db, const core::ActingUser &user, con
         return *refusal;
     if (auto refusal = invalidDateRefusal(f, c.date))
         return *refusal;
-    return core::writeActing(db, user, recordRight(f), [&](const core::Actor &actor) {
+    // A value its column's kind refuses (an amount of zero) is the write's
+    // refusal, as the insert's is.
+    return db::refuseTooLongText([&] { return core::writeActing(db, user, recordRight(f), [&](const core::Actor &actor) {
         const HeldRecord h = holdRecordAsRead<F>(db, record);
         if (h.refusal)
             return *h.refusal;
@@ -495,7 +497,7 @@ db::WriteResult updateRecord(const db::Db &db, const core::ActingUser &user, con
         for (const RecordDetail<F> &s : c.shares)
             db.exec(updateShare, {money(s.share), actor.employeeId, s.image->key()});
         return db::WriteResult::done();
-    });
+    }); });
 }
 
 template <class F>

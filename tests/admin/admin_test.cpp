@@ -670,6 +670,19 @@ TEST(Admin, AnUpgradeAtALogInGivesTheWorkstationsRoleItsRightsAgain) {
     db::Db::close(s("owner"));
 }
 
+// The hand-overs' list says who wrote what it shows: on PostgreSQL the
+// server fills in a record's address and role, on a SQLite file the
+// workstation writes them itself, every one of them.
+TEST(Admin, TheHandOversListSaysWhoWroteItsAddressesAndRoles) {
+    test::TestDatabase database;
+    const Result r = run(QStringList{s("hand-overs")} + test::adminTarget(database.settings()));
+    db::Db::close(s("admin"));
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    const bool sqlite = database.settings().isSqlite();
+    EXPECT_EQ(r.out.contains(s("每条记录的客户端地址和数据库角色都由工作站自己写入，未经核实")), sqlite) << r.out.toStdString();
+    EXPECT_EQ(r.out.contains(s("此前的登录没有记录")), !sqlite) << r.out.toStdString();
+}
+
 // A workstation of the workstations' role logs in on the database as its
 // settings name it: whether it was let in, and what it was told.
 std::pair<bool, QString> logInAs(const GrantedInstallation &installation, const QString &role) {

@@ -198,6 +198,15 @@ TEST_F(FundRecords, AChangeMayNotMoveARecordPastItsFundsEndNorLoseItsDate) {
     const RecordChange<Research> undated{QDate(), read.amount, loadRecordDetails<Research>(db(), number)};
     EXPECT_EQ(updateRecord<Research>(db(), accountant(), *read.image, undated).reason, u("到款日期非法"));
     EXPECT_EQ(dates::dateFromDb(db().scalar(u("SELECT 到款日期 FROM KT课题到款记录"))), QDate(year, 3, 1));
+    // An amount of zero, which its column's kind refuses, is a refusal too,
+    // not an error thrown at the caller.
+    std::vector<RecordDetail<Research>> none = loadRecordDetails<Research>(db(), number);
+    for (RecordDetail<Research> &d : none)
+        d.share = Money();
+    const db::WriteResult zero = updateRecord<Research>(db(), accountant(), *read.image, {QDate(year, 3, 1), Money(), none});
+    EXPECT_EQ(zero.kind, db::WriteResult::Kind::Refused) << zero.reason.toStdString();
+    EXPECT_TRUE(zero.reason.contains(u("到款金额"))) << zero.reason.toStdString();
+    EXPECT_EQ(db().scalar(u("SELECT COUNT(*) FROM KT课题到款记录 WHERE 到款金额 = 100")).toInt(), 1);
     const RecordChange<Research> within{QDate(year, 6, 30), read.amount, loadRecordDetails<Research>(db(), number)};
     EXPECT_TRUE(updateRecord<Research>(db(), accountant(), *read.image, within).isDone());
 }
