@@ -290,6 +290,22 @@ TEST_F(FundRecords, ListsShowTheYearsRecordsAndTheFundsNotEndedBeforeThisYear) {
     EXPECT_EQ(rows[1].amount, yuan("3"));
     EXPECT_EQ(rows[1].fund.text(), u("KT-1 课题一"));
 
+    // A record another program stored without its date is shown first, in
+    // every year's list, and is given its date there.
+    const QString undated = addRecord(researchReceipts(), "KT-1", QDate(year, 2, 1), {u("5010201=4")});
+    test::execAsAnotherProgram(db(), u("UPDATE KT课题到款记录 SET 到款日期 = NULL WHERE 到款记录编号 = ?"), {undated});
+    for (const int y : {year, year - 1}) {
+        const auto withUndated = loadRecordsOfYear<Research>(db(), y);
+        ASSERT_FALSE(withUndated.empty()) << y;
+        EXPECT_EQ(withUndated[0].number, undated) << y;
+    }
+    const auto listed = loadRecordsOfYear<Research>(db(), year);
+    ASSERT_EQ(listed.size(), 3u);
+    const RecordChange<Research> dated{QDate(year, 12, 31), yuan("4"), loadRecordDetails<Research>(db(), undated)};
+    const db::WriteResult mended = updateRecord<Research>(db(), accountant(), *listed[0].image, dated);
+    EXPECT_TRUE(mended.isDone()) << mended.reason.toStdString();
+    EXPECT_EQ(loadRecordsOfYear<Research>(db(), year - 1).size(), 1u);
+
     const auto funds = loadUnendedFunds(db(), researchReceipts(), year);
     ASSERT_EQ(funds.size(), 2u);
     EXPECT_EQ(funds[0].fund.code, u("KT-1"));

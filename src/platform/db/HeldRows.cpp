@@ -629,10 +629,10 @@ TextPlan planOf(const QString &sql, bool postgres) {
                         QStringLiteral(" AS ") + kHeldRowColumn;
     if (plan.verb == StatementRows::Change::Op::Insert)
         returning += QStringLiteral(", CAST(xmax AS text) <> CAST(0 AS text) AS tessaly_updated");
-    // An added row's values, and a changed row's new ones where it stands
-    // under a record: either names the records it stands under.
+    // An added row's values, and a changed row's new ones: either names the
+    // records it stands under, and is named by.
     if (plan.verb == StatementRows::Change::Op::Insert ||
-        (plan.verb == StatementRows::Change::Op::Update && !model->under.empty()))
+        (plan.verb == StatementRows::Change::Op::Update && !model->addedRowColumns.isEmpty()))
         for (int i = 0; i < int(model->addedRowColumns.size()); ++i)
             returning += QStringLiteral(", CAST(%1 AS text) AS %2").arg(model->addedRowColumns[i], addedColumnName(i));
     plan.sqlToRun = sql + (hasReturning(sql) ? QStringLiteral("\n, ") : QStringLiteral("\nRETURNING ")) + returning;
@@ -791,6 +791,19 @@ void StatementRows::noteInserted(const Db &db, const Change &c) const {
             t->addedRowColumns);
 }
 
+// A held row the write changed is named by its new values from now on
+// (a record given its number after its details went in under a
+// provisional one), and stands under what its new links name.
+void StatementRows::noteChanged(const Db &db, const Change &c) const {
+    const TableModel *t = modelOf(c.table);
+    if (!t || c.values.isEmpty())
+        return;
+    HeldNow &held = heldNow(db);
+    noteLinks(held, *t, c.identity, c.values);
+    noteNamed(
+        held, *t, [&c](qsizetype i) { return i >= 0 && i < c.values.size() ? c.values[i] : kNoValue; }, t->addedRowColumns);
+}
+
 void StatementRows::check(const Db &db) {
     if (!armed_)
         return;
@@ -810,6 +823,8 @@ void StatementRows::check(const Db &db) {
             why = refusal;
         if (c.op == Change::Op::Insert && refusal.isEmpty())
             noteInserted(db, c);
+        else if (c.op == Change::Op::Update && refusal.isEmpty())
+            noteChanged(db, c);
     });
     // Every row SQLite counts as changed must have been told.
     if (sqlite_ && qint64(sqlite3_total_changes64(sqlite_) - changesBefore_) > told)
