@@ -17,6 +17,8 @@
 
 #include <QDir>
 #include <QFile>
+#include "support/GridMoves.h"
+
 #include <QFontMetrics>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -25,6 +27,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <map>
 
 using namespace reimbursement;
@@ -386,6 +389,54 @@ TEST_F(PaymentWindow, ReturnAfterARefreshActsOnThePanelsOwnForm) {
     EXPECT_EQ(column(w->MSFlexGrid1, W::colNumber), QStringList{s("BX-E1")});
 }
 
+// A reason typed for one form is never sent with another: a move of the
+// current row (a click, a press released outside the grid, an arrow key)
+// asks first; kept, the panel stays on its form and returns that one; let
+// go, the panel names the new row with an empty reason.
+TEST_F(PaymentWindow, AReturnReasonStaysWithTheFormItWasTypedFor) {
+    const struct {
+        const char *how;
+        std::function<void(FlexGrid *)> move;
+    } moves[] = {
+        {"click", [](FlexGrid *g) { test::clickGridCell(g, 3, W::colSummary); }},
+        {"press released outside", [](FlexGrid *g) { test::pressCellReleaseOutside(g, 3, W::colSummary); }},
+        {"arrow", [](FlexGrid *g) { test::arrowInGrid(g, Qt::Key_Down); }},
+    };
+    for (const auto &m : moves) {
+        db().exec(s("DELETE FROM 报销单表"));
+        std::vector<qint64> ids;
+        for (const char *n : {"BX-M1", "BX-M2", "BX-M3"}) {
+            FormSpec f;
+            f.number = s(n);
+            ids.push_back(addForm(f));
+        }
+        W *w = openWindow();
+        listAll(w);
+        dlg::DialogScript script;
+        drive::clickCell(w->MSFlexGrid1, 2, W::colSummary);
+        drive::click(w->Command14);
+        w->Text4->setPlainText(s("发票抬头不符"));
+        script.answer(dlg::vbNo);
+        m.move(w->MSFlexGrid1);
+        EXPECT_EQ(script.asked().size(), 1u) << m.how;
+        EXPECT_EQ(w->MSFlexGrid1->Row(), 3) << m.how;
+        EXPECT_EQ(w->Label4->text(), s("退回报销单：BX-M2")) << m.how;
+        drive::click(w->Command18);
+        EXPECT_EQ(formColumn(ids[1], "出纳退回原因"), s("发票抬头不符")) << m.how;
+        EXPECT_EQ(formColumn(ids[2], "出纳退回"), s("0")) << m.how;
+
+        // Let go: the panel names the row now current, with no reason.
+        drive::clickCell(w->MSFlexGrid1, 1, W::colSummary);
+        drive::click(w->Command14);
+        w->Text4->setPlainText(s("重复"));
+        script.answer(dlg::vbYes);
+        test::clickGridCell(w->MSFlexGrid1, 2, W::colSummary);
+        EXPECT_EQ(w->Label4->text(), s("退回报销单：BX-M3")) << m.how;
+        EXPECT_TRUE(w->Text4->toPlainText().isEmpty()) << m.how;
+        drive::unloadAll();
+    }
+}
+
 TEST_F(PaymentWindow, OnlineBankVouchersAreNumberedThenShownPagedAndPrinted) {
     for (const char *payee : {"甲公司", "乙公司"}) {
         const qint64 id = addForm(bankForm(payee));
@@ -700,6 +751,11 @@ TEST_F(PaymentWindow, TheBrowserShowsASheetWithItsLinesAndExportsIt) {
     b->Text1->setText(s("x' OR '1'='1"));
     drive::click(b->Command2);
     EXPECT_EQ(b->List1->ListCount(), 0);
+    // The list read again (▼) shows no sheet: nothing of the one shown before
+    // stays in the header.
+    for (QLabel *l : b->Label2)
+        EXPECT_TRUE(l->text().isEmpty()) << l->text().toStdString();
+    EXPECT_EQ(b->shown(), nullptr);
 }
 
 }  // namespace
