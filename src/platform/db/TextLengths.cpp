@@ -258,9 +258,13 @@ std::optional<QString> valueRefusal(const Db &db, const TableModel *table, const
     // A column that requires a value is given none only by a save of a row
     // that holds none (stored before the column required one, or by another
     // program), as any other value its own row holds; empty text and a value
-    // not even of the column's type are refused.
+    // not even of the column's type are refused. A column that is required
+    // where it is written (a check's date, filled in when the check is
+    // recorded) holds none until then, and is never written none.
     if (isNullValue(value))
-        return rewritesOnlyRowsHolding(db, w, table->columnNamed(column), value, params) ? std::nullopt : why;
+        return !kind->writtenLater && rewritesOnlyRowsHolding(db, w, table->columnNamed(column), value, params)
+                   ? std::nullopt
+                   : why;
     if (isEmptyValue(value) || !isOfColumnsType(*kind, value))
         return why;
     // A value its own row holds is kept, not typed: a code another program
