@@ -62,8 +62,7 @@ void writeAndOpenBankList(const QString &sheetNumber) {
             return;
         QString error;
         if (!files::writeOwnerOnly(*file, list->bytes, &error)) {
-            dlg::MsgBox(QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), error),
-                        dlg::vbExclamation);
+            dlg::MsgBox(error, dlg::vbExclamation);
             return;
         }
         core::openWrittenFile(path);

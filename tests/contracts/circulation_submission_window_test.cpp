@@ -87,7 +87,10 @@ TEST_F(CirculationSubmissionTest, AParallelDefaultPathIsSubmittedWithStepZeroEve
 }
 
 TEST_F(CirculationSubmissionTest, ANumberWithABlankIsSubmittedWithItsTypesPathUnderTheWholeNumber) {
-    addContract("H P", "T1");
+    // A number another program stored, blank and all (this one refuses it).
+    db().exec(s("INSERT INTO 合同信息 (合同编号, 合同名称, 合同类型, 对方单位, 对应部门, 合同状态, 合同签订日期, 合同金额)"
+                " VALUES ('H P', 'H P名称', 'T1', '对方', 'D1', '签约中', ?, 1000)"),
+              {QDate(2026, 3, 1)});
     dlg::DialogScript script;
     frm合同提交流转 *w = openSubmission(script, "H P");
     ASSERT_NE(w, nullptr);

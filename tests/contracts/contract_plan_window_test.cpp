@@ -240,6 +240,9 @@ TEST_F(ContractPlansTest, GenerationPanelFillsTheGridAndSaveInsertsTheRun) {
 TEST_F(ContractPlansTest, ANumberWithABlankIsItsOwnContractsNumber) {
     addReceipt("HT", QDate(2025, 1, 1), "100");
     addReceipt("HT", QDate(2025, 2, 1), "200");
+    // A number another program stored, blank and all (this one refuses it).
+    db().exec(s("INSERT INTO 合同信息 (合同编号, 合同名称, 合同类型, 对应部门, 合同状态, 合同金额)"
+                " VALUES ('HT 001', '采购合同', 'TF', 'DP', '签约中', 10000)"));
     dlg::DialogScript script;
     script.answer(dlg::vbOK).answer(dlg::vbYes);
     auto *w = openPlan("合同收款计划设置", "HT 001");

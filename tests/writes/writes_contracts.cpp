@@ -729,14 +729,14 @@ const bool kTerminate = [] {
 }();
 
 // The register list's handle of a contract, as its list reads it.
-db::ListHandle<reg::RegisteredContract> listed(World &w, const reg::Contract &c) {
+reg::ListRow listed(World &w, const reg::Contract &c) {
     reg::ListQuery q;
     q.filter = reg::ListFilter::All;
     q.department = c.department;
     q.today = w.today;
     for (const reg::ListRow &r : reg::registerList(w.db, q))
         if (r.c.id == c.id)
-            return *r.c.handle;
+            return r;
     throw db::DbError(-1, u("合同不在登记列表中"));
 }
 
