@@ -5,8 +5,9 @@
 -- session reads with the statement's answer: the table, what was done (I, U,
 -- D, T), the row's identity (its identity column, named first among the
 -- trigger's arguments, or its whole row where that is empty), and of a row
--- added its values of the columns the other arguments name, each quoted as
--- a literal. Only a session whose setting tessaly.watch asks for it is told
+-- added or changed its new values of the columns the other arguments name
+-- (those it stands under records by, and is named by), each quoted as a
+-- literal. Only a session whose setting tessaly.watch asks for it is told
 -- anything: "on" for the rows changed inside a trigger (a trigger of the
 -- table's, or a foreign key's action), "all" for every row (set by a
 -- function that writes, for as long as it runs). Other programs sharing the
@@ -38,9 +39,9 @@ BEGIN
     ELSE
         标识 := to_jsonb(行) ->> lower(TG_ARGV[0]);
     END IF;
-    IF TG_OP = 'INSERT' THEN
+    IF TG_OP IN ('INSERT', 'UPDATE') THEN
         FOR i IN 1 .. TG_NARGS - 1 LOOP
-            值 := 值 || CASE WHEN i > 1 THEN ',' ELSE '' END || quote_nullable(to_jsonb(行) ->> lower(TG_ARGV[i]));
+            值 := 值 || CASE WHEN i > 1 THEN ',' ELSE '' END || quote_nullable(to_jsonb(NEW) ->> lower(TG_ARGV[i]));
         END LOOP;
     END IF;
     RAISE INFO USING ERRCODE = 'TSROW', MESSAGE = COALESCE(标识, ''), DETAIL = left(TG_OP, 1), HINT = 值,

@@ -414,7 +414,13 @@ void tellWhereHandOversStart(const Target &t, const db::Db &d, QTextStream &out)
     const QString when = since.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const qint64 earlier =
         d.scalar(QStringLiteral("SELECT COUNT(*) FROM 命令行登录记录 WHERE 登录时间 < ?"), {since}).toLongLong();
-    if (earlier == 0)
+    // A SQLite file has no server to see who wrote a record: whoever may
+    // write the file wrote every one of them as he liked.
+    if (t.conn.isSqlite())
+        out << "数据库 " << t.conn.database << " 自 " << when
+            << " 起记录命令行传入的登录（数据库建立或升级到本版本之时）。这是 SQLite 数据库文件，没有服务器："
+               "每条记录的客户端地址和数据库角色都由工作站自己写入，未经核实\n";
+    else if (earlier == 0)
         out << "数据库 " << t.conn.database << " 自 " << when
             << " 起记录命令行传入的登录（数据库建立或升级到本版本之时），此前的登录没有记录\n";
     else

@@ -125,9 +125,12 @@ PaymentMade writeOne(const db::Db &db, const core::Actor &payer, const ContractP
     PaymentMade made;
     made.planId = row.line.row.key().toLongLong();
     made.formNumber = number.text;
+    // The record names its form by the form's number once the form is
+    // there: a row stands under every record it names, and the form names
+    // the record by its ID in turn.
     made.recordId = db.insertReturningId(
-        u("INSERT INTO 合同收付款记录 (计划ID, 日期, 金额, 发票编号, 科目代号, 收款, 凭证编号) VALUES (?, ?, ?, ?, ?, 0, ?)"),
-        {made.planId, date, money(row.line.amount), p.invoice, row.subjectCode, number.text});
+        u("INSERT INTO 合同收付款记录 (计划ID, 日期, 金额, 发票编号, 科目代号, 收款, 凭证编号) VALUES (?, ?, ?, ?, ?, 0, NULL)"),
+        {made.planId, date, money(row.line.amount), p.invoice, row.subjectCode});
     const QString summary = u("支付") + head.name + u("的合同款");
     made.formId = db.insertReturningId(
         u("INSERT INTO 报销单表 (报销单编号, 部门代号, 流水号, 报销单类别, 经费类别, 报销日期, 付款方式, 摘要, 金额, "
@@ -137,6 +140,7 @@ PaymentMade writeOne(const db::Db &db, const core::Actor &payer, const ContractP
          money(row.line.amount), p.payee, p.payeeAccount, p.payeeBank, reimbursement::kContractPaymentSource, head.number,
          made.recordId, payer.name, payer.employeeId, payer.employeeId, now},
         u("报销单ID"));
+    db.execAffected(u("UPDATE 合同收付款记录 SET 凭证编号 = ? WHERE ID = ?"), {number.text, made.recordId});
     const qint64 lineId = db.insertReturningId(
         u("INSERT INTO 报销单明细 (报销单ID, 摘要, 科目代号, 金额, 报销类型, 报销费用类别, CzyDH, updatedate) "
           "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),

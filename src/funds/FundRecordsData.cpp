@@ -2,6 +2,7 @@
 
 #include "funds/FundTables.h"
 #include "plan/AnnualPlanData.h"
+#include "platform/db/TextLengths.h"
 #include "platform/db/ExactSum.h"
 #include "platform/db/GuardedWrite.h"
 #include "platform/db/Numbering.h"
@@ -339,7 +340,12 @@ TESSALY_RECORD_SHAPES(families::ResearchAllocations)
 template <class F>
 std::vector<RecordListRow<F>> loadRecordsOfYear(const db::Db &db, int year) {
     const RecordFamily &f = F::family();
-    QSqlQuery q = db.exec(recordSelect(f) + QStringLiteral("WHERE h.%1 >= ? AND h.%1 < ? ORDER BY h.%1, h.ID").arg(f.dateColumn),
+    // A record with no date (stored before the date was required, or by
+    // another program) belongs to no year: every year's list shows it,
+    // first, where it can be given its date.
+    QSqlQuery q = db.exec(recordSelect(f) + QStringLiteral("WHERE (h.%1 >= ? AND h.%1 < ?) OR h.%1 IS NULL "
+                                                           "ORDER BY CASE WHEN h.%1 IS NULL THEN 0 ELSE 1 END, h.%1, h.ID")
+                                                .arg(f.dateColumn),
                           {QDate(year, 1, 1), QDate(year + 1, 1, 1)});
     std::vector<RecordListRow<F>> rows;
     while (q.next()) {
@@ -476,7 +482,9 @@ db::WriteResult updateRecord(const db::Db &db, const core::ActingUser &user, con
         return *refusal;
     if (auto refusal = invalidDateRefusal(f, c.date))
         return *refusal;
-    return core::writeActing(db, user, recordRight(f), [&](const core::Actor &actor) {
+    // A value its column's kind refuses (an amount of zero) is the write's
+    // refusal, as the insert's is.
+    return db::refuseTooLongText([&] { return core::writeActing(db, user, recordRight(f), [&](const core::Actor &actor) {
         const HeldRecord h = holdRecordAsRead<F>(db, record);
         if (h.refusal)
             return *h.refusal;
@@ -509,7 +517,7 @@ db::WriteResult updateRecord(const db::Db &db, const core::ActingUser &user, con
             db.exec(updateShare, {money(s.share), actor.employeeId, s.image->key()});
         keepSaved<F>(db, record.key().toLongLong(), saved);
         return db::WriteResult::done();
-    });
+    }); });
 }
 
 template <class F>

@@ -2,6 +2,7 @@
 #include "platform/db/GuardedWrite.h"
 #include "platform/db/Schema.h"
 #include "platform/db/SchemaChanges.h"
+#include "platform/db/SchemaShape.h"
 #include "platform/settings/AppSettings.h"
 #include "platform/settings/SharedSettings.h"
 #include "platform/security/Password.h"
@@ -20,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <functional>
@@ -665,6 +667,134 @@ TEST(Admin, AnUpgradeAtALogInGivesTheWorkstationsRoleItsRightsAgain) {
     EXPECT_TRUE(r.err.startsWith(s("数据库 %1 已升级，但工作站的角色 %2 未能重新授权：角色 %2 不存在")
                                      .arg(installation.cluster.name(), installation.ws)))
         << r.err.toStdString();
+    db::Db::close(s("owner"));
+}
+
+// The hand-overs' list says who wrote what it shows: on PostgreSQL the
+// server fills in a record's address and role, on a SQLite file the
+// workstation writes them itself, every one of them.
+TEST(Admin, TheHandOversListSaysWhoWroteItsAddressesAndRoles) {
+    test::TestDatabase database;
+    const Result r = run(QStringList{s("hand-overs")} + test::adminTarget(database.settings()));
+    db::Db::close(s("admin"));
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    const bool sqlite = database.settings().isSqlite();
+    EXPECT_EQ(r.out.contains(s("每条记录的客户端地址和数据库角色都由工作站自己写入，未经核实")), sqlite) << r.out.toStdString();
+    EXPECT_EQ(r.out.contains(s("此前的登录没有记录")), !sqlite) << r.out.toStdString();
+}
+
+// A workstation of the workstations' role logs in on the database as its
+// settings name it: whether it was let in, and what it was told.
+std::pair<bool, QString> logInAs(const GrantedInstallation &installation, const QString &role) {
+    test::writeSettingsFor(installation.cluster.settings(role));
+    dlg::DialogScript script;
+    const bool in = core::ConnectDatabase();
+    db::Db::close();
+    return {in, script.texts().join(s("|"))};
+}
+
+// The watch of changed rows altered behind the system's back, as a bulk
+// load (DISABLE TRIGGER) or a hand-made change leaves it, though every
+// trigger and function keeps its name: a workstation of the workstations'
+// role is refused at its log-in with the advice to run the upgrade, and the
+// owner's upgrade makes the watch again and says so, after which the
+// database is what a new one is and the workstation logs in.
+TEST(Admin, AWatchAlteredUnderItsNamesIsRefusedAtALogInAndMadeAgainByTheUpgrade) {
+    if (!test::usingPostgres())
+        GTEST_SKIP() << "the watch's triggers are PostgreSQL's (SQLite's hook reports every row)";
+    GrantedInstallation installation;
+    const db::Db o = db::Db::open(installation.cluster.settings(installation.owner), s("owner"));
+    const QStringList fresh = db::SchemaShape::read(o).lines();
+    const auto rowTrigger = [&](const char *table) {
+        return o.scalar(s("SELECT t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid JOIN pg_proc p ON p.oid = t.tgfoid "
+                          "WHERE p.proname = 'tw_行变动' AND c.relname = ? AND t.tgtype & 1 = 1"),
+                        {s(table)})
+            .toString();
+    };
+    const auto watchOff = [&](const char *table) {
+        const QString name = rowTrigger(table);
+        QString definition = o.scalar(s("SELECT pg_get_triggerdef(oid) FROM pg_trigger WHERE tgname = ?"), {name}).toString();
+        o.exec(s("DROP TRIGGER %1 ON %2").arg(name, s(table)));
+        o.execDefinition(definition.replace(QRegularExpression(s(" WHEN \\(.*\\) EXECUTE ")), s(" WHEN (false) EXECUTE ")));
+    };
+    // The numbers' function as it was before it told the watch its row.
+    const auto olderNumbering = [&] {
+        QString definition =
+            o.scalar(s("SELECT pg_get_functiondef(CAST('fu_写入编号' AS regproc))")).toString();
+        definition.remove(QRegularExpression(s("\\s*IF watch = 'on' THEN\\s*PERFORM set_config\\('tessaly.watch', '\\w+', true\\);\\s*END IF;")));
+        ASSERT_FALSE(definition.contains(s("set_config"))) << definition.toStdString();
+        o.execDefinition(definition);
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> alter;
+        const char *told;
+    };
+    const std::vector<Case> cases{
+        {"a watch trigger disabled", [&] { o.exec(s("ALTER TABLE 合同信息 DISABLE TRIGGER ") + rowTrigger("合同信息")); },
+         "1 个行变动监视的触发器"},
+        {"a watch trigger made again WHEN (false)", [&] { watchOff("报销单表"); }, "1 个行变动监视的触发器"},
+        {"the watch's function telling nothing",
+         [&] {
+             o.execDefinition(s("CREATE OR REPLACE FUNCTION tw_行变动() RETURNS trigger AS $$BEGIN RETURN NULL; END$$ "
+                                "LANGUAGE plpgsql"));
+         },
+         "tw_行变动"},
+        {"the numbers' function of an older body", olderNumbering, "fu_写入编号"},
+        {"a watch trigger of a stale name",
+         [&] {
+             o.exec(s("CREATE TRIGGER tw_000000000000 AFTER UPDATE ON 合同信息 FOR EACH ROW EXECUTE FUNCTION tw_行变动('ID')"));
+         },
+         "1 个行变动监视的触发器"},
+        {"all three of the upgraded database",
+         [&] {
+             o.exec(s("ALTER TABLE 合同信息 DISABLE TRIGGER ") + rowTrigger("合同信息"));
+             watchOff("报销单表");
+             olderNumbering();
+         },
+         "2 个行变动监视的触发器"},
+    };
+    for (const Case &c : cases) {
+        c.alter();
+        const auto [in, told] = logInAs(installation, installation.ws);
+        EXPECT_FALSE(in) << c.what;
+        EXPECT_TRUE(told.contains(s("需要升级到本版本的结构")) && told.contains(s("tessaly-admin upgrade"))) << c.what << ": " << told.toStdString();
+
+        const Result r = run(QStringList{s("upgrade")} + installation.asOwner);
+        EXPECT_EQ(r.rc, 0) << c.what << ": " << r.err.toStdString();
+        EXPECT_FALSE(r.out.contains(s("结构已是最新"))) << c.what;
+        const QStringList remade = r.out.split(QLatin1Char('\n')).filter(s("重新建立了与新数据库不同的触发器和函数"));
+        EXPECT_EQ(remade.size(), 1) << c.what << ": " << r.out.toStdString();
+        EXPECT_TRUE(remade.value(0).contains(s(c.told))) << c.what << ": " << r.out.toStdString();
+
+        EXPECT_EQ(db::SchemaShape::read(o).lines(), fresh) << c.what;
+        EXPECT_EQ(o.scalar(s("SELECT COUNT(*) FROM pg_trigger WHERE tgenabled <> 'O'")).toInt(), 0) << c.what;
+        EXPECT_TRUE(logInAs(installation, installation.ws).first) << c.what;
+    }
+    db::Db::close(s("owner"));
+}
+
+// A rule on a table writes rows at the top of a statement, where the watch
+// is not asked to tell them: the database is one the system does not know,
+// refused at the log-in and by the upgrade alike, and left as it is.
+TEST(Admin, ATableWithARuleIsADatabaseTheSystemDoesNotKnow) {
+    if (!test::usingPostgres())
+        GTEST_SKIP() << "rules are PostgreSQL's";
+    GrantedInstallation installation;
+    const db::Db o = db::Db::open(installation.cluster.settings(installation.owner), s("owner"));
+    o.exec(s("CREATE RULE 也改合同 AS ON UPDATE TO 合同信息附件 DO ALSO UPDATE 合同信息 SET 合同名称 = 合同名称 WHERE ID = NEW.合同ID"));
+    const QStringList before = db::SchemaShape::read(o).lines();
+    for (const QString &role : {installation.ws, installation.owner}) {
+        const auto [in, told] = logInAs(installation, role);
+        EXPECT_FALSE(in) << role.toStdString();
+        EXPECT_TRUE(told.contains(s("合同信息附件.也改合同"))) << told.toStdString();
+    }
+    const Result r = run(QStringList{s("upgrade")} + installation.asOwner);
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains(s("系统不认识这样的数据库"))) << r.err.toStdString();
+    EXPECT_EQ(db::SchemaShape::read(o).lines(), before);
+    o.exec(s("DROP RULE 也改合同 ON 合同信息附件"));
+    EXPECT_TRUE(logInAs(installation, installation.ws).first);
     db::Db::close(s("owner"));
 }
 

@@ -762,8 +762,12 @@ TEST(Upgrade, TheAdminToolsReportFitsAndSaysWhereTheHandOversStart) {
     db::Db::close(s("admin"));
     const QDateTime since = dates::fromDb(earlier.db().scalar(s("SELECT 应用日期 FROM 结构变更 WHERE 变更号 = 11")));
     EXPECT_GE(since, before);
+    // A SQLite file has no server: every record's address and role are the workstation's word.
+    const QString whoWrote = test::usingPostgres()
+                                 ? s("，此前的登录没有记录\n")
+                                 : s("。这是 SQLite 数据库文件，没有服务器：每条记录的客户端地址和数据库角色都由工作站自己写入，未经核实\n");
     EXPECT_EQ(listed.out, prefix + s("自 ") + since.toString(s("yyyy-MM-dd HH:mm:ss")) +
-                              s(" 起记录命令行传入的登录（数据库建立或升级到本版本之时），此前的登录没有记录\n") + prefix +
+                              s(" 起记录命令行传入的登录（数据库建立或升级到本版本之时）") + whoWrote + prefix +
                               s("中没有命令行传入的登录记录\n"));
 }
 
@@ -858,8 +862,8 @@ TEST(Upgrade, TheWindowsOfTheChangedColumnsOpenAndSave) {
 // Rows an earlier build or another program stored that the kinds of this
 // build refuse (a plan row of amount 0, a project without its leader and
 // with an amount of 0) are kept by the upgrade and stay editable: a save of
-// such a row that leaves the value as it stands is taken. The value is no
-// licence for any other row, and a value a column requires must be given.
+// such a row that leaves the value as it stands, its leader of none
+// included, is taken. The value is no licence for any other row.
 TEST(Upgrade, RowsTheKindsNowRefuseAreKeptAndEditableInTheirOwnRowOnly) {
     newShape();
     EarlierDatabase earlier("before-the-record");
@@ -909,8 +913,10 @@ TEST(Upgrade, RowsTheKindsNowRefuseAreKeptAndEditableInTheirOwnRowOnly) {
     EXPECT_EQ(dates::dateFromDb(d.scalar(s("SELECT 日期 FROM 合同收付款计划表"))), QDate(2024, 7, 1));
 
     funds::research::Project project = *funds::research::loadProject(d, s("KT-OLD"));
-    project.name = s("旧课题改名");  // its amount of 0 as it stands, its leader still empty
-    EXPECT_TRUE(funds::research::updateProject(d, user, *project.image, project).reason.contains(s("“负责人”不能为空")));
+    project.name = s("旧课题改名");  // its amount of 0 and its leader of none as they stand
+    EXPECT_TRUE(funds::research::updateProject(d, user, *project.image, project).isDone());
+    project = *funds::research::loadProject(d, s("KT-OLD"));
+    EXPECT_EQ(project.name + s(" ") + project.leader, s("旧课题改名 "));
     project.leader = s("李四");
     EXPECT_TRUE(funds::research::updateProject(d, user, *project.image, project).isDone());
     project = *funds::research::loadProject(d, s("KT-OLD"));

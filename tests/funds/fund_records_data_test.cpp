@@ -198,6 +198,15 @@ TEST_F(FundRecords, AChangeMayNotMoveARecordPastItsFundsEndNorLoseItsDate) {
     const RecordChange<Research> undated{QDate(), read.amount, loadRecordDetails<Research>(db(), number)};
     EXPECT_EQ(updateRecord<Research>(db(), accountant(), *read.image, undated).reason, u("到款日期非法"));
     EXPECT_EQ(dates::dateFromDb(db().scalar(u("SELECT 到款日期 FROM KT课题到款记录"))), QDate(year, 3, 1));
+    // An amount of zero, which its column's kind refuses, is a refusal too,
+    // not an error thrown at the caller.
+    std::vector<RecordDetail<Research>> none = loadRecordDetails<Research>(db(), number);
+    for (RecordDetail<Research> &d : none)
+        d.share = Money();
+    const db::WriteResult zero = updateRecord<Research>(db(), accountant(), *read.image, {QDate(year, 3, 1), Money(), none});
+    EXPECT_EQ(zero.kind, db::WriteResult::Kind::Refused) << zero.reason.toStdString();
+    EXPECT_TRUE(zero.reason.contains(u("到款金额"))) << zero.reason.toStdString();
+    EXPECT_EQ(db().scalar(u("SELECT COUNT(*) FROM KT课题到款记录 WHERE 到款金额 = 100")).toInt(), 1);
     const RecordChange<Research> within{QDate(year, 6, 30), read.amount, loadRecordDetails<Research>(db(), number)};
     EXPECT_TRUE(updateRecord<Research>(db(), accountant(), *read.image, within).isDone());
 }
@@ -280,6 +289,22 @@ TEST_F(FundRecords, ListsShowTheYearsRecordsAndTheFundsNotEndedBeforeThisYear) {
     EXPECT_EQ(rows[0].amount, yuan("1"));
     EXPECT_EQ(rows[1].amount, yuan("3"));
     EXPECT_EQ(rows[1].fund.text(), u("KT-1 课题一"));
+
+    // A record another program stored without its date is shown first, in
+    // every year's list, and is given its date there.
+    const QString undated = addRecord(researchReceipts(), "KT-1", QDate(year, 2, 1), {u("5010201=4")});
+    test::execAsAnotherProgram(db(), u("UPDATE KT课题到款记录 SET 到款日期 = NULL WHERE 到款记录编号 = ?"), {undated});
+    for (const int y : {year, year - 1}) {
+        const auto withUndated = loadRecordsOfYear<Research>(db(), y);
+        ASSERT_FALSE(withUndated.empty()) << y;
+        EXPECT_EQ(withUndated[0].number, undated) << y;
+    }
+    const auto listed = loadRecordsOfYear<Research>(db(), year);
+    ASSERT_EQ(listed.size(), 3u);
+    const RecordChange<Research> dated{QDate(year, 12, 31), yuan("4"), loadRecordDetails<Research>(db(), undated)};
+    const db::WriteResult mended = updateRecord<Research>(db(), accountant(), *listed[0].image, dated);
+    EXPECT_TRUE(mended.isDone()) << mended.reason.toStdString();
+    EXPECT_EQ(loadRecordsOfYear<Research>(db(), year - 1).size(), 1u);
 
     const auto funds = loadUnendedFunds(db(), researchReceipts(), year);
     ASSERT_EQ(funds.size(), 2u);

@@ -358,6 +358,54 @@ TEST_F(HeldRows, RowsLockedForUpdateByKeyAreTheWritesToChange) {
     }));
 }
 
+// A row stands under its record by every link it has: an attachment names
+// its contract by ID and by number, and both must name a record the write
+// holds, whether the row is added or a held row's link is changed; a link
+// left empty names none.
+TEST_F(HeldRows, ARowUnderARecordNamesHeldRecordsByEveryLink) {
+    const QVariant held = contract_;
+    const QVariant other = db().scalar(s("SELECT ID FROM 合同信息 WHERE 合同编号 = 'HT-2'"));
+    const qint64 attachment = db().insertReturningId(s("INSERT INTO 合同信息附件 (合同ID, 合同编号, 名称) VALUES (?, 'HT-1', 'a')"),
+                                                     {held});
+    const auto attachments = [&] {
+        QStringList out;
+        for (const QSqlRecord &r : db().rows(s("SELECT 合同ID, COALESCE(合同编号, ''), 名称 FROM 合同信息附件 ORDER BY ID")))
+            out << r.value(0).toString() + QLatin1Char('|') + r.value(1).toString() + QLatin1Char('|') + r.value(2).toString();
+        return out;
+    };
+    const QString add = s("INSERT INTO 合同信息附件 (合同ID, 合同编号, 名称) VALUES (?, ?, 'b')");
+    const QString move = s("UPDATE 合同信息附件 SET 合同ID = ?, 合同编号 = ? WHERE ID = ?");
+    const struct {
+        const char *what;
+        QString sql;
+        QVariantList values;
+        bool runs;
+    } cases[] = {
+        {"added under the held contract by both links", add, {held, s("HT-1")}, true},
+        {"added under the held contract by its ID and another by its number", add, {held, s("HT-2")}, false},
+        {"added under another contract by its ID and the held one by its number", add, {other, s("HT-1")}, false},
+        {"added by the held contract's ID alone", add, {held, QVariant()}, true},
+        {"a held row's number moved to another contract", move, {held, s("HT-2"), attachment}, false},
+        {"a held row's ID moved to another contract", move, {other, s("HT-1"), attachment}, false},
+        {"a held row changed, its links kept", s("UPDATE 合同信息附件 SET 名称 = 'c' WHERE ID = ?"), {attachment}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList before = attachments();
+        EXPECT_EQ(runs(Nothing,
+                       [&] {
+                           db::lockRow(db(), s("合同信息"), s("ID"), held, db::Lock::Share);
+                           db::lockRow(db(), s("合同信息附件"), s("ID"), attachment, db::Lock::Update);
+                           programRuns(db(), c.sql, c.values);
+                       }),
+                  c.runs);
+        if (!c.runs) {
+            EXPECT_EQ(attachments(), before);
+        }
+    }
+    db().exec(s("DELETE FROM 合同信息附件"));
+}
+
 TEST_F(HeldRows, ACaughtRefusalCommitsNothing) {
     db::GuardedWrite guard;
     db::Transaction tx(db());
@@ -539,46 +587,129 @@ TEST(RowWatch, TriggersAreMadeOnlyOfPlainNames) {
     EXPECT_THROW(db::rowWatchTriggers(db::SchemaModel::fromFolder(dir.path())), db::DbError);
 }
 
-// What the watch cannot see it is kept from: every table of records has the
-// watch's triggers, no rule rewrites a write, no table's rows are another's,
-// the only trigger that runs at the commit (after the check) writes the row
-// its write added, and every function that writes a table of records tells
-// the watch (SQLite's hook reports every row there is).
-TEST_F(HeldRows, NothingInTheSchemaWritesAroundTheWatch) {
-    if (!db().dialect().isPostgres())
-        GTEST_SKIP() << "SQLite's hook reports every row a statement changes";
+// What in the database's schema would let rows change that the watch does
+// not tell, one line each: a table of records without its two triggers of
+// the watch, a disabled trigger, a rule, a table whose rows are another's, a
+// trigger run at the commit (after the check) but the one that writes the
+// number of the row its write added, a function (a trigger's included) that
+// touches the watch's setting other than to widen it for a function that
+// writes and to put it back, one that writes a table of records without
+// widening it, and a function given a setting of the watch.
+QStringList watchProblems(const db::Db &d) {
+    QStringList out;
+    const auto each = [&](const char *what, const char *sql) {
+        for (const QSqlRecord &r : d.rows(s(sql)))
+            out << s(what) + r.value(0).toString();
+    };
     QHash<QString, int> watched;
-    for (const QSqlRecord &r : db().rows(s("SELECT c.relname, COUNT(*) FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
-                                            "JOIN pg_proc p ON p.oid = t.tgfoid WHERE p.proname = 'tw_行变动' GROUP BY 1")))
+    for (const QSqlRecord &r : d.rows(s("SELECT c.relname, COUNT(*) FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                                        "JOIN pg_proc p ON p.oid = t.tgfoid WHERE p.proname = 'tw_行变动' GROUP BY 1")))
         watched.insert(r.value(0).toString(), r.value(1).toInt());
     const db::SchemaModel &model = db::SchemaModel::compiled();
-    for (const QString &name : model.tableNames()) {
-        if (model.table(name)->notARecord.isEmpty()) {
-            EXPECT_EQ(watched.value(name.toLower()), 2) << name.toStdString();
-        }
-    }
-    EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM pg_rules WHERE schemaname = current_schema()")).toInt(), 0);
-    // The rows a statement returns are its own table's: no table's rows
-    // are another's (an inheriting table's or a partition's).
-    EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM pg_inherits")).toInt(), 0);
-    EXPECT_EQ(db().scalar(s("SELECT string_agg(tgname, ',') FROM pg_trigger WHERE tgdeferrable AND NOT tgisinternal"))
-                  .toString(),
-              s("tr_报销单表_编号于提交"));
+    for (const QString &name : model.tableNames())
+        if (model.table(name)->notARecord.isEmpty() && watched.value(name.toLower()) != 2)
+            out << s("watch triggers: ") + name;
+    each("disabled: ", "SELECT c.relname || '.' || t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                       "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                       "WHERE n.nspname = current_schema() AND NOT t.tgisinternal AND t.tgenabled <> 'O'");
+    each("rule: ", "SELECT tablename || '.' || rulename FROM pg_rules WHERE schemaname = current_schema()");
+    // The rows a statement returns are its own table's.
+    each("inherits: ", "SELECT CAST(inhrelid AS regclass) FROM pg_inherits");
+    each("at the commit: ", "SELECT tgname FROM pg_trigger WHERE tgdeferrable AND NOT tgisinternal "
+                            "AND tgname <> 'tr_报销单表_编号于提交'");
     static const QRegularExpression writes(s(R"((?:INSERT\s+INTO|UPDATE(?!\s+SET\b)|DELETE\s+FROM|TRUNCATE)\s+([^\s(]+)|\bEXECUTE\b)"),
                                            QRegularExpression::CaseInsensitiveOption);
-    for (const QSqlRecord &r : db().rows(s("SELECT p.proname, p.prosrc FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
-                                            "WHERE n.nspname = current_schema() AND p.prorettype <> CAST('trigger' AS regtype)"))) {
-        const QString source = r.value(1).toString();
+    static const QRegularExpression widens(s(R"(set_config\('tessaly\.watch', '(all|on)', true\)|current_setting\('tessaly\.watch', true\))"));
+    for (const QSqlRecord &r : d.rows(s("SELECT p.proname, p.prosrc, p.prorettype = CAST('trigger' AS regtype), "
+                                        "COALESCE(array_to_string(p.proconfig, ','), '') FROM pg_proc p "
+                                        "JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = current_schema()"))) {
+        const QString name = r.value(0).toString(), source = r.value(1).toString();
+        if (r.value(3).toString().contains(s("tessaly.watch")))
+            out << s("a setting of the watch: ") + name;
+        if (QString(source).remove(widens).contains(s("tessaly.watch"), Qt::CaseInsensitive))
+            out << s("touches the watch: ") + name;
+        // A trigger's writes are told at its depth; the watch's own
+        // function reads what it tells.
+        if (r.value(2).toBool())
+            continue;
         bool writesRecords = false;
         for (auto m = writes.globalMatch(source); m.hasNext();) {
             const auto w = m.next();
             const db::TableModel *t = w.captured(1).isEmpty() ? nullptr : model.table(w.captured(1));
             writesRecords = writesRecords || !t || t->notARecord.isEmpty();
         }
-        if (writesRecords) {
-            EXPECT_TRUE(source.contains(s("set_config('tessaly.watch', 'all', true)"))) << r.value(0).toString().toStdString();
-        }
+        if (writesRecords && !source.contains(s("set_config('tessaly.watch', 'all', true)")))
+            out << s("writes untold: ") + name;
     }
+    return out;
+}
+
+// What the watch cannot see it is kept from (SQLite's hook reports every
+// row there is), and the test of it finds each way round the watch.
+TEST_F(HeldRows, NothingInTheSchemaWritesAroundTheWatch) {
+    if (!db().dialect().isPostgres())
+        GTEST_SKIP() << "SQLite's hook reports every row a statement changes";
+    EXPECT_EQ(watchProblems(db()), QStringList{});
+
+    const QString contract = QString::number(contract_);
+    const auto trigger = [&](const QString &body, const char *how) {
+        db().execDefinition(s("CREATE FUNCTION probe_tf() RETURNS trigger AS $$ BEGIN ") + body +
+                            s(" RETURN NULL; END $$ LANGUAGE plpgsql"));
+        db().exec(s("CREATE %1 probe_tr AFTER INSERT ON 工作经历new %2 FOR EACH ROW EXECUTE FUNCTION probe_tf()")
+                      .arg(s(how)[0] == QLatin1Char('D') ? s("CONSTRAINT TRIGGER") : s("TRIGGER"), s(how)));
+    };
+    const QString watchedTrigger =
+        db().scalar(s("SELECT t.tgname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                      "JOIN pg_proc p ON p.oid = t.tgfoid WHERE p.proname = 'tw_行变动' AND c.relname = '合同信息' LIMIT 1"))
+            .toString();
+    const struct {
+        const char *what;
+        std::function<void()> make;
+        const char *found;
+    } cases[] = {
+        {"a trigger that turns the watch off around its own UPDATE",
+         [&] {
+             trigger(s("PERFORM set_config('tessaly.watch', 'off', true); UPDATE 合同信息 SET 合同金额 = 1 WHERE ID = ") +
+                         contract + s("; PERFORM set_config('tessaly.watch', 'on', true);"),
+                     "");
+         },
+         "touches the watch: probe_tf"},
+        {"a trigger that resets the watch",
+         [&] { trigger(s("RESET tessaly.watch;"), ""); }, "touches the watch: probe_tf"},
+        {"a deferred trigger", [&] { trigger(QString(), "DEFERRABLE INITIALLY DEFERRED"); }, "at the commit: probe_tr"},
+        {"a function given the watch off",
+         [&] {
+             trigger(QString(), "");
+             db().exec(s("ALTER FUNCTION probe_tf() SET tessaly.watch = 'off'"));
+         },
+         "a setting of the watch: probe_tf"},
+        {"a disabled watch trigger",
+         [&] { db().exec(s("ALTER TABLE 合同信息 DISABLE TRIGGER ") + watchedTrigger); }, "disabled: 合同信息."},
+        {"a rule",
+         [&] {
+             db().exec(s("CREATE RULE probe_rule AS ON UPDATE TO 教育经历new DO ALSO UPDATE 合同信息 SET 合同金额 = 1"));
+         },
+         "rule: 教育经历new.probe_rule"},
+        {"a function that writes a contract untold",
+         [&] {
+             db().execDefinition(s("CREATE FUNCTION probe_fn() RETURNS void AS $$ BEGIN UPDATE 合同信息 SET 合同金额 = 1; END $$ "
+                                   "LANGUAGE plpgsql"));
+         },
+         "writes untold: probe_fn"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        const QStringList found = watchProblems(db());
+        EXPECT_EQ(found.size(), 1) << found.join(s("\n")).toStdString();
+        EXPECT_TRUE(found.value(0).startsWith(s(c.found))) << found.join(s("\n")).toStdString();
+        db().exec(s("DROP TRIGGER IF EXISTS probe_tr ON 工作经历new"));
+        db().exec(s("DROP FUNCTION IF EXISTS probe_tf()"));
+        db().exec(s("DROP FUNCTION IF EXISTS probe_fn()"));
+        db().exec(s("DROP RULE IF EXISTS probe_rule ON 教育经历new"));
+        db().exec(s("ALTER TABLE 合同信息 ENABLE TRIGGER ") + watchedTrigger);
+    }
+    EXPECT_EQ(watchProblems(db()), QStringList{});
 }
 
 // A program refuses a write of rows it did not hold unless it says

@@ -406,6 +406,24 @@ QStringList writesOf(const QStringList &statements) {
     return statements.filter(QRegularExpression(QStringLiteral("^(?!SELECT|BEGIN|COMMIT)")));
 }
 
+// On PostgreSQL the upgrade compares the watch's triggers and the functions
+// with what a new database has, by making each kind once in the session's
+// temporary schema and reading it back: those statements, and the catalog
+// reads of that comparison.
+bool comparesWithANewDatabase(const QString &statement) {
+    static const QRegularExpression re(
+        QStringLiteral("pg_temp|tessaly_probe|pg_my_temp_schema|to_regprocedure|pg_get_triggerdef\\(t\\.oid\\), format|"
+                       "pg_get_functiondef"));
+    return re.match(statement).hasMatch();
+}
+
+QStringList besidesTheComparison(QStringList statements) {
+    statements.removeIf(comparesWithANewDatabase);
+    // the comparison's own transaction, of temporary objects alone
+    statements.removeIf([](const QString &s) { return s == QStringLiteral("BEGIN") || s == QStringLiteral("COMMIT"); });
+    return statements;
+}
+
 // Indexes that earlier builds made and this one retired, as they made them.
 const char *const kRetiredIndexes[][2] = {
     {"ix_报销单表_类别单号",
@@ -425,10 +443,11 @@ TEST_F(SchemaTest, UpgradeDropsRetiredObjectsAndLeavesACurrentDatabaseAlone) {
     db::UpgradeReport report;
     QStringList run = statementsOfUpgrade(db(), {}, &report);
     EXPECT_TRUE(report.isEmpty());
-    // On PostgreSQL also whether another role owns what the owner's should be.
-    EXPECT_LE(run.size(), db().dialect().isPostgres() ? 5 : 4) << run.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(writesOf(run).isEmpty()) << run.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(run.filter(QRegularExpression(QStringLiteral("^BEGIN"))).isEmpty());
+    // On PostgreSQL also whether another role owns what the owner's should be,
+    // and whether a table carries a rule.
+    EXPECT_LE(besidesTheComparison(run).size(), db().dialect().isPostgres() ? 6 : 4) << run.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(writesOf(besidesTheComparison(run)).isEmpty()) << run.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(run.filter(QRegularExpression(QStringLiteral("^BEGIN"))).size(), db().dialect().isPostgres() ? 1 : 0);
     QStringList expected;
     for (const auto &[name, definition] : kRetiredIndexes) {
         EXPECT_FALSE(holds(db(), QString::fromUtf8(name))) << name << " made by a new database";
@@ -441,10 +460,9 @@ TEST_F(SchemaTest, UpgradeDropsRetiredObjectsAndLeavesACurrentDatabaseAlone) {
         EXPECT_FALSE(holds(db(), name)) << name.toStdString() << " kept";
     EXPECT_EQ(sortedLower(report.names(What::Removed)), sortedLower(expected));
     EXPECT_TRUE(report.names(What::Added).isEmpty());
-    const QStringList writes = writesOf(run);
+    const QStringList writes = writesOf(besidesTheComparison(run));
     EXPECT_EQ(writes.size(), 4) << writes.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(writes.filter(QRegularExpression(QStringLiteral("^DROP INDEX IF EXISTS "))).size(), 4);
-    EXPECT_EQ(run.filter(QRegularExpression(QStringLiteral("^BEGIN"))).size(), 1);
 
     EXPECT_TRUE(db::upgradeSystemDatabase(db()).isEmpty());
 }

@@ -294,8 +294,10 @@ TEST_F(ValueKinds, EachKindRefusesWhatItsBoxRefuses) {
 
 // A value the column already holds, stored by another program, is written
 // back as it stands by a save of its own row; the same value is refused for
-// any other row and for a new one, and a column that requires a value is
-// never given none, however many rows of other programs hold none.
+// any other row and for a new one. So is a NULL a row holds in a column that
+// requires a value (stored before it did): written back to that row alone,
+// never to another, to a new row, nor as empty text, however many rows of
+// other programs hold none.
 TEST_F(ValueKinds, AValueARowHoldsIsWrittenBackToThatRowAloneButNoneIsNeverTaken) {
     test::execAsAnotherProgram(db(), s("INSERT INTO 合同类型 (合同类型编号, 合同类型, 合同类别) VALUES ('X Y', 'a', 'x'), "
                                        "('T9', 'n9', 'x')"));
@@ -312,6 +314,16 @@ TEST_F(ValueKinds, AValueARowHoldsIsWrittenBackToThatRowAloneButNoneIsNeverTaken
     EXPECT_TRUE(refusalOf(save, {s("X Y"), s("c"), s("none")}).contains(s("不能有空格")));
     EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM 合同类型 WHERE 合同类型编号 = 'X Y'")).toInt(), 1);
     EXPECT_TRUE(refusalOf(s("UPDATE KT课题信息 SET 课题名称 = ? WHERE 课题编号 = 'K9'"), {s("")}).contains(s("不能为空")));
+    test::execAsAnotherProgram(db(), s("INSERT INTO KT课题信息 (课题编号, 课题名称, 负责人) VALUES ('K8', 'n8', NULL), "
+                                       "('K7', 'n7', 'p')"));
+    const QString save负责人 = s("UPDATE KT课题信息 SET 负责人 = ?, 类别 = 'x' WHERE 课题编号 = ?");
+    EXPECT_EQ(refusalOf(save负责人, {QVariant(), s("K8")}), QString());
+    EXPECT_EQ(db().scalar(s("SELECT 类别 FROM KT课题信息 WHERE 课题编号 = 'K8'")).toString(), s("x"));
+    for (const auto &[value, key] : {std::pair{QVariant(), s("K7")}, std::pair{QVariant(s("")), s("K8")}})
+        EXPECT_TRUE(refusalOf(save负责人, {value, key}).contains(s("不能为空"))) << key.toStdString();
+    EXPECT_TRUE(refusalOf(s("UPDATE KT课题信息 SET 负责人 = ?"), {QVariant()}).contains(s("不能为空")));
+    EXPECT_TRUE(refusalOf(s("INSERT INTO KT课题信息 (课题编号, 课题名称, 负责人) VALUES ('K6', 'n6', ?)"), {QVariant()})
+                    .contains(s("不能为空")));
     // Text that is not valid Unicode is refused in every column, kind or not.
     EXPECT_TRUE(refusalOf(save, {s("X Y"), s("a") + QChar(0xD800), s("X Y")}).contains(s("无法保存的字符")));
 }

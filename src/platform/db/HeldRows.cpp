@@ -54,6 +54,10 @@ struct HeldNow {
     QHash<QString, QSet<QString>> rows;
     QHash<QString, QSet<QString>> inserted;
     QHash<QString, QSet<QString>> named;  // by namedKey(table, column)
+    // The values a held or added row names its records by (its table's
+    // `under`, in order), by namedKey(table, identity): an UPDATE that
+    // changes one moves the row under another record.
+    QHash<QString, QStringList> links;
 };
 thread_local HeldNow t_held;
 
@@ -61,7 +65,7 @@ HeldNow &heldNow(const Db &db) {
     const quint64 write = outermostWriteNumber();
     const quint64 transaction = db.transactionSerial();
     if (t_held.write != write || t_held.transaction != transaction || t_held.connection != db.connectionName())
-        t_held = {write, db.connectionName(), transaction, {}, {}, {}};
+        t_held = {write, db.connectionName(), transaction, {}, {}, {}, {}};
     return t_held;
 }
 
@@ -140,8 +144,10 @@ void beforeRowChanges(void *, sqlite3 *db, int op, const char *database, const c
     if (t_sqliteArmed == 0 || qstrcmp(database, "main") != 0)
         return;
     const QString name = QString::fromUtf8(table).toLower();
+    // An added row's values, and a changed row's new ones: either names the
+    // records the row stands under.
     t_sqliteChanges.push_back({op, name, qint64(op == SQLITE_INSERT ? after : before),
-                               op == SQLITE_INSERT ? addedValues(db, name) : QStringList()});
+                               op == SQLITE_DELETE ? QStringList() : addedValues(db, name)});
 }
 
 // A DELETE of a table's rows prepared for a checked statement is let
@@ -245,7 +251,7 @@ void receiveNotice(void *arg, const PGresult *notice) {
                             : op == QLatin1String("T") ? Op::Truncate
                                                        : Op::Update,
                             field(PG_DIAG_TABLE_NAME).toLower(), field(PG_DIAG_MESSAGE_PRIMARY), {}};
-    if (c.op == Op::Insert)
+    if (c.op == Op::Insert || c.op == Op::Update)
         c.values = valuesOfList(field(PG_DIAG_MESSAGE_HINT));
     t_pgReported.push_back({static_cast<pg_conn *>(arg), std::move(c)});
 }
@@ -302,6 +308,7 @@ QString pgRowExpression(const TableModel &t) {
 
 QString addedColumnName(int i) { return QStringLiteral("tessaly_added_%1").arg(i); }
 QString namedByColumnName(int i) { return QStringLiteral("tessaly_named_%1").arg(i); }
+QString linkColumnName(int i) { return QStringLiteral("tessaly_link_%1").arg(i); }
 
 // A column's value as the database reports it, as text.
 QString valueExpression(const Db &db, const QString &column) {
@@ -355,9 +362,26 @@ void noteUnheld(const QString &what) {
     }
 }
 
+// The value a row names its record by through the link `u`, of `values`
+// (of its table's addedRowColumns).
+QString linkValue(const TableModel &t, const TableModel::Under &u, const QStringList &values) {
+    const qsizetype at = t.addedRowColumns.indexOf(u.column, Qt::CaseInsensitive);
+    return at >= 0 && at < values.size() ? values[at] : kNoValue;
+}
+
+bool namesAHeldRecord(const HeldNow &held, const TableModel::Under &u, const QString &value) {
+    return value != kNoValue && held.named.value(namedKey(u.parent, u.parentColumn)).contains(value);
+}
+
+QString linkText(const TableModel::Under &u, const QString &value) {
+    return QStringLiteral("%1 %2=%3").arg(u.parent, u.parentColumn, value == kNoValue ? QStringLiteral("NULL") : value.left(40));
+}
+
 // Why a row of `table` with `values` (of the table's addedRowColumns) may
-// not be added, or empty when it may: it names a record the write held or
-// added, under one of the records its table's rows stand under.
+// not be added, or empty when it may: by every link that names a record
+// (a row may stand under one contract by its ID and by its number, or
+// under a plan and a form), it names one the write held or added, and it
+// names one at least.
 QString insertRefusal(HeldNow &held, const QString &table, const QStringList &values) {
     // Read from the schema the program is built with alone, so that what a
     // write may add does not hang on which kinds a program links (the suite
@@ -367,16 +391,53 @@ QString insertRefusal(HeldNow &held, const QString &table, const QStringList &va
         return QStringLiteral("表 %1 不在数据库结构中").arg(table);
     if (!declared->notARecord.isEmpty() || declared->under.empty())
         return {};
-    QStringList named;
+    QStringList all, unheld;
+    bool namesOne = false;
     for (const TableModel::Under &u : declared->under) {
-        const qsizetype at = declared->addedRowColumns.indexOf(u.column, Qt::CaseInsensitive);
-        const QString value = at >= 0 && at < values.size() ? values[at] : kNoValue;
-        if (value != kNoValue && held.named.value(namedKey(u.parent, u.parentColumn)).contains(value))
-            return {};
-        named << QStringLiteral("%1 %2=%3").arg(u.parent, u.parentColumn, value == kNoValue ? QStringLiteral("NULL")
-                                                                                            : value.left(40));
+        const QString value = linkValue(*declared, u, values);
+        all << linkText(u, value);
+        if (value == kNoValue)
+            continue;
+        namesOne = true;
+        if (!namesAHeldRecord(held, u, value))
+            unheld << linkText(u, value);
     }
-    return QStringLiteral("向表 %1 插入行而没有持有它所属的记录（%2）").arg(table, named.join(QStringLiteral("、")));
+    if (namesOne && unheld.isEmpty())
+        return {};
+    return QStringLiteral("向表 %1 插入行而没有持有它所属的记录（%2）")
+        .arg(table, (unheld.isEmpty() ? all : unheld).join(QStringLiteral("、")));
+}
+
+// Why a held row of `table` may not take the new `values` (of the table's
+// addedRowColumns), or empty when it may: a link it changes names a record
+// the write held or added, as a row added would.
+QString linkChangeRefusal(HeldNow &held, const QString &table, const QString &identity, const QStringList &values) {
+    const TableModel *declared = modelOf(table);
+    if (!declared || declared->under.empty() || values.isEmpty())
+        return {};
+    const QStringList before = held.links.value(namedKey(table, identity));
+    QStringList unheld;
+    for (int i = 0; i < int(declared->under.size()); ++i) {
+        const TableModel::Under &u = declared->under[i];
+        const QString value = linkValue(*declared, u, values);
+        const bool kept = i < before.size() && before[i] == value;
+        if (!kept && value != kNoValue && !namesAHeldRecord(held, u, value))
+            unheld << linkText(u, value);
+    }
+    if (unheld.isEmpty())
+        return {};
+    return QStringLiteral("修改表 %1 的一行（%2），使它属于没有持有的记录（%3）")
+        .arg(table, identity.left(60), unheld.join(QStringLiteral("、")));
+}
+
+// Notes the values a held or added row names its records by.
+void noteLinks(HeldNow &held, const TableModel &t, const QString &identity, const QStringList &values) {
+    if (t.under.empty())
+        return;
+    QStringList links;
+    for (const TableModel::Under &u : t.under)
+        links << linkValue(t, u, values);
+    held.links.insert(namedKey(t.name, identity), links);
 }
 
 // Notes the values by which the rows of other tables name a row of `table`
@@ -473,9 +534,12 @@ QString heldRowSelect(const Db &db, const QString &table) {
                          ? (t ? pgRowExpression(*t) : QStringLiteral("CAST(NULL AS text)"))
                          : QStringLiteral("_rowid_");
     select += QStringLiteral(" AS ") + kHeldRowColumn;
-    if (t)
+    if (t) {
         for (int i = 0; i < int(t->namedBy.size()); ++i)
             select += QStringLiteral(", %1 AS %2").arg(valueExpression(db, t->namedBy[i]), namedByColumnName(i));
+        for (int i = 0; i < int(t->under.size()); ++i)
+            select += QStringLiteral(", %1 AS %2").arg(valueExpression(db, t->under[i].column), linkColumnName(i));
+    }
     return select;
 }
 
@@ -489,8 +553,17 @@ void RowHolds::noteHeldRow(const Db &db, const QString &table, const QSqlRecord 
     if (at < 0)
         throw DbError(-1, QStringLiteral("持有表 %1 的行时没有读出它的标识").arg(table));
     HeldNow &held = heldNow(db);
-    held.rows[table.toLower()].insert(row.value(at).toString());
+    const QString identity = row.value(at).toString();
+    held.rows[table.toLower()].insert(identity);
     noteNamedIn(held, table, row);
+    if (const TableModel *t = modelOf(table); t && !t->under.empty()) {
+        QStringList links;
+        for (int i = 0; i < int(t->under.size()); ++i) {
+            const int link = row.indexOf(linkColumnName(i));
+            links << (link < 0 || row.isNull(link) ? kNoValue : row.value(link).toString());
+        }
+        held.links.insert(namedKey(table, identity), links);
+    }
 }
 
 bool isInsertedRow(const Db &db, const QString &table, const QSqlRecord &row) {
@@ -554,11 +627,14 @@ TextPlan planOf(const QString &sql, bool postgres) {
     plan.target = t.table.toLower();
     QString returning = (noRecord ? QStringLiteral("CAST(NULL AS text)") : pgRowExpression(*model)) +
                         QStringLiteral(" AS ") + kHeldRowColumn;
-    if (plan.verb == StatementRows::Change::Op::Insert) {
+    if (plan.verb == StatementRows::Change::Op::Insert)
         returning += QStringLiteral(", CAST(xmax AS text) <> CAST(0 AS text) AS tessaly_updated");
+    // An added row's values, and a changed row's new ones: either names the
+    // records it stands under, and is named by.
+    if (plan.verb == StatementRows::Change::Op::Insert ||
+        (plan.verb == StatementRows::Change::Op::Update && !model->addedRowColumns.isEmpty()))
         for (int i = 0; i < int(model->addedRowColumns.size()); ++i)
             returning += QStringLiteral(", CAST(%1 AS text) AS %2").arg(model->addedRowColumns[i], addedColumnName(i));
-    }
     plan.sqlToRun = sql + (hasReturning(sql) ? QStringLiteral("\n, ") : QStringLiteral("\nRETURNING ")) + returning;
     return plan;
 }
@@ -694,7 +770,8 @@ QString StatementRows::refusalOf(const Db &db, const Change &change) const {
     if (change.op == Change::Op::Insert)
         return insertRefusal(held, change.table, change.values);
     if (held.rows.value(change.table).contains(change.identity))
-        return {};
+        return change.op == Change::Op::Update ? linkChangeRefusal(held, change.table, change.identity, change.values)
+                                               : QString();
     return QStringLiteral("%1表 %2 的一行（%3）而没有持有它")
         .arg(change.op == Change::Op::Delete ? QStringLiteral("删除") : QStringLiteral("修改"), change.table,
              change.identity.left(60));
@@ -707,9 +784,24 @@ void StatementRows::noteInserted(const Db &db, const Change &c) const {
     held.rows[c.table].insert(c.identity);
     held.inserted[c.table].insert(c.identity);
     if (const TableModel *t = modelOf(c.table))
+        noteLinks(held, *t, c.identity, c.values);
+    if (const TableModel *t = modelOf(c.table))
         noteNamed(
             held, *t, [&c](qsizetype i) { return i >= 0 && i < c.values.size() ? c.values[i] : kNoValue; },
             t->addedRowColumns);
+}
+
+// A held row the write changed is named by its new values from now on
+// (a record given its number after its details went in under a
+// provisional one), and stands under what its new links name.
+void StatementRows::noteChanged(const Db &db, const Change &c) const {
+    const TableModel *t = modelOf(c.table);
+    if (!t || c.values.isEmpty())
+        return;
+    HeldNow &held = heldNow(db);
+    noteLinks(held, *t, c.identity, c.values);
+    noteNamed(
+        held, *t, [&c](qsizetype i) { return i >= 0 && i < c.values.size() ? c.values[i] : kNoValue; }, t->addedRowColumns);
 }
 
 void StatementRows::check(const Db &db) {
@@ -731,6 +823,8 @@ void StatementRows::check(const Db &db) {
             why = refusal;
         if (c.op == Change::Op::Insert && refusal.isEmpty())
             noteInserted(db, c);
+        else if (c.op == Change::Op::Update && refusal.isEmpty())
+            noteChanged(db, c);
     });
     // Every row SQLite counts as changed must have been told.
     if (sqlite_ && qint64(sqlite3_total_changes64(sqlite_) - changesBefore_) > told)

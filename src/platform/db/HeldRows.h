@@ -181,6 +181,7 @@ private:
     void forEachChange(const std::function<void(const Change &)> &take) const;
     QString refusalOf(const Db &db, const Change &change) const;
     void noteInserted(const Db &db, const Change &change) const;
+    void noteChanged(const Db &db, const Change &change) const;
     // Refuses or notes (as the check says) a statement that ran (its
     // transaction then commits nothing) or was kept from running.
     void refuse(const Db &db, const QString &why, bool ran) const;

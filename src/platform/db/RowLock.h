@@ -53,11 +53,13 @@ enum class Lock {
 // and never wait for each other in a circle.
 QString lockClause(const Db &db, Lock lock);
 
-// Locks the rows of `table` whose `keyColumn` equals `key` and tells whether
-// there is one; with Lock::Update the open guarded write may then change them
-// uncompared (see Lock). Must run inside a transaction (throws DbError
-// otherwise); the table and column are the caller's fixed names, never
-// outside text.
+// Locks every row of `table` whose column `keyColumn` equals `key` and tells
+// whether there is one. `keyColumn` need not be a key: any column of the
+// table whose name is a plain name (letters, digits, underscores) is taken,
+// and every row holding the value is locked, however many; with
+// Lock::Update the open guarded write may then change all of them uncompared
+// (see Lock). Must run inside a transaction (throws DbError otherwise); the
+// table and column are the caller's fixed names, never outside text.
 bool lockRow(const Db &db, const QString &table, const QString &keyColumn, const QVariant &key, Lock lock);
 
 // Locks the rows of several keys, each key once and in ascending key order

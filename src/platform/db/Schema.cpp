@@ -5,6 +5,7 @@
 
 #include "platform/db/RowWatch.h"
 #include "platform/db/SchemaChanges.h"
+#include "platform/db/SchemaDrift.h"
 #include "platform/db/SchemaModel.h"
 #include "platform/db/SchemaOwner.h"
 #include "platform/db/WorkstationRole.h"
@@ -322,6 +323,37 @@ QSet<QString> declaredObjects(const std::vector<SchemaFile> &files) {
     return out;
 }
 
+}  // namespace
+
+// The schema's apply and upgrade change the structure while no window
+// works on the database: they alone here open a maintenance scope.
+class SchemaMaintenanceOpener {
+public:
+    static MaintenanceScope open(Maintenance m, std::source_location where = std::source_location::current()) {
+        return MaintenanceScope(m, where);
+    }
+};
+
+namespace {
+
+// What of the database's triggers and functions is not what a new database
+// has (SchemaDrift.h). The probes it makes live in this session only.
+SchemaDrift driftOf(const Db &db, const std::vector<SchemaFile> &files, const QString &folder) {
+    QStringList statements;
+    for (const SchemaFile &f : files)
+        statements << f.statements;
+    const MaintenanceScope probing = SchemaMaintenanceOpener::open(Maintenance::UpgradeSchema);
+    return schemaDrift(db, modelOfFolder(folder), statements);
+}
+
+// A rule on a table writes rows at the top of a statement, where the watch
+// is not asked to tell them: the system does not know such a database.
+void refuseRules(const Db &db) {
+    const QStringList rules = rulesOnTables(db);
+    if (!rules.isEmpty())
+        throw UnknownRulesError(rules);
+}
+
 // The report's names as the schema declares them.
 void spellAsDeclared(std::vector<ShapeChange> &objects, const std::map<QString, QString> &names) {
     const auto spelled = [&](const QString &name) {
@@ -344,7 +376,8 @@ void spellAsDeclared(std::vector<ShapeChange> &objects, const std::map<QString, 
 
 // Whether the database lacks anything of this build, read without writing.
 // A foreign database and one a later build upgraded are refused here.
-bool needsUpgrade(const Db &db, const std::vector<SchemaFile> &files, const std::vector<SchemaChange> &changes) {
+bool needsUpgrade(const Db &db, const std::vector<SchemaFile> &files, const std::vector<SchemaChange> &changes,
+                  const QString &folder) {
     const QSet<QString> present = existingObjects(db);
     const SchemaShape columns = SchemaShape::readOutline(db);
     const Provenance provenance = provenanceOf(db, present, columns);
@@ -352,8 +385,10 @@ bool needsUpgrade(const Db &db, const std::vector<SchemaFile> &files, const std:
         throw ForeignDatabaseError();
     const std::map<int, QString> recorded = recordedIn(db, present);
     refuseALaterBuildsDatabase(recorded, changes);
+    refuseRules(db);
     if (provenance == Provenance::MadeBeforeTheMark || !upgradesNeeded(present, files).empty() ||
-        !missingDeclaredColumns(files, columns).empty() || !strayObjects(db, declaredObjects(files)).empty())
+        !missingDeclaredColumns(files, columns).empty() || !strayObjects(db, declaredObjects(files)).empty() ||
+        !driftOf(db, files, folder).isEmpty())
         return true;
     return std::any_of(changes.begin(), changes.end(), [&](const SchemaChange &c) {
         return !recorded.count(c.number) || holdingOf(c, columns, changes).lacksSome();
@@ -370,10 +405,11 @@ bool refusesTheDatabase(const DbError &e) {
 // told which role to run the upgrade as, where there is anything to do or
 // where it may not even read what tells (the mark, the record), rather than
 // with the server's "permission denied".
-bool needsUpgradeAs(const Db &db, const std::vector<SchemaFile> &files, const std::vector<SchemaChange> &changes) {
+bool needsUpgradeAs(const Db &db, const std::vector<SchemaFile> &files, const std::vector<SchemaChange> &changes,
+                    const QString &folder) {
     bool needed = false;
     try {
-        needed = needsUpgrade(db, files, changes);
+        needed = needsUpgrade(db, files, changes, folder);
     } catch (const DbError &e) {
         if (refusesTheDatabase(e))
             throw;
@@ -406,9 +442,16 @@ private:
 
 }  // namespace
 
+ForeignDatabaseError::ForeignDatabaseError(const QString &why) : DbError(-1, why) {}
+
 ForeignDatabaseError::ForeignDatabaseError()
     : DbError(-1, QStringLiteral("该数据库不是本系统建立的，系统不会改动它。请在设置中指定本系统的数据库"
                                  "（由 tessaly-admin init 建立）。")) {}
+
+UnknownRulesError::UnknownRulesError(const QStringList &rules)
+    : ForeignDatabaseError(QStringLiteral("数据库的表上有规则（%1）：规则改动的行不经本系统的检查，系统不认识这样的数据库，"
+                                          "不会改动它。请由数据库的所有者删去这些规则（DROP RULE 规则名 ON 表名）后再登录或升级。")
+                               .arg(rules.join(QStringLiteral("、")))) {}
 
 NewerDatabaseError::NewerDatabaseError() : DbError(-1, QStringLiteral("此数据库已由较新版本升级，请先升级本工作站")) {}
 
@@ -471,6 +514,9 @@ QStringList UpgradeReport::describe() const {
     // The record is what an earlier build reads to refuse the database.
     if (!changes.isEmpty() || !recorded.isEmpty())
         out << QStringLiteral("较早版本的工作站从此不能再使用此数据库：请把每个工作站都升级到本版本");
+    if (!remade.isEmpty())
+        out << QStringLiteral("重新建立了与新数据库不同的触发器和函数（停用的、条件或函数被改过的，或旧的监视触发器）：%1")
+                   .arg(remade.join(QStringLiteral("、")));
     if (!restored.isEmpty())
         out << QStringLiteral("重新应用了 %1 项已记录但缺少其列或索引的结构变更：%2")
                    .arg(restored.size())
@@ -550,7 +596,7 @@ std::optional<UpgradeReport> upgradeInOneTransaction(const Db &db, const std::ve
     if (db.dialect().isPostgres())
         db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(4120713)"));
     // Read again under the lock: another workstation may have upgraded meanwhile.
-    if (!needsUpgrade(db, files, changes))
+    if (!needsUpgrade(db, files, changes, folder))
         return std::nullopt;
     UpgradeReport report;
     // Given back as the role that runs the upgrade, which may; what follows
@@ -577,6 +623,11 @@ std::optional<UpgradeReport> upgradeInOneTransaction(const Db &db, const std::ve
             (applySchemaChange(db, c, changes) ? report.changes : report.recorded) << c.name;
             toRecord.push_back(&c);
         }
+        // What differs from a new database is dropped or made again in
+        // place; a trigger dropped is then made as every missing one is.
+        const SchemaDrift drift = driftOf(db, files, folder);
+        dropDriftedTriggersAndRemakeFunctions(db, drift);
+        report.remade = drift.described();
         for (const Upgrade &u : upgradesNeeded(existingObjects(db), files))
             for (const QString &stmt : u.statements)
                 runSchemaStatement(db, u.file, stmt);
@@ -629,22 +680,13 @@ DbError afterAFailedSqliteUpgrade(const Db &db, const DbError &e) {
 
 }  // namespace
 
-// The schema's apply and upgrade change the structure while no window
-// works on the database: they alone here open a maintenance scope.
-class SchemaMaintenanceOpener {
-public:
-    static MaintenanceScope open(Maintenance m, std::source_location where = std::source_location::current()) {
-        return MaintenanceScope(m, where);
-    }
-};
-
 UpgradeReport upgradeSystemDatabase(const Db &db, const SchemaFolders &folders) {
     // Maintenance, not a workstation's write: it changes the schema while
     // no window works on the database.
     const MaintenanceScope maintenance = SchemaMaintenanceOpener::open(Maintenance::UpgradeSchema);
     const std::vector<SchemaFile> files = readSchemaFiles(db, folders.schema);
     const std::vector<SchemaChange> changes = readSchemaChanges(db, folders.changes);
-    if (!needsUpgradeAs(db, files, changes))
+    if (!needsUpgradeAs(db, files, changes, folders.schema))
         return {};
     UpgradeWait wait;
     std::optional<UpgradeReport> report;
@@ -672,7 +714,7 @@ UpgradeReport upgradeSystemDatabase(const Db &db, const SchemaFolders &folders) 
 }
 
 bool isUpgradeNeeded(const Db &db, const SchemaFolders &folders) {
-    return needsUpgradeAs(db, readSchemaFiles(db, folders.schema), readSchemaChanges(db, folders.changes));
+    return needsUpgradeAs(db, readSchemaFiles(db, folders.schema), readSchemaChanges(db, folders.changes), folders.schema);
 }
 
 namespace {

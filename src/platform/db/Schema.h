@@ -43,6 +43,9 @@ struct UpgradeReport {
     std::vector<ShapeChange> objects;
     QStringList givenToOwner;
     QString owner;
+    // On PostgreSQL, the triggers and functions that were not what a new
+    // database has (SchemaDrift.h), dropped or made again.
+    QStringList remade;
     // On PostgreSQL, the workstations' own role given its rights again
     // (WorkstationRole.h; describe() says so), and why it could not be (the
     // upgrade is done all the same: the caller tells it).
@@ -50,7 +53,8 @@ struct UpgradeReport {
     std::optional<QString> workstationRoleRefused;
 
     bool isEmpty() const {
-        return changes.isEmpty() && recorded.isEmpty() && restored.isEmpty() && objects.empty() && givenToOwner.isEmpty();
+        return changes.isEmpty() && recorded.isEmpty() && restored.isEmpty() && objects.empty() && givenToOwner.isEmpty() &&
+               remade.isEmpty();
     }
     // One line per kind: "新建了 2 个表：A、B", "改变了 1 个列：t.c（INTEGER → BIGINT）"
     // (other objects changed by their names alone: an index's or a
@@ -75,6 +79,17 @@ private:
 class ForeignDatabaseError : public DbError {
 public:
     ForeignDatabaseError();
+
+protected:
+    explicit ForeignDatabaseError(const QString &why);
+};
+
+// A database whose tables carry rules (CREATE RULE): a rule changes rows
+// that no trigger of the watch tells, so the system does not know the
+// database and leaves it as it is, at log-in and at its upgrade alike.
+class UnknownRulesError : public ForeignDatabaseError {
+public:
+    explicit UnknownRulesError(const QStringList &rules);
 };
 
 // A database made or upgraded by a later build: its record (结构变更) holds

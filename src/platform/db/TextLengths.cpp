@@ -221,7 +221,11 @@ bool rewritesOnlyRowsHolding(const Db &db, const WrittenColumns &w, const QStrin
                              const QVariantList &params) {
     if (w.rewritten.isEmpty())
         return false;
-    QVariantList binds{value};
+    // A NULL equals nothing: the rows holding none are those whose column is NULL.
+    const bool none = isNullValue(value);
+    QVariantList binds;
+    if (!none)
+        binds << value;
     for (const int p : w.rewrittenParams) {
         if (p < 0 || p >= params.size())
             return false;
@@ -229,7 +233,9 @@ bool rewritesOnlyRowsHolding(const Db &db, const WrittenColumns &w, const QStrin
     }
     // The column's name is the schema's; the rows' text is the statement's own.
     const std::vector<QSqlRecord> counts =
-        db.rows(QStringLiteral("SELECT COUNT(*), COUNT(CASE WHEN %1 = ? THEN 1 END) FROM %2").arg(column, w.rewritten), binds);
+        db.rows(QStringLiteral("SELECT COUNT(*), COUNT(CASE WHEN %1 %3 THEN 1 END) FROM %2")
+                    .arg(column, w.rewritten, none ? QStringLiteral("IS NULL") : QStringLiteral("= ?")),
+                binds);
     if (counts.empty())
         return false;
     const qint64 rows = counts.front().value(0).toLongLong();
@@ -247,9 +253,19 @@ std::optional<QString> valueRefusal(const Db &db, const TableModel *table, const
     if (!kind)
         return std::nullopt;
     const std::optional<QString> why = kindRefusal(*kind, value, boxOf(table->name, column, kind));
-    // A column that requires a value is never given none; a value not even
-    // of the column's type is none it holds.
-    if (!why || isEmptyValue(value) || !isOfColumnsType(*kind, value))
+    if (!why)
+        return why;
+    // A column that requires a value is given none only by a save of a row
+    // that holds none (stored before the column required one, or by another
+    // program), as any other value its own row holds; empty text and a value
+    // not even of the column's type are refused. A column that is required
+    // where it is written (a check's date, filled in when the check is
+    // recorded) holds none until then, and is never written none.
+    if (isNullValue(value))
+        return !kind->writtenLater && rewritesOnlyRowsHolding(db, w, table->columnNamed(column), value, params)
+                   ? std::nullopt
+                   : why;
+    if (isEmptyValue(value) || !isOfColumnsType(*kind, value))
         return why;
     // A value its own row holds is kept, not typed: a code another program
     // stored is written back as it stands by a save of that row; the same
