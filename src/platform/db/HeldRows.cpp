@@ -170,18 +170,6 @@ struct PgReported {
 thread_local std::vector<PgReported> t_pgReported;
 thread_local int t_pgArmed = 0;
 
-// What each PostgreSQL connection asked of the watch when it opened, by
-// libpq's connection (each open says it again, so a connection made where
-// a closed one stood starts afresh): whether the session's setting asks for
-// the rows, and the transaction that asked for them alone.
-struct PgWatch {
-    bool session = false;
-    quint64 transaction = 0;
-};
-QMutex g_pgWatchMutex;
-QHash<pg_conn *, PgWatch> g_pgWatch;
-std::atomic<quint64> g_pgWatchOpened{0};  // how many connections said what they asked for
-
 // The values of the watch's list ("'a','b',NULL"): quoted as the server
 // quotes a literal (doubled quotes, and E'…' with doubled backslashes
 // where the value holds one).
@@ -250,40 +238,17 @@ void receiveNotice(void *arg, const PGresult *notice) {
     t_pgReported.push_back({static_cast<pg_conn *>(arg), std::move(c)});
 }
 
-// Makes sure the session of `db` asks the watch for the rows it changes
-// (it did from its opening unless the check was off then): for the session
-// where no transaction is open, else for the transaction, which a rollback
-// would otherwise undo.
-void requireWatching(const Db &db, pg_conn *conn) {
-    // The connection this thread last found watching for its session (a
-    // connection is used by one thread at a time, and each open says again
-    // what it asked for).
-    thread_local pg_conn *watching = nullptr;
-    thread_local quint64 opened = 0;
-    if (conn == watching && opened == g_pgWatchOpened.load(std::memory_order_relaxed))
-        return;
-    QMutexLocker lock(&g_pgWatchMutex);
-    PgWatch &w = g_pgWatch[conn];
-    const quint64 transaction = db.transactionSerial();
-    if (w.session) {
-        watching = conn;
-        opened = g_pgWatchOpened.load(std::memory_order_relaxed);
-        return;
-    }
-    if (transaction != 0 && w.transaction == transaction)
-        return;
-    const bool local = PQtransactionStatus(conn) != PQTRANS_IDLE;
-    const QByteArray setting = kRowWatchSetting.toUtf8();
-    const char *values[] = {setting.constData(), local ? "true" : "false"};
-    PGresult *r = PQexecParams(conn, "SELECT set_config($1, 'on', $2)", 2, nullptr, values, nullptr, nullptr, 0);
-    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+// The statements the layer sends itself on a PostgreSQL connection, past
+// every check of the program's statements: a transaction of its own around
+// a statement that runs outside any (the watch asked for inside it), and
+// its end.
+constexpr char kPrivateBegin[] = "BEGIN; SELECT set_config('tessaly.watch', 'on', true)";
+
+bool sentPrivately(pg_conn *conn, const char *sql) {
+    PGresult *r = PQexec(conn, sql);
+    const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     PQclear(r);
-    if (!ok)
-        throw DbError(-1, QStringLiteral("无法让数据库报告写语句改动的行：%1").arg(QString::fromUtf8(PQerrorMessage(conn))));
-    if (local)
-        w.transaction = transaction;
-    else
-        w.session = true;
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
 }
 
 // ---------------------------------------------------------------- the rows a hold names
@@ -432,18 +397,42 @@ void takeAsTheWritesTransaction(const Db &db) {
         t_writeTransaction = {outermostWriteNumber(), db.connectionName(), db.transactionSerial()};
 }
 
+// Whether the connection itself is inside a transaction (the server's or
+// the library's word, not the layer's count of its own BEGINs).
+bool connectionInTransaction(const Db &db) {
+    if (pg_conn *pg = pgHandle(db.database())) {
+        const PGTransactionStatusType status = PQtransactionStatus(pg);
+        return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
+    }
+    if (sqlite3 *h = sqliteHandle(db.database()))
+        return sqlite3_get_autocommit(h) == 0;
+    return false;
+}
+
 // Why a write statement may not run in the transaction open on `db` (none,
-// or another than the one its write writes in), or empty when it may.
+// or another than the one its write writes in, or one that ended past the
+// layer), or empty when it may.
 QString transactionRefusal(const Db &db) {
     const quint64 serial = db.transactionSerial();
     if (serial == 0)
         return QStringLiteral("写语句须在受保护的写操作的事务中执行，连接 %1 上没有打开的事务").arg(db.connectionName());
+    if (!connectionInTransaction(db))
+        return QStringLiteral("连接 %1 上的事务已在数据库层之外结束，写语句不能在事务外执行").arg(db.connectionName());
     takeAsTheWritesTransaction(db);
     const WriteTransaction &w = t_writeTransaction;
     if (w.connection != db.connectionName() || w.serial != serial)
         return QStringLiteral("写语句须在受保护的写操作自己的事务中执行（它的事务在连接 %1 上），不能在连接 %2 上执行")
             .arg(w.connection, db.connectionName());
     return {};
+}
+
+// Refuses (or notes, as the check says) a statement the check cannot see
+// through, before it runs.
+void refuseUncheckedStatement(const QString &where, const QString &sql) {
+    const QString what = where + QStringLiteral(": ") + sql.simplified().left(60);
+    noteUnheld(what);
+    if (heldGuard() == WriteGuard::Refuse)
+        throw DbError(-1, kNotACheckedStatementMessage + QStringLiteral("：") + what);
 }
 
 }  // namespace
@@ -512,6 +501,7 @@ namespace {
 // program's statements are fixed texts, run thousands of times).
 struct TextPlan {
     bool writes = false;
+    bool checked = false;  // SELECT, INSERT, UPDATE or DELETE (isCheckedStatement)
     // PostgreSQL: why the write cannot be checked, or empty.
     QString refusal;
     // PostgreSQL: what it returns of the rows it changed, where it does.
@@ -522,6 +512,7 @@ struct TextPlan {
 TextPlan planOf(const QString &sql, bool postgres) {
     TextPlan plan;
     plan.writes = isWriteStatement(sql);
+    plan.checked = isCheckedStatement(sql);
     if (!postgres || !plan.writes)
         return plan;
     const Target t = targetOf(sql);
@@ -590,6 +581,8 @@ StatementRows::StatementRows(const Db &db, const QString &sql, const std::source
     postgres_ = db.dialect().isPostgres();
     TextPlan rewritten;
     const TextPlan *plan = &cachedPlanOf(sql, postgres_);
+    if (!insertsOnly_ && !plan->checked)
+        refuseUncheckedStatement(shortWhere(where), sql);
     if (!plan->writes && !postgres_)
         return;
     // Where nothing is refused, a text that cannot be checked runs untold
@@ -599,7 +592,6 @@ StatementRows::StatementRows(const Db &db, const QString &sql, const std::source
     if (plan->writes && !insertsOnly_)
         if (const QString why = transactionRefusal(db); !why.isEmpty())
             refuse(db, why, false);
-    armed_ = true;
     if (rewriter()) {
         sql_ = rewriter()(sql_);
         widenedByTest_ = sql_ != sql;
@@ -607,6 +599,7 @@ StatementRows::StatementRows(const Db &db, const QString &sql, const std::source
         plan = &rewritten;
     }
     if (!postgres_) {
+        armed_ = true;
         ++t_sqliteArmed;
         reportedFrom_ = t_sqliteChanges.size();
         sqlite_ = sqliteHandle(db.database());
@@ -616,12 +609,25 @@ StatementRows::StatementRows(const Db &db, const QString &sql, const std::source
     pg_ = pgHandle(db.database());
     if (!pg_)
         throw DbError(-1, QStringLiteral("无法确认写语句改动的行：连接 %1 不是 PostgreSQL 的连接").arg(db.connectionName()));
-    requireWatching(db, pg_);
-    ++t_pgArmed;
-    reportedFrom_ = t_pgReported.size();
-    // What a read changes (a function it calls), the watch tells.
     if (!plan->refusal.isEmpty())
         throw DbError(-1, plan->refusal + QStringLiteral("：") + shortWhere(where));
+    // A read outside every transaction may call a function that writes,
+    // which would commit at once: it runs inside a transaction of the
+    // layer's own, with the watch asked for, which it then rolls back; any
+    // row the watch tells refuses it. A transaction the layer counts as
+    // open that the connection ended runs nothing.
+    if (!insertsOnly_ && !connectionInTransaction(db)) {
+        if (db.transactionSerial() != 0)
+            refuse(db, QStringLiteral("连接 %1 上的事务已在数据库层之外结束").arg(db.connectionName()), false);
+        else if (!sentPrivately(pg_, kPrivateBegin))
+            throw DbError(-1, QStringLiteral("无法开始事务：%1").arg(QString::fromUtf8(PQerrorMessage(pg_))));
+        else
+            privateTransaction_ = true;
+    }
+    // Armed last: nothing above may leave it armed by throwing.
+    armed_ = true;
+    ++t_pgArmed;
+    reportedFrom_ = t_pgReported.size();
     if (plan->sqlToRun.isEmpty())
         return;
     verb_ = plan->verb;
@@ -629,7 +635,35 @@ StatementRows::StatementRows(const Db &db, const QString &sql, const std::source
     sql_ = plan->sqlToRun;
 }
 
+StatementRows::StatementRows(const Db &db, pg_conn *deferredOn) : sql_(QStringLiteral("SET CONSTRAINTS ALL IMMEDIATE")) {
+    insertsOnly_ = heldGuard() == WriteGuard::Off || inMaintenanceScope();
+    postgres_ = true;
+    pg_ = deferredOn;
+    (void)db;
+    armed_ = true;
+    ++t_pgArmed;
+    reportedFrom_ = t_pgReported.size();
+}
+
+void StatementRows::checkRowsDeferredToCommit(const Db &db) {
+    pg_conn *conn = pgHandle(db.database());
+    if (!conn || outermostWriteNumber() == 0)
+        return;
+    StatementRows deferred(db, conn);
+    // The triggers deferred to the commit run now, while the rows they
+    // change are told and can still be taken back.
+    PGresult *r = PQexec(conn, "SET CONSTRAINTS ALL IMMEDIATE");
+    const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+    const QString error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    PQclear(r);
+    if (!ok)
+        throw DbError(-1, error);
+    deferred.check(db);
+}
+
 StatementRows::~StatementRows() {
+    if (privateTransaction_)
+        sentPrivately(pg_, "ROLLBACK");
     if (!armed_)
         return;
     if (postgres_) {
@@ -715,6 +749,14 @@ void StatementRows::noteInserted(const Db &db, const Change &c) const {
 void StatementRows::check(const Db &db) {
     if (!armed_)
         return;
+    if (privateTransaction_) {
+        // Outside its write's transaction nothing may change, held or not.
+        bool changed = false;
+        forEachChange([&](const Change &) { changed = true; });
+        if (changed)
+            refuse(db, QStringLiteral("语句在受保护的写操作的事务之外改动了行"), true);
+        return;
+    }
     if (insertsOnly_) {
         forEachChange([&](const Change &c) {
             if (c.op == Change::Op::Insert && !isNoRecord(c.table))
@@ -760,12 +802,7 @@ void watchChangedRows(sqlite3 *connection) {
     sqlite3_set_authorizer(connection, &deleteRowByRow, nullptr);
 }
 
-void takeReportedRows(pg_conn *connection, bool watching) {
-    {
-        QMutexLocker lock(&g_pgWatchMutex);
-        g_pgWatch.insert(connection, {watching, 0});
-        ++g_pgWatchOpened;
-    }
+void takeReportedRows(pg_conn *connection) {
     const PQnoticeReceiver before = PQsetNoticeReceiver(connection, &receiveNotice, connection);
     if (before != &receiveNotice)
         g_otherNotices = before;
