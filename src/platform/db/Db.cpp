@@ -598,7 +598,7 @@ void runPreparedQuery(const Db &db, StatementRows &changed, const QVariantList &
 
 QSqlQuery Db::exec(const QString &sql, const QVariantList &params, std::source_location where) const {
     beforeRunning(*this, sql, params, where);
-    StatementRows changed(*this, sql, where);
+    StatementRows changed(*this, sql, where, !params.isEmpty());
     QSqlQuery q(database());
     setFetchMode(q, dialect());
     if (params.isEmpty()) {
@@ -1381,7 +1381,11 @@ constexpr char kBeginUnwatched[] =
 
 void beginOnPostgres(const Db &db, ConnectionState &st) {
     PGconn *conn = pgConnection(db.database());
-    PGresult *r = conn ? PQexec(conn, heldRowsGuard() == WriteGuard::Off ? kBeginUnwatched : kBeginWatched) : nullptr;
+    // A transaction of the layer's own left by a read before this one
+    // (HeldRows.h) ends in the same message.
+    const QByteArray begin = (endPrivateTransaction(db) ? QByteArray("ROLLBACK; ") : QByteArray()) +
+                             (heldRowsGuard() == WriteGuard::Off ? kBeginUnwatched : kBeginWatched);
+    PGresult *r = conn ? PQexec(conn, begin.constData()) : nullptr;
     const bool ok = r && PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
     const QByteArray strings = ok ? QByteArray(PQgetvalue(r, 0, 1)) : QByteArray();
     st.deferredTriggers = ok && PQgetvalue(r, 0, 2)[0] == 't';

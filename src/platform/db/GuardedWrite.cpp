@@ -202,8 +202,10 @@ GuardedWrite::~GuardedWrite() {
         t_open.pop_back();
         t_maintenance.pop_back();
     }
-    if (t_open.empty())
+    if (t_open.empty()) {
         t_outermost = 0;
+        endPrivateTransactions();
+    }
 }
 
 bool inMaintenanceScope() {

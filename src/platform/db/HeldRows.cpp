@@ -240,8 +240,8 @@ void receiveNotice(void *arg, const PGresult *notice) {
 
 // The statements the layer sends itself on a PostgreSQL connection, past
 // every check of the program's statements: a transaction of its own around
-// a statement that runs outside any (the watch asked for inside it), and
-// its end.
+// the reads a guarded write runs outside any (the watch asked for inside
+// it), and its end.
 constexpr char kPrivateBegin[] = "BEGIN; SELECT set_config('tessaly.watch', 'on', true)";
 
 bool sentPrivately(pg_conn *conn, const char *sql) {
@@ -249,6 +249,20 @@ bool sentPrivately(pg_conn *conn, const char *sql) {
     const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     PQclear(r);
     return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+
+// The transactions of the layer's own left open on this thread's
+// connections, by name: rolled back by the next BEGIN of the layer on the
+// connection, in the same message, or as the outermost guarded write ends
+// (a save that reads the server's date before its transaction pays no
+// message for it).
+thread_local QHash<QString, pg_conn *> t_privateOpen;
+
+void rollBackPrivately(const QString &connection) {
+    pg_conn *conn = t_privateOpen.take(connection);
+    const Db db(connection);
+    if (conn && db.isOpen() && pgHandle(db.database()) == conn && PQtransactionStatus(conn) != PQTRANS_IDLE)
+        sentPrivately(conn, "ROLLBACK");
 }
 
 // ---------------------------------------------------------------- the rows a hold names
@@ -568,8 +582,8 @@ const TextPlan &cachedPlanOf(const QString &sql, bool postgres) {
 
 }  // namespace
 
-StatementRows::StatementRows(const Db &db, const QString &sql, const std::source_location &where)
-    : sql_(sql), where_(where) {
+StatementRows::StatementRows(const Db &db, const QString &sql, const std::source_location &where, bool withValues)
+    : sql_(sql), where_(where), connection_(db.connectionName()) {
     if (outermostWriteNumber() == 0 || !isProgramCode(where.file_name()))
         return;
     // With the check off, and in maintenance, the rows a statement inserts
@@ -619,16 +633,22 @@ StatementRows::StatementRows(const Db &db, const QString &sql, const std::source
     if (!insertsOnly_ && !connectionInTransaction(db)) {
         if (db.transactionSerial() != 0)
             refuse(db, QStringLiteral("连接 %1 上的事务已在数据库层之外结束").arg(db.connectionName()), false);
-        else if (!sentPrivately(pg_, kPrivateBegin))
-            throw DbError(-1, QStringLiteral("无法开始事务：%1").arg(QString::fromUtf8(PQerrorMessage(pg_))));
         else
             privateTransaction_ = true;
+    }
+    if (privateTransaction_) {
+        // A text without values takes the BEGIN in its own message.
+        if (withValues && !sentPrivately(pg_, kPrivateBegin))
+            throw DbError(-1, QStringLiteral("无法开始事务：%1").arg(QString::fromUtf8(PQerrorMessage(pg_))));
+        if (!withValues)
+            sql_ = QString::fromLatin1(kPrivateBegin) + QStringLiteral("; ") + sql_;
+        t_privateOpen.insert(db.connectionName(), pg_);
     }
     // Armed last: nothing above may leave it armed by throwing.
     armed_ = true;
     ++t_pgArmed;
     reportedFrom_ = t_pgReported.size();
-    if (plan->sqlToRun.isEmpty())
+    if (plan->sqlToRun.isEmpty() || privateTransaction_)
         return;
     verb_ = plan->verb;
     target_ = plan->target;
@@ -662,8 +682,10 @@ void StatementRows::checkRowsDeferredToCommit(const Db &db) {
 }
 
 StatementRows::~StatementRows() {
-    if (privateTransaction_)
-        sentPrivately(pg_, "ROLLBACK");
+    // A read that failed, or changed rows, takes its transaction with it at
+    // once; one that read is left for the next BEGIN to end.
+    if (privateTransaction_ && (changedPrivately_ || PQtransactionStatus(pg_) != PQTRANS_INTRANS))
+        rollBackPrivately(connection_);
     if (!armed_)
         return;
     if (postgres_) {
@@ -753,6 +775,7 @@ void StatementRows::check(const Db &db) {
         // Outside its write's transaction nothing may change, held or not.
         bool changed = false;
         forEachChange([&](const Change &) { changed = true; });
+        changedPrivately_ = changed;
         if (changed)
             refuse(db, QStringLiteral("语句在受保护的写操作的事务之外改动了行"), true);
         return;
@@ -800,6 +823,18 @@ void StatementRows::refuse(const Db &db, const QString &why, bool ran) const {
 void watchChangedRows(sqlite3 *connection) {
     sqlite3_preupdate_hook(connection, &beforeRowChanges, nullptr);
     sqlite3_set_authorizer(connection, &deleteRowByRow, nullptr);
+}
+
+bool endPrivateTransaction(const Db &db) {
+    if (!t_privateOpen.contains(db.connectionName()))
+        return false;
+    t_privateOpen.remove(db.connectionName());
+    return true;
+}
+
+void endPrivateTransactions() {
+    for (const QString &connection : t_privateOpen.keys())
+        rollBackPrivately(connection);
 }
 
 void takeReportedRows(pg_conn *connection) {

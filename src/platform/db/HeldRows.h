@@ -146,7 +146,10 @@ class RowHolds {
 // DELETE returns the rows it changed (sqlToRun); the watch tells the rest.
 class StatementRows {
 public:
-    StatementRows(const Db &db, const QString &sql, const std::source_location &where);
+    // `withValues`: whether the statement runs with bound values (on
+    // PostgreSQL a text without them may take more statements of the
+    // layer's own ahead of it in one message).
+    StatementRows(const Db &db, const QString &sql, const std::source_location &where, bool withValues = true);
     ~StatementRows();
     StatementRows(const StatementRows &) = delete;
     StatementRows &operator=(const StatementRows &) = delete;
@@ -200,6 +203,8 @@ private:
     // PostgreSQL: a read that ran outside every transaction, inside one of
     // the layer's own that is rolled back after it.
     bool privateTransaction_ = false;
+    bool changedPrivately_ = false;
+    QString connection_;
     Change::Op verb_ = Change::Op::Update;
     QString target_;  // PostgreSQL: the table whose rows the statement returns
     QString sql_;
@@ -229,6 +234,14 @@ void watchChangedRows(sqlite3 *connection);
 // the layer at the start of each transaction (Db::begin), never by the
 // session, which a statement could change.
 void takeReportedRows(pg_conn *connection);
+// PostgreSQL: whether a transaction of the layer's own is left open on the
+// connection by a read of a guarded write outside its transaction; it is
+// forgotten here, and the caller's BEGIN ends it first in the same message.
+bool endPrivateTransaction(const Db &db);
+// Rolls back every such transaction left on this thread (the outermost
+// guarded write ends).
+void endPrivateTransactions();
+
 // The setting that asks the server's watch for the rows a session changes
 // (read by the watch's triggers) and what asks for them.
 inline const QString kRowWatchSetting = QStringLiteral("tessaly.watch");
