@@ -125,6 +125,7 @@ void programRuns(const db::Db &db, const QString &sql, const QVariantList &value
 qint64 programInserts(const db::Db &db, const QString &sql);
 void programReads(const db::Db &db, const QString &sql, const QVariantList &values = {});
 void programDefines(const db::Db &db, const QString &sql);
+int programCounts(const db::Db &db, const QString &sql, const QVariantList &values = {});
 
 // The managed funds' numbers, as the funds take them ("DG-000001"), which
 // the server writes in one call on PostgreSQL.
@@ -747,8 +748,24 @@ TEST_F(HeldRows, TheTransactionIsAskedOfTheConnection) {
         }
     }
     EXPECT_EQ(note(id_), s(""));
+    // Reads before the write's transaction give their rows, and the
+    // transaction after them writes.
+    for (int round = 0; round < 2; ++round) {
+        db::GuardedWrite guard;
+        EXPECT_EQ(programCounts(db(), s("SELECT COUNT(*) FROM 经费类别设置")), 2);
+        EXPECT_EQ(programCounts(db(), s("SELECT COUNT(*) FROM 经费类别设置 WHERE ID = ?"), {id_}), 1);
+        if (round == 1)
+            continue;  // the write ends with its reads alone
+        db::Transaction tx(db());
+        ASSERT_TRUE(db::holdAsRead(db(), readCategory(db(), id_), db::Lock::Update));
+        programRuns(db(), s("UPDATE 经费类别设置 SET 说明 = 'y' WHERE ID = ?"), {id_});
+        tx.commit();
+    }
+    EXPECT_EQ(note(id_), s("y"));
     if (!db().dialect().isPostgres())
         return;
+    // Nothing of the layer's own is left open on the connection.
+    EXPECT_TRUE(db().scalar(s("SELECT now() = statement_timestamp()")).toBool());
     const WorkstationRoleConnection role(*database());
     for (const db::Db &on : role.connections()) {
         SCOPED_TRACE(whoIs(on).toStdString());
@@ -901,5 +918,6 @@ void programRuns(const db::Db &db, const QString &sql, const QVariantList &value
 qint64 programInserts(const db::Db &db, const QString &sql) { return db.insertReturningId(sql); }
 void programReads(const db::Db &db, const QString &sql, const QVariantList &values) { db.rows(sql, values); }
 void programDefines(const db::Db &db, const QString &sql) { db.execDefinition(sql); }
+int programCounts(const db::Db &db, const QString &sql, const QVariantList &values) { return db.scalar(sql, values).toInt(); }
 
 }  // namespace

@@ -598,7 +598,7 @@ void runPreparedQuery(const Db &db, StatementRows &changed, const QVariantList &
 
 QSqlQuery Db::exec(const QString &sql, const QVariantList &params, std::source_location where) const {
     beforeRunning(*this, sql, params, where);
-    StatementRows changed(*this, sql, where, !params.isEmpty());
+    StatementRows changed(*this, sql, where);
     QSqlQuery q(database());
     setFetchMode(q, dialect());
     if (params.isEmpty()) {

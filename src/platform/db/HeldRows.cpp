@@ -582,7 +582,7 @@ const TextPlan &cachedPlanOf(const QString &sql, bool postgres) {
 
 }  // namespace
 
-StatementRows::StatementRows(const Db &db, const QString &sql, const std::source_location &where, bool withValues)
+StatementRows::StatementRows(const Db &db, const QString &sql, const std::source_location &where)
     : sql_(sql), where_(where), connection_(db.connectionName()) {
     if (outermostWriteNumber() == 0 || !isProgramCode(where.file_name()))
         return;
@@ -637,11 +637,10 @@ StatementRows::StatementRows(const Db &db, const QString &sql, const std::source
             privateTransaction_ = true;
     }
     if (privateTransaction_) {
-        // A text without values takes the BEGIN in its own message.
-        if (withValues && !sentPrivately(pg_, kPrivateBegin))
+        // (The driver reads the first result of a message of several: the
+        // BEGIN goes alone.)
+        if (!sentPrivately(pg_, kPrivateBegin))
             throw DbError(-1, QStringLiteral("无法开始事务：%1").arg(QString::fromUtf8(PQerrorMessage(pg_))));
-        if (!withValues)
-            sql_ = QString::fromLatin1(kPrivateBegin) + QStringLiteral("; ") + sql_;
         t_privateOpen.insert(db.connectionName(), pg_);
     }
     // Armed last: nothing above may leave it armed by throwing.

@@ -146,10 +146,7 @@ class RowHolds {
 // DELETE returns the rows it changed (sqlToRun); the watch tells the rest.
 class StatementRows {
 public:
-    // `withValues`: whether the statement runs with bound values (on
-    // PostgreSQL a text without them may take more statements of the
-    // layer's own ahead of it in one message).
-    StatementRows(const Db &db, const QString &sql, const std::source_location &where, bool withValues = true);
+    StatementRows(const Db &db, const QString &sql, const std::source_location &where);
     ~StatementRows();
     StatementRows(const StatementRows &) = delete;
     StatementRows &operator=(const StatementRows &) = delete;
