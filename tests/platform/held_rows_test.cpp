@@ -783,7 +783,8 @@ TEST_F(HeldRows, TheTransactionIsAskedOfTheConnection) {
 
 // The watch is asked for by the layer at each transaction's start, whatever
 // the session was set to since, and what a trigger deferred to the commit
-// changes is told and checked before the commit.
+// (one the connection found as it opened) changes is told and checked
+// before the commit.
 TEST_F(HeldRows, TheWatchIsAskedForAtEachTransactionAndReadToTheCommit) {
     if (!db().dialect().isPostgres())
         GTEST_SKIP() << "SQLite's hook reports every row a statement changes";
@@ -814,9 +815,11 @@ TEST_F(HeldRows, TheWatchIsAskedForAtEachTransactionAndReadToTheCommit) {
     EXPECT_FALSE(committed());
     EXPECT_EQ(stored(), before);
     db().exec(s("DROP TRIGGER probe_tr ON 工作经历new"));
-    // A trigger deferred to the commit.
+    // A trigger deferred to the commit, there when the workstation
+    // connected.
     db().exec(s("CREATE CONSTRAINT TRIGGER probe_tr AFTER INSERT ON 工作经历new DEFERRABLE INITIALLY DEFERRED "
                 "FOR EACH ROW EXECUTE FUNCTION probe_tf()"));
+    db::Db::open(database()->settings());
     EXPECT_FALSE(committed());
     EXPECT_EQ(stored(), before);
     dropProbes();

@@ -265,6 +265,11 @@ void rollBackPrivately(const QString &connection) {
         sentPrivately(conn, "ROLLBACK");
 }
 
+// Whether the statement is a read of the program's code inside a guarded
+// write, checked, outside the layer's transactions on PostgreSQL: one the
+// layer's own transaction takes.
+bool readsInTheLayersTransaction(const Db &db, const QString &sql, const std::source_location &where);
+
 // ---------------------------------------------------------------- the rows a hold names
 
 // PostgreSQL: the expression a statement or a hold returns a row of
@@ -580,10 +585,20 @@ const TextPlan &cachedPlanOf(const QString &sql, bool postgres) {
     return *kept.insert(sql, planOf(sql, postgres));
 }
 
+bool readsInTheLayersTransaction(const Db &db, const QString &sql, const std::source_location &where) {
+    return outermostWriteNumber() != 0 && heldGuard() != WriteGuard::Off && !inMaintenanceScope() &&
+           db.dialect().isPostgres() && db.transactionSerial() == 0 && isProgramCode(where.file_name()) &&
+           !cachedPlanOf(sql, true).writes;
+}
+
 }  // namespace
 
 StatementRows::StatementRows(const Db &db, const QString &sql, const std::source_location &where)
     : sql_(sql), where_(where), connection_(db.connectionName()) {
+    // The layer's own transaction a read left open takes further reads of
+    // the write; anything else on the connection comes after it ended.
+    if (!t_privateOpen.isEmpty() && t_privateOpen.contains(connection_) && !readsInTheLayersTransaction(db, sql, where))
+        rollBackPrivately(connection_);
     if (outermostWriteNumber() == 0 || !isProgramCode(where.file_name()))
         return;
     // With the check off, and in maintenance, the rows a statement inserts
@@ -630,19 +645,20 @@ StatementRows::StatementRows(const Db &db, const QString &sql, const std::source
     // layer's own, with the watch asked for, which it then rolls back; any
     // row the watch tells refuses it. A transaction the layer counts as
     // open that the connection ended runs nothing.
-    if (!insertsOnly_ && !connectionInTransaction(db)) {
+    if (!insertsOnly_ && t_privateOpen.contains(connection_)) {
+        privateTransaction_ = true;  // begun by a read before
+    } else if (!insertsOnly_ && !connectionInTransaction(db)) {
         if (db.transactionSerial() != 0)
             refuse(db, QStringLiteral("连接 %1 上的事务已在数据库层之外结束").arg(db.connectionName()), false);
+        else if (!sentPrivately(pg_, kPrivateBegin))
+            // (The driver reads the first result of a message of several:
+            // the BEGIN goes alone.)
+            throw DbError(-1, QStringLiteral("无法开始事务：%1").arg(QString::fromUtf8(PQerrorMessage(pg_))));
         else
             privateTransaction_ = true;
     }
-    if (privateTransaction_) {
-        // (The driver reads the first result of a message of several: the
-        // BEGIN goes alone.)
-        if (!sentPrivately(pg_, kPrivateBegin))
-            throw DbError(-1, QStringLiteral("无法开始事务：%1").arg(QString::fromUtf8(PQerrorMessage(pg_))));
-        t_privateOpen.insert(db.connectionName(), pg_);
-    }
+    if (privateTransaction_)
+        t_privateOpen.insert(connection_, pg_);
     // Armed last: nothing above may leave it armed by throwing.
     armed_ = true;
     ++t_pgArmed;
@@ -654,11 +670,10 @@ StatementRows::StatementRows(const Db &db, const QString &sql, const std::source
     sql_ = plan->sqlToRun;
 }
 
-StatementRows::StatementRows(const Db &db, pg_conn *deferredOn) : sql_(QStringLiteral("SET CONSTRAINTS ALL IMMEDIATE")) {
+StatementRows::StatementRows(pg_conn *deferredOn) : sql_(QStringLiteral("SET CONSTRAINTS ALL IMMEDIATE")) {
     insertsOnly_ = heldGuard() == WriteGuard::Off || inMaintenanceScope();
     postgres_ = true;
     pg_ = deferredOn;
-    (void)db;
     armed_ = true;
     ++t_pgArmed;
     reportedFrom_ = t_pgReported.size();
@@ -668,7 +683,7 @@ void StatementRows::checkRowsDeferredToCommit(const Db &db) {
     pg_conn *conn = pgHandle(db.database());
     if (!conn || outermostWriteNumber() == 0)
         return;
-    StatementRows deferred(db, conn);
+    StatementRows deferred(conn);
     // The triggers deferred to the commit run now, while the rows they
     // change are told and can still be taken back.
     PGresult *r = PQexec(conn, "SET CONSTRAINTS ALL IMMEDIATE");

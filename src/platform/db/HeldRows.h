@@ -184,7 +184,7 @@ public:
 
 private:
     // Armed for what the commit's deferred triggers change on `deferredOn`.
-    StatementRows(const Db &db, pg_conn *deferredOn);
+    explicit StatementRows(pg_conn *deferredOn);
     // Hands each change the database reported to `take`, in order.
     void forEachChange(const std::function<void(const Change &)> &take) const;
     QString refusalOf(const Db &db, const Change &change) const;
