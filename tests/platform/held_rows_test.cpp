@@ -824,6 +824,15 @@ TEST_F(HeldRows, TheWatchIsAskedForAtEachTransactionAndReadToTheCommit) {
     EXPECT_EQ(stored(), before);
     dropProbes();
     EXPECT_TRUE(committed());
+    // With the check turned off (the benchmarks' unchecked side) a
+    // transaction asks the watch for nothing, whatever the check was when
+    // the connection opened.
+    for (const db::WriteGuard guard : {db::WriteGuard::Off, db::WriteGuard::Refuse}) {
+        db::setHeldRowsGuard(guard);
+        db::Transaction tx(db());
+        EXPECT_EQ(db().scalar(s("SELECT current_setting('tessaly.watch', true)")).toString(),
+                  guard == db::WriteGuard::Off ? s("off") : s("on"));
+    }
     db::takeUnheldWrites();
 }
 

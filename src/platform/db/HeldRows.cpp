@@ -516,11 +516,50 @@ void RowHolds::noteLockedRow(const Db &db, const QString &table, const QSqlRecor
 
 namespace {
 
+// Whether the text may call a function that writes: a name in its plain
+// text followed by '(' that is no word of SQL's own nor one of the reading
+// functions the program's reads use (a read of the server's clock before a
+// save's transaction then runs as it is, in no transaction of the layer's).
+bool callsFunctions(const QString &sql) {
+    static const QSet<QString> reading{
+        QStringLiteral("SELECT"),  QStringLiteral("FROM"),     QStringLiteral("WHERE"),  QStringLiteral("AND"),
+        QStringLiteral("OR"),      QStringLiteral("NOT"),      QStringLiteral("IN"),     QStringLiteral("EXISTS"),
+        QStringLiteral("ON"),      QStringLiteral("JOIN"),     QStringLiteral("AS"),     QStringLiteral("VALUES"),
+        QStringLiteral("CAST"),    QStringLiteral("COALESCE"), QStringLiteral("NULLIF"), QStringLiteral("CASE"),
+        QStringLiteral("WHEN"),    QStringLiteral("THEN"),     QStringLiteral("ELSE"),   QStringLiteral("ANY"),
+        QStringLiteral("ALL"),     QStringLiteral("LOCALTIMESTAMP"), QStringLiteral("CURRENT_TIMESTAMP"),
+        QStringLiteral("COUNT"),   QStringLiteral("SUM"),      QStringLiteral("MAX"),    QStringLiteral("MIN"),
+        QStringLiteral("HAVING"),  QStringLiteral("UNION"),    QStringLiteral("USING"),  QStringLiteral("BY")};
+    QString word;
+    bool afterBlank = false;
+    bool calls = false;
+    findInPlainText(sql, [&](qsizetype i) {
+        const QChar c = sql[i];
+        if (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('"')) {
+            if (afterBlank)
+                word.clear();
+            afterBlank = false;
+            word += c;
+            return false;
+        }
+        if (c.isSpace()) {
+            afterBlank = true;  // "name (" as "name("
+            return false;
+        }
+        calls = c == QLatin1Char('(') && !word.isEmpty() && !reading.contains(word.toUpper());
+        word.clear();
+        afterBlank = false;
+        return calls;
+    });
+    return calls;
+}
+
 // What the check does with a statement's text, read once per text (the
 // program's statements are fixed texts, run thousands of times).
 struct TextPlan {
     bool writes = false;
     bool checked = false;  // SELECT, INSERT, UPDATE or DELETE (isCheckedStatement)
+    bool callsFunctions = false;  // callsFunctions()
     // PostgreSQL: why the write cannot be checked, or empty.
     QString refusal;
     // PostgreSQL: what it returns of the rows it changed, where it does.
@@ -532,6 +571,7 @@ TextPlan planOf(const QString &sql, bool postgres) {
     TextPlan plan;
     plan.writes = isWriteStatement(sql);
     plan.checked = isCheckedStatement(sql);
+    plan.callsFunctions = callsFunctions(sql);
     if (!postgres || !plan.writes)
         return plan;
     const Target t = targetOf(sql);
@@ -588,7 +628,7 @@ const TextPlan &cachedPlanOf(const QString &sql, bool postgres) {
 bool readsInTheLayersTransaction(const Db &db, const QString &sql, const std::source_location &where) {
     return outermostWriteNumber() != 0 && heldGuard() != WriteGuard::Off && !inMaintenanceScope() &&
            db.dialect().isPostgres() && db.transactionSerial() == 0 && isProgramCode(where.file_name()) &&
-           !cachedPlanOf(sql, true).writes;
+           !cachedPlanOf(sql, true).writes && cachedPlanOf(sql, true).callsFunctions;
 }
 
 }  // namespace
@@ -647,7 +687,7 @@ StatementRows::StatementRows(const Db &db, const QString &sql, const std::source
     // open that the connection ended runs nothing.
     if (!insertsOnly_ && t_privateOpen.contains(connection_)) {
         privateTransaction_ = true;  // begun by a read before
-    } else if (!insertsOnly_ && !connectionInTransaction(db)) {
+    } else if (!insertsOnly_ && plan->callsFunctions && !connectionInTransaction(db)) {
         if (db.transactionSerial() != 0)
             refuse(db, QStringLiteral("连接 %1 上的事务已在数据库层之外结束").arg(db.connectionName()), false);
         else if (!sentPrivately(pg_, kPrivateBegin))
