@@ -19,7 +19,7 @@
 -- one; 流转结束日期 and 流转通过 when it ended) and 作废日期.
 CREATE TABLE 合同信息 (
     ID {ID},
-    合同编号 VARCHAR(50) NOT NULL, -- kind: required
+    合同编号 VARCHAR(50) NOT NULL, -- kind: required code
     合同名称 VARCHAR(200), -- kind: required
     合同类型 VARCHAR(30),
     对方单位 VARCHAR(200),

@@ -77,6 +77,10 @@ frm合同流转路径修改::frm合同流转路径修改() {
 void frm合同流转路径修改::Form_Load() { CenterInMdi(this); }
 
 void frm合同流转路径修改::setContract(const QString &number) {
+    // The department, post and decision right chosen for one contract's
+    // step are not another's: 添加 would put them on its path.
+    if (number != Tag)
+        clearStepBoxes();
     Tag = number;
     setCaption(u("合同流转路径修改") + u(" - ") + number);
     if (isVisible())
@@ -94,6 +98,13 @@ void frm合同流转路径修改::Form_Activate() {
     }
     const int row = selectedRow();
     FillPathGrid(row > 0 ? path_.steps[size_t(row - 1)].id : 0);
+}
+
+void frm合同流转路径修改::clearStepBoxes() {
+    TreeView1->hide();
+    Text13->clear();  // empties the post list with it
+    Combo5->Clear();
+    Check2->setValue(0);
 }
 
 void frm合同流转路径修改::DataToTreeView() { cc::FillCirculationDepartmentTree(TreeView1); }

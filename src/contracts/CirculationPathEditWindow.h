@@ -51,6 +51,7 @@ protected:
 
 private:
     void DataToTreeView();
+    void clearStepBoxes();
     // Reads the path and paints it; `selectId` is the row to select after.
     void FillPathGrid(qint64 selectId = 0);
     int selectedRow() const;

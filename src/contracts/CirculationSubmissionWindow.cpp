@@ -100,14 +100,20 @@ void frm合同提交流转::setContract(const QString &number, const QString &ty
     LoadDefaultPath();
 }
 
-void frm合同提交流转::readContract() {
+bool frm合同提交流转::readContract() {
     contract_.reset();
     try {
-        if (const std::optional<cc::ContractHead> head = cc::contractHead(db::Db::shared(), number_))
+        if (const std::optional<cc::ContractHead> head = cc::contractHead(db::Db::shared(), number_)) {
             contract_ = head->image;
+            const bool typeChanged = head->typeCode != typeCode_;
+            typeCode_ = head->typeCode;
+            Tag = number_ + QLatin1Char(' ') + typeCode_;
+            return typeChanged;
+        }
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
     }
+    return false;
 }
 
 // The tree is rebuilt at each activation; the grid keeps the user's lines
@@ -390,7 +396,13 @@ void frm合同提交流转::Command9_Click() {
         // Changed but still to be submitted: the contract is read again and
         // the path the user put together stays for another 确定.
         core::showProgramNamed(QStringLiteral("合同%1已被其他用户修改，数据已重新读取，请核对后再提交。").arg(contractNumber()));
-        readContract();
+        // A contract now of another type goes along its new type's default
+        // path: the lines shown were the old type's.
+        if (readContract()) {
+            endMultiSelection();
+            clearBoxes();
+            LoadDefaultPath();
+        }
         return;
     }
     core::showProgramNamed(r.kind == db::WriteResult::Kind::Refused ? r.reason : cc::kNoSuchContract);

@@ -65,7 +65,9 @@ private:
     void highlightRow(int row);
     void showTree(bool on);
 
-    void readContract();
+    // Reads the contract for this request, its type as stored now; true
+    // when the type is not the one the window had.
+    bool readContract();
 
     bool pathLoaded_ = false;
     bool edited_ = false;

@@ -32,10 +32,10 @@ std::vector<Attachment> list(const db::Db &db, const QString &number) {
 
 // Holds the contract of the number until the write commits, so that a
 // deleted contract leaves no attachment for the next contract of its number:
-// refused in a state in which the register's editor takes no attachments
-// (submitted, signed, voided...).
+// refused for a voided contract only (the documents of a countersign or a
+// performance are attached while it runs).
 HeldContract holdContractOfAttachments(const db::Db &db, const QString &number) {
-    return holdContractFor(db, ContractNamedByNumber::handleOf(number), ContractAction::EditRegister, db::Lock::Share);
+    return holdContractFor(db, ContractNamedByNumber::handleOf(number), ContractAction::Attach, db::Lock::Share);
 }
 
 namespace {
@@ -53,7 +53,7 @@ db::WriteResult notHeld(const HeldContract &contract, const QString &number) {
 db::WriteResult upload(const db::Db &db, const core::ActingUser &user, const Attachment &a, const QString &path,
                        const Progress &progress) {
     db::GuardedWrite guard;
-    if (const auto why = core::attachmentFileRefusal(path))
+    if (const auto why = core::storableFileRefusal(path))
         return db::WriteResult::refused(*why);
     // The row first, then the file into it by its key.
     return db::refuseTooLongText([&] {

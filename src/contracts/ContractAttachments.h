@@ -41,16 +41,15 @@ inline const QString kAttachmentsControl = QStringLiteral("frm合同附件处理
 
 // Stores the file at `path` as a new attachment of the contract numbered
 // `a.number`, byte for byte: the row first, then the file streamed into it
-// (core::appendFileToField), with the contract held. Refused with the reason
-// when the file cannot be opened, is empty or is too large
-// (core::attachmentFileRefusal, before a byte is read), when the contract's
-// state takes no attachments in the register's editor (submitted, voided...)
-// or its department is beyond the user's reach; Gone when the contract is;
-// Done with the new ID.
+// (core::appendFileToField), with the contract held; an empty file stores an
+// empty attachment. Refused with the reason when the file cannot be opened or
+// is too large (core::storableFileRefusal, before a byte is read), when the
+// contract is voided or its department is beyond the user's reach; Gone when
+// the contract is; Done with the new ID.
 db::WriteResult upload(const db::Db &db, const core::ActingUser &user, const Attachment &a, const QString &path,
                        const Progress &progress = {});
 // Deletes an attachment as the window listed it, with its contract held and
-// refused as an upload is.
+// refused as an upload is (in any state of the contract but voided).
 db::WriteResult remove(const db::Db &db, const core::ActingUser &user, const db::Image<StoredAttachment> &attachment);
 // Writes the attachment to the user's outgoing folder and returns the path,
 // empty when it is gone or cannot be written.

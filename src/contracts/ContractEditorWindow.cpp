@@ -33,6 +33,7 @@ namespace {
 const QString kNamePlaceholder = QStringLiteral("<请输入合同名称>");
 const QString kAutoNumber = QStringLiteral("<保存时自动生成编号>");
 const QString kTypedNumber = QStringLiteral("<请输入合同编号>");
+const QString kQualifiedMark = QStringLiteral("对方单位是合格供方");
 
 QString beforeBlank(const QString &t) { return t.section(QLatin1Char(' '), 0, 0); }
 QString afterBlank(const QString &t) { return t.section(QLatin1Char(' '), 1); }
@@ -52,6 +53,41 @@ Frm合同信息::Frm合同信息() {
     buildPage();
     buildPanels();
     buildButtons();
+    declareShownContract();
+}
+
+void Frm合同信息::declareShownContract() {
+    const auto day = [](QDate Contract::*member) {
+        return [member](const Contract &c) { return dates::show(c.*member); };
+    };
+    shown_.text(Text1[0], &Contract::name);
+    shown_.text(Text1[1], &Contract::number);
+    shown_.text(Text1[2], &Contract::counterparty);
+    shown_.other([this](const Contract *c) { showType(c); });
+    shown_.text(Text1[4], [](const Contract &c) { return c.amount ? c.amount->toPlain() : QStringLiteral("0.00"); });
+    shown_.text(Text1[5], day(&Contract::start));
+    shown_.text(Text1[6], day(&Contract::end));
+    shown_.text(Text7, &Contract::terms);
+    shown_.text(Text1[8], &Contract::otherSignatory);
+    shown_.text(Text1[9], &Contract::ownSignatory);
+    shown_.text(Text1[10], day(&Contract::signing));
+    shown_.text(Text1[11], day(&Contract::effective));
+    shown_.text(Text1[12], day(&Contract::terminated));
+    shown_.text(Text1[13], &Contract::reason);
+    shown_.text(Text1[14], &Contract::renewedBy);
+    shown_.text(Text4[0], &Contract::counterparty);
+    shown_.text(Text4[1], &Contract::bank);
+    shown_.text(Text4[2], &Contract::account);
+    shown_.other([this](const Contract *c) { showCounterpart(c); });
+    // Signing puts a contract into effect at once unless the user says
+    // otherwise for that contract: the choice made for another never carries.
+    shown_.check(Check2, [](const Contract &) { return true; });
+    shown_.other([this](const Contract *c) {
+        if (!c) {
+            Label1[17]->clear();
+            Label1[18]->clear();
+        }
+    });
 }
 
 void Frm合同信息::buildPage() {
@@ -351,6 +387,9 @@ void Frm合同信息::openStored(const QString &departmentText, const QString &d
 void Frm合同信息::openNew(const QString &departmentText, const QString &departmentCode) {
     openStored(departmentText, departmentCode, QString());
     Tag = QStringLiteral("新增");
+    // A new contract starts from empty, never from the one shown before.
+    emptyPage();
+    Check2->setValue(1);
 }
 
 QString Frm合同信息::departmentCode() const { return Text3->property("Tag").toString(); }
@@ -391,18 +430,26 @@ void Frm合同信息::加载合同() {
         const db::Db db = db::Db::shared();
         const std::optional<Contract> c =
             contractId_ != 0 ? loadContract(db, contractId_) : loadContractByNumber(db, loadedNumber_);
-        if (!c)
+        if (!c) {
+            const QString number = contractId_ != 0 ? Text1[1]->text() : loadedNumber_;
+            showNoContract();
+            kit::tellResult(db::WriteResult::gone(), QStringLiteral("合同%1").arg(number));
             return;
-        // Read with the values shown, from the same row.
-        circulationAsRead_ = c->circulationImage;
-        showContract(*c);
-        enableByState(*c);
-        附件列表();
-        审批列表();
-        dirty_ = false;
+        }
+        showRead(*c);
     } catch (const db::DbError &e) {
         core::showProgramNamedError(e);
     }
+}
+
+void Frm合同信息::showRead(const Contract &c) {
+    // Read with the values shown, from the same row.
+    circulationAsRead_ = c.circulationImage;
+    showContract(c);
+    enableByState(c);
+    附件列表();
+    审批列表();
+    dirty_ = false;
 }
 
 void Frm合同信息::showContract(const Contract &c) {
@@ -413,54 +460,98 @@ void Frm合同信息::showContract(const Contract &c) {
     contractId_ = c.id;
     asRead_ = c.image;
     loadedNumber_ = c.number;
-    Text1[0]->setText(c.name);
-    Text1[1]->setText(c.number);
     Text1[1]->setReadOnly(true);
-    Text1[2]->setText(c.counterparty);
-    supplierCode_ = c.customerCode;
-    if (c.qualified) {
-        Label1[16]->show();
-        // The stored supplier code names the supplier; a name only where the
-        // code is missing (completing the name could pick another supplier
-        // whose name begins with it).
-        searching_ = true;
-        Text2->setText(c.counterparty);
-        searching_ = false;
-        if (const Supplier *s = listedSupplier(c.supplierCode, c.counterparty)) {
-            takeSupplier(*s);
-        } else {
-            tellSupplierNotFound();
-            // The supplier is gone: the contract keeps the bank data it has.
-            QualifiedSupplierBank = c.bank;
-            QualifiedSupplierAccount = c.account;
-            supplierCode_ = c.supplierCode;
-        }
-    }
-    for (int i = 0; i < List1->ListCount(); ++i)
-        if (!c.typeCode.isEmpty() && beforeBlank(List1->List(i)) == c.typeCode) {
-            List1->setListIndex(i);
-            List1_Click();
-            break;
-        }
-    Text1[4]->setText(c.amount ? c.amount->toPlain() : QStringLiteral("0.00"));
-    Text1[5]->setText(dates::show(c.start));
-    Text1[6]->setText(dates::show(c.end));
-    Text7->setPlainText(c.terms);
-    Text1[8]->setText(c.otherSignatory);
-    Text1[9]->setText(c.ownSignatory);
-    Text1[10]->setText(dates::show(c.signing));
-    Text1[11]->setText(dates::show(c.effective));
-    Text1[12]->setText(dates::show(c.terminated));
-    Text1[13]->setText(c.reason);
-    Text1[14]->setText(c.renewedBy);
-    Text4[0]->setText(c.counterparty);
-    Text4[1]->setText(c.bank);
-    Text4[2]->setText(c.account);
+    shown_.show(c);
     // The contract's own department, whichever the list showed: a renewal
     // is filed under it.
     Text3->setText(c.department + QLatin1Char(' ') +
                    contracts::circulation::contractNames(db::Db::shared(), c.number).departmentName);
     Text3->setProperty("Tag", c.department);
+}
+
+void Frm合同信息::emptyPage() {
+    filling_ = true;
+    const auto filled = qScopeGuard([this] { filling_ = false; });
+    shown_.showNone();
+    contractId_ = 0;
+    asRead_.reset();
+    circulationAsRead_.reset();
+    attachments_.clear();
+    List2->Clear();
+    MSFlexGrid1->setRows(1);
+}
+
+void Frm合同信息::showNoContract() {
+    emptyPage();
+    disableAll();
+    Frame3->setEnabled(false);
+    Command10->hide();
+    dirty_ = false;
+}
+
+int Frm合同信息::typeIndex(const QString &code) {
+    const auto find = [&] {
+        for (int i = 0; i < int(types_.size()); ++i)
+            if (types_[size_t(i)].code == code)
+                return i;
+        return -1;
+    };
+    if (code.isEmpty())
+        return -1;
+    int i = find();
+    if (i < 0) {
+        types_ = contractTypes(db::Db::shared());
+        List1->Clear();
+        for (const ContractType &t : types_)
+            List1->AddItem(t.item());
+        i = find();
+    }
+    return i;
+}
+
+void Frm合同信息::showType(const Contract *c) {
+    List1->hide();
+    const int i = c ? typeIndex(c->typeCode) : -1;
+    if (i >= 0) {
+        List1->setListIndex(i);
+        List1_Click();
+        return;
+    }
+    // A type gone from the list still names the contract's type: its code
+    // alone, which a save keeps.
+    List1->setListIndex(-1);
+    Text1[3]->setText(c ? c->typeCode : QString());
+}
+
+void Frm合同信息::showCounterpart(const Contract *c) {
+    Picture8->hide();
+    Picture9->hide();
+    searching_ = true;
+    Text2->setText(c && c->qualified ? c->counterparty : QString());
+    searching_ = false;
+    searchCode_.clear();
+    Label1[16]->setText(kQualifiedMark);
+    Label1[16]->setVisible(c && c->qualified);
+    supplierCode_ = c ? c->customerCode : QString();
+    QualifiedSupplierBank = c ? c->bank : QString();
+    QualifiedSupplierAccount = c ? c->account : QString();
+    if (!c || !c->qualified)
+        return;
+    const Supplier *s = currentSupplier(c->supplierCode, c->counterparty);
+    if (!s) {
+        // The supplier is gone: the contract keeps the bank data it has.
+        tellSupplierNotFound();
+        supplierCode_ = c->supplierCode;
+        return;
+    }
+    // A qualified contract is saved with its supplier's bank data as the
+    // supplier holds it now; where that is not what the contract holds,
+    // the page says what a save will store.
+    takeSupplier(*s);
+    if (QualifiedSupplierBank != c->bank || QualifiedSupplierAccount != c->account)
+        Label1[16]->setText(kQualifiedMark + QStringLiteral("（保存时开户行、帐号按供方资料改为：%1 %2）")
+                                                 .arg(QualifiedSupplierBank, QualifiedSupplierAccount));
+    Label1[16]->adjustSize();
 }
 
 void Frm合同信息::enableByState(const Contract &c) {
@@ -486,7 +577,7 @@ void Frm合同信息::enableByState(const Contract &c) {
     // as soon as it is loaded, as after its save.
     Command3->setEnabled(o.voidOrDelete);
     Command10->setEnabled(o.voidOrDelete);
-    Command10->setVisible(o.voidOrDelete || Command10->isVisible());
+    Command10->setVisible(o.voidOrDelete);
     for (QWidget *w : std::initializer_list<QWidget *>{(Command1), Command4, Command5, Command29, Command17, Command8,
                        Command11, Command2, Command16, Command7})
         w->setEnabled(o.save);
@@ -541,6 +632,8 @@ void Frm合同信息::periodLength() {
     const auto to = dates::parse(Text1[6]->text().trimmed());
     if (from && to)
         Label1[17]->setText(QStringLiteral("共 %1 天").arg(from->daysTo(*to) + 1));
+    else
+        Label1[17]->clear();
 }
 
 std::optional<ContractEdit> Frm合同信息::validated() {
@@ -631,8 +724,17 @@ void Frm合同信息::Command2_Click() {
             Tag = QStringLiteral("修改");
             // The renewed contract now names this one, once and for all.
             renewed_.reset();
-        } else if (!asRead_ || !tellWrite(updateContract(db, core::actingUser(), *asRead_, *e))) {
-            return;
+        } else {
+            // The contract as this save left it, read inside it: another
+            // workstation's change landing after the commit is not taken
+            // for this window's own.
+            Contract saved;
+            if (!asRead_ || !tellWrite(updateContract(db, core::actingUser(), *asRead_, *e, &saved)))
+                return;
+            if (saved.image) {
+                showRead(saved);
+                return;
+            }
         }
         dirty_ = false;
         加载合同();
@@ -915,13 +1017,25 @@ const Supplier *Frm合同信息::listedSupplier(const QString &code, const QStri
     return nullptr;
 }
 
+const Supplier *Frm合同信息::currentSupplier(const QString &code, const QString &name) {
+    if (const Supplier *s = listedSupplier(code, name))
+        return s;
+    供方排序(Option1[1]->isChecked() ? 1 : 0);
+    return listedSupplier(code, name);
+}
+
 void Frm合同信息::takeSupplier(const Supplier &s) {
     Text1[2]->setText(s.name);
     supplierCode_ = s.code;
     const BankData bank = supplierBank(db::Db::shared(), s.code);
     QualifiedSupplierBank = bank.bank;
     QualifiedSupplierAccount = bank.account;
+    // What a save will store, shown where the contract's bank data is.
+    Text4[0]->setText(s.name);
+    Text4[1]->setText(bank.bank);
+    Text4[2]->setText(bank.account);
     Picture9->hide();
+    Label1[16]->setText(kQualifiedMark);
     Label1[16]->show();
 }
 
@@ -931,7 +1045,7 @@ void Frm合同信息::tellSupplierNotFound() {
 
 void Frm合同信息::Command24_Click() {
     try {
-        const Supplier *chosen = listedSupplier(QString(), Text2->text());
+        const Supplier *chosen = currentSupplier(QString(), Text2->text());
         if (!chosen) {
             tellSupplierNotFound();
             return;

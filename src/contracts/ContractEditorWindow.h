@@ -3,6 +3,7 @@
 #pragma once
 #include "contracts/ContractCirculation.h"
 #include "contracts/ContractRegisterData.h"
+#include "core/ShownRecord.h"
 #include "platform/db/RecordCheck.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/FlexGrid.h"
@@ -117,7 +118,20 @@ private:
     void buildPanels();
     void buildButtons();
     void 加载列表();
+    void declareShownContract();
     void showContract(const contracts::reg::Contract &c);
+    // A contract just read (or as its own save left it), with its state,
+    // attachments and approval log.
+    void showRead(const contracts::reg::Contract &c);
+    // The contract is gone: nothing of the one shown before stays, and
+    // nothing acts on it.
+    void showNoContract();
+    void emptyPage();
+    void showType(const contracts::reg::Contract *c);
+    void showCounterpart(const contracts::reg::Contract *c);
+    // The listed type of that code, reading the list again when it is not
+    // in the one read earlier (a type added since).
+    int typeIndex(const QString &code);
     void enableByState(const contracts::reg::Contract &c);
     void disableAll();
     bool isNew() const { return Tag == QStringLiteral("新增"); }
@@ -135,6 +149,9 @@ private:
     void fillSupplierGrid(const std::vector<contracts::reg::Supplier> &list);
     // The listed supplier of that code, or of that name when the code is empty.
     const contracts::reg::Supplier *listedSupplier(const QString &code, const QString &name) const;
+    // As listedSupplier, reading the list again when the supplier is not in
+    // the one read earlier (a supplier qualified since).
+    const contracts::reg::Supplier *currentSupplier(const QString &code, const QString &name);
     void takeSupplier(const contracts::reg::Supplier &s);
     void tellSupplierNotFound();
     QString departmentCode() const;
@@ -142,6 +159,8 @@ private:
     // Disables the type choice while the stored contract has instalments.
     void fixTypeWhilePlanned();
 
+    // Every box that shows the contract, declared once.
+    kit::ShownRecord<contracts::reg::Contract> shown_;
     std::vector<contracts::reg::ContractType> types_;
     std::vector<contracts::reg::Supplier> suppliers_;
     std::vector<contracts::reg::Attachment> attachments_;

@@ -331,8 +331,8 @@ db::WriteResult finishSave(const db::Db &db, db::Transaction &tx, const std::vec
 db::WriteResult fileNewContract(const db::Db &db, const core::ActingUser &user, const ContractRecord &given,
                                 const std::vector<NewDocument> &documents, SavedContract &saved) {
     const ContractRecord record = atTheDoor(given);
-    if (record.number.trimmed() != record.number)
-        return db::WriteResult::refused(reg::kNumberBlanks);
+    if (const auto refusal = reg::typedNumberRefusal(record.number))
+        return db::WriteResult::refused(*refusal);
     if (const auto refusal = refuseValues(record, documents))
         return db::WriteResult::refused(*refusal);
     db::Transaction tx(db);

@@ -511,19 +511,38 @@ void frm合同建档处理::showStored(const contracts::ContractRecord &c) {
     if (const auto kind = contracts::fundKindOf(c.fundKind)) {
         Option1[int(*kind)]->setValue(true);  // refills the fund list as a click does
     }
+    showStoredBindings(c);
+}
+
+// The fund and the handling post are the contract's: the fund list and the
+// department tree, read before, are read again for one started or made
+// since, and a fund or post no list offers is shown by its code (which a
+// save keeps), never left from the contract shown before.
+void frm合同建档处理::showStoredBindings(const contracts::ContractRecord &c) {
+    fillFundList();
+    Text3->setText(c.fundCode);
     for (const contracts::FundEntry &f : funds_)
         if (f.code == c.fundCode) {
             Text3->setText(f.text());
             break;
         }
-    if (Node *n = TreeView1->Nodes().Item(QStringLiteral("$") + c.departmentCode)) {
-        TreeView1_NodeClick(n);
-        for (size_t i = 0; i < posts_.size(); ++i)
-            if (posts_[i].postCode == c.postCode) {
-                choosePost(int(i));
-                break;
-            }
+    Text2->setText(c.postCode);
+    chosenDept_ = c.departmentCode;
+    chosenPost_ = c.postCode;
+    const QString key = QStringLiteral("$") + c.departmentCode;
+    Node *n = TreeView1->Nodes().Item(key);
+    if (!n) {
+        masterdata::FillDepartmentTree(TreeView1, masterdata::DepartmentOrder::Code);
+        n = TreeView1->Nodes().Item(key);
     }
+    if (!n)
+        return;
+    TreeView1_NodeClick(n);
+    for (size_t i = 0; i < posts_.size(); ++i)
+        if (posts_[i].postCode == c.postCode) {
+            choosePost(int(i));
+            break;
+        }
 }
 
 // The capitals of what the save would store: nothing for a text it refuses.

@@ -137,6 +137,7 @@ private:
     void buildPlanPanel();
     void buildPerformancePanel();
     void showStored(const contracts::ContractRecord &c);
+    void showStoredBindings(const contracts::ContractRecord &c);
     void fixMode();
     bool settle(const db::WriteResult &result, const QString &what);
     void reloadStored();

@@ -78,7 +78,58 @@ std::vector<PlanInstalment> loadInstalments(const db::Db &db, PlanSide side, con
     return out;
 }
 
+struct PlanLists {
+    template <class K>
+    static InstalmentList of(const QVariant &number, std::vector<db::Image<K>> rows) {
+        return K::listImageOf(number, std::move(rows));
+    }
+};
+
+ListedPlan loadListedPlan(const db::Db &db, PlanSide side, const QString &number) {
+    ListedPlan plan;
+    plan.rows = loadInstalments(db, side, number);
+    if (side == PlanSide::Receipt) {
+        std::vector<db::Image<ReceiptInstalment>> images;
+        for (const PlanInstalment &p : plan.rows)
+            images.push_back(std::get<db::Image<ReceiptInstalment>>(*p.image));
+        plan.listed = PlanLists::of<ReceiptInstalment>(number, std::move(images));
+    } else {
+        std::vector<db::Image<PaymentInstalment>> images;
+        for (const PlanInstalment &p : plan.rows)
+            images.push_back(std::get<db::Image<PaymentInstalment>>(*p.image));
+        plan.listed = PlanLists::of<PaymentInstalment>(number, std::move(images));
+    }
+    return plan;
+}
+
+InstalmentList listedWithout(const InstalmentList &listed, const std::optional<QVariant> &key) {
+    const auto kept = [&](const auto &rows) {
+        std::remove_cvref_t<decltype(rows)> out;
+        if (key)
+            for (const auto &row : rows)
+                if (row.key() != *key)
+                    out.push_back(row);
+        return out;
+    };
+    if (const auto *receipts = std::get_if<db::ListImage<ReceiptInstalment>>(&listed))
+        return PlanLists::of<ReceiptInstalment>(receipts->parentValue(), kept(receipts->rows()));
+    const auto &payments = std::get<db::ListImage<PaymentInstalment>>(listed);
+    return PlanLists::of<PaymentInstalment>(payments.parentValue(), kept(payments.rows()));
+}
+
 namespace {
+
+// Holds every stored instalment of the side as the window listed them.
+db::ListHoldOutcome holdListedPlan(const db::Db &db, const db::Image<reg::RegisteredContract> &contract, PlanSide side,
+                                   const InstalmentList &listed, const QString &which) {
+    return std::visit(
+        [&]<class K>(const db::ListImage<K> &list) -> db::ListHoldOutcome {
+            if ((side == PlanSide::Receipt) != std::is_same_v<K, ReceiptInstalment>)
+                return {db::notUnderRecord(which)};
+            return db::holdList(db, contract, list, db::Lock::Update, which);
+        },
+        listed);
+}
 
 // Why the grid's amounts are none a box would take, before anything is read.
 std::optional<QString> refuseAmounts(const PlanTable &t, const std::vector<PlanInstalment> &rows) {
@@ -150,14 +201,21 @@ QString whichInstalment(const PlanInstalment &p) { return QStringLiteral("%1的�
 
 db::WriteResult saveInstalments(const db::Db &db, const core::ActingUser &user,
                                 const db::Image<reg::RegisteredContract> &contract, PlanSide side,
-                                std::vector<PlanInstalment> &rows) {
+                                InstalmentList &listed, std::vector<PlanInstalment> &rows) {
     db::GuardedWrite guard;
     const PlanTable &t = planTable(side);
     if (const auto refusal = refuseAmounts(t, rows))
         return db::WriteResult::refused(*refusal);
     const QString number = contract.value(QStringLiteral("合同编号")).toString();
     std::vector<PlanInstalment> saved = rows;
+    std::optional<InstalmentList> listedNow;
     const db::WriteResult r = writeOnPlan(db, user, contract, side, [&] {
+        // The plan as the window listed it, rows it no longer shows included:
+        // rows written beside another workstation's (a plan generated twice)
+        // would double it unseen.
+        if (const db::ListHoldOutcome held = holdListedPlan(db, contract, side, listed, QStringLiteral("合同%1的计划").arg(number));
+            !held)
+            return *held.refusal;
         // The stored rows are held in the order of their IDs, whatever order
         // the grid lists them in.
         std::vector<const PlanInstalment *> stored;
@@ -191,15 +249,18 @@ db::WriteResult saveInstalments(const db::Db &db, const core::ActingUser &user,
             }
         }
         // What the window holds from now on: the rows as stored.
-        std::vector<PlanInstalment> now = loadInstalments(db, side, number);
+        ListedPlan now = loadListedPlan(db, side, number);
         for (PlanInstalment &p : saved)
-            for (const PlanInstalment &n : now)
+            for (const PlanInstalment &n : now.rows)
                 if (n.id == p.id)
                     p.image = n.image;
+        listedNow = std::move(now.listed);
         return db::WriteResult::done();
     });
-    if (r.isDone())
+    if (r.isDone()) {
         rows = std::move(saved);
+        listed = std::move(*listedNow);
+    }
     return r;
 }
 
@@ -220,25 +281,15 @@ db::WriteResult deleteInstalment(const db::Db &db, const core::ActingUser &user,
 
 db::WriteResult clearInstalments(const db::Db &db, const core::ActingUser &user,
                                  const db::Image<reg::RegisteredContract> &contract, PlanSide side,
-                                 const std::vector<PlanInstalment> &shown) {
+                                 const InstalmentList &listed) {
     db::GuardedWrite guard;
     const PlanTable &t = planTable(side);
     const QString number = contract.value(QStringLiteral("合同编号")).toString();
     return writeOnPlan(db, user, contract, side, [&] {
-        const auto stored = db.rows(QStringLiteral("SELECT ID FROM %1 WHERE 合同编号 = ? ORDER BY ID%2")
-                                        .arg(t.table, db::lockClause(db, db::Lock::Update)),
-                                    {number});
-        size_t shownStored = 0;
-        for (const PlanInstalment &p : shown) {
-            if (!p.image)
-                continue;
-            ++shownStored;
-            if (const db::HoldOutcome held = holdInstalment(db, contract, side, *p.image, whichInstalment(p)); !held)
-                return *held.refusal;
-        }
         // A row another workstation added is not the user's to clear unseen.
-        if (stored.size() != shownStored)
-            return db::WriteResult::changedMeanwhile(QStringLiteral("合同%1的计划").arg(number));
+        if (const db::ListHoldOutcome held = holdListedPlan(db, contract, side, listed, QStringLiteral("合同%1的计划").arg(number));
+            !held)
+            return *held.refusal;
         const qint64 booked =
             db.scalar(QStringLiteral("SELECT COUNT(*) FROM %2 r INNER JOIN %1 p ON r.%3 = p.ID WHERE p.合同编号 = ?")
                           .arg(t.table, t.records, t.recordPlanId),

@@ -31,7 +31,10 @@ struct PlanTable {
 const PlanTable &planTable(PlanSide side);
 
 struct PlanInstalment;
+struct ListedPlan;
+struct PlanLists;  // makes the list images of the plan's kinds
 std::vector<PlanInstalment> loadInstalments(const db::Db &db, PlanSide side, const QString &number);
+ListedPlan loadListedPlan(const db::Db &db, PlanSide side, const QString &number);
 
 // A stored instalment of one side's table, under its register contract
 // (named by its number).
@@ -42,6 +45,7 @@ public:
 private:
     TESSALY_IMAGE_READERS(ReceiptInstalment)
     friend std::vector<PlanInstalment> loadInstalments(const db::Db &, PlanSide, const QString &);
+    friend struct PlanLists;
 };
 class PaymentInstalment : public db::RowUnderValue<reg::RegisteredContract, u"合同编号"> {
 public:
@@ -50,6 +54,7 @@ public:
 private:
     TESSALY_IMAGE_READERS(PaymentInstalment)
     friend std::vector<PlanInstalment> loadInstalments(const db::Db &, PlanSide, const QString &);
+    friend struct PlanLists;
 };
 // The kind of a side's instalments.
 template <PlanSide S>
@@ -69,6 +74,22 @@ struct PlanInstalment {
     std::optional<InstalmentImage> image;
 };
 
+// Every stored instalment of one side of a contract as the window listed
+// them, whether the grid still shows them or not (a long-term run replaces
+// the rows shown, not those stored): a save compares the stored set with it,
+// so a row another workstation added meanwhile is seen, and an empty list
+// stands for an empty stored set. After the window's own delete of a row
+// (`key`) or of them all (none), the list is the one it had without them:
+// never read again after the commit, where another's row would slip in.
+using InstalmentList = std::variant<db::ListImage<ReceiptInstalment>, db::ListImage<PaymentInstalment>>;
+InstalmentList listedWithout(const InstalmentList &listed, const std::optional<QVariant> &key);
+
+// The side's instalments of a contract and their list, from one read.
+struct ListedPlan {
+    std::vector<PlanInstalment> rows;
+    std::optional<InstalmentList> listed;
+};
+
 // The plan is the register editor's: every write holds the contract the
 // plan window read (`contract`) for its edits (ContractAction::EditRegister),
 // so a contract submitted, in force, finished or voided keeps its plan
@@ -79,27 +100,30 @@ struct PlanInstalment {
 inline const QString kNotReceiptContract = QStringLiteral("该合同不是收款合同，不能设置收款计划");
 inline const QString kNotPaymentContract = QStringLiteral("该合同是收款合同，不能设置付款计划");
 //
-// Stores the grid in one transaction: rows with an image are updated as they
-// were read (a row of another contract or side is refused; one changed or
-// deleted meanwhile, say by a receipt booked against it, is ChangedMeanwhile
-// or Gone), rows without one inserted; the new IDs and images are written
-// back into `rows`. Amounts and 余额 carry at most two decimals. When
-// anything is refused nothing is stored and `rows` is left as it was.
+// Stores the grid in one transaction, over the stored plan as the window
+// listed it (`listed`: ChangedMeanwhile when a row was added, changed or
+// deleted meanwhile, say by a receipt booked against it or by another
+// workstation's generated plan): rows with an image are updated as they were
+// read (a row of another contract or side is refused), rows without one
+// inserted; the new IDs and images are written back into `rows`, and
+// `listed` becomes the stored plan as the write left it. Amounts and 余额
+// carry at most two decimals. When anything is refused nothing is stored and
+// `rows` and `listed` are left as they were.
 db::WriteResult saveInstalments(const db::Db &db, const core::ActingUser &user,
                                 const db::Image<reg::RegisteredContract> &contract, PlanSide side,
-                                std::vector<PlanInstalment> &rows);
+                                InstalmentList &listed, std::vector<PlanInstalment> &rows);
 
 // Deletes one stored instalment as read, refused while records are booked
 // against it.
 db::WriteResult deleteInstalment(const db::Db &db, const core::ActingUser &user,
                                  const db::Image<reg::RegisteredContract> &contract, const InstalmentImage &instalment);
 // Deletes the side's instalments of the contract, which must be those the
-// window shows, each as read (ChangedMeanwhile when one was added, changed
+// window listed, each as read (ChangedMeanwhile when one was added, changed
 // or deleted meanwhile); refused (nothing deleted) while any of them has
 // records booked against it.
 db::WriteResult clearInstalments(const db::Db &db, const core::ActingUser &user,
                                  const db::Image<reg::RegisteredContract> &contract, PlanSide side,
-                                 const std::vector<PlanInstalment> &shown);
+                                 const InstalmentList &listed);
 
 inline const QString kInstalmentBooked = QStringLiteral("该笔计划已有收/付款记录，不能删除");
 inline const QString kPlanBooked = QStringLiteral("本合同的计划已有收/付款记录，不能清空计划");

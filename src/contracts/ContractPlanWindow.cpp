@@ -49,6 +49,19 @@ frm合同收付款计划设置::frm合同收付款计划设置() {
     setMdiChild(false);
     buildPlanArea();
     buildGenerationPanel();
+
+    panel_.other(
+        [this](const PanelInstalment *p) {
+            panelDateNone_ = !p || !p->values.date.isValid();
+            DTPicker1->setValue(panelDateNone_ ? QDate::currentDate() : p->values.date);
+            panelDateShown_ = DTPicker1->Value();
+        },
+        [this] { return QVariant(DTPicker1->Value()); }, [this](const QVariant &typed) { DTPicker1->setValue(typed.toDate()); });
+    // The amount first: its change copies itself into 余额, which follows.
+    panel_.text(Text1, [](const PanelInstalment &p) { return p.values.amount.toPlain(); });
+    panel_.text(Text2, [](const PanelInstalment &p) { return p.values.balance ? p.values.balance->toPlain() : QString(); });
+    panel_.text(Text3, [](const PanelInstalment &p) { return p.values.condition; });
+    kit::onRowMove(MSFlexGrid1, this, [this](int, int) { gridRowMoved(); });
 }
 
 void frm合同收付款计划设置::buildPlanArea() {
@@ -210,7 +223,8 @@ void frm合同收付款计划设置::Form_Activate() {
     loadPlan();
     loadNodes();
     MSFlexGrid1->setColWidth(6, 0);
-    DTPicker1->setValue(QDate::currentDate());
+    // The panel keeps the date of the instalment it shows: a date of today
+    // would go into that instalment with its next 计划确定.
     Combo1->setListIndex(0);
 }
 
@@ -267,37 +281,69 @@ int frm合同收付款计划设置::currentIndex() const {
 
 void frm合同收付款计划设置::clearPanel() {
     panelRow_ = -1;
-    DTPicker1->setValue(QDate::currentDate());
-    Text1->clear();
-    Text2->clear();
-    Text3->clear();
+    panel_.showNone();
+}
+
+PanelInstalment frm合同收付款计划设置::panelRowOf(const PlanInstalment &p) const {
+    PanelInstalment shown{p, std::nullopt};
+    if (p.image)
+        shown.image = PanelInstalment::Key{QVariant(p.id)};
+    return shown;
 }
 
 void frm合同收付款计划设置::showRowInPanel(int index) {
     panelRow_ = index;
-    const PlanInstalment &p = rows_[index];
-    if (p.date.isValid())
-        DTPicker1->setValue(p.date);
-    Text1->setText(p.amount.toPlain());
-    Text2->setText(p.balance ? p.balance->toPlain() : QString());
-    Text3->setPlainText(p.condition);
+    panel_.show(panelRowOf(rows_[size_t(index)]));
 }
 
 // ------------------------------------------------------------------ loading
 
-void frm合同收付款计划设置::loadPlan() {
+void frm合同收付款计划设置::readPlan() {
+    // No move of the grid's row while it is painted anew commits the panel.
+    panelRow_ = -1;
     rows_.clear();
+    listed_.reset();
     contract_.reset();
     try {
         // The contract as it stands when its plan is read: the plan's writes
         // hold it so.
         if (const auto c = contracts::reg::loadContractByNumber(db::Db::shared(), contractNumber()))
             contract_ = c->image;
-        rows_ = loadInstalments(db::Db::shared(), side_, contractNumber());
+        ListedPlan plan = loadListedPlan(db::Db::shared(), side_, contractNumber());
+        rows_ = std::move(plan.rows);
+        listed_ = std::move(plan.listed);
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
     }
     repaintGrid();
+}
+
+void frm合同收付款计划设置::reloadAfterRefusal() {
+    readPlan();
+    if (inAddMode())
+        return;  // the panel holds a new instalment's typing, no stored one
+    int index = -1;
+    for (size_t i = 0; i < rows_.size(); ++i)
+        if (panel_.isOf(panelRowOf(rows_[i])))
+            index = int(i);
+    if (index < 0) {
+        panel_.showStored(nullptr);
+        return;
+    }
+    MSFlexGrid1->setRow(index + 1);
+    const PanelInstalment stored = panelRowOf(rows_[size_t(index)]);
+    panel_.showStored(&stored);
+    panelRow_ = index;
+}
+
+void frm合同收付款计划设置::gridRowMoved() {
+    if (inAddMode() || panelRow_ < 0 || !panel_.typed())
+        return;
+    putPanelIntoGrid(false);
+}
+
+void frm合同收付款计划设置::loadPlan() {
+    readPlan();
     if (rows_.empty()) {
         Command2->setText(kAddPlan);
         Command2_Click();
@@ -354,20 +400,22 @@ void frm合同收付款计划设置::Command2_Click() {
     Command2->setText(kAddPlan);
 }
 
+void frm合同收付款计划设置::Command1_Click() { putPanelIntoGrid(true); }
+
 // Amounts are checked here, where the user can still correct them, so that
 // the grid only ever holds what 计划保存 can store.
-void frm合同收付款计划设置::Command1_Click() {
+bool frm合同收付款计划设置::putPanelIntoGrid(bool selectRow) {
     const QString title = core::programName();
     if (Text1->text().trimmed().isEmpty()) {
         dlg::MsgBox(u("请输入") + Label3->text() + u("！"), dlg::vbInformation, title);
         Text1->setFocus();
-        return;
+        return false;
     }
     const auto amount = Money::parseTyped(Text1->text());
     if (!amount) {
         dlg::MsgBox(Label3->text() + u("不是有效的金额（最多两位小数）"), dlg::vbInformation, title);
         Text1->setFocus();
-        return;
+        return false;
     }
     std::optional<Money> balance;
     if (!Text2->text().trimmed().isEmpty()) {
@@ -375,32 +423,47 @@ void frm合同收付款计划设置::Command1_Click() {
         if (!balance) {
             dlg::MsgBox(u("余额不是有效的金额（最多两位小数）"), dlg::vbInformation, title);
             Text2->setFocus();
-            return;
+            return false;
         }
     }
     // Outside add mode the panel writes back into the row it was filled
     // from, wherever the grid's current row has moved since.
     int index = panelRow_;
-    if (inAddMode()) {
+    const bool adding = inAddMode();
+    if (adding) {
         rows_.push_back({});
         index = static_cast<int>(rows_.size()) - 1;
         MSFlexGrid1->setRows(index + 2);
     } else if (index < 0 || index >= static_cast<int>(rows_.size())) {
-        return;
+        return false;
     }
-    PlanInstalment &p = rows_[index];
-    p.date = DTPicker1->Value();
+    PlanInstalment &p = rows_[size_t(index)];
+    // A row without a date keeps none unless the user chose one.
+    const bool dateChosen = adding || !panelDateNone_ || DTPicker1->Value() != panelDateShown_;
+    p.date = dateChosen ? DTPicker1->Value() : QDate();
     p.amount = *amount;
     p.balance = balance;
     p.condition = Text3->toPlainText();
     paintRow(index);
-    MSFlexGrid1->setRow(index + 1);
+    if (!adding) {
+        // The panel shows its row as the grid holds it now: nothing is typed.
+        const PanelInstalment now = panelRowOf(p);
+        panel_.show(now);
+    }
+    if (selectRow) {
+        const int keep = panelRow_;
+        panelRow_ = -1;
+        MSFlexGrid1->setRow(index + 1);
+        panelRow_ = keep;
+    }
+    return true;
 }
 
 void frm合同收付款计划设置::Command3_Click() {
     const int i = currentIndex();
     if (i < 0)
         return;
+    gridRowMoved();  // typing for the panel's own row goes there first
     const QString question = u("确定要删除") + dates::show(rows_[i].date) + u("的收/付款计划吗？");
     if (dlg::MsgBox(question, dlg::vbYesNo | dlg::vbExclamation, core::programName()) != dlg::vbYes)
         return;
@@ -415,7 +478,7 @@ void frm合同收付款计划设置::Command3_Click() {
             }
             if (r.kind == db::WriteResult::Kind::ChangedMeanwhile) {
                 kit::tellResult(r, u("合同%1的计划").arg(contractNumber()));
-                loadPlan();
+                reloadAfterRefusal();
                 return;
             }
         } catch (const db::DbError &e) {
@@ -423,6 +486,9 @@ void frm合同收付款计划设置::Command3_Click() {
             return;
         }
     }
+    panelRow_ = -1;  // refilled below from the row that becomes current
+    if (rows_[size_t(i)].image && listed_)
+        listed_ = listedWithout(*listed_, std::visit([](const auto &image) { return image.key(); }, *rows_[size_t(i)].image));
     rows_.erase(rows_.begin() + i);
     repaintGrid();
     if (rows_.empty()) {
@@ -437,12 +503,13 @@ void frm合同收付款计划设置::Command8_Click() {
     if (rows_.empty())
         return;
     try {
-        const db::WriteResult r = contract_ ? saveInstalments(db::Db::shared(), core::actingUser(), *contract_, side_, rows_)
-                                            : db::WriteResult::gone(u("合同%1").arg(contractNumber()));
+        const db::WriteResult r = contract_ && listed_
+                                      ? saveInstalments(db::Db::shared(), core::actingUser(), *contract_, side_, *listed_, rows_)
+                                      : db::WriteResult::gone(u("合同%1").arg(contractNumber()));
         if (!r.isDone()) {
             kit::tellResult(r, u("合同%1的计划").arg(contractNumber()));
             if (kit::isConflict(r))
-                loadPlan();
+                reloadAfterRefusal();
             return;
         }
     } catch (const db::DbError &e) {
@@ -450,8 +517,15 @@ void frm合同收付款计划设置::Command8_Click() {
         return;
     }
     const int current = MSFlexGrid1->Row();
+    const int panelRow = panelRow_;
+    panelRow_ = -1;
     repaintGrid();
     MSFlexGrid1->setRow(current);
+    panelRow_ = panelRow;
+    // The panel's row as the save stored it (its ID now), unless the user
+    // typed there after putting it into the grid.
+    if (!inAddMode() && panelRow_ >= 0 && panelRow_ < int(rows_.size()) && !panel_.typed())
+        panel_.showSaved(panelRowOf(rows_[size_t(panelRow_)]));
     dlg::MsgBox(u("计划保存完成"), dlg::vbOKOnly);
 }
 
@@ -461,21 +535,24 @@ void frm合同收付款计划设置::Command9_Click() {
     if (dlg::MsgBox(u("确定要删除吗？"), dlg::vbYesNo | dlg::vbExclamation, core::programName()) != dlg::vbYes)
         return;
     try {
-        const db::WriteResult r = contract_ ? clearInstalments(db::Db::shared(), core::actingUser(), *contract_, side_, rows_)
-                                            : db::WriteResult::gone(u("合同%1").arg(contractNumber()));
+        // The plan as listed: rows a long-term run no longer shows go too.
+        const db::WriteResult r = contract_ && listed_
+                                      ? clearInstalments(db::Db::shared(), core::actingUser(), *contract_, side_, *listed_)
+                                      : db::WriteResult::gone(u("合同%1").arg(contractNumber()));
         if (!r.isDone()) {
             kit::tellResult(r, QString(), dlg::vbInformation, core::programName());
             if (kit::isConflict(r))
-                loadPlan();
+                reloadAfterRefusal();
             return;
         }
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
         return;
     }
+    clearPanel();
+    listed_ = listedWithout(*listed_, std::nullopt);
     rows_.clear();
     repaintGrid();
-    clearPanel();
     Command2->setText(kAddPlan);
 }
 

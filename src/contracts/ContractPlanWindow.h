@@ -2,6 +2,7 @@
 #pragma once
 #include "contracts/ContractPlanData.h"
 #include "contracts/ContractPlanGeneration.h"
+#include "core/ShownRecord.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/ComboBox.h"
 #include "platform/ui/controls/DTPicker.h"
@@ -30,6 +31,17 @@
 // the contract amount as typed), sets DTPicker2 and DTPicker3 (the contract
 // period) and the caption before showing it. Generation takes the stored
 // contract amount, and refuses while the typed one differs from it.
+// The instalment the edit panel shows, named by its stored ID (none for a
+// row not stored yet): a refusal finds it again by that key.
+struct PanelInstalment {
+    struct Key {
+        QVariant id;
+        const QVariant &key() const { return id; }
+    };
+    contracts::PlanInstalment values;
+    std::optional<Key> image;
+};
+
 class frm合同收付款计划设置 : public Form {
 public:
     frm合同收付款计划设置();
@@ -96,6 +108,19 @@ private:
     void buildGenerationPanel();
     void decideSide();
     void loadPlan();
+    // The plan as stored, into the grid; the panel is left as it is.
+    void readPlan();
+    // After a refusal: the plan as stored, and the panel on its own
+    // instalment (by key) refilled from what is stored, keeping only what
+    // the user typed on it, or emptied when the instalment is gone.
+    void reloadAfterRefusal();
+    // Puts the panel into the grid (计划确定); false when its boxes are
+    // refused. `selectRow`: the grid's current row becomes the row written.
+    bool putPanelIntoGrid(bool selectRow);
+    // The grid's current row moved while the panel holds typing for its own
+    // row: the typing goes into that row, as 计划确定 puts it.
+    void gridRowMoved();
+    PanelInstalment panelRowOf(const contracts::PlanInstalment &p) const;
     void loadNodes();
     void paintRow(int index);
     void repaintGrid();
@@ -110,6 +135,14 @@ private:
     int panelRow_ = -1;  // the row the edit panel was filled from
     Money total_;        // the amount the generation panel plans
     std::vector<contracts::PlanInstalment> rows_;
+    // The stored plan as listed with rows_ (or left by the last save).
+    std::optional<contracts::InstalmentList> listed_;
+    // The edit panel's boxes, declared once.
+    kit::ShownRecord<PanelInstalment> panel_;
+    // The picker cannot show "no date": for a row without one it shows
+    // today, and 计划确定 keeps the row without a date unless it was changed.
+    bool panelDateNone_ = false;
+    QDate panelDateShown_;
     // The contract as read with its plan: every write holds it so.
     std::optional<db::Image<contracts::reg::RegisteredContract>> contract_;
     std::vector<contracts::PlanNode> nodes_;

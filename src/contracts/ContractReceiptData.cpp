@@ -26,13 +26,13 @@ const db::RecordShape &ReceiptPlanLine::shape() {
 }
 
 std::optional<ReceivableContract> loadReceivableContract(const db::Db &db, const QString &number) {
-    const auto rows = db.rows(QStringLiteral("SELECT ID, 合同编号, 合同名称, 对应部门, ") + ContractToReceive::shape().selectList() + QStringLiteral(" FROM 合同信息 WHERE 合同编号 = ?"),
+    const auto rows = db.rows(QStringLiteral("SELECT ID, 合同编号, 合同名称, 对应部门, 对方单位, ") + ContractToReceive::shape().selectList() + QStringLiteral(" FROM 合同信息 WHERE 合同编号 = ?"),
                               {number});
     if (rows.empty())
         return std::nullopt;
     const QSqlRecord &r = rows.front();
     return ReceivableContract{r.value(1).toString(), r.value(2).toString(), r.value(3).toString(),
-                              ContractToReceive::imageOf(r)};
+                              r.value(4).toString(), ContractToReceive::imageOf(r)};
 }
 
 std::vector<ReceiptPlanRow> readReceiptPlan(const db::Db &db, const QString &contractNumber) {

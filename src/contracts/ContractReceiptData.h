@@ -46,6 +46,7 @@ private:
 struct ReceivableContract {
     QString number, name;
     QString department;  // 对应部门
+    QString counterparty;  // 对方单位: the bill's payer
     std::optional<db::Image<ContractToReceive>> image;
 };
 std::optional<ReceivableContract> loadReceivableContract(const db::Db &db, const QString &number);

@@ -148,6 +148,9 @@ void frm合同收款::Combo1_Click() {
     }
     WidenGridColumnsToText(MSFlexGrid1, {0, 1, 2, 3, 4, 5});
     Text2->setText(c->payer);
+    // The total is this contract's: nothing ticked of it yet. A total left
+    // from the contract shown before would be booked on this one.
+    Text1[0]->setText(Money().toPlain());
 }
 
 // A change of bill type offers that type's books; a bill of another type's

@@ -213,7 +213,6 @@ void frm合同收款处理::open(const Contract &contract) {
     Text10->setText(contract.subjectCode);
     Text8->setText(contract.departmentCode + QLatin1Char(' ') + contract.departmentName);
     Text8->setProperty("Tag", contract.departmentCode);
-    Text5->setText(contract.payer);
     if (contract.planView) {
         for (QWidget *w : std::initializer_list<QWidget *>{Frame3, Command1, Command3, Command7, Command6})
             w->hide();
@@ -250,6 +249,8 @@ void frm合同收款处理::loadContent() {
         }
         Label1[16]->setText(QStringLiteral("合同总金额：") + planned.toPlain() + QStringLiteral("   应收余额：") +
                             balance.toPlain());
+        // The payer is the contract's as stored, never one a list read earlier.
+        Text5->setText(receivable_ ? receivable_->counterparty : QString());
         if (!Text10->text().isEmpty())
             applySubject(Text10->text());
         fillBooks();
@@ -423,16 +424,44 @@ void frm合同收款处理::clearBills() {
     Text4->clear();
 }
 
-void frm合同收款处理::fillHandlers() {
+void frm合同收款处理::fillHandlers(const QString &keep) {
     Combo4->Clear();
     handlers_ = contracts::readDepartmentHandlers(db::Db::shared(), department());
+    const QString wanted = keep.isEmpty() ? core::logon().LogonUserId : keep;
     int chosen = -1;
     for (const contracts::Handler &h : handlers_) {
         Combo4->AddItem(h.item());
-        if (h.id == core::logon().LogonUserId)
+        if (h.id == wanted)
             chosen = Combo4->NewIndex();
     }
     Combo4->setListIndex(chosen);
+}
+
+void frm合同收款处理::loadContentKeepingChoices() {
+    const QString handler = handlerId();
+    const QString method = Combo1->ListIndex() >= 0 ? Combo1->Text() : QString();
+    const BillBook *book = chosenBook();
+    const QString bookNumber = book ? book->number : QString();
+    const int billIndex = List1->ListIndex();
+    const QString billNumber = billIndex >= 0 && billIndex < int(bills_.size()) ? bills_[size_t(billIndex)].number : QString();
+    loadContent();
+    try {
+        fillHandlers(handler);
+    } catch (const db::DbError &e) {
+        tell(core::errorDescription(e));
+    }
+    if (!method.isEmpty())
+        Combo1->setListIndex(Combo1->findText(method));
+    for (int i = 0; !bookNumber.isEmpty() && i < int(books_.size()); ++i)
+        if (books_[size_t(i)].number == bookNumber) {
+            Combo5->setListIndex(i);
+            Combo5_Click();
+        }
+    for (int i = 0; !billNumber.isEmpty() && i < int(bills_.size()); ++i)
+        if (bills_[size_t(i)].number == billNumber) {
+            List1->setListIndex(i);
+            List1_Click();
+        }
 }
 
 const BillBook *frm合同收款处理::chosenBook() const {
@@ -579,15 +608,8 @@ void frm合同收款处理::Command1_Click() {
     if (!result) {
         Command1->setEnabled(true);
         kit::tellResult(result, QStringLiteral("票据") + bill.number);
-        if (kit::isConflict(result)) {
-            // The contract, its plan and the bills still free, as stored now.
-            const int chosen = Combo5->ListIndex();
-            loadContent();
-            if (chosen >= 0 && chosen < Combo5->ListCount()) {
-                Combo5->setListIndex(chosen);
-                Combo5_Click();
-            }
-        }
+        if (kit::isConflict(result))
+            loadContentKeepingChoices();
         return;
     }
     Label2->setText(QStringLiteral("处理完成"));

@@ -118,7 +118,12 @@ private:
     void applySubject(const QString &code);
     bool subjectUsable(bool bothMessages);
     void fillBooks();
-    void fillHandlers();
+    // The department's handlers, `keep` chosen where listed (the user
+    // otherwise).
+    void fillHandlers(const QString &keep = {});
+    // After a refusal: the contract as stored now, with the handler, method,
+    // book and bill the user chose still chosen where they still stand.
+    void loadContentKeepingChoices();
     void commitEditor();
     void hideEditor();
     void clearBills();

@@ -313,6 +313,12 @@ db::WriteResult finishInsert(const db::Db &db, const db::Image<RegisteredContrac
 
 }  // namespace
 
+std::optional<QString> typedNumberRefusal(const QString &typed) {
+    if (typed.trimmed() != typed)
+        return kNumberBlanks;
+    return door::newCode(typed, QStringLiteral("合同编号"), true).refusal;
+}
+
 QString numberTakenMessage(const QString &number) {
     return number + QStringLiteral("编号的合同已经存在，请输入其他的合同编号");
 }
@@ -345,8 +351,8 @@ db::WriteResult insertContractAsTyped(const db::Db &db, const core::ActingUser &
     };
     if (!typedNumber.isEmpty()) {
         number = typedNumber;
-        if (typedNumber.trimmed() != typedNumber)
-            return db::WriteResult::refused(kNumberBlanks);
+        if (const auto refusal = typedNumberRefusal(typedNumber))
+            return db::WriteResult::refused(*refusal);
         try {
             db::Transaction tx(db);
             if (auto refusal = refuseCodes())
@@ -431,7 +437,7 @@ QString categoryFixedMessage(const QString &storedCategory) {
 }
 
 db::WriteResult updateContract(const db::Db &db, const core::ActingUser &user,
-                               const db::Image<RegisteredContract> &asRead, const ContractEdit &e) {
+                               const db::Image<RegisteredContract> &asRead, const ContractEdit &e, Contract *saved) {
     db::GuardedWrite guard;
     if (const auto refusal = refuseValues(e))
         return *refusal;
@@ -455,7 +461,11 @@ db::WriteResult updateContract(const db::Db &db, const core::ActingUser &user,
         QString set = kEditColumns;
         set.replace(QStringLiteral(","), QStringLiteral(" = ?,"));
         set += QStringLiteral(" = ?, 合格供方代码 = CASE WHEN ? = 1 THEN ? ELSE 合格供方代码 END");
-        return setOn(db, held, set, values);
+        const db::WriteResult written = setOn(db, held, set, values);
+        if (written && saved)
+            if (std::optional<Contract> c = loadContract(db, asRead.key().toLongLong()))
+                *saved = std::move(*c);
+        return written;
     });
 }
 
@@ -566,6 +576,61 @@ db::WriteResult deleteHeld(const db::Db &db, const HeldContract &held, HoldRowsG
     return db::WriteResult::done();
 }
 
+// The register list's query: every column a list row shows.
+QString listSelect(bool companyWide) {
+    return QStringLiteral("SELECT 合同信息.ID, 合同编号, 合同名称, 对方单位, 对方开户行, 对方帐号, 合同金额, 合同签订日期,"
+                          " 合同生效日期, 合同期限, 合同终止日期, 合同中止日期, 合同状态, 签约人, 对方签约人, 对应续约合同编号,"
+                          " 提交日期, 流转结束日期, 流转通过, t.合同类型, t.合同类别, t.对应科目 FROM 合同信息 ") +
+           (companyWide ? QStringLiteral("JOIN") : QStringLiteral("LEFT JOIN")) +
+           QStringLiteral(" 合同类型 t ON t.合同类型编号 = 合同信息.合同类型");
+}
+
+// A row of listSelect, but its handle.
+void readListRow(const db::Db::Row &r, ListRow &row, db::SharedTexts &kinds, db::SharedTexts &parties) {
+    ListedContract &c = row.c;
+    c.id = r.value(0).toLongLong();
+    c.number = r.text(1);
+    c.name = r.text(2);
+    c.counterparty = r.sharedText(3, parties);
+    c.bank = r.sharedText(4, parties);
+    c.account = r.sharedText(5, parties);
+    if (!r.isNull(6))
+        c.amount = r.money(6);
+    c.signing = r.date(7);
+    c.effective = r.date(8);
+    c.term = r.sharedText(9, kinds);
+    c.end = r.date(10);
+    c.terminated = r.date(11);
+    c.state = r.sharedText(12, kinds);
+    c.ownSignatory = r.sharedText(13, kinds);
+    c.otherSignatory = r.sharedText(14, kinds);
+    c.renewedBy = r.text(15);
+    c.submitted = r.wallTime(16);
+    c.circulationEnded = r.wallTime(17);
+    if (!r.isNull(18))
+        c.passed = r.value(18).toInt() != 0;
+    row.typeName = r.sharedText(19, kinds);
+    row.category = r.sharedText(20, kinds);
+    row.subject = r.sharedText(21, kinds);
+}
+
+// Whether the contract's list row reads now as `listed` showed it, in every
+// column the list shows.
+bool stillAsListed(const db::Db &db, const ListRow &listed) {
+    std::optional<ListRow> now;
+    db::SharedTexts kinds, parties;
+    db.eachRow(listSelect(false) + QStringLiteral(" WHERE 合同信息.ID = ?"), {listed.c.id},
+               [&](const db::Db::Row &r) { readListRow(r, now.emplace(), kinds, parties); });
+    const auto shown = [](const ListRow &r) {
+        const ListedContract &c = r.c;
+        return std::tuple(c.id, c.number, c.name, c.counterparty, c.bank, c.account, c.amount, c.signing, c.effective,
+                          c.end, c.terminated, c.term, c.state, c.ownSignatory, c.otherSignatory, c.renewedBy,
+                          c.submitted.day, c.submitted.time, c.circulationEnded.day, c.circulationEnded.time, c.passed,
+                          r.typeName, r.category, r.subject);
+    };
+    return now && shown(*now) == shown(listed);
+}
+
 }  // namespace
 
 db::WriteResult deleteContract(const db::Db &db, const core::ActingUser &user,
@@ -576,14 +641,17 @@ db::WriteResult deleteContract(const db::Db &db, const core::ActingUser &user,
     });
 }
 
-db::WriteResult deleteContract(const db::Db &db, const core::ActingUser &user,
-                               const db::ListHandle<RegisteredContract> &listed) {
+db::WriteResult deleteContract(const db::Db &db, const core::ActingUser &user, const ListRow &listed) {
     db::GuardedWrite guard;
-    return onHeld(db, user, listed, ContractAction::DeleteFromList, [&](const HeldContract &held) {
+    if (!listed.c.handle)
+        return db::WriteResult::gone();
+    return onHeld(db, user, *listed.c.handle, ContractAction::DeleteFromList, [&](const HeldContract &held) {
         if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同信息 WHERE ID = ? AND ") + kNeverSubmitted,
                       {held.stored.value(QStringLiteral("ID"))})
                 .toInt() == 0)
             return db::WriteResult::refused(kSubmittedNoDelete);
+        if (!stillAsListed(db, listed))
+            return db::WriteResult::changedMeanwhile();
         return deleteHeld(db, held, &RegisteredContract::holdRowsGoingWith);
     });
 }
@@ -753,12 +821,7 @@ std::vector<ListRow> registerList(const db::Db &db, const ListQuery &q) {
     if (!filter.isEmpty())
         where << filter;
     // Company-wide, a contract whose type is gone is not listed.
-    QString sql = QStringLiteral(
-                      "SELECT 合同信息.ID, 合同编号, 合同名称, 对方单位, 对方开户行, 对方帐号, 合同金额, 合同签订日期,"
-                      " 合同生效日期, 合同期限, 合同终止日期, 合同中止日期, 合同状态, 签约人, 对方签约人, 对应续约合同编号,"
-                      " 提交日期, 流转结束日期, 流转通过, t.合同类型, t.合同类别, t.对应科目 FROM 合同信息 ") +
-                  (q.companyWide ? QStringLiteral("JOIN") : QStringLiteral("LEFT JOIN")) +
-                  QStringLiteral(" 合同类型 t ON t.合同类型编号 = 合同信息.合同类型");
+    QString sql = listSelect(q.companyWide);
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" ORDER BY 合同信息.合同编号");
@@ -776,32 +839,8 @@ std::vector<ListRow> registerList(const db::Db &db, const ListQuery &q) {
     db::SharedTexts kinds, parties;
     db.eachRow(sql, values, [&out, &kinds, &parties](const db::Db::Row &r) {
         ListRow &row = out.emplace_back();
-        ListedContract &c = row.c;
-        c.id = r.value(0).toLongLong();
-        c.number = r.text(1);
-        c.name = r.text(2);
-        c.counterparty = r.sharedText(3, parties);
-        c.bank = r.sharedText(4, parties);
-        c.account = r.sharedText(5, parties);
-        if (!r.isNull(6))
-            c.amount = r.money(6);
-        c.signing = r.date(7);
-        c.effective = r.date(8);
-        c.term = r.sharedText(9, kinds);
-        c.end = r.date(10);
-        c.terminated = r.date(11);
-        c.state = r.sharedText(12, kinds);
-        c.ownSignatory = r.sharedText(13, kinds);
-        c.otherSignatory = r.sharedText(14, kinds);
-        c.renewedBy = r.text(15);
-        c.submitted = r.wallTime(16);
-        c.circulationEnded = r.wallTime(17);
-        if (!r.isNull(18))
-            c.passed = r.value(18).toInt() != 0;
-        c.handle = RegisteredContract::handleOf(c.id);
-        row.typeName = r.sharedText(19, kinds);
-        row.category = r.sharedText(20, kinds);
-        row.subject = r.sharedText(21, kinds);
+        readListRow(r, row, kinds, parties);
+        row.c.handle = RegisteredContract::handleOf(row.c.id);
     });
     if (out.size() < out.capacity() / 2)
         out.shrink_to_fit();

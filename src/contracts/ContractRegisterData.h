@@ -44,8 +44,7 @@ private:
     friend std::vector<ListRow> registerList(const db::Db &, const ListQuery &);
     friend std::vector<db::ListHandle<RegisteredContract>> contractsRenewedBy(const db::Db &, const QString &);
     friend db::WriteResult deleteContract(const db::Db &, const core::ActingUser &, const db::Image<RegisteredContract> &);
-    friend db::WriteResult deleteContract(const db::Db &, const core::ActingUser &,
-                                          const db::ListHandle<RegisteredContract> &);
+    friend db::WriteResult deleteContract(const db::Db &, const core::ActingUser &, const ListRow &);
 };
 
 // The contracts that name the contract of `number` as the one they renew
@@ -162,6 +161,12 @@ QString numberTakenMessage(const QString &number);
 // A number is looked up as typed: blanks around it would make it another
 // contract's number to the eye.
 inline const QString kNumberBlanks = QStringLiteral("合同编号的前后不能有空格");
+// Why a typed contract number cannot name a new contract: blanks around it
+// (kNumberBlanks), or what the code door refuses in any code that names a
+// record (door::newCode: a blank, quote or symbol inside, a character that
+// shows as nothing or as another), so that no two contracts look alike and
+// a window that cuts a caption at its first blank finds the number whole.
+std::optional<QString> typedNumberRefusal(const QString &typed);
 // The refusal of a type deleted since it was chosen.
 QString typeGoneMessage(const QString &typeCode);
 
@@ -190,8 +195,11 @@ QString supplierGoneMessage(const QString &supplierCode);
 // submitted (and still as read), its values checked as the insert's. Its type keeps its category (付款合同 or
 // 收款合同) while the contract has plan instalments: they would vanish from
 // the plan window of the other category.
+// `saved` (when given) gets the contract as the write left it, read before
+// it committed: the editor's image of it.
 db::WriteResult updateContract(const db::Db &db, const core::ActingUser &user,
-                               const db::Image<RegisteredContract> &asRead, const ContractEdit &e);
+                               const db::Image<RegisteredContract> &asRead, const ContractEdit &e,
+                               Contract *saved = nullptr);
 // Whether the contract has instalments in a receipt or payment plan (its
 // type's category is then fixed).
 bool hasInstalments(const db::Db &db, const QString &number);
@@ -232,10 +240,10 @@ using contracts::kSubmittedNoDelete;
 // read.
 db::WriteResult deleteContract(const db::Db &db, const core::ActingUser &user,
                                const db::Image<RegisteredContract> &asRead);
-// The list deletes the contract of its row, whatever it holds now, while it
-// was never submitted.
-db::WriteResult deleteContract(const db::Db &db, const core::ActingUser &user,
-                               const db::ListHandle<RegisteredContract> &listed);
+// The list deletes the contract of its row as the list showed it, while it
+// was never submitted: a contract whose listed columns (its type's name,
+// category and subject included) changed meanwhile is ChangedMeanwhile.
+db::WriteResult deleteContract(const db::Db &db, const core::ActingUser &user, const ListRow &listed);
 
 // ------------------------------------------------------------- countersign
 

@@ -408,9 +408,8 @@ void frm合同管理::Command5_Click() {
         // Another workstation may have submitted it meanwhile: the statement
         // refuses then, and the list shows what is stored.
         const QString number = r->c.number;
-        if (r->c.handle)
-            kit::tellResult(deleteContract(db::Db::shared(), core::actingUser(), *r->c.handle),
-                            QStringLiteral("合同%1").arg(number), dlg::vbOKOnly);
+        kit::tellResult(deleteContract(db::Db::shared(), core::actingUser(), *r), QStringLiteral("合同%1").arg(number),
+                        dlg::vbOKOnly);
         合同列表();
     } catch (const db::DbError &e) {
         core::showProgramNamedError(e);

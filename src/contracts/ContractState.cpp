@@ -47,6 +47,7 @@ QString actionText(A a) {
     case A::EditFiling: return QStringLiteral("修改合同档案");
     case A::FilingPlan: return QStringLiteral("修改收付款计划、履行计划和电子文档");
     case A::EditRegister: return QStringLiteral("修改合同、合同资料及其计划");
+    case A::Attach: return QStringLiteral("上传或删除合同附件");
     case A::Submit: return QStringLiteral("提交会签或审批");
     case A::Sign: return QStringLiteral("签订");
     case A::PutIntoEffect: return QStringLiteral("生效");
@@ -69,23 +70,23 @@ const QString kNumberColumn = QStringLiteral("合同编号");
 
 const ContractStates &contractStates() {
     static const ContractStates table{
-        {S::Entering, {A::EditRegister, A::Submit, A::Void, A::Delete, A::DeleteFromList, A::CheckCompletion}},
-        {S::InCirculation, {A::CheckCompletion}},
-        {S::NotPassed, {A::CheckCompletion}},
-        {S::Passed, {A::Sign, A::Void, A::Delete, A::CheckCompletion}},
-        {S::Signed, {A::PutIntoEffect, A::CheckCompletion}},
-        {S::Filed, {A::EditFiling, A::FilingPlan, A::Terminate, A::Renew, A::DeleteFromList, A::CheckCompletion}},
-        {S::NotYetInForce, {A::EditFiling, A::Terminate, A::Renew, A::DeleteFromList, A::CheckCompletion}},
+        {S::Entering, {A::Attach, A::EditRegister, A::Submit, A::Void, A::Delete, A::DeleteFromList, A::CheckCompletion}},
+        {S::InCirculation, {A::Attach, A::CheckCompletion}},
+        {S::NotPassed, {A::Attach, A::CheckCompletion}},
+        {S::Passed, {A::Attach, A::Sign, A::Void, A::Delete, A::CheckCompletion}},
+        {S::Signed, {A::Attach, A::PutIntoEffect, A::CheckCompletion}},
+        {S::Filed, {A::Attach, A::EditFiling, A::FilingPlan, A::Terminate, A::Renew, A::DeleteFromList, A::CheckCompletion}},
+        {S::NotYetInForce, {A::Attach, A::EditFiling, A::Terminate, A::Renew, A::DeleteFromList, A::CheckCompletion}},
         {S::InForce,
-         {A::EditFiling, A::Terminate, A::Renew, A::DeleteFromList, A::Pay, A::Receive, A::CheckCompletion}},
-        {S::InEffectUnmarked, {A::Terminate, A::CheckCompletion}},
+         {A::Attach, A::EditFiling, A::Terminate, A::Renew, A::DeleteFromList, A::Pay, A::Receive, A::CheckCompletion}},
+        {S::InEffectUnmarked, {A::Attach, A::Terminate, A::CheckCompletion}},
         // A terminated contract still settles what it owes and is owed.
         {S::Terminated,
-         {A::EditFiling, A::Renew, A::LinkRenewal, A::DeleteFromList, A::Pay, A::Receive, A::CheckCompletion}},
-        {S::CompletedOpen, {A::EditFiling, A::FilingPlan, A::DeleteFromList, A::CheckCompletion}},
-        {S::Completed, {A::EditFiling, A::DeleteFromList, A::CheckCompletion}},
+         {A::Attach, A::EditFiling, A::Renew, A::LinkRenewal, A::DeleteFromList, A::Pay, A::Receive, A::CheckCompletion}},
+        {S::CompletedOpen, {A::Attach, A::EditFiling, A::FilingPlan, A::DeleteFromList, A::CheckCompletion}},
+        {S::Completed, {A::Attach, A::EditFiling, A::DeleteFromList, A::CheckCompletion}},
         {S::Voided, {A::DeleteFromList}},
-        {S::NoState, {A::EditFiling, A::DeleteFromList, A::CheckCompletion}},
+        {S::NoState, {A::Attach, A::EditFiling, A::DeleteFromList, A::CheckCompletion}},
     };
     return table;
 }

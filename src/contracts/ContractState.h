@@ -37,8 +37,9 @@ enum class ContractState {
 enum class ContractAction {
     EditFiling,       // the filing window's save of a stored contract, with its documents
     FilingPlan,       // the filing window's plan rows, milestones and stored documents
-    EditRegister,     // the register editor's save, its attachments (and the attachment window's: what the
-                      // countersign agrees to stays as it was agreed), plans and performance plan
+    EditRegister,     // the register editor's save, its attachments, plans and performance plan
+    Attach,           // the attachment window's uploads and deletes (合同附件): for a contract in any state
+                      // but voided, the documents of its countersign and performance included
     Submit,           // submission for countersign, direct approval
     Sign,
     PutIntoEffect,

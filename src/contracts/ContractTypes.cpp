@@ -28,7 +28,10 @@ TypeEdit stored(const TypeEdit &e) {
 // Why the edit cannot be stored, or nothing: what the window requires, a
 // category of the two, a subject that exists, a code and a name no other
 // type has.
-std::optional<QString> editRefusal(const db::Db &db, const TypeEdit &e, qint64 exceptId) {
+// `keptPrefix`: the 字 the type already holds, kept even where another type
+// shares it.
+std::optional<QString> editRefusal(const db::Db &db, const TypeEdit &e, qint64 exceptId,
+                                   const QString &keptPrefix = {}) {
     if (e.code.isEmpty())
         return QStringLiteral("合同类型编号不能为空！");
     if (e.name.isEmpty())
@@ -42,7 +45,23 @@ std::optional<QString> editRefusal(const db::Db &db, const TypeEdit &e, qint64 e
                                                       " WHERE (合同类型编号 = ? OR 合同类型 = ?) AND ID <> ?"),
                                        {e.code, e.name, exceptId}))
         return r.value(0).toString() == e.code ? kCodeTaken : kNameTaken;
+    // Automatic contract numbers begin with the type's 字: two types of one
+    // 字 would number their contracts alike.
+    if (!e.prefix.isEmpty() && e.prefix != keptPrefix)
+        for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT 合同类型编号 FROM 合同类型 WHERE 字 = ? AND ID <> ?"),
+                                           {e.prefix, exceptId}))
+            return prefixTakenMessage(e.prefix, r.value(0).toString());
     return std::nullopt;
+}
+
+// The type of that ID as listTypes reads it, read inside the write that
+// saved it: what the window shows and holds after its own save.
+void readSaved(const db::Db &db, qint64 id, TypeRow *saved) {
+    if (!saved)
+        return;
+    for (TypeRow &t : listTypes(db))
+        if (t.id == id)
+            *saved = std::move(t);
 }
 
 // A new category must not hide plan rows: 收款合同 show their receipt plans
@@ -166,7 +185,7 @@ std::vector<TypeRow> listTypes(const db::Db &db) {
     return out;
 }
 
-db::WriteResult insertType(const db::Db &db, const core::ActingUser &user, const TypeEdit &edit) {
+db::WriteResult insertType(const db::Db &db, const core::ActingUser &user, const TypeEdit &edit, TypeRow *saved) {
     db::GuardedWrite guard;
     TypeEdit e = stored(edit);
     const door::Checked code = door::newCode(edit.code, QStringLiteral("合同类型编号"));
@@ -185,12 +204,13 @@ db::WriteResult insertType(const db::Db &db, const core::ActingUser &user, const
     // window shows them, since no type of the code stood until now.
     db::lockRow(db, kStepTable, QStringLiteral("合同类型编号"), e.code, db::Lock::Update);
     db.execAffected(QStringLiteral("DELETE FROM 合同类型流转路径设置 WHERE 合同类型编号 = ?"), {e.code});
+    readSaved(db, id, saved);
     tx.commit();
     return db::WriteResult::done(id);
 }
 
 db::WriteResult updateType(const db::Db &db, const core::ActingUser &user, const db::Image<ContractTypeRecord> &asRead,
-                           const TypeEdit &edit) {
+                           const TypeEdit &edit, TypeRow *saved) {
     db::GuardedWrite guard;
     db::Transaction tx(db);
     const db::HoldOutcome held = holdType(db, user, asRead);
@@ -200,7 +220,7 @@ db::WriteResult updateType(const db::Db &db, const core::ActingUser &user, const
     const QString code = codeOf(held);
     TypeEdit e = stored(edit);
     e.code = code;  // never changed
-    if (const auto why = editRefusal(db, e, asRead.key().toLongLong()))
+    if (const auto why = editRefusal(db, e, asRead.key().toLongLong(), storedRow.value(QStringLiteral("字")).toString()))
         return db::WriteResult::refused(*why);
     if (e.category != storedRow.value(QStringLiteral("合同类别")).toString())
         if (const auto why = categoryChangeRefusal(db, code, e.category))
@@ -212,6 +232,7 @@ db::WriteResult updateType(const db::Db &db, const core::ActingUser &user, const
     db::lockRow(db, kStepTable, QStringLiteral("合同类型编号"), code, db::Lock::Update);
     db.execAffected(QStringLiteral("UPDATE 合同类型流转路径设置 SET 单级流转 = ? WHERE 合同类型编号 = ?"),
                     {e.single ? 1 : 0, code});
+    readSaved(db, asRead.key().toLongLong(), saved);
     tx.commit();
     return db::WriteResult::done();
 }

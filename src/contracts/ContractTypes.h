@@ -41,6 +41,9 @@ inline const QString kTypeInUse = QStringLiteral("合同信息表中存在此类
 inline const QString kPostInPath = QStringLiteral("此岗位信息已存在！");
 inline const QString kCodeTaken = QStringLiteral("合同类型编号已存在！");
 inline const QString kNameTaken = QStringLiteral("合同类型已存在！");
+inline QString prefixTakenMessage(const QString &prefix, const QString &typeCode) {
+    return QStringLiteral("合同编号字“%1”已被合同类型“%2”使用！").arg(prefix, typeCode);
+}
 
 inline const QString kReceiptContract = QStringLiteral("收款合同");
 inline const QString kPaymentContract = QStringLiteral("付款合同");
@@ -60,14 +63,17 @@ struct TypeEdit {
     QString code, name, category, subject, prefix;
     bool single = false;
 };
-// Done with the new ID as its value.
-db::WriteResult insertType(const db::Db &db, const core::ActingUser &user, const TypeEdit &e);
+// Done with the new ID as its value. `saved` (when given) gets the type as
+// the write left it, read before it committed. A 字 another type uses is
+// refused, here and in updateType.
+db::WriteResult insertType(const db::Db &db, const core::ActingUser &user, const TypeEdit &e,
+                           TypeRow *saved = nullptr);
 // Updates the type as the window read it (ChangedMeanwhile or Gone when
 // another workstation changed or deleted it since); never changes the code.
 // A change of category is refused while a contract of the type holds plan
 // rows of the other direction: the plan windows would no longer show them.
 db::WriteResult updateType(const db::Db &db, const core::ActingUser &user, const db::Image<ContractTypeRecord> &asRead,
-                           const TypeEdit &e);
+                           const TypeEdit &e, TypeRow *saved = nullptr);
 // Refused while a contract is of the type; takes the type's path with it.
 db::WriteResult deleteType(const db::Db &db, const core::ActingUser &user, const db::Image<ContractTypeRecord> &asRead);
 

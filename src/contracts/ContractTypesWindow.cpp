@@ -150,6 +150,7 @@ frm合同类型设置::frm合同类型设置() {
     StatusBar1 = new StatusBar(this);
     StatusBar1->AddPanel(QString(), sbrDate, 1200);
     StatusBar1->AddPanel(QString(), sbrTime, 800);
+    declareTypeBoxes();
 }
 
 void frm合同类型设置::Form_Load() {
@@ -174,13 +175,18 @@ qint64 frm合同类型设置::rowId(FlexGrid *g, int row) const {
     return ok ? id : 0;
 }
 
-void frm合同类型设置::ClearTypeFields() {
-    editedType_.clear();
-    Text1->clear();
-    Text2->clear();
-    Text3->clear();
-    Combo1->setListIndex(-1);
+void frm合同类型设置::declareTypeBoxes() {
+    editedType_.text(Text1, &ct::TypeRow::code);
+    editedType_.text(Text2, &ct::TypeRow::name);
+    editedType_.choice(Combo1, &ct::TypeRow::category);
+    editedType_.text(Text4, &ct::TypeRow::prefix);
+    editedType_.text(Text3, [](const ct::TypeRow &t) { return (t.subject + QLatin1Char(' ') + t.subjectName).trimmed(); });
+    editedType_.check(Check1, &ct::TypeRow::single);
 }
+
+// A new type starts from empty: never with the 字 or the single-level choice
+// of the type shown before.
+void frm合同类型设置::ClearTypeFields() { editedType_.showNone(); }
 
 void frm合同类型设置::writeTypeRow(int row, const ct::TypeRow &t) {
     const QStringList cells{QString::number(row), t.code, t.name, t.category, t.prefix,
@@ -216,7 +222,7 @@ bool frm合同类型设置::tellTypeWrite(const db::WriteResult &r, const QStrin
     if (kit::tellResult(r, what, dlg::vbInformation, core::programName()))
         return true;
     if (kit::isConflict(r))
-        FillTypeGrid();
+        showTypesAsStored();
     return false;
 }
 
@@ -224,11 +230,40 @@ bool frm合同类型设置::tellStepWrite(const db::WriteResult &r) {
     if (kit::tellResult(r, u("会签环节"), dlg::vbInformation, core::programName()))
         return true;
     if (kit::isConflict(r))
-        FillTypePathGrid();
+        showPathAsStored();
     return false;
 }
 
 void frm合同类型设置::FillTypeGrid() {
+    paintTypeGrid();
+    if (types_.empty()) {
+        Command2->setText(kNew);
+        Command2_Click();
+        return;
+    }
+    MSFlexGrid1->setRow(MSFlexGrid1->Rows() - 1);
+    MSFlexGrid1_Click();
+}
+
+void frm合同类型设置::showTypesAsStored() {
+    paintTypeGrid();
+    const int listed = editedType_.indexIn(types_);
+    editedType_.showStoredFrom(types_);
+    if (listed < 0) {
+        // The type is gone: nothing of it stays to be written.
+        MSFlexGrid2->setRows(1);
+        steps_.clear();
+        path_.reset();
+        clearStepPanel();
+        Frame2->setEnabled(false);
+        return;
+    }
+    MSFlexGrid1->setRow(listed + 1);
+    MSFlexGrid1->setColSel(MSFlexGrid1->Cols() - 1);
+    showPathAsStored();
+}
+
+void frm合同类型设置::paintTypeGrid() {
     types_.clear();
     try {
         types_ = ct::listTypes(db::Db::shared());
@@ -239,28 +274,15 @@ void frm合同类型设置::FillTypeGrid() {
     MSFlexGrid1->setRows(1 + int(types.size()));
     for (int i = 0; i < int(types.size()); ++i)
         writeTypeRow(i + 1, types[size_t(i)]);
-    if (types.empty()) {
-        Command2->setText(kNew);
-        Command2_Click();
-        return;
-    }
-    MSFlexGrid1->setRow(MSFlexGrid1->Rows() - 1);
-    MSFlexGrid1_Click();
 }
 
 void frm合同类型设置::MSFlexGrid1_Click() {
-    ClearTypeFields();
-    const int row = MSFlexGrid1->Row();
-    const ct::TypeRow *listed = typeAt(row);
-    if (!listed)
+    const ct::TypeRow *listed = typeAt(MSFlexGrid1->Row());
+    if (!listed) {
+        ClearTypeFields();
         return;
-    editedType_.fill(*listed);
-    Text1->setText(MSFlexGrid1->TextMatrix(row, 1));
-    Text2->setText(MSFlexGrid1->TextMatrix(row, 2));
-    Combo1->setListIndex(Combo1->findText(MSFlexGrid1->TextMatrix(row, 3)));
-    Text4->setText(MSFlexGrid1->TextMatrix(row, 4));
-    Text3->setText(MSFlexGrid1->TextMatrix(row, 5).trimmed());
-    Check1->setValue(MSFlexGrid1->TextMatrix(row, 6) == u("是") ? 1 : 0);
+    }
+    editedType_.show(*listed);
     MSFlexGrid1->setColSel(MSFlexGrid1->Cols() - 1);
     Text1->setEnabled(false);
     if (Text2->isVisible())
@@ -309,27 +331,26 @@ void frm合同类型设置::Command1_Click() {
         // A change goes to the type the panel was filled from, as read then.
         if (!adding && !editedType_.holds())
             return;
-        const db::WriteResult r = adding ? ct::insertType(db, core::actingUser(), e)
-                                         : ct::updateType(db, core::actingUser(), editedType_.image(), e);
+        // The row as the write left it, with the subject's name, read inside
+        // the write: the image of the next one.
+        ct::TypeRow saved;
+        const db::WriteResult r = adding ? ct::insertType(db, core::actingUser(), e, &saved)
+                                         : ct::updateType(db, core::actingUser(), editedType_.image(), e, &saved);
         if (!tellTypeWrite(r, u("合同类型“") + e.code + u("”")))
             return;
-        const qint64 id = adding ? r.value.toLongLong() : editedType_.row().id;
-        // The row as stored, with the subject's name, read again as the
-        // image of the next write.
-        for (const ct::TypeRow &t : ct::listTypes(db))
-            if (t.id == id) {
-                const int listed = adding ? -1 : editedType_.indexIn(types_);
-                const int row = listed >= 0 ? listed + 1 : MSFlexGrid1->Rows();
-                if (listed < 0) {
-                    MSFlexGrid1->setRows(row + 1);
-                    types_.push_back(t);
-                } else {
-                    types_[size_t(listed)] = t;
-                }
-                writeTypeRow(row, t);
-                MSFlexGrid1->setRow(row);
-                editedType_.fill(t);
+        if (saved.image) {
+            const int listed = adding ? -1 : editedType_.indexIn(types_);
+            const int row = listed >= 0 ? listed + 1 : MSFlexGrid1->Rows();
+            if (listed < 0) {
+                MSFlexGrid1->setRows(row + 1);
+                types_.push_back(saved);
+            } else {
+                types_[size_t(listed)] = saved;
             }
+            writeTypeRow(row, saved);
+            MSFlexGrid1->setRow(row);
+            editedType_.showSaved(saved);
+        }
         if (adding) {
             Text1->setEnabled(false);
             Text2->setFocus();
@@ -489,17 +510,13 @@ void frm合同类型设置::Command9_Click() {
         if (!tellStepWrite(r)) {
             // A type changed or deleted meanwhile is read again with the list.
             if (kit::isConflict(r) && enteringStep())
-                FillTypeGrid();
+                showTypesAsStored();
             return;
         }
         const qint64 id = enteringStep() ? r.value.toLongLong() : shownId;
         Command6->setText(kNew);
         FillTypePathGrid();
-        for (int row = 1; row < MSFlexGrid2->Rows(); ++row)
-            if (rowId(MSFlexGrid2, row) == id) {
-                MSFlexGrid2->setRow(row);
-                MSFlexGrid2_Click();
-            }
+        selectStep(id);
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
     }
@@ -533,9 +550,47 @@ void frm合同类型设置::Command32_Click(int index) {
         core::showProgramNamedDescription(e);
     }
     FillTypePathGrid();
-    for (int row = 1; row < MSFlexGrid2->Rows(); ++row)
+    selectStep(id);
+}
+
+bool frm合同类型设置::selectStep(qint64 id) {
+    for (int row = 1; id != 0 && row < MSFlexGrid2->Rows(); ++row)
         if (rowId(MSFlexGrid2, row) == id) {
             MSFlexGrid2->setRow(row);
             MSFlexGrid2_Click();
+            return true;
         }
+    return false;
+}
+
+void frm合同类型设置::clearStepPanel() {
+    editedStep_.clear();
+    Text13->clear();
+    Text14->clear();
+    Check2->setValue(0);
+}
+
+void frm合同类型设置::showPathAsStored() {
+    const qint64 shown = editedStep_.holds() ? editedStep_.row().id : 0;
+    if (enteringStep()) {
+        // A step being entered stays as typed, numbered after the path as
+        // stored now.
+        const QString department = Text13->text(), post = Combo5->Text();
+        const int right = Check2->Value();
+        FillTypePathGrid();
+        if (!enteringStep()) {
+            Command6->setText(kNew);
+            Command6_Click();
+        }
+        Text13->setText(department);
+        Combo5->setListIndex(Combo5->findText(post));
+        Check2->setValue(right);
+        return;
+    }
+    FillTypePathGrid();
+    if (selectStep(shown))
+        return;
+    // The step shown is gone: the panel shows none, not the last one.
+    clearStepPanel();
+    Command6->setText(kNew);
 }

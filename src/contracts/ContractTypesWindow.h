@@ -2,6 +2,7 @@
 #pragma once
 #include "contracts/ContractTypes.h"
 #include "core/FormKit.h"
+#include "core/ShownRecord.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/ComboBox.h"
 #include "platform/ui/controls/FlexGrid.h"
@@ -52,8 +53,19 @@ protected:
     void Form_Load() override;
 
 private:
+    void declareTypeBoxes();
     void ClearTypeFields();
     void FillTypeGrid();
+    void paintTypeGrid();
+    // After a refusal: the list and the path as stored, the type and the
+    // step the panels showed still selected by key (or the panel emptied
+    // when it is gone), typing kept only on the type shown.
+    void showTypesAsStored();
+    void showPathAsStored();
+    void clearStepPanel();
+    // Selects the path's step of that ID and fills its panel; false when it
+    // is not listed.
+    bool selectStep(qint64 id);
     void FillTypePathGrid();
     void showStepFields(int row);
     void writeTypeRow(int row, const contracts::types::TypeRow &t);
@@ -73,7 +85,7 @@ private:
     std::vector<contracts::types::TypeStep> steps_;  // the path grid's rows
     // The type and the step the panels were filled from, as read: what their
     // 确定 writes; the path shown is the edited type's.
-    kit::EditedRow<contracts::types::TypeRow> editedType_;
+    kit::ShownRecord<contracts::types::TypeRow> editedType_;
     kit::EditedRow<contracts::types::TypeStep> editedStep_;
     // The path as read with them: its deletes and moves renumber the others.
     std::optional<db::ListImage<contracts::types::TypePathStep>> path_;

@@ -102,6 +102,43 @@ frm合同流转信息::frm合同流转信息() {
     MSFlexGrid1->setColWidth(7, 0);
     placeTw(MSFlexGrid1, 100, 250, 7900, 1850);
     StatusBar1 = core::addUserStatusBar(this);
+
+    using C = contracts::reg::Contract;
+    const auto of = [](auto field) {
+        return [field](const InTrayContract &r) { return r.contract ? QString(std::invoke(field, *r.contract)) : QString(); };
+    };
+    const auto dateOf = [](QDate C::*field) {
+        return [field](const InTrayContract &r) { return r.contract ? ymd((*r.contract).*field) : QString(); };
+    };
+    const auto codeAndName = [](QString C::*code, QString contracts::circulation::ContractNames::*name) {
+        return [code, name](const InTrayContract &r) {
+            return r.contract ? (*r.contract).*code + QLatin1Char(' ') + r.names.*name : QString();
+        };
+    };
+    shown_.text(Text1, &InTrayContract::number);
+    shown_.text(Text2, of(&C::name));
+    shown_.text(Text14, codeAndName(&C::typeCode, &cc::ContractNames::typeName));
+    shown_.text(Text17, dateOf(&C::signing));
+    shown_.text(Text18, dateOf(&C::effective));
+    shown_.text(Text3, [](const InTrayContract &r) { return r.contract ? r.contract->term + r.contract->termUnit : QString(); });
+    shown_.text(Text19, dateOf(&C::end));
+    shown_.text(Text20, dateOf(&C::terminated));
+    shown_.text(Text15, of(&C::state));
+    shown_.check(Check1, [](const InTrayContract &r) { return r.contract && r.contract->qualified; });
+    shown_.text(Text16, codeAndName(&C::supplierCode, &cc::ContractNames::supplierName));
+    shown_.text(Text4, of(&C::counterparty));
+    shown_.text(Text5, of(&C::bank));
+    shown_.text(Text6, of(&C::account));
+    shown_.text(Text7, codeAndName(&C::department, &cc::ContractNames::departmentName));
+    shown_.text(Text8, of(&C::ownSignatory));
+    shown_.text(Text9, of(&C::otherSignatory));
+    shown_.text(Text10, [](const InTrayContract &r) {
+        if (!r.contract)
+            return QString();
+        return r.contract->amount ? r.contract->amount->toHashDot() : QStringLiteral("0.00");
+    });
+    shown_.text(Text11, of(&C::terms));
+    shown_.text(Text12, [](const InTrayContract &) { return QString(); });
 }
 
 void frm合同流转信息::Form_Load() {
@@ -130,12 +167,18 @@ const cc::InTrayEntry *frm合同流转信息::chosen() const {
     return i >= 0 && i < int(entries_.size()) ? &entries_[size_t(i)] : nullptr;
 }
 
+// Every detail box, the state, supplier and qualified mark included: none
+// of them may go on showing the contract chosen before.
 void frm合同流转信息::ClearContractDetails() {
-    for (QLineEdit *b : {Text1, Text2, Text3, Text4, Text5, Text6, Text7, Text8, Text9, Text10, Text12, Text14, Text17,
-                         Text18, Text19, Text20})
-        b->clear();
-    Text11->clear();
+    shown_.showNone();
     Text13->clear();
+}
+
+void frm合同流转信息::showNoEntry() {
+    ClearContractDetails();
+    MSFlexGrid1->setRows(1);
+    Command3->setEnabled(false);
+    Command4->setEnabled(false);
 }
 
 void frm合同流转信息::List1_Click() {
@@ -143,34 +186,16 @@ void frm合同流转信息::List1_Click() {
     if (!e)
         return;
     ClearContractDetails();
-    Text1->setText(e->number);
+    InTrayContract shown{e->number, std::nullopt, {}};
     try {
         const db::Db db = db::Db::shared();
-        const auto c = contracts::reg::loadContractByNumber(db, e->number);
-        if (c) {
-            const cc::ContractNames names = cc::contractNames(db, e->number);
-            Text2->setText(c->name);
-            Text14->setText(c->typeCode + QLatin1Char(' ') + names.typeName);
-            Text17->setText(ymd(c->signing));
-            Text18->setText(ymd(c->effective));
-            Text3->setText(c->term + c->termUnit);
-            Text19->setText(ymd(c->end));
-            Text20->setText(ymd(c->terminated));
-            Text15->setText(c->state);
-            Check1->setValue(c->qualified ? 1 : 0);
-            Text16->setText(c->supplierCode + QLatin1Char(' ') + names.supplierName);
-            Text4->setText(c->counterparty);
-            Text5->setText(c->bank);
-            Text6->setText(c->account);
-            Text7->setText(c->department + QLatin1Char(' ') + names.departmentName);
-            Text8->setText(c->ownSignatory);
-            Text9->setText(c->otherSignatory);
-            Text10->setText(c->amount ? c->amount->toHashDot() : QStringLiteral("0.00"));
-            Text11->setPlainText(c->terms);
-        }
+        shown.contract = contracts::reg::loadContractByNumber(db, e->number);
+        if (shown.contract)
+            shown.names = cc::contractNames(db, e->number);
     } catch (const db::DbError &err) {
         core::showProgramNamedDescription(err);
     }
+    shown_.show(shown);
     FillOpinionGrid();
     Command3->setEnabled(true);
     Command4->setEnabled(true);
@@ -230,26 +255,29 @@ void frm合同流转信息::answer(cc::Answer a) {
     // Not answered: the post is no longer the user's (given to another,
     // ended), or the record was answered meanwhile (another entry of the same
     // posts, another workstation) or the circulation ended. He is told which
-    // with the contract still shown, the list is read again so that no
-    // decision is taken twice, and the opinion typed stays in its box, to be
-    // used again or copied.
+    // with the contract still shown, and the list is read again so that no
+    // decision is taken twice. The entry stays chosen by its record, shown as
+    // stored, with the opinion typed for it; when it is no longer listed no
+    // entry is chosen, and the opinion stays in its box only to be copied:
+    // it never goes with another entry (choosing one empties the box).
     kit::tellResult(r, u("合同“") + entry.number + u("”的会签"), dlg::vbInformation);
-    const QString typed = r.isDone() ? QString() : Text13->toPlainText();
-    ClearContractDetails();
-    MSFlexGrid1->setRows(1);
-    if (r.isDone()) {
-        List1->RemoveItem(index);
-        entries_.erase(entries_.begin() + index);
-    } else {
+    if (!r.isDone()) {
+        const QString typed = Text13->toPlainText();
+        showNoEntry();
         FillInTrayList();
+        for (int i = 0; i < int(entries_.size()); ++i)
+            if (entries_[size_t(i)].recordId == entry.recordId)
+                List1->setListIndex(i);
+        Text13->setPlainText(typed);
+        return;
     }
-    if (List1->ListCount() > 0) {
+    showNoEntry();
+    List1->RemoveItem(index);
+    entries_.erase(entries_.begin() + index);
+    if (List1->ListCount() > 0)
         List1->setListIndex(0);
-    } else {
-        Command3->setEnabled(false);
-        Command4->setEnabled(false);
-    }
-    Text13->setPlainText(typed);
+    else
+        showNoEntry();
 }
 
 void frm合同流转信息::Command6_Click() {

@@ -1,6 +1,8 @@
 // frm合同流转信息: the countersign in-tray of the logged-on user.
 #pragma once
 #include "contracts/ContractCirculation.h"
+#include "contracts/ContractRegisterData.h"
+#include "core/ShownRecord.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/FlexGrid.h"
 #include "platform/ui/controls/ListBox.h"
@@ -13,6 +15,13 @@
 #include <QPushButton>
 
 class StatusBar;
+
+// The contract the details show, with the names beside its codes.
+struct InTrayContract {
+    QString number;
+    std::optional<contracts::reg::Contract> contract;  // none when it is not there
+    contracts::circulation::ContractNames names;
+};
 
 // Lists the contracts waiting for an answer of a post the user holds, shows
 // the chosen one with every answer so far, and records the user's agreement
@@ -49,8 +58,12 @@ private:
     void FillInTrayList();
     void FillOpinionGrid();
     void ClearContractDetails();
+    // No entry chosen: nothing of the last one shown, nothing to answer.
+    void showNoEntry();
     void answer(contracts::circulation::Answer a);
     const contracts::circulation::InTrayEntry *chosen() const;
 
     std::vector<contracts::circulation::InTrayEntry> entries_;
+    // Every detail box of the chosen contract, declared once.
+    kit::ShownRecord<InTrayContract> shown_;
 };

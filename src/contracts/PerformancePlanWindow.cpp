@@ -50,6 +50,15 @@ frm合同履行计划::frm合同履行计划() {
 
     buildEditLayout();
     buildCheckLayout();
+
+    panelNode_.text(Text1, &PerformanceNode::stage);
+    panelNode_.text(Text2, &PerformanceNode::requirement);
+    panelNode_.text(Text3, [](const PerformanceNode &n) { return dates::show(n.deadline); });
+    checkedNode_.text(Text5, &PerformanceNode::completion);
+    checkedNode_.text(Text6, &PerformanceNode::checker);
+    // A milestone not checked yet shows today, as the window opens with.
+    checkedNode_.date(DTPicker1, &PerformanceNode::checked, [] { return QDate::currentDate(); });
+    checkedNode_.other([this](const PerformanceNode *n) { Command5->setEnabled(n != nullptr); });
 }
 
 void frm合同履行计划::buildEditLayout() {
@@ -181,27 +190,31 @@ void frm合同履行计划::leaveAddMode() {
 
 // ------------------------------------------------------------------ edit mode
 
+// A panel that holds no milestone (a new one being typed) keeps its typing.
 void frm合同履行计划::reloadAfterRefusal() {
     load();
-    if (panelNode_.takeStoredFrom(nodes_))
-        showPanelNode();
-    if (checkedNode_.takeStoredFrom(nodes_))
-        showCheckedNode();
+    if (panelNode_.holds())
+        panelNode_.showStoredFrom(nodes_);
+    if (checkedNode_.holds())
+        checkedNode_.showStoredFrom(nodes_);
 }
 
-// The edit panel shows the milestone it holds, as read; nothing while it
-// holds none.
-void frm合同履行计划::showPanelNode() {
-    const bool holds = panelNode_.holds();
-    Text1->setText(holds ? panelNode_.row().stage : QString());
-    Text2->setPlainText(holds ? panelNode_.row().requirement : QString());
-    Text3->setText(holds ? dates::show(panelNode_.row().deadline) : QString());
+// A panel holding typing for its milestone lets it go for another only when
+// the user says so; otherwise the grid goes back to the panel's row.
+bool frm合同履行计划::mayTakeAnother(kit::ShownRecord<PerformanceNode> &panel, FlexGrid *grid, int index) {
+    if (!panel.holds() || panel.isOf(nodes_[size_t(index)]) || !panel.typed() ||
+        kit::mayDiscardInput(u("节点“%1”").arg(panel.row().stage)))
+        return true;
+    if (const int own = panel.indexIn(nodes_); own >= 0)
+        grid->setRow(own + 1);
+    return false;
 }
 
 void frm合同履行计划::MSFlexGrid1_Click() {
     if (const int i = currentIndex(MSFlexGrid1); i >= 0) {
-        panelNode_.fill(nodes_[i]);
-        showPanelNode();
+        if (!mayTakeAnother(panelNode_, MSFlexGrid1, i))
+            return;
+        panelNode_.show(nodes_[i]);
         MSFlexGrid1->setCol(0);
         MSFlexGrid1->setColSel(MSFlexGrid1->Cols() - 1);
     }
@@ -210,8 +223,7 @@ void frm合同履行计划::MSFlexGrid1_Click() {
 }
 
 void frm合同履行计划::Command3_Click() {
-    panelNode_.clear();
-    showPanelNode();
+    panelNode_.showNone();
     if (!inAddMode()) {
         enterAddMode();
         return;
@@ -275,7 +287,7 @@ void frm合同履行计划::Command1_Click() {
             reloadAfterRefusal();
             return;
         }
-        panelNode_.fill(saved);
+        panelNode_.showSaved(saved);
         if (const int i = panelNode_.indexIn(nodes_); i >= 0) {
             nodes_[size_t(i)] = std::move(saved);
             paintEditRow(i);
@@ -309,7 +321,7 @@ void frm合同履行计划::Command4_Click() {
         return;
     }
     if (panelNode_.isOf(n))
-        panelNode_.clear();
+        panelNode_.showNone();
     nodes_.erase(nodes_.begin() + i);
     MSFlexGrid1->setRows(static_cast<int>(nodes_.size()) + 1);
     for (int k = i; k < static_cast<int>(nodes_.size()); ++k)
@@ -325,22 +337,11 @@ void frm合同履行计划::Command2_Click() { Unload(); }
 
 // ------------------------------------------------------------------ check mode
 
-// The check panel shows the milestone it holds, as read.
-void frm合同履行计划::showCheckedNode() {
-    const bool holds = checkedNode_.holds();
-    Text5->setPlainText(holds ? checkedNode_.row().completion : QString());
-    Text6->setText(holds ? checkedNode_.row().checker : QString());
-    if (holds && checkedNode_.row().checked.isValid())
-        DTPicker1->setValue(checkedNode_.row().checked);
-    Command5->setEnabled(holds);
-}
-
 void frm合同履行计划::MSFlexGrid2_Click() {
     const int i = currentIndex(MSFlexGrid2);
-    if (i < 0)
+    if (i < 0 || !mayTakeAnother(checkedNode_, MSFlexGrid2, i))
         return;
-    checkedNode_.fill(nodes_[i]);
-    showCheckedNode();
+    checkedNode_.show(nodes_[i]);
     MSFlexGrid2->setCol(0);
     MSFlexGrid2->setColSel(MSFlexGrid2->Cols() - 1);
 }
@@ -368,7 +369,7 @@ void frm合同履行计划::Command5_Click() {
             reloadAfterRefusal();
             return;
         }
-        checkedNode_.fill(saved);
+        checkedNode_.showSaved(saved);
         if (const int i = checkedNode_.indexIn(nodes_); i >= 0) {
             nodes_[size_t(i)] = std::move(saved);
             paintCheckRow(i);

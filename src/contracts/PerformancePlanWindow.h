@@ -2,6 +2,7 @@
 #pragma once
 #include "contracts/PerformancePlanData.h"
 #include "core/FormKit.h"
+#include "core/ShownRecord.h"
 #include "platform/ui/controls/DTPicker.h"
 #include "platform/ui/controls/FlexGrid.h"
 #include "platform/ui/controls/PictureBox.h"
@@ -65,20 +66,20 @@ private:
     void enterAddMode();
     void leaveAddMode();
     int currentIndex(FlexGrid *grid) const;
-    void showPanelNode();
-    void showCheckedNode();
     // After a refusal: the list as stored, and each panel its milestone as
     // stored (emptied when it is gone).
     void reloadAfterRefusal();
+    bool mayTakeAnother(kit::ShownRecord<contracts::PerformanceNode> &panel, FlexGrid *grid, int index);
 
     bool editMode_ = true;
     std::vector<contracts::PerformanceNode> nodes_;
     // The contract as read with its plan: every write holds it so.
     std::optional<db::Image<contracts::reg::RegisteredContract>> contract_;
     // The milestones taken into the edit panel and into the check panel by a
-    // click, as read: what their 确定 writes, compared as read then.
-    kit::EditedRow<contracts::PerformanceNode> panelNode_;
-    kit::EditedRow<contracts::PerformanceNode> checkedNode_;
+    // click, as read, with every box of each panel: what their 确定 writes,
+    // compared as read then. Nothing of one milestone stays for the next.
+    kit::ShownRecord<contracts::PerformanceNode> panelNode_;
+    kit::ShownRecord<contracts::PerformanceNode> checkedNode_;
 };
 
 namespace contracts {

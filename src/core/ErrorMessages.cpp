@@ -3,8 +3,6 @@
 #include "core/DatabaseAdvice.h"
 #include "platform/ui/dialogs/Dialogs.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
 
 namespace core {
 
@@ -31,11 +29,7 @@ void showDescription(const QString &description) {
     dlg::MsgBox(description, dlg::vbInformation, QStringLiteral("系统提示"));
 }
 
-QString programName() {
-    const QString path = QCoreApplication::applicationFilePath();
-    const QString base = QFileInfo(path).completeBaseName();
-    return base.isEmpty() ? QStringLiteral("tessaly") : base;
-}
+QString programName() { return dlg::kDefaultTitle; }
 
 QString numberAndDescription(const db::DbError &e) {
     if (e.isRefusal())

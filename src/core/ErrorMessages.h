@@ -38,6 +38,9 @@ bool attempt(F &&action, void (*show)(const db::DbError &) = showDescriptionErro
 QString numberedErrorText(const db::DbError &e);
 // The number, one blank and the description.
 QString numberAndDescription(const db::DbError &e);
+// The program's name where a box is titled with it: the system's own name,
+// as its main window is captioned, whatever the file the program was started
+// from is called (its lower-case binary, a test program).
 QString programName();
 
 }  // namespace core

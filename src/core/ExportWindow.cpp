@@ -259,6 +259,10 @@ bool core::mayWriteOver(const QString &path, const QString &question) {
 }
 
 std::optional<QString> core::withEnding(const QString &typed, const QString &ending, const QString &question) {
+    if (!typed.isEmpty() && QFileInfo(typed).completeBaseName().isEmpty()) {
+        dlg::MsgBox(QStringLiteral("请确定输出的文件名"), dlg::vbOKOnly, core::programName());
+        return std::nullopt;
+    }
     if (typed.isEmpty() || !QFileInfo(typed).suffix().isEmpty())
         return typed;
     const QString path = typed + ending;

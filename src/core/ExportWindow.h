@@ -27,7 +27,9 @@ bool mayWriteOver(const QString &path, const QString &question = QString());
 // ending gets `ending` (".pdf"), so that the desktop knows what opens it.
 // A save dialog asked only about the name as typed, so the file of the
 // completed name, when there, is asked about first (mayWriteOver). Nothing
-// when the user says no; an empty name or one with an ending as it is.
+// when the user says no, and nothing after "请确定输出的文件名" for a path
+// that names a folder and no file ("…/share/", or only an ending: the file
+// would be a hidden ".xlsx"); an empty name or one with an ending as it is.
 std::optional<QString> withEnding(const QString &typed, const QString &ending, const QString &question = QString());
 }  // namespace core
 

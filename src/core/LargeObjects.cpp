@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <array>
+#include <cerrno>
 #include <optional>
 #include <unistd.h>
 
@@ -25,6 +26,20 @@ namespace {
 struct FileError {
     QString description;
 };
+
+// Opens the file to be read, leaving errno as the system set it when it
+// could not.
+bool openForReading(QFile &f) {
+    errno = 0;
+    return f.open(QIODevice::ReadOnly);
+}
+
+// A file openForReading could not open, said in Chinese (the toolkit's own
+// reason is English), with the system's reason while errno holds it.
+QString openFailureText(const QString &path) {
+    const QString why = files::systemErrorText(errno);
+    return QStringLiteral("无法打开文件“%1”%2").arg(QDir::toNativeSeparators(path), why.isEmpty() ? QString() : QStringLiteral("：") + why);
+}
 
 struct LargeObjectColumn {
     const char *table;
@@ -155,18 +170,24 @@ std::optional<files::CheckedPath> storableFile(const QString &path, QString &ref
 
 }  // namespace
 
-std::optional<QString> attachmentFileRefusal(const QString &path) {
+std::optional<QString> storableFileRefusal(const QString &path) {
     QString refusal;
     const std::optional<files::CheckedPath> file = storableFile(path, refusal);
     if (!file)
         return refusal;
     QFile f(file->openable());
-    if (!f.open(QIODevice::ReadOnly))
-        return f.errorString() + QStringLiteral("：") + path;
-    if (f.size() == 0)
-        return QStringLiteral("文件为空，不能上传：%1").arg(path);
+    if (!openForReading(f))
+        return openFailureText(path);
     if (f.size() > kLargeObjectLimit)
         return fileTooLargeText(path, f.size());
+    return std::nullopt;
+}
+
+std::optional<QString> attachmentFileRefusal(const QString &path) {
+    if (const auto refusal = storableFileRefusal(path))
+        return refusal;
+    if (QFileInfo(path).size() == 0)
+        return QStringLiteral("文件为空，不能上传：%1").arg(path);
     return std::nullopt;
 }
 
@@ -183,7 +204,7 @@ bool SaveFieldToFile(const LargeObjectField &field, const QString &path) {
         if (!files::writeOwnerOnly(
                 *to, [&](QIODevice &file) { db::readLargeValue(db, at, [&](const QByteArray &piece) { file.write(piece); }); },
                 &error))
-            throw FileError{error + QStringLiteral("：") + path};
+            throw FileError{error};
         return true;
     } catch (const db::DbError &e) {
         showSaveError(core::errorDescription(e));
@@ -206,8 +227,8 @@ std::optional<QString> appendFileToField(const db::Db &db, const db::Held &row, 
     if (!file)
         return refusal;
     QFile f(file->openable());
-    if (!f.open(QIODevice::ReadOnly))
-        return f.errorString() + QStringLiteral("：") + path;
+    if (!openForReading(f))
+        return openFailureText(path);
     const qint64 length = f.size();
     if (length > kLargeObjectLimit)
         return fileTooLargeText(path, length);

@@ -32,10 +32,14 @@ inline constexpr qint64 kLargeObjectChunk = 2048;
 inline constexpr qint64 kLargeObjectLimit = 200 * 1024 * 1024;
 // "文件“name”有 N MB，超过了 200 MB 的上限，不能存入数据库。"
 QString fileTooLargeText(const QString &path, qint64 size);
-// Why the file at `path` cannot be stored as an attachment, told before a
-// byte of it is read: it is a file of the open database (db::databaseFileRefusal,
-// told before it is opened), it cannot be opened, it is empty, or it is larger
-// than kLargeObjectLimit. Nothing when it can.
+// Why the file at `path` cannot be stored at all, told before a byte of it
+// is read: it is a file of the open database (db::databaseFileRefusal, told
+// before it is opened), not a file, it cannot be opened (the system's reason
+// said in Chinese), or it is larger than kLargeObjectLimit. Nothing when it
+// can; an empty file can, and stores an empty value.
+std::optional<QString> storableFileRefusal(const QString &path);
+// The same, and an empty file refused: for the windows that store no empty
+// photo or document.
 std::optional<QString> attachmentFileRefusal(const QString &path);
 
 // True for the large-object columns that the system keeps: 照片 of 员工照片,

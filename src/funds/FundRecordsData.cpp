@@ -430,8 +430,18 @@ bool hasLaterRecord(const db::Db &db, const RecordFamily &f, const QString &fund
                 .isNull();
 }
 
+// The record as the write left it, with its details, read inside it.
 template <class F>
-db::WriteResult insertRecord(const db::Db &db, const core::ActingUser &user, const NewRecord &given) {
+void keepSaved(const db::Db &db, qint64 id, SavedRecord<F> *saved) {
+    if (!saved)
+        return;
+    saved->record = loadRecord<F>(db, id);
+    saved->details = saved->record ? loadRecordDetails<F>(db, saved->record->number) : std::vector<RecordDetail<F>>{};
+}
+
+template <class F>
+db::WriteResult insertRecord(const db::Db &db, const core::ActingUser &user, const NewRecord &given,
+                             SavedRecord<F> *saved) {
     db::GuardedWrite guard;
     const RecordFamily &f = F::family();
     NewRecord r = given;
@@ -441,14 +451,17 @@ db::WriteResult insertRecord(const db::Db &db, const core::ActingUser &user, con
     return db::writeWithNewNumber(db, recordNumbering(f),
                                   [&](db::NumberTaker &n) {
                                       return core::writeActing(db, user, recordRight(f), [&](const core::Actor &actor) {
-                                          return insertOnce(db, f, r, n, actor.employeeId);
+                                          db::WriteResult done = insertOnce(db, f, r, n, actor.employeeId);
+                                          if (done)
+                                              keepSaved<F>(db, done.value.toList().value(0).toLongLong(), saved);
+                                          return done;
                                       });
                                   });
 }
 
 template <class F>
 db::WriteResult updateRecord(const db::Db &db, const core::ActingUser &user, const db::Image<FundRecord<F>> &record,
-                             const RecordChange<F> &c) {
+                             const RecordChange<F> &c, SavedRecord<F> *saved) {
     db::GuardedWrite guard;
     const RecordFamily &f = F::family();
     std::vector<Money> shares;
@@ -494,6 +507,7 @@ db::WriteResult updateRecord(const db::Db &db, const core::ActingUser &user, con
                                         .arg(f.detailTable, f.shareColumn, db.dialect().now());
         for (const RecordDetail<F> &s : c.shares)
             db.exec(updateShare, {money(s.share), actor.employeeId, s.image->key()});
+        keepSaved<F>(db, record.key().toLongLong(), saved);
         return db::WriteResult::done();
     });
 }
@@ -519,9 +533,10 @@ db::WriteResult deleteRecord(const db::Db &db, const core::ActingUser &user, con
     template std::vector<RecordListRow<F>> loadRecordsOfYear<F>(const db::Db &, int);                                  \
     template std::optional<RecordListRow<F>> loadRecord<F>(const db::Db &, qint64);                                    \
     template std::vector<RecordDetail<F>> loadRecordDetails<F>(const db::Db &, const QString &);                       \
-    template db::WriteResult insertRecord<F>(const db::Db &, const core::ActingUser &, const NewRecord &);             \
+    template db::WriteResult insertRecord<F>(const db::Db &, const core::ActingUser &, const NewRecord &,              \
+                                             SavedRecord<F> *);                                                        \
     template db::WriteResult updateRecord<F>(const db::Db &, const core::ActingUser &, const db::Image<FundRecord<F>> &, \
-                                             const RecordChange<F> &);                                                 \
+                                             const RecordChange<F> &, SavedRecord<F> *);                               \
     template db::WriteResult deleteRecord<F>(const db::Db &, const core::ActingUser &, const db::Image<FundRecord<F>> &);
 TESSALY_RECORD_FAMILY(families::ResearchReceipts)
 TESSALY_RECORD_FAMILY(families::SpecialReceipts)

@@ -228,8 +228,18 @@ QString recordNumber(qint64 serial);
 // allocations also when the budget row is not in the started plan of the
 // budget year or the date lies outside that year. Gone: the fund no longer
 // exists.
+//
+// The insert and the change fill `saved`, when given, with the record and
+// its details as they left them, read inside their transaction (a reading
+// after the commit could hold another workstation's change as theirs).
 template <class F>
-db::WriteResult insertRecord(const db::Db &db, const core::ActingUser &user, const NewRecord &r);
+struct SavedRecord {
+    std::optional<RecordListRow<F>> record;
+    std::vector<RecordDetail<F>> details;
+};
+template <class F>
+db::WriteResult insertRecord(const db::Db &db, const core::ActingUser &user, const NewRecord &r,
+                             SavedRecord<F> *saved = nullptr);
 
 // Changes date, amount and shares of the record as it was read in one
 // transaction, only while it is its fund's latest record and it and its
@@ -239,7 +249,7 @@ db::WriteResult insertRecord(const db::Db &db, const core::ActingUser &user, con
 // not a valid date or lies after the fund's end, as the insert refuses it.
 template <class F>
 db::WriteResult updateRecord(const db::Db &db, const core::ActingUser &user, const db::Image<FundRecord<F>> &record,
-                             const RecordChange<F> &c);
+                             const RecordChange<F> &c, SavedRecord<F> *saved = nullptr);
 
 // Deletes the record as it was read with its details in one transaction,
 // only while it is its fund's latest record.

@@ -4,6 +4,7 @@
 #include "core/Connection.h"
 #include "core/ErrorMessages.h"
 #include "core/FormKit.h"
+#include "core/ShownRecord.h"
 #include "core/KeyFilters.h"
 #include "core/LogonContext.h"
 #include "core/UserStatusBar.h"
@@ -216,6 +217,13 @@ void FundRecordsForm<F>::connectEvents() {
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
     connect(MSFlexGrid2, &FlexGrid::Click, this, [this] { MSFlexGrid2_Click(); });
     connect(MSFlexGrid2, &FlexGrid::Scroll, this, [this] { Text5->hide(); });
+    // The share box closes when the grid's current row leaves its row (a
+    // press released outside, the arrow keys): a share typed next reaches no
+    // other subject. Its own Enter moves on and opens it again.
+    kit::onRowMove(MSFlexGrid2, this, [this](int, int) {
+        Text5->hide();
+        shareRow_ = 0;
+    });
     connect(TreeView1, &TreeView::NodeClick, this, [this](Node *n) { takeFund(n); });
     connect(MonthView1, &MonthView::DateClick, this, [this](const QDate &d) {
         Text1->setText(dates::show(d));
@@ -704,7 +712,12 @@ void FundRecordsForm<F>::takeCategory(Node *node) {
 
 template <class F>
 void FundRecordsForm<F>::到位记录列表(const QString &number) {
-    details_ = loadRecordDetails<F>(db::Db::shared(), number);
+    showRecordDetails(loadRecordDetails<F>(db::Db::shared(), number));
+}
+
+template <class F>
+void FundRecordsForm<F>::showRecordDetails(std::vector<funds::RecordDetail<F>> details) {
+    details_ = std::move(details);
     shareEntered_.assign(details_.size(), true);
     detailsStored_ = true;
     showDetails();
@@ -772,7 +785,8 @@ void FundRecordsForm<F>::MSFlexGrid2_Click() {
 template <class F>
 void FundRecordsForm<F>::openEditor(bool useDefault) {
     MSFlexGrid2->setCol(dShare);
-    const size_t i = size_t(MSFlexGrid2->Row() - 1);
+    shareRow_ = MSFlexGrid2->Row();
+    const size_t i = size_t(shareRow_ - 1);
     Text5->setGeometry(MSFlexGrid2->x() + tw(MSFlexGrid2->CellLeft()), MSFlexGrid2->y() + tw(MSFlexGrid2->CellTop()),
                        tw(MSFlexGrid2->CellWidth()), tw(MSFlexGrid2->CellHeight()));
     if (shareEntered_[i] || !useDefault) {
@@ -794,8 +808,10 @@ void FundRecordsForm<F>::Text5_KeyPress(int &keyAscii) {
         return;
     }
     keyAscii = 0;
-    const size_t i = size_t(MSFlexGrid2->Row() - 1);
-    if (i >= details_.size())
+    // The row the box was opened over, whatever the grid's current row is.
+    const int row = shareRow_;
+    const size_t i = size_t(row - 1);
+    if (row < 1 || i >= details_.size())
         return;
     const QString text = Text5->text().trimmed();
     if (text.isEmpty()) {
@@ -810,10 +826,10 @@ void FundRecordsForm<F>::Text5_KeyPress(int &keyAscii) {
         details_[i].share = *m;
         shareEntered_[i] = true;
     }
-    MSFlexGrid2->setTextMatrix(MSFlexGrid2->Row(), dShare, shareEntered_[i] ? details_[i].share.toGrouped() : QString());
+    MSFlexGrid2->setTextMatrix(row, dShare, shareEntered_[i] ? details_[i].share.toGrouped() : QString());
     showDetailTotals();
-    if (MSFlexGrid2->Row() < MSFlexGrid2->Rows() - 1) {
-        MSFlexGrid2->setRow(MSFlexGrid2->Row() + 1);
+    if (row < MSFlexGrid2->Rows() - 1) {
+        MSFlexGrid2->setRow(row + 1);
         openEditor(true);
     } else {
         Text5->hide();
@@ -890,28 +906,15 @@ void FundRecordsForm<F>::saveNew(const QDate &date, Money amount) {
     for (const SubjectShare &s : details_)
         r.shares.emplace_back(s.code, s.share);
     r.source = source_;
-    const db::WriteResult result = insertRecord<F>(db::Db::shared(), core::actingUser(), r);
-    if (!told(result, texts_.fundWord + fund_.code))
+    SavedRecord<F> saved;
+    const db::WriteResult result = insertRecord<F>(db::Db::shared(), core::actingUser(), r, &saved);
+    if (!told(result, texts_.fundWord + fund_.code) || !saved.record)
         return;
-    const QVariantList made = result.value.toList();
-    Row row;
-    row.number = made.value(1).toString();
-    row.date = date;
-    row.amount = amount;
-    row.fund = fund_;
-    row.planNumber = source_.planNumber;
-    row.categoryCode = source_.categoryCode;
-    row.categoryName = source_.categoryName;
-    row.itemCode = source_.itemCode;
-    row.itemName = source_.itemName;
-    // The record as stored: what a further change compares.
-    if (const std::optional<Row> stored = loadRecord<F>(db::Db::shared(), made.value(0).toLongLong()))
-        row = *stored;
+    // The record as its insert left it: what a further change compares.
+    const Row &row = *saved.record;
     appendListRow(row);
-    editing_.fill(row);
     MSFlexGrid1->setRow(MSFlexGrid1->Rows() - 1);
-    Text4->setText(row.number);
-    到位记录列表(row.number);
+    showSaved(saved);
     setStatus(QStringLiteral("修改记录"));
     shownInput_ = panelInput();
     Command7->hide();
@@ -932,23 +935,32 @@ void FundRecordsForm<F>::saveChange(const QDate &date, Money amount) {
     c.date = date;
     c.amount = amount;
     c.shares = details_;
-    const db::WriteResult result = updateRecord<F>(db::Db::shared(), core::actingUser(), editing_.image(), c);
-    if (!told(result, family_.recordWord + QStringLiteral("记录") + asRead.number))
+    SavedRecord<F> saved;
+    const db::WriteResult result = updateRecord<F>(db::Db::shared(), core::actingUser(), editing_.image(), c, &saved);
+    if (!told(result, family_.recordWord + QStringLiteral("记录") + asRead.number) || !saved.record)
         return;
-    // The record as stored: what the list shows and a further change compares.
-    Row record = asRead;
-    if (const std::optional<Row> stored = loadRecord<F>(db::Db::shared(), asRead.id())) {
-        record = *stored;
-    } else {
-        record.date = date;
-        record.amount = amount;
-    }
-    editing_.fill(record);
+    // The record as its change left it: what the list shows and a further
+    // change compares.
+    const Row &record = *saved.record;
     if (const int row = listRowOf(record.id())) {
         list_[size_t(row - 1)] = record;
         fillListRow(row, record);
     }
-    到位记录列表(record.number);
+    showSaved(saved);
+}
+
+// The panel after its own save: every box and the details from what the
+// save wrote, read inside its transaction.
+template <class F>
+void FundRecordsForm<F>::showSaved(const SavedRecord<F> &saved) {
+    const Row &record = *saved.record;
+    editing_.fill(record);
+    fund_ = record.fund;
+    Text4->setText(record.number);
+    Text3->setText(record.fund.text());
+    Text1->setText(dates::show(record.date));
+    Text2->setText(record.amount.toPlain());
+    showRecordDetails(saved.details);
     shownInput_ = panelInput();
 }
 

@@ -97,6 +97,8 @@ public:
     void 获取未终止课题();
     void 获取年度预算计划经费类别(int year);
     void 到位记录列表(const QString &number);
+    void showRecordDetails(std::vector<funds::RecordDetail<F>> details);
+    void showSaved(const funds::SavedRecord<F> &saved);
     Money 合计() const;
 
     void Command1_Click();
@@ -160,6 +162,7 @@ private:
     std::vector<Row> list_;
     std::vector<Detail> details_;
     std::vector<bool> shareEntered_;
+    int shareRow_ = 0;  // the detail row the share box was opened over
     bool detailsStored_ = false;  // the details are a saved record's, not the fund's plan
     funds::FundRef fund_;
     funds::BudgetSource source_;

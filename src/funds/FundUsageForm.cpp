@@ -189,19 +189,28 @@ void FundUsageForm::Combo1_Click() {
     if (i < 0 || i >= int(funds_.size()))
         return;
     const funds::UsageFund &f = funds_[size_t(i)];
+    clearShownFund();
     if (config_.showsLeader)
         Label1[3]->setText(QStringLiteral("负责人：") + f.leader);
     try {
-        if (config_.mayOpen && !config_.mayOpen(db::Db::shared(), f.code)) {
-            MSFlexGrid1->setRows(1);
+        if (config_.mayOpen && !config_.mayOpen(db::Db::shared(), f.code))
             return;
-        }
         shownFund_ = f.code;
         showUsage(ledger::planUsage(db::Db::shared(), config_.kind, f.code));
     } catch (const db::DbError &e) {
         MSFlexGrid1->setRedraw(true);
         core::showNumberedError(e);
     }
+}
+
+// Nothing of the fund shown before stays over the next one: its figures,
+// its detail panel and the fund the panel's lines would be read for.
+void FundUsageForm::clearShownFund() {
+    Picture3->hide();
+    MSFlexGrid2->setRows(1);
+    MSFlexGrid1->setRows(1);
+    usage_.clear();
+    shownFund_.clear();
 }
 
 void FundUsageForm::showUsage(const std::vector<ledger::SubjectUsage> &rows) {

@@ -69,6 +69,7 @@ private:
     void buildDetailPanel();
     void connectEvents();
     void showUsage(const std::vector<ledger::SubjectUsage> &rows);
+    void clearShownFund();
     void placePanel();
     void fitColumns(FlexGrid *g, const std::vector<int> &units);
     QString chosenFund() const;

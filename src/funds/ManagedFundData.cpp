@@ -60,7 +60,8 @@ QVariantList headerValues(const Fund &f) {
     return {f.name, asTyped(f.source), f.start, db::orNull(f.end), db::orNull(f.unit), QVariant::fromValue(f.amount)};
 }
 
-db::WriteResult insertOnce(const db::Db &db, const core::ActingUser &user, const Fund &f, db::NumberTaker &number) {
+db::WriteResult insertOnce(const db::Db &db, const core::ActingUser &user, const Fund &f, db::NumberTaker &number,
+                           Fund *saved) {
     return core::writeActing(db, user, fundRight(), [&](const core::Actor &) {
         const db::NewNumber n = number.take();
         if (numberHook())
@@ -70,6 +71,8 @@ db::WriteResult insertOnce(const db::Db &db, const core::ActingUser &user, const
         db.execAffected(QStringLiteral("INSERT INTO DG代管经费信息 (代管名称, 经费来源, 开始日期, 终止日期, 说明, 代管经费, "
                                        "代管编号, 流水号) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                         values);
+        if (saved)
+            *saved = *loadFund(db, n.text);
         return db::WriteResult::done(n.text);
     });
 }
@@ -203,17 +206,17 @@ std::optional<Fund> loadFund(const db::Db &db, const QString &number) {
     return f;
 }
 
-db::WriteResult insertFund(const db::Db &db, const core::ActingUser &user, const Fund &f) {
+db::WriteResult insertFund(const db::Db &db, const core::ActingUser &user, const Fund &f, Fund *saved) {
     db::GuardedWrite guard;
     if (const auto refusal = amountAtDoor(f.amount, QStringLiteral("代管经费")))
         return *refusal;
     return db::refuseTooLongText([&] {
-        return db::writeWithNewNumber(db, fundNumbering(), [&](db::NumberTaker &n) { return insertOnce(db, user, f, n); });
+        return db::writeWithNewNumber(db, fundNumbering(), [&](db::NumberTaker &n) { return insertOnce(db, user, f, n, saved); });
     });
 }
 
 db::WriteResult updateFund(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
-                           const Fund &f) {
+                           const Fund &f, Fund *saved) {
     db::GuardedWrite guard;
     if (const auto refusal = amountAtDoor(f.amount, QStringLiteral("代管经费")))
         return *refusal;
@@ -226,6 +229,8 @@ db::WriteResult updateFund(const db::Db &db, const core::ActingUser &user, const
             db.exec(QStringLiteral("UPDATE DG代管经费信息 SET 代管名称 = ?, 经费来源 = ?, 开始日期 = ?, 终止日期 = ?, 说明 = ?, "
                                    "代管经费 = ? WHERE ID = ?"),
                     values);
+            if (saved)
+                *saved = *loadFund(db, fund.value(kFunds.numberColumn).toString());
             return db::WriteResult::done();
         });
     });
@@ -266,7 +271,7 @@ std::vector<PlanLine> loadPlan(const db::Db &db, const QString &number) {
 }
 
 db::WriteResult savePlanLine(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
-                             const PlanLine &given) {
+                             const PlanLine &given, PlanLine *saved) {
     db::GuardedWrite guard;
     PlanLine line = given;
     line.subjectCode = door::code(line.subjectCode);
@@ -304,6 +309,10 @@ db::WriteResult savePlanLine(const db::Db &db, const core::ActingUser &user, con
                                                      "VALUES (?, ?, ?, ?, ?)"),
                                       {number, line.subjectCode, QVariant::fromValue(line.amount), actor.employeeId, now});
         }
+        if (saved)
+            for (const PlanLine &l : loadPlan(db, number))
+                if (l.id() == id)
+                    *saved = l;
         return db::WriteResult::done(id);
     });
 }
@@ -340,7 +349,8 @@ Group readGroup(const db::Db &db, const QString &number) {
 std::vector<Member> loadMembers(const db::Db &db, const QString &number) { return readGroup(db, number).members; }
 
 db::WriteResult saveMember(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
-                           const db::ListImage<ManagedMember> &group, const Member &given, int position) {
+                           const db::ListImage<ManagedMember> &group, const Member &given, int position,
+                           std::optional<Group> *saved) {
     db::GuardedWrite guard;
     Member m = given;
     m.employeeId = door::code(m.employeeId);
@@ -381,20 +391,25 @@ db::WriteResult saveMember(const db::Db &db, const core::ActingUser &user, const
                                       {number, position, m.employeeId, m.name, asTyped(m.duty), asTyped(m.task), now.date(),
                                        m.leader ? 1 : 0, actor.employeeId, now});
         }
+        if (saved)
+            *saved = readGroup(db, number);
         return db::WriteResult::done(id);
     });
 }
 
 db::WriteResult setLeader(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
-                          const db::ListImage<ManagedMember> &group, const db::Image<ManagedMember> &m, bool leader) {
+                          const db::ListImage<ManagedMember> &group, const db::Image<ManagedMember> &m, bool leader,
+                          std::optional<Group> *saved) {
     db::GuardedWrite guard;
-    return writeUnderFund(db, user, fund, false, [&](const core::Actor &, const QString &) {
+    return writeUnderFund(db, user, fund, false, [&](const core::Actor &, const QString &number) {
         if (const auto refusal = rowAsRead(db, fund, m))
             return *refusal;
         if (leader)
             if (const auto refusal = takeLeaderFromOthers(db, fund, group, m.key()))
                 return *refusal;
         db.exec(QStringLiteral("UPDATE DG小组成员 SET 负责人 = ? WHERE ID = ?"), {leader ? 1 : 0, m.key()});
+        if (saved)
+            *saved = readGroup(db, number);
         return db::WriteResult::done();
     });
 }

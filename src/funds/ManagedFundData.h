@@ -120,11 +120,15 @@ std::optional<Fund> loadFund(const db::Db &db, const QString &number);
 // changed it since. Amounts pass the two-decimal rule of the boxes; codes are
 // taken without blanks around them.
 //
+// Every write that takes a `saved` (when given) fills it with what it wrote,
+// read inside its transaction: the window keeps that, never a reading taken
+// after the commit, which could hold another workstation's change as ours.
+//
 // Stores a new fund under the next free number (the result's value).
-db::WriteResult insertFund(const db::Db &db, const core::ActingUser &user, const Fund &f);
+db::WriteResult insertFund(const db::Db &db, const core::ActingUser &user, const Fund &f, Fund *saved = nullptr);
 // Writes the header over the fund as read, while it has not started.
 db::WriteResult updateFund(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
-                           const Fund &f);
+                           const Fund &f, Fund *saved = nullptr);
 // Why the fund may not be left or started as it is stored, in the window's
 // words: its plan total differs from its amount (not asked of a started
 // fund, whose plan is frozen), no current member or more than one leads it,
@@ -143,7 +147,7 @@ std::vector<PlanLine> loadPlan(const db::Db &db, const QString &number);
 // Refused when the fund has started, the subject is missing or ended (for a
 // new subject), or another line of the fund has the subject.
 db::WriteResult savePlanLine(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
-                             const PlanLine &line);
+                             const PlanLine &line, PlanLine *saved = nullptr);
 db::WriteResult deletePlanLine(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
                                const db::Image<ManagedPlanLine> &line);
 
@@ -163,12 +167,15 @@ std::vector<Member> loadMembers(const db::Db &db, const QString &number);
 // it, over the members as the window read them (`group`): ChangedMeanwhile
 // when another workstation changed one since (gave the mark to another,
 // say). Members stay writable after the fund's start.
+// `saved` receives the group as the write left it.
 db::WriteResult saveMember(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
-                           const db::ListImage<ManagedMember> &group, const Member &m, int position);
+                           const db::ListImage<ManagedMember> &group, const Member &m, int position,
+                           std::optional<Group> *saved = nullptr);
 // Makes the stored member the leader (every other member loses the mark,
 // held as in saveMember), or takes the mark away.
 db::WriteResult setLeader(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
-                          const db::ListImage<ManagedMember> &group, const db::Image<ManagedMember> &m, bool leader);
+                          const db::ListImage<ManagedMember> &group, const db::Image<ManagedMember> &m, bool leader,
+                          std::optional<Group> *saved = nullptr);
 db::WriteResult deleteMember(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
                              const db::Image<ManagedMember> &m);
 

@@ -2,6 +2,7 @@
 
 #include "core/FormKit.h"
 #include "core/KeyFilters.h"
+#include "core/ShownRecord.h"
 #include "core/LogonContext.h"
 #include "core/UserStatusBar.h"
 #include "funds/DepartmentPosts.h"
@@ -220,20 +221,38 @@ void frm代管经费信息::connectEvents() {
     core::typePastes(Text8);
     events::onKeyPress(Text9, [this](int &k) { funds::guarded([&] { Text9_KeyPress(k); }); });
     // What is typed over a cell goes into the row at once.
+    // What is typed over a cell goes into the row the editor was filled
+    // from, whatever the grid's current row has become.
     QObject::connect(Text8, &QLineEdit::textEdited, this, [this](const QString &t) {
-        const int r = MSFlexGrid2->Row();
-        if (MSFlexGrid2->Col() == planAmount && r >= 1 && r <= int(plan_.size())) {
+        const int r = planEdit_.row;
+        if (planEdit_.col == planAmount && r >= 1 && r <= int(plan_.size())) {
             plan_[size_t(r - 1)].amountText = t;
             MSFlexGrid2->setTextMatrix(r, planAmount, t);
         }
     });
     QObject::connect(Text9, &QLineEdit::textEdited, this, [this](const QString &t) {
-        const int r = MSFlexGrid3->Row();
+        const int r = memberEdit_.row;
         if (r < 1 || r > int(members_.size()))
             return;
         mg::Member &m = members_[size_t(r - 1)];
-        (MSFlexGrid3->Col() == memDuty ? m.duty : m.task) = t;
-        MSFlexGrid3->setTextMatrix(r, MSFlexGrid3->Col(), t);
+        (memberEdit_.col == memDuty ? m.duty : m.task) = t;
+        MSFlexGrid3->setTextMatrix(r, memberEdit_.col, t);
+    });
+    // The grid's current row moves on a press released outside it and on
+    // the arrow keys, with no click: an editor open over the row it leaves
+    // closes, so that nothing typed or picked next reaches another row.
+    kit::onRowMove(MSFlexGrid2, this, [this](int from, int) {
+        funds::guarded([&] { planRowLeft(from); });
+    });
+    kit::onRowMove(MSFlexGrid3, this, [this](int from, int) {
+        funds::guarded([&] { memberRowLeft(from); });
+    });
+    kit::onRowMove(MSFlexGrid4, this, [this](int from, int) {
+        if (from == approverEdit_.row) {
+            List2->hide();
+            Command21->hide();
+            approverEdit_ = {};
+        }
     });
     // A date button shows while its box has the focus.
     const auto focusShows = [this](QLineEdit *box, int button) {
@@ -409,6 +428,22 @@ void frm代管经费信息::Command2_Click() {
         b->hide();
     MonthView1->hide();
     hideAreaEditors();
+    showHeader(f);
+    mode_ = Mode::Edit;
+    for (PictureBox *a : Picture4)
+        a->setEnabled(true);
+    经费计划列表(f.number);
+    小组成员列表(f.number);
+    审批环节列表(f.number);
+    refreshMemberList();
+    markApprovers(false);
+    showPanel();
+}
+
+// Every box of the header from the fund: on opening it and after its own
+// save (from what the save wrote).
+void frm代管经费信息::showHeader(const mg::Fund &f) {
+    shown_.fill(f);
     Text1->setText(f.number);
     Text2->setText(f.name);
     Text3->setText(f.source);
@@ -419,15 +454,6 @@ void frm代管经费信息::Command2_Click() {
     started_ = f.started;
     Label1[2]->setVisible(started_);
     Command6->setVisible(!started_);
-    mode_ = Mode::Edit;
-    for (PictureBox *a : Picture4)
-        a->setEnabled(true);
-    经费计划列表(f.number);
-    小组成员列表(f.number);
-    审批环节列表(f.number);
-    refreshMemberList();
-    markApprovers(false);
-    showPanel();
 }
 
 bool frm代管经费信息::readHeader(mg::Fund &f) {
@@ -473,18 +499,15 @@ bool frm代管经费信息::AddNew() {
     mg::Fund f;
     if (!readHeader(f))
         return false;
-    const db::WriteResult r = mg::insertFund(db::Db::shared(), core::actingUser(), f);
+    mg::Fund saved;
+    const db::WriteResult r = mg::insertFund(db::Db::shared(), core::actingUser(), f, &saved);
     if (!kit::tellResult(r, QStringLiteral("新代管经费")))
         return false;
-    const std::optional<mg::Fund> stored = mg::loadFund(db::Db::shared(), r.value.toString());
-    if (!stored)
-        return false;
-    shown_.fill(*stored);
-    Text1->setText(stored->number);
+    showHeader(saved);
     // The new fund's members and approvers, read with their images.
-    小组成员列表(stored->number);
-    审批环节列表(stored->number);
-    appendListRow(*stored);
+    小组成员列表(saved.number);
+    审批环节列表(saved.number);
+    appendListRow(saved);
     MSFlexGrid1->setRow(int(funds_.size()));
     return true;
 }
@@ -496,17 +519,15 @@ void frm代管经费信息::Update() {
     f.number = openNumber();
     if (!shown_.holds())
         return;
-    const db::WriteResult r = mg::updateFund(db::Db::shared(), core::actingUser(), shown_.image(), f);
+    mg::Fund saved;
+    const db::WriteResult r = mg::updateFund(db::Db::shared(), core::actingUser(), shown_.image(), f, &saved);
     if (conflict(r, QStringLiteral("代管经费“%1”").arg(f.number)))
         return;
+    showHeader(saved);
     // The list may have been filled anew or cut since the fund was opened:
     // its row is found by its number.
-    const int row = listRowOf(f.number);
-    const std::optional<mg::Fund> stored = mg::loadFund(db::Db::shared(), f.number);
-    if (stored)
-        shown_.fill(*stored);
-    if (stored && row) {
-        funds_[size_t(row - 1)] = *stored;
+    if (const int row = listRowOf(saved.number)) {
+        funds_[size_t(row - 1)] = saved;
         paintListRow(row);
     }
 }
@@ -601,6 +622,7 @@ void frm代管经费信息::经费计划列表(const QString &number) {
 
 void frm代管经费信息::paintPlan() {
     FlexGrid *g = MSFlexGrid2;
+    const int row = g->Row();
     g->setRedraw(false);
     g->setRows(1);
     for (size_t i = 0; i < plan_.size(); ++i) {
@@ -609,6 +631,8 @@ void frm代管经费信息::paintPlan() {
                    (r.subjectCode.isEmpty() ? QString() : r.subjectCode + QLatin1Char(' ') + r.subjectName) +
                    QLatin1Char('\t') + r.amountText + QLatin1Char('\t') + (r.image ? QString::number(r.id()) : QString()));
     }
+    if (row >= 1 && row < g->Rows())
+        g->setRow(row);
     g->setRedraw(true);
 }
 
@@ -620,13 +644,16 @@ void frm代管经费信息::MSFlexGrid2_Click() {
     List1->hide();
     Text8->hide();
     Command20->hide();
+    planEdit_ = {};
     const int row = MSFlexGrid2->Row();
     if (row < 1 || row > int(plan_.size()) || started_)
         return;
     Command9->setEnabled(true);
     Command10->setEnabled(plan_[size_t(row - 1)].image.has_value());
-    if (MSFlexGrid2->Col() <= planSubject) {
+    if (MSFlexGrid2->Col() <= planSubject)
         MSFlexGrid2->setCol(planSubject);
+    planEdit_ = {row, MSFlexGrid2->Col()};
+    if (MSFlexGrid2->Col() == planSubject) {
         funds::placeCellButton(MSFlexGrid2, Command20);
         funds::layOverCell(MSFlexGrid2, Text8);
         Text8->setText(MSFlexGrid2->Text());
@@ -645,7 +672,7 @@ void frm代管经费信息::Command20_Click() { funds::toggleDropDown(List1, Com
 
 void frm代管经费信息::List1_Click() {
     const int i = List1->ListIndex();
-    const int row = MSFlexGrid2->Row();
+    const int row = planEdit_.row;
     if (i < 0 || i >= int(subjects_.size()) || row < 1 || row > int(plan_.size()))
         return;
     const masterdata::SubjectEntry &s = subjects_[size_t(i)];
@@ -665,16 +692,16 @@ void frm代管经费信息::List1_Click() {
 void frm代管经费信息::Text8_KeyPress(int &keyAscii) {
     if (keyAscii == vbKeyReturn) {
         keyAscii = 0;
-        if (MSFlexGrid2->Col() == planSubject) {
+        if (planEdit_.col == planSubject) {
             MSFlexGrid2->setCol(planAmount);
             MSFlexGrid2_Click();
         } else {
             Text8->hide();
-            Command9_Click();
+            savePlanRow(planEdit_.row);
         }
         return;
     }
-    if (MSFlexGrid2->Col() == planAmount)
+    if (planEdit_.col == planAmount)
         core::FilterDecimalKey(keyAscii, Text8);
 }
 
@@ -691,8 +718,21 @@ void frm代管经费信息::Command8_Click() {
     MSFlexGrid2_Click();
 }
 
-void frm代管经费信息::Command9_Click() {
-    const int row = MSFlexGrid2->Row();
+void frm代管经费信息::Command9_Click() { savePlanRow(MSFlexGrid2->Row()); }
+
+// The grid's current row left while an editor is open over it: the editor
+// closes, as a click elsewhere closes it; what it held stays in its own row,
+// unsaved, for 保存 on that row.
+void frm代管经费信息::planRowLeft(int from) {
+    if (from != planEdit_.row)
+        return;
+    List1->hide();
+    Text8->hide();
+    Command20->hide();
+    planEdit_ = {};
+}
+
+void frm代管经费信息::savePlanRow(int row) {
     if (started_ || row < 1 || row > int(plan_.size()))
         return;
     const PlanRow &r = plan_[size_t(row - 1)];
@@ -702,8 +742,12 @@ void frm代管经费信息::Command9_Click() {
             return;
         }
     }
-    const auto refuseAt = [this](const char *message, int col) {
+    // The editor opens again on the row refused, while it is the current
+    // one; a row left keeps what was typed into it, told why.
+    const auto refuseAt = [this, row](const char *message, int col) {
         MsgBox(QString::fromUtf8(message));
+        if (MSFlexGrid2->Row() != row)
+            return;
         MSFlexGrid2->setCol(col);
         MSFlexGrid2_Click();
     };
@@ -716,8 +760,9 @@ void frm代管经费信息::Command9_Click() {
         return refuseAt("金额非法，请输入数字，最多两位小数", planAmount);
     if (!shown_.holds())
         return;
+    mg::PlanLine saved;
     const db::WriteResult w = mg::savePlanLine(db::Db::shared(), core::actingUser(), shown_.image(),
-                                               {r.subjectCode, r.subjectName, *amount, r.image});
+                                               {r.subjectCode, r.subjectName, *amount, r.image}, &saved);
     if (conflict(w, QStringLiteral("代管经费“%1”").arg(openNumber())))
         return;
     List1->hide();
@@ -727,13 +772,8 @@ void frm代管经费信息::Command9_Click() {
         经费计划列表(openNumber());
         return;
     }
-    const qint64 id = r.id();
-    plan_[size_t(row - 1)].amountText = amount->toPlain();
-    plan_[size_t(row - 1)].storedAmount = *amount;
-    // The line as stored now, what its next write compares.
-    for (const mg::PlanLine &stored : mg::loadPlan(db::Db::shared(), openNumber()))
-        if (stored.id() == id)
-            plan_[size_t(row - 1)].image = stored.image;
+    // The line as its save left it, what its next write compares.
+    plan_[size_t(row - 1)] = {saved.subjectCode, saved.subjectName, saved.amount.toPlain(), saved.amount, saved.image};
     // The total is what is stored: amounts typed on other rows count once saved.
     planTotal_ = Money();
     for (const PlanRow &p : plan_)
@@ -790,6 +830,7 @@ void frm代管经费信息::MSFlexGrid3_Click() {
     Text9->hide();
     Command19->hide();
     TreeView1->hide();
+    memberEdit_ = {};
     Command11->setEnabled(false);
     Command12->setEnabled(false);
     const int row = MSFlexGrid3->Row();
@@ -798,6 +839,7 @@ void frm代管经费信息::MSFlexGrid3_Click() {
     if (MSFlexGrid3->Col() <= memName)
         MSFlexGrid3->setCol(memName);
     const int col = MSFlexGrid3->Col();
+    memberEdit_ = {row, col};
     if (col == memName) {
         funds::placeCellButton(MSFlexGrid3, Command19);
     } else if (col == memLeader) {
@@ -833,14 +875,16 @@ void frm代管经费信息::toggleLeader(int index) {
         const bool lead = !showsLeader(size_t(index));
         if (!shown_.holds() || !groupImage_)
             return;
-        const qint64 saved = m.id();
-        if (conflict(mg::setLeader(db::Db::shared(), core::actingUser(), shown_.image(), *groupImage_, *m.image, lead),
+        const qint64 id = m.id();
+        std::optional<mg::Group> saved;
+        if (conflict(mg::setLeader(db::Db::shared(), core::actingUser(), shown_.image(), *groupImage_, *m.image, lead,
+                                   &saved),
                      QStringLiteral("代管经费“%1”的组员").arg(openNumber())))
             return;
         for (mg::Member &x : members_)
             if (!x.image && lead)
                 x.leader = false;
-        takeOwnMemberSave(saved);
+        takeOwnMemberSave(id, std::move(*saved));
     }
     const int row = MSFlexGrid3->Row(), col = MSFlexGrid3->Col();
     paintMembers();
@@ -867,7 +911,7 @@ void frm代管经费信息::TreeView1_NodeClick(Node *node) {
             loadEmployees(node);
         return;
     }
-    const int row = MSFlexGrid3->Row();
+    const int row = memberEdit_.row;
     if (row < 1 || row > int(members_.size()))
         return;
     const QString text = node->Text();
@@ -893,11 +937,11 @@ void frm代管经费信息::Text9_KeyPress(int &keyAscii) {
     if (keyAscii != vbKeyReturn)
         return;
     keyAscii = 0;
-    if (MSFlexGrid3->Col() == memDuty) {
+    if (memberEdit_.col == memDuty) {
         MSFlexGrid3->setCol(memTask);
         MSFlexGrid3_Click();
     } else {
-        Command12_Click();
+        saveMemberRow(memberEdit_.row);
         Text9->hide();
     }
 }
@@ -916,32 +960,49 @@ void frm代管经费信息::Command13_Click() {
     Command11->setEnabled(false);
 }
 
-void frm代管经费信息::Command12_Click() {
-    const int row = MSFlexGrid3->Row();
+void frm代管经费信息::Command12_Click() { saveMemberRow(MSFlexGrid3->Row()); }
+
+// As planRowLeft, for the member grid's editors.
+void frm代管经费信息::memberRowLeft(int from) {
+    if (from != memberEdit_.row)
+        return;
+    TreeView1->hide();
+    Text9->hide();
+    Command19->hide();
+    memberEdit_ = {};
+}
+
+void frm代管经费信息::saveMemberRow(int row) {
     if (row < 1 || row > int(members_.size()))
         return;
     const mg::Member m = members_[size_t(row - 1)];
     if (m.employeeId.isEmpty()) {
         MsgBox(QStringLiteral("请选择组员"));
-        MSFlexGrid3->setCol(memName);
-        MSFlexGrid3_Click();
+        if (MSFlexGrid3->Row() == row) {
+            MSFlexGrid3->setCol(memName);
+            MSFlexGrid3_Click();
+        }
         return;
     }
     if (!shown_.holds() || !groupImage_)
         return;
-    const db::WriteResult r = mg::saveMember(db::Db::shared(), core::actingUser(), shown_.image(), *groupImage_, m, row);
+    std::optional<mg::Group> saved;
+    const db::WriteResult r =
+        mg::saveMember(db::Db::shared(), core::actingUser(), shown_.image(), *groupImage_, m, row, &saved);
     if (conflict(r, QStringLiteral("代管经费“%1”的组员").arg(openNumber())))
         return;
     TreeView1->hide();
     Text9->hide();
     Command19->hide();
+    memberEdit_ = {};
     if (!m.image) {
         小组成员列表(openNumber());
         return;
     }
-    takeOwnMemberSave(m.id());
+    const int current = MSFlexGrid3->Row();
+    takeOwnMemberSave(m.id(), std::move(*saved));
     paintMembers();
-    MSFlexGrid3->setRow(row);
+    MSFlexGrid3->setRow(current);
 }
 
 // After this window's own write of a stored member: that member as stored
@@ -950,8 +1011,7 @@ void frm代管经费信息::Command12_Click() {
 // duty and task kept). The members' list is taken as read now only when
 // nothing but that write changed it; otherwise the next write that moves the
 // mark meets "changed meanwhile".
-void frm代管经费信息::takeOwnMemberSave(qint64 saved) {
-    mg::Group now = mg::readGroup(db::Db::shared(), openNumber());
+void frm代管经费信息::takeOwnMemberSave(qint64 saved, mg::Group now) {
     if (funds::onlyOwnWriteBetween(*groupImage_, now.asRead, saved, QStringLiteral("负责人")))
         groupImage_ = std::move(now.asRead);
     for (const mg::Member &stored : now.members)
@@ -959,9 +1019,7 @@ void frm代管经费信息::takeOwnMemberSave(qint64 saved) {
             if (!m.image || m.id() != stored.id())
                 continue;
             if (m.id() == saved) {
-                m.image = stored.image;
-                m.name = stored.name;
-                m.leader = stored.leader;
+                m = stored;  // every field as the save wrote it
             } else if (funds::changedOnlyIn(*m.image, *stored.image, QStringLiteral("负责人"))) {
                 m.image = stored.image;
                 m.leader = stored.leader;
@@ -1060,6 +1118,7 @@ void frm代管经费信息::MSFlexGrid4_Click() {
     if (row < 1 || row > int(approvers_.size()))
         return;
     MSFlexGrid4->setCol(appName);
+    approverEdit_ = {row, appName};
     funds::placeCellButton(MSFlexGrid4, Command21);
     const bool stored = approvers_[size_t(row - 1)].image.has_value();
     if (stored) {
@@ -1078,7 +1137,7 @@ void frm代管经费信息::Command21_Click() { funds::toggleDropDown(List2, Com
 
 void frm代管经费信息::List2_Click() {
     const int i = List2->ListIndex();
-    const int row = MSFlexGrid4->Row();
+    const int row = approverEdit_.row;
     if (i < 0 || i >= int(storedMembers_.size()) || row < 1 || row > int(approvers_.size()))
         return;
     mg::Approver &a = approvers_[size_t(row - 1)];

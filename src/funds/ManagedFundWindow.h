@@ -149,6 +149,7 @@ private:
     void selectSection(int index);
     void hideAreaEditors();
     bool readHeader(funds::managed::Fund &f);
+    void showHeader(const funds::managed::Fund &f);
     QString openNumber() const { return Text1->text(); }
     kit::EditedRow<funds::managed::Fund> shown_;  // the fund the panel shows, as read: what 确定 writes over
     bool conflict(const db::WriteResult &r, const QString &what);
@@ -156,11 +157,15 @@ private:
 
     void paintPlan();
     void showPlanTotal();
+    void planRowLeft(int from);
+    void savePlanRow(int row);
 
     void paintMembers();
     bool showsLeader(size_t index) const;
     void toggleLeader(int index);
-    void takeOwnMemberSave(qint64 saved);
+    void takeOwnMemberSave(qint64 saved, funds::managed::Group now);
+    void memberRowLeft(int from);
+    void saveMemberRow(int row);
     void loadEmployees(Node *node);
 
     void paintApprovers();
@@ -186,4 +191,10 @@ private:
     bool started_ = false;
     int section_ = 0;
     bool painting_ = false;
+    // The cell an in-grid editor (box, picker or list) was opened over: what
+    // it writes into, whatever the grid's current row becomes.
+    struct EditedCell {
+        int row = 0, col = 0;
+    };
+    EditedCell planEdit_, memberEdit_, approverEdit_;
 };

@@ -152,30 +152,37 @@ void ProjectCodeList<L>::save() {
         const auto asRead = asRead_.find(keyOf(r));
         if (asRead == asRead_.end())
             return;
-        const db::WriteResult result = rp::updateCodeEntry<L>(db, core::actingUser(), asRead->second.image, text);
+        std::optional<rp::CodeEntry<L>> saved;
+        const db::WriteResult result = rp::updateCodeEntry<L>(db, core::actingUser(), asRead->second.image, text, &saved);
         if (!result) {
             afterConflict(result, text);
             return;
         }
-        if (const auto stored = rp::loadCodeEntry<L>(db, keyOf(r)))
-            asRead_.insert_or_assign(stored->id(), *stored);
+        showSaved(r, *saved);
     } else if (text.isEmpty()) {
         MsgBox(u(texts_.emptyEntry));
         return;
     } else {
-        const db::WriteResult result = rp::insertCodeEntry<L>(db, core::actingUser(), text);
+        std::optional<rp::CodeEntry<L>> saved;
+        const db::WriteResult result = rp::insertCodeEntry<L>(db, core::actingUser(), text, &saved);
         if (!result) {
             afterConflict(result, text);
             return;
         }
-        const qint64 id = result.value.toLongLong();
-        if (const auto stored = rp::loadCodeEntry<L>(db, id))
-            asRead_.insert_or_assign(id, *stored);
-        g->setTextMatrix(r, colId, QString::number(id));
+        showSaved(r, *saved);
         g->setTextMatrix(r, colNo, QString::number(r));
         g->AddItem(QString());
     }
     goToEntryRow();
+}
+
+// The row of an entry just saved, and what its next write compares: the
+// entry as the save wrote it, read inside the save.
+template <rp::CodeList L>
+void ProjectCodeList<L>::showSaved(int r, const rp::CodeEntry<L> &saved) {
+    asRead_.insert_or_assign(saved.id(), saved);
+    MSFlexGrid1->setTextMatrix(r, colText, saved.text);
+    MSFlexGrid1->setTextMatrix(r, colId, QString::number(saved.id()));
 }
 
 template <rp::CodeList L>

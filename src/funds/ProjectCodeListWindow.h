@@ -77,5 +77,7 @@ protected:
     void remove() override;
 
 private:
+    void showSaved(int r, const funds::research::CodeEntry<L> &saved);
+
     std::map<qint64, funds::research::CodeEntry<L>> asRead_;
 };

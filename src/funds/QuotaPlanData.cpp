@@ -86,15 +86,6 @@ std::optional<db::WriteResult> unstartedAsRead(const db::Db &db, const db::Image
     return unstartedHeld(db, asRead).refusal;
 }
 
-// A stored row of the plan held as read: a row of another plan is refused.
-template <class K>
-std::optional<db::WriteResult> rowAsRead(const db::Db &db, const db::Image<QuotaPlanHeader> &plan,
-                                         const db::Image<K> &row) {
-    if (const db::HoldOutcome held = db::holdUnder(db, plan, row, db::Lock::Update); !held)
-        return held.refusal;
-    return std::nullopt;
-}
-
 // The edit as it is checked and stored: codes without the blanks around them.
 QuotaPlanEdit checkedAtDoor(const QuotaPlanEdit &given) {
     QuotaPlanEdit e = given;
@@ -206,20 +197,44 @@ db::WriteResult updateHeader(const db::Db &db, const db::Image<QuotaPlanHeader> 
     return db::WriteResult::done();
 }
 
-// The stored rows the edit changes or removes, each held as read.
+// Every stored row of one kind under the plan, held as the window listed
+// them (kept or removed in the panel): one added since, one gone or changed
+// is changed meanwhile.
+template <class K, class Rows>
+std::optional<db::WriteResult> holdListed(const db::Db &db, const db::Image<QuotaPlanHeader> &plan,
+                                          std::initializer_list<const Rows *> lists) {
+    std::vector<const db::RecordImage *> asRead;
+    for (const Rows *rows : lists)
+        for (const auto &r : *rows)
+            if (r.image) {
+                if (!db::isUnder(*r.image, plan))
+                    return db::notUnderRecord(QStringLiteral("额度计划"));
+                asRead.push_back(&r.image->untyped());
+            }
+    if (const db::ListHoldOutcome held = db::holdRowsAsRead(db, K::shape(), K::parentColumn(),
+                                                            db::parentValueOf<K>(plan), asRead, db::Lock::Update, {});
+        !held)
+        return held.refusal;
+    return std::nullopt;
+}
+
+// The stored rows under the plan, allowances and steps, held as listed.
 std::optional<db::WriteResult> holdRows(const db::Db &db, const db::Image<QuotaPlanHeader> &plan,
                                         const QuotaPlanEdit &e) {
-    for (const auto *rows : {&e.allowances, &e.removedAllowances})
-        for (const Allowance &a : *rows)
-            if (a.image)
-                if (const auto refusal = rowAsRead(db, plan, *a.image))
-                    return refusal;
-    for (const auto *rows : {&e.steps, &e.removedSteps})
-        for (const QuotaStepRow &r : *rows)
-            if (r.image)
-                if (const auto refusal = rowAsRead(db, plan, *r.image))
-                    return refusal;
-    return std::nullopt;
+    if (const auto refusal = holdListed<QuotaAllowance>(db, plan, {&e.allowances, &e.removedAllowances}))
+        return refusal;
+    return holdListed<QuotaStep>(db, plan, {&e.steps, &e.removedSteps});
+}
+
+bool allowanceUnchanged(const Allowance &a) {
+    return a.image->value(QStringLiteral("姓名")).toString() == a.name &&
+           Money::fromVariant(a.image->value(QStringLiteral("额度"))) == a.amount;
+}
+
+bool stepUnchanged(const QuotaStepRow &s, int place) {
+    return s.image->value(QStringLiteral("序")).toInt() == place &&
+           s.image->value(QStringLiteral("部门")).toString() == s.departmentCode &&
+           s.image->value(QStringLiteral("岗位")).toString() == s.postCode;
 }
 
 bool writeAllowances(const db::Db &db, const QString &number, const QuotaPlanEdit &e, const QString &userId) {
@@ -228,6 +243,8 @@ bool writeAllowances(const db::Db &db, const QString &number, const QuotaPlanEdi
         db.exec(QStringLiteral("DELETE FROM 额度计划详细 WHERE ID = ? AND 编号 = ?"), {a.image->key(), number});
     for (const Allowance &a : e.allowances) {
         if (a.image) {
+            if (allowanceUnchanged(a))
+                continue;
             if (db.execAffected(QStringLiteral("UPDATE 额度计划详细 SET 姓名 = ?, 额度 = ?, czydh = ?, UpdateDate = %1 "
                                                "WHERE ID = ? AND 编号 = ?").arg(now),
                                 {a.name, money(a.amount), userId, a.image->key(), number}) != 1)
@@ -248,6 +265,8 @@ bool writeSteps(const db::Db &db, const QString &number, const QuotaPlanEdit &e,
     for (int i = 0; i < int(e.steps.size()); ++i) {
         const QuotaStepRow &s = e.steps[i];
         if (s.image) {
+            if (stepUnchanged(s, i + 1))
+                continue;
             if (db.execAffected(QStringLiteral("UPDATE 额度报销审批路径设置 SET 序 = ?, 部门 = ?, 岗位 = ?, CzyDh = ?, "
                                                "UpdateDate = %1 WHERE ID = ? AND 编号 = ?").arg(now),
                                 {i + 1, s.departmentCode, s.postCode, userId, s.image->key(), number}) != 1)
@@ -274,25 +293,25 @@ enum class Step { Header, Rows };
 const QString kNoAllowanceMessage = QStringLiteral("请确定每个教职员工的报销额度");
 
 db::WriteResult writePlanAs(const db::Db &db, const QString &userId, QuotaPlanEdit &e, db::NumberTaker *fresh,
-                            Step &step);
+                            Step &step, SavedQuotaPlan *saved);
 
 // One attempt of the save: a new plan under a number of `fresh`, taken once
 // the plan has passed its checks, or the stored one when it is null; `step`
 // tells the caller where a failure came from.
 db::WriteResult writePlan(const db::Db &db, const core::ActingUser &user, const QuotaPlanEdit &given,
-                          db::NumberTaker *fresh, Step &step) {
+                          db::NumberTaker *fresh, Step &step, SavedQuotaPlan *saved) {
     if (given.notes.size() > kNotesMaxChars)
         return db::WriteResult::refused(notesTooLongText());
     QuotaPlanEdit e = checkedAtDoor(given);
     if (const auto refusal = rowsRefusal(e))
         return *refusal;
     return core::writeActing(db, user, planRight(),
-                    [&](const core::Actor &actor) { return writePlanAs(db, actor.employeeId, e, fresh, step); });
+                    [&](const core::Actor &actor) { return writePlanAs(db, actor.employeeId, e, fresh, step, saved); });
 }
 
 // The save once its actor may act, inside his transaction.
 db::WriteResult writePlanAs(const db::Db &db, const QString &userId, QuotaPlanEdit &e, db::NumberTaker *fresh,
-                            Step &step) {
+                            Step &step, SavedQuotaPlan *saved) {
     QString number = fresh ? QString() : e.image->value(QStringLiteral("编号")).toString();
     step = Step::Header;
     if (!fresh) {
@@ -322,6 +341,13 @@ db::WriteResult writePlanAs(const db::Db &db, const QString &userId, QuotaPlanEd
         return db::WriteResult::changedMeanwhile();
     if (!fresh && storeTotal(db, number).isZero())
         return db::WriteResult::refused(kNoAllowanceMessage);
+    if (saved) {
+        // Read before the commit: what this save wrote, never another's
+        // change that lands after it.
+        saved->plan = *loadQuotaPlan(db, number);
+        saved->allowances = loadAllowances(db, number);
+        saved->steps = loadQuotaSteps(db, number);
+    }
     return db::WriteResult::done(number);
 }
 
@@ -446,13 +472,14 @@ const bool kDeclared = db::declareNumbering(planNumbering());
 
 }  // namespace
 
-db::WriteResult saveQuotaPlan(const db::Db &db, const core::ActingUser &user, const QuotaPlanEdit &edit) {
+db::WriteResult saveQuotaPlan(const db::Db &db, const core::ActingUser &user, const QuotaPlanEdit &edit,
+                              SavedQuotaPlan *saved) {
     db::GuardedWrite guard;
     const bool nested = db.transactionDepth() > 0;
     const auto attempt = [&](db::NumberTaker *fresh) {
         Step step = Step::Header;
         try {
-            return writePlan(db, user, edit, fresh, step);
+            return writePlan(db, user, edit, fresh, step, saved);
         } catch (const db::DbError &e) {
             if (step == Step::Rows && db::isUniqueViolation(e) && !nested)
                 return db::WriteResult::changedMeanwhile();  // an employee added meanwhile

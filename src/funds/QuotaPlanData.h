@@ -153,7 +153,21 @@ struct QuotaPlanEdit {
 // set), or the plan, an allowance or a step was changed by another
 // workstation; Gone when the plan was deleted. Done carries the plan's
 // number.
-db::WriteResult saveQuotaPlan(const db::Db &db, const core::ActingUser &user, const QuotaPlanEdit &edit);
+//
+// The stored rows are compared as the window listed them: a row added under
+// the plan since they were read, or one removed, is changed meanwhile too.
+// Only rows whose values the edit changes are rewritten, so that a save that
+// changes nothing leaves no trace another workstation's reading would miss.
+//
+// `saved`, when given, receives the plan, its allowances and its steps as
+// the save left them, read inside its transaction.
+struct SavedQuotaPlan {
+    QuotaPlan plan;
+    std::vector<Allowance> allowances;
+    std::vector<QuotaStepRow> steps;
+};
+db::WriteResult saveQuotaPlan(const db::Db &db, const core::ActingUser &user, const QuotaPlanEdit &edit,
+                              SavedQuotaPlan *saved = nullptr);
 
 // Starts execution (拨付日期 = now) of the plan as read, while it has not
 // started.

@@ -3,6 +3,7 @@
 #include "core/Connection.h"
 #include "core/ErrorMessages.h"
 #include "core/FormKit.h"
+#include "core/ShownRecord.h"
 #include "core/KeyFilters.h"
 #include "core/LogonContext.h"
 #include "core/UserStatusBar.h"
@@ -299,6 +300,10 @@ void frm额度计划信息::connectEvents() {
         hideHeaderPickers();
     });
     connect(Text2, &QLineEdit::returnPressed, this, [this] { Text2_Enter(); });
+    // The amount box over an allowance closes when the grid's current row
+    // leaves it (a press released outside, the arrow keys): what is typed
+    // next reaches no other employee's allowance.
+    kit::onRowMove(MSFlexGrid2, this, [this](int, int) { Text2->hide(); });
 }
 
 // The grid, its pickers and their buttons are DepartmentPostGrid's; the row
@@ -549,29 +554,35 @@ void frm额度计划信息::openPlan(int row) {
     }
     number_ = p->number;
     planAsRead_.fill(*p);
-    category_ = p->category;
-    item_ = p->item;
     removedAllowances_.clear();
     steps_->setRows(std::move(steps));
     Label1[13]->setText(p->number);
-    Text4->setText(p->name);
-    Label1[5]->setText(QStringLiteral("额度计划在%1年度预算中列支").arg(p->year));
-    Text5->setText(dates::show(p->start));
-    Text6->setText(dates::show(p->end));
-    Text3->setPlainText(p->notes);
-    Text1[0]->setText(p->category.text());
-    Text1[1]->setText(p->item.text());
+    showPlanHeader(*p);
     // Only a plan of this year that has not started can be changed here.
     setEditable(!p->started && p->year == QString::number(currentYear_) && Command2->text() == kModify);
+    showPanel();
+}
+
+// The boxes of the plan's header, every one from the plan: on opening it
+// and after its own save (from what the save wrote).
+void frm额度计划信息::showPlanHeader(const QuotaPlan &p) {
+    category_ = p.category;
+    item_ = p.item;
+    Text4->setText(p.name);
+    Label1[5]->setText(QStringLiteral("额度计划在%1年度预算中列支").arg(p.year));
+    Text5->setText(dates::show(p.start));
+    Text6->setText(dates::show(p.end));
+    Text3->setPlainText(p.notes);
+    Text1[0]->setText(p.category.text());
+    Text1[1]->setText(p.item.text());
     for (int i = 1; i <= TreeView1->Nodes().Count(); ++i) {
         Node *n = TreeView1->Nodes().Item(i);
         if (n->Text() == Text1[0]->text()) {
             TreeView1->setSelectedItem(n);
-            fillItems(p->category.code);
+            fillItems(p.category.code);
             break;
         }
     }
-    showPanel();
 }
 
 void frm额度计划信息::setEditable(bool on) {
@@ -734,7 +745,7 @@ void frm额度计划信息::Text2_Enter() {
         Text2->selectAll();
         return;
     }
-    const int row = MSFlexGrid2->Row();
+    const int row = highlighted_;  // the row the box was opened over
     if (Check2->Value() == vbChecked) {
         for (Allowance &a : allowances_)
             a.amount = *amount;
@@ -847,9 +858,10 @@ void frm额度计划信息::save() {
     e.steps = steps_->rows();
     e.removedSteps = steps_->removedRows();
     db::WriteResult r;
+    SavedQuotaPlan saved;
     kit::Hourglass wait;
     try {
-        r = saveQuotaPlan(db::Db::shared(), core::actingUser(), e);
+        r = saveQuotaPlan(db::Db::shared(), core::actingUser(), e, &saved);
     } catch (const db::DbError &err) {
         wait.restore();
         core::showDescriptionError(err);
@@ -860,37 +872,32 @@ void frm额度计划信息::save() {
         tellNotDone(r, QStringLiteral("额度计划") + (number_.isEmpty() ? e.name : number_), true);
         return;
     }
-    afterSaved(r.value.toString());
+    afterSaved(saved);
 }
 
 // The panel stays open on the saved plan, its rows now with their keys. A
 // new plan's row is appended to the list, a changed plan's row shows it
 // anew: whatever the list's filter, the saved plan stays in view and can be
 // chosen for 删除 and 计划执行.
-void frm额度计划信息::afterSaved(const QString &number) {
+void frm额度计划信息::afterSaved(const SavedQuotaPlan &saved) {
+    const QString &number = saved.plan.number;
     number_ = number;
     Label1[13]->setText(number);
-    std::optional<QuotaPlan> stored;
-    try {
-        员工额度列表(number);
-        审批路径列表(number);
-        stored = loadQuotaPlan(db::Db::shared(), number);
-    } catch (const db::DbError &e) {
-        core::showDescriptionError(e);
-        return;
-    }
+    allowances_ = saved.allowances;
+    removedAllowances_.clear();
+    paintAllowances();
+    steps_->setRows(saved.steps);
+    showPlanHeader(saved.plan);
     showTotal();
     shownInput_ = panelInput();
-    if (!stored)
-        return;
-    planAsRead_.fill(*stored);
+    planAsRead_.fill(saved.plan);
     int row = listRowOf(number);
     if (row == 0) {
-        plans_.push_back(*stored);
+        plans_.push_back(saved.plan);
         MSFlexGrid1->AddItem(QString());
         row = int(plans_.size());
     } else {
-        plans_[size_t(row - 1)] = *stored;
+        plans_[size_t(row - 1)] = saved.plan;
     }
     paintPlanRow(row);
     selectListRow(row);

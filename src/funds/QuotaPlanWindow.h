@@ -157,7 +157,8 @@ private:
 
     std::optional<QString> checkPanel() const;
     void save();
-    void afterSaved(const QString &number);
+    void afterSaved(const funds::SavedQuotaPlan &saved);
+    void showPlanHeader(const funds::QuotaPlan &p);
     // Tells the user why a write on a plan did not happen; reloads the list
     // when another workstation changed the plan, and closes the panel when
     // the plan was the panel's (`panelsPlan`).

@@ -157,14 +157,21 @@ void frm定额经费使用情况::Combo1_Click() {
     const int i = Combo1->ListIndex();
     if (i < 0 || i >= int(plans_.size()))
         return;
+    // Nothing of the plan shown before stays over the next one: its rows,
+    // its detail panel, the plan the panel's lines would be read for.
+    Picture3->hide();
+    MSFlexGrid2->setRows(1);
+    MSFlexGrid1->setRows(1);
+    rows_.clear();
+    shownPlan_.clear();
     try {
         rows_ = loadQuotaUsage(db::Db::shared(), plans_[i].number);
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
         return;
     }
+    shownPlan_ = plans_[i].number;
     MSFlexGrid1->setRedraw(false);
-    MSFlexGrid1->setRows(1);
     Money planned, used, balance;
     for (const QuotaUsageRow &r : rows_) {
         appendUsageRow(r);
@@ -203,8 +210,7 @@ void frm定额经费使用情况::MSFlexGrid1_Click() {
     const int row = MSFlexGrid1->Row();
     if (MSFlexGrid1->Col() != colDetail || MSFlexGrid1->Text() != kDetail || row < 1 || row > int(rows_.size()))
         return;
-    const QString plan = plan::splitCodeAndName(Combo1->Text()).first;
-    明细清单列表(plan, rows_[row - 1].employeeId);
+    明细清单列表(shownPlan_, rows_[row - 1].employeeId);
 }
 
 void frm定额经费使用情况::明细清单列表(const QString &planNumber, const QString &employeeId) {

@@ -50,4 +50,5 @@ private:
 
     std::vector<funds::StartedQuotaPlan> plans_;
     std::vector<funds::QuotaUsageRow> rows_;
+    QString shownPlan_;  // the plan rows_ belong to
 };

@@ -435,7 +435,7 @@ std::vector<RouteStep> listRouteSteps(const db::Db &db, const QString &number) {
 
 db::WriteResult saveRouteStep(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
                               const db::ListImage<ProjectRouteStep> &route, const RouteStep &given,
-                              const std::vector<qint64> &order) {
+                              const std::vector<qint64> &order, std::optional<Route> *saved) {
     db::GuardedWrite guard;
     RouteStep step = given;
     step.departmentCode = door::code(step.departmentCode);
@@ -475,6 +475,8 @@ db::WriteResult saveRouteStep(const db::Db &db, const core::ActingUser &user, co
         if (std::find(ids.begin(), ids.end(), id) == ids.end())
             ids.push_back(id);
         renumber(db, u("KT课题报销审批路径"), number, ids);
+        if (saved)
+            *saved = readRoute(db, number);
         return db::WriteResult::done(id);
     });
 }
@@ -524,7 +526,8 @@ Group readGroup(const db::Db &db, const QString &number) {
 std::vector<Member> listMembers(const db::Db &db, const QString &number) { return readGroup(db, number).members; }
 
 db::WriteResult saveMember(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
-                           const db::ListImage<ProjectMember> &group, const Member &given) {
+                           const db::ListImage<ProjectMember> &group, const Member &given,
+                           std::optional<Group> *saved) {
     db::GuardedWrite guard;
     Member m = given;
     m.employeeId = door::code(m.employeeId);
@@ -574,6 +577,8 @@ db::WriteResult saveMember(const db::Db &db, const core::ActingUser &user, const
         }
         if (m.firstReviewer)  // the mark moves: nobody else keeps it
             db.exec(u("UPDATE KT课题小组成员 SET 报销 = 0 WHERE 课题编号 = ? AND ID <> ? AND 报销 <> 0"), {number, id});
+        if (saved)
+            *saved = readGroup(db, number);
         return db::WriteResult::done(id);
     });
 }
@@ -666,23 +671,28 @@ std::optional<CodeEntry<L>> loadCodeEntry(const db::Db &db, qint64 id) {
 }
 
 template <CodeList L>
-db::WriteResult insertCodeEntry(const db::Db &db, const core::ActingUser &user, const QString &text) {
+db::WriteResult insertCodeEntry(const db::Db &db, const core::ActingUser &user, const QString &text,
+                                std::optional<CodeEntry<L>> *saved) {
     db::GuardedWrite guard;
     if (text.isEmpty())
         return db::WriteResult::refused(L == CodeList::Category ? u("请输入课题类别") : u("请输入课题级别"));
     return core::writeActing(db, user, codeListRight(L), [&](const core::Actor &) {
         const CodeListTable t = codeListTable(L);
-        return db::WriteResult::done(
-            db.insertReturningId(u("INSERT INTO %1 (%2) VALUES (?)").arg(u(t.table), u(t.column)), {text}));
+        const qint64 id = db.insertReturningId(u("INSERT INTO %1 (%2) VALUES (?)").arg(u(t.table), u(t.column)), {text});
+        if (saved)
+            *saved = loadCodeEntry<L>(db, id);
+        return db::WriteResult::done(id);
     });
 }
 
 template <CodeList L>
 db::WriteResult updateCodeEntry(const db::Db &db, const core::ActingUser &user, const db::Image<ProjectCodeEntry<L>> &asRead,
-                                const QString &text) {
+                                const QString &text, std::optional<CodeEntry<L>> *saved) {
     db::GuardedWrite guard;
     return writeStoredEntry<L>(db, user, asRead, [&](const QString &table, const QString &column) {
         db.exec(u("UPDATE %1 SET %2 = ? WHERE ID = ?").arg(table, column), {text, asRead.key()});
+        if (saved)
+            *saved = loadCodeEntry<L>(db, asRead.key().toLongLong());
     });
 }
 
@@ -698,9 +708,11 @@ db::WriteResult deleteCodeEntry(const db::Db &db, const core::ActingUser &user,
 #define TESSALY_CODE_LIST(L)                                                                                           \
     template std::vector<CodeEntry<L>> listCodeEntries<L>(const db::Db &);                                             \
     template std::optional<CodeEntry<L>> loadCodeEntry<L>(const db::Db &, qint64);                                     \
-    template db::WriteResult insertCodeEntry<L>(const db::Db &, const core::ActingUser &, const QString &);           \
+    template db::WriteResult insertCodeEntry<L>(const db::Db &, const core::ActingUser &, const QString &,            \
+                                                std::optional<CodeEntry<L>> *);                                        \
     template db::WriteResult updateCodeEntry<L>(const db::Db &, const core::ActingUser &,                             \
-                                                const db::Image<ProjectCodeEntry<L>> &, const QString &);              \
+                                                const db::Image<ProjectCodeEntry<L>> &, const QString &,               \
+                                                std::optional<CodeEntry<L>> *);                                        \
     template db::WriteResult deleteCodeEntry<L>(const db::Db &, const core::ActingUser &,                             \
                                                 const db::Image<ProjectCodeEntry<L>> &);
 TESSALY_CODE_LIST(CodeList::Category)

@@ -211,9 +211,11 @@ std::vector<RouteStep> listRouteSteps(const db::Db &db, const QString &number);
 // somebody answers now (core::unansweredPost), and its approver is that
 // post's holder as the tables name him, whatever step.approver says. Done
 // carries the step's ID.
+// `saved`, when given, receives the route as the save left it, read inside
+// its transaction.
 db::WriteResult saveRouteStep(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
                               const db::ListImage<ProjectRouteStep> &route, const RouteStep &step,
-                              const std::vector<qint64> &order);
+                              const std::vector<qint64> &order, std::optional<Route> *saved = nullptr);
 // Deletes a step as it was read and numbers the remaining ones 1..n in their
 // stored order.
 db::WriteResult deleteRouteStep(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
@@ -253,8 +255,11 @@ std::vector<Member> listMembers(const db::Db &db, const QString &number);
 // around it) is named as the archive names him; one newly chosen must be an
 // employee who has not left (core::namedEmployee). Refused when the first
 // reviewer has no 工号. Done carries the member's ID.
+// `saved`, when given, receives the members as the save left them, read
+// inside its transaction.
 db::WriteResult saveMember(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
-                           const db::ListImage<ProjectMember> &group, const Member &m);
+                           const db::ListImage<ProjectMember> &group, const Member &m,
+                           std::optional<Group> *saved = nullptr);
 // Deletes a member as read and numbers the remaining ones 1..n in their
 // stored order, holding the members as the window read them.
 db::WriteResult deleteMember(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
@@ -316,15 +321,19 @@ struct CodeEntry {
 // The writes of a list are the acts of the user the log-in made, through
 // the list's window.
 //
+// The insert and the change fill `saved`, when given, with the entry as
+// they wrote it, read inside their transaction.
+//
 // Inserts an entry (Done with its ID); an empty text is refused.
 template <CodeList L>
-db::WriteResult insertCodeEntry(const db::Db &db, const core::ActingUser &user, const QString &text);
+db::WriteResult insertCodeEntry(const db::Db &db, const core::ActingUser &user, const QString &text,
+                                std::optional<CodeEntry<L>> *saved = nullptr);
 // Changes or deletes an entry as it was read: Gone when it no longer exists,
 // ChangedMeanwhile when another workstation changed it since. A stored
 // entry may be cleared to the empty text.
 template <CodeList L>
 db::WriteResult updateCodeEntry(const db::Db &db, const core::ActingUser &user, const db::Image<ProjectCodeEntry<L>> &asRead,
-                                const QString &text);
+                                const QString &text, std::optional<CodeEntry<L>> *saved = nullptr);
 template <CodeList L>
 db::WriteResult deleteCodeEntry(const db::Db &db, const core::ActingUser &user,
                                 const db::Image<ProjectCodeEntry<L>> &asRead);

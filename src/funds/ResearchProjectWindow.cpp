@@ -1,9 +1,12 @@
 #include "funds/ResearchProjectWindow.h"
 
+#include "core/ShownRecord.h"
+
 #include "core/ErrorMessages.h"
 #include "core/FormKit.h"
 #include "core/KeyFilters.h"
 #include "core/LogonContext.h"
+#include "core/ShownRecord.h"
 #include "core/UserStatusBar.h"
 #include "core/WindowHelpers.h"
 #include "masterdata/DepartmentTree.h"
@@ -327,6 +330,26 @@ void frm课题设置::connectEvents() {
     });
     events::onKeyPress(Text2, [this](int &k) { Text2_KeyPress(k); });
     Picture3->onChosen = [this](const PostPickerPanel::Choice &c) { takePost(c); };
+    // The grid's current row moves on a press released outside it and on
+    // the arrow keys, with no click: the editors and pickers opened over the
+    // row it leaves close, so that nothing typed or picked next reaches
+    // another row. What was typed stays in its own row for its 保存.
+    kit::onRowMove(MSFlexGrid3, this, [this](int, int) {
+        Text4->hide();
+        Command1->hide();
+        Picture4->hide();
+    });
+    kit::onRowMove(MSFlexGrid2, this, [this](int, int) {
+        Text2->hide();
+        Command7->hide();
+        if (Picture3->Tag == QStringLiteral("Command7"))
+            Picture3->hide();
+    });
+    kit::onRowMove(MSFlexGrid4, this, [this](int, int) {
+        Command2->hide();
+        if (Picture3->Tag == QStringLiteral("Command2"))
+            Picture3->hide();
+    });
 }
 
 // ---------------------------------------------------------------- load and layout
@@ -337,10 +360,7 @@ void frm课题设置::Form_Load() {
         emptySection(g);
     try {
         Picture3->fillDepartments();
-        subjects_ = masterdata::subjectList(shared(), QDate::currentDate(), masterdata::EndedSubjects::Listed);
-        TreeView2->Nodes().Clear();
-        for (const masterdata::SubjectEntry &s : subjects_)
-            TreeView2->Nodes().Add(QStringLiteral("$") + s.code, s.text());
+        fillSubjectTree();
         类别列表();
         级别列表();
         课题列表();
@@ -454,20 +474,24 @@ void frm课题设置::审批环节列表(const QString &number) {
     for (const rp::RouteStep &s : route.steps) {
         routeAsRead_.insert_or_assign(s.id(), *s.image);
         g->AddItem(QString());
-        const int r = g->Rows() - 1;
-        QString post = (s.departmentName.isEmpty() ? s.departmentCode : s.departmentName) + QLatin1Char(' ') +
-                       (s.postName.isEmpty() ? s.postCode : s.postName);
-        if (s.isOrphan())  // listed so that it can be deleted
-            post += u(" (部门或岗位已不存在)");
-        const QString texts[] = {QString::number(r), post, s.approver, s.departmentCode, s.postCode,
-                                 QString::number(s.id())};
-        for (int c = 0; c < routeCols; ++c)
-            g->setTextMatrix(r, c, texts[c]);
-        if (s.isOrphan())
-            kit::paintRow(g, r, routePost, vbWindowBackground, RGB(255, 0, 0));
+        showRouteRow(g->Rows() - 1, s);
     }
     g->AddItem(QString());
     g->setRedraw(true);
+}
+
+// Every cell of a route row from the step.
+void frm课题设置::showRouteRow(int r, const rp::RouteStep &s) {
+    FlexGrid *g = MSFlexGrid4;
+    QString post = (s.departmentName.isEmpty() ? s.departmentCode : s.departmentName) + QLatin1Char(' ') +
+                   (s.postName.isEmpty() ? s.postCode : s.postName);
+    if (s.isOrphan())  // listed so that it can be deleted
+        post += u(" (部门或岗位已不存在)");
+    const QString texts[] = {QString::number(r), post, s.approver, s.departmentCode, s.postCode,
+                             QString::number(s.id())};
+    for (int c = 0; c < routeCols; ++c)
+        g->setTextMatrix(r, c, texts[c]);
+    kit::paintRow(g, r, routePost, vbWindowBackground, s.isOrphan() ? RGB(255, 0, 0) : OleColorValue(vbWindowText));
 }
 
 void frm课题设置::小组成员列表(const QString &number) {
@@ -480,15 +504,31 @@ void frm课题设置::小组成员列表(const QString &number) {
     for (const rp::Member &m : group.members) {
         memberAsRead_.insert_or_assign(m.id(), *m.image);
         g->AddItem(QString());
-        const int r = g->Rows() - 1;
-        const QString texts[] = {QString::number(r), m.role, m.name, m.unit, m.title, m.task,
-                                 m.firstReviewer ? kYes : QString(), dates::show(m.joined), dates::show(m.left),
-                                 m.employeeId, QString::number(m.id())};
-        for (int c = 0; c < memberCols; ++c)
-            g->setTextMatrix(r, c, texts[c]);
+        showMemberRow(g->Rows() - 1, m);
     }
     g->AddItem(QString());
     g->setRedraw(true);
+}
+
+// The row of a step just saved, from the step as the save wrote it; the
+// post's text as the picker gave it while it names the stored post.
+void frm课题设置::showSavedRouteRow(int r, const rp::RouteStep &s) {
+    FlexGrid *g = MSFlexGrid4;
+    if (g->TextMatrix(r, routeDepartment) != s.departmentCode || g->TextMatrix(r, routePostCode) != s.postCode) {
+        showRouteRow(r, s);
+        return;
+    }
+    g->setTextMatrix(r, routeApprover, s.approver);
+    g->setTextMatrix(r, routeId, QString::number(s.id()));
+}
+
+// Every cell of a member row from the member.
+void frm课题设置::showMemberRow(int r, const rp::Member &m) {
+    const QString texts[] = {QString::number(r), m.role, m.name, m.unit, m.title, m.task,
+                             m.firstReviewer ? kYes : QString(), dates::show(m.joined), dates::show(m.left),
+                             m.employeeId, QString::number(m.id())};
+    for (int c = 0; c < memberCols; ++c)
+        MSFlexGrid2->setTextMatrix(r, c, texts[c]);
 }
 
 // ---------------------------------------------------------------- states
@@ -989,14 +1029,37 @@ void frm课题设置::Command1_Click() {
         Command10->setEnabled(false);
         return;
     }
+    // A subject added since the tree was read is read with the tree again;
+    // one that is no finance subject leaves the picker empty, never on the
+    // subject of the line shown before.
+    if (!pickSubjectNode(cell)) {
+        fillSubjectTree();
+        if (!pickSubjectNode(cell)) {
+            TreeView2->setSelectedItem(nullptr);
+            Text5[0]->clear();
+            Text5[1]->clear();
+            Command10->setEnabled(false);
+        }
+    }
+}
+
+bool frm课题设置::pickSubjectNode(const QString &cell) {
     for (int i = 1; i <= TreeView2->Nodes().Count(); ++i) {
         Node *n = TreeView2->Nodes().Item(i);
         if (n->Text() == cell) {
             TreeView2->setSelectedItem(n);
             TreeView2_NodeClick(n);
-            return;
+            return true;
         }
     }
+    return false;
+}
+
+void frm课题设置::fillSubjectTree() {
+    subjects_ = masterdata::subjectList(shared(), QDate::currentDate(), masterdata::EndedSubjects::Listed);
+    TreeView2->Nodes().Clear();
+    for (const masterdata::SubjectEntry &s : subjects_)
+        TreeView2->Nodes().Add(QStringLiteral("$") + s.code, s.text());
 }
 
 void frm课题设置::TreeView2_NodeClick(Node *node) {
@@ -1167,11 +1230,12 @@ void frm课题设置::审批人保存() {
             order.push_back(id);
     }
     QVariant id;
-    if (!applyWrite([&] { return rp::saveRouteStep(shared(), user(), openProjectImage(), openRouteImage(), step, order); },
-                    &id))
+    std::optional<rp::Route> saved;
+    if (!applyWrite(
+            [&] { return rp::saveRouteStep(shared(), user(), openProjectImage(), openRouteImage(), step, order, &saved); },
+            &id))
         return;
-    g->setTextMatrix(row, routeId, QString::number(id.toLongLong()));
-    takeOwnRouteSave(id.toLongLong(), row);
+    takeOwnRouteSave(id.toLongLong(), row, std::move(*saved));
     // The numbers as stored: the saved steps 1..n in the order shown.
     int seq = 0;
     for (int r = 1; r < g->Rows(); ++r)
@@ -1207,14 +1271,13 @@ void frm课题设置::删除审批人() {
 // when nothing but that save changed them; otherwise they keep their old
 // reading, and the next write of the route meets "changed meanwhile". A
 // post picked into another row and not yet saved stays as picked.
-void frm课题设置::takeOwnRouteSave(qint64 saved, int row) {
-    const rp::Route now = rp::readRoute(shared(), number());
+void frm课题设置::takeOwnRouteSave(qint64 saved, int row, const rp::Route &now) {
     const bool onlyOurs = funds::onlyOwnWriteBetween(openRouteImage(), now.asRead, saved, u("序"));
     if (onlyOurs)
         routeImage_ = now.asRead;
     for (const rp::RouteStep &stored : now.steps) {
         if (stored.id() == saved)
-            MSFlexGrid4->setTextMatrix(row, routeApprover, stored.approver);
+            showSavedRouteRow(row, stored);
         else if (!onlyOurs)
             continue;
         routeAsRead_.insert_or_assign(stored.id(), *stored.image);
@@ -1328,17 +1391,16 @@ void frm课题设置::组员保存() {
     m.left = dates::parse(g->TextMatrix(r, memberLeft).trimmed()).value_or(QDate());
     m.image = keptImage(memberAsRead_, memberKey);
     QVariant id;
-    if (!applyWrite([&] { return rp::saveMember(shared(), user(), openProjectImage(), openGroupImage(), m); }, &id))
+    std::optional<rp::Group> saved;
+    if (!applyWrite([&] { return rp::saveMember(shared(), user(), openProjectImage(), openGroupImage(), m, &saved); },
+                    &id))
         return;
     g->setTextMatrix(r, memberId, QString::number(id.toLongLong()));
-    g->setTextMatrix(r, memberNo, QString::number(r));
-    g->setTextMatrix(r, memberJoined, dates::show(m.joined));
-    g->setTextMatrix(r, memberLeft, dates::show(m.left));
     if (m.firstReviewer)  // the table keeps one first reviewer; so does the grid
         for (int row = 1; row < g->Rows(); ++row)
             if (row != r)
                 g->setTextMatrix(row, memberReviewer, QString());
-    takeOwnMemberSave(id.toLongLong(), r);
+    takeOwnMemberSave(id.toLongLong(), r, *saved);
     if (isEntryRow(g, r))
         g->AddItem(QString());
     Text2->hide();
@@ -1355,8 +1417,7 @@ void frm课题设置::组员保存() {
 // The members' list is taken as read now only when nothing but that save
 // changed it; otherwise the next write that moves the mark meets "changed
 // meanwhile".
-void frm课题设置::takeOwnMemberSave(qint64 saved, int row) {
-    const rp::Group now = rp::readGroup(shared(), number());
+void frm课题设置::takeOwnMemberSave(qint64 saved, int row, const rp::Group &now) {
     FlexGrid *g = MSFlexGrid2;
     const auto markShown = [g](const rp::Member &stored) {
         for (int r = 1; r < g->Rows(); ++r)
@@ -1371,7 +1432,7 @@ void frm课题设置::takeOwnMemberSave(qint64 saved, int row) {
         const auto read = memberAsRead_.find(stored.id());
         if (stored.id() == saved) {
             memberAsRead_.insert_or_assign(saved, *stored.image);
-            g->setTextMatrix(row, memberName, stored.name);
+            showMemberRow(row, stored);
         } else if (read != memberAsRead_.end() && funds::changedOnlyIn(read->second, *stored.image, u("报销")) &&
                    markShown(stored)) {
             read->second = *stored.image;

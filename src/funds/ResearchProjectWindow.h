@@ -178,13 +178,18 @@ private:
     // Route.
     void 审批人保存();
     void 删除审批人();
-    void takeOwnRouteSave(qint64 saved, int row);
+    void takeOwnRouteSave(qint64 saved, int row, const funds::research::Route &now);
+    void showRouteRow(int r, const funds::research::RouteStep &s);
+    void showSavedRouteRow(int r, const funds::research::RouteStep &s);
     void takePost(const PostPickerPanel::Choice &c);
 
     // Members.
     bool 初审唯一性();
     void 组员保存();
-    void takeOwnMemberSave(qint64 saved, int row);
+    bool pickSubjectNode(const QString &cell);
+    void fillSubjectTree();
+    void takeOwnMemberSave(qint64 saved, int row, const funds::research::Group &now);
+    void showMemberRow(int r, const funds::research::Member &m);
     void 组员删除();
     void Text2_KeyPress(int &keyAscii);
     void removeUnsavedRow(FlexGrid *grid, int row);

@@ -4,6 +4,7 @@
 #include "funds/FundTables.h"
 #include "core/ChineseCapitals.h"
 #include "core/FormKit.h"
+#include "core/ShownRecord.h"
 #include "core/KeyFilters.h"
 #include "core/LogonContext.h"
 #include "core/UserStatusBar.h"
@@ -252,6 +253,14 @@ void frm专项计划信息::connectEvents() {
     QObject::connect(List2, &ListBox::Click, this, [this] { funds::guarded([&] { List2_Click(); }); });
     QObject::connect(List1, &ListBox::Click, this, [this] { funds::guarded([&] { List1_Click(); }); });
     QObject::connect(MSFlexGrid2, &FlexGrid::Click, this, [this] { funds::guarded([&] { MSFlexGrid2_Click(); }); });
+    // The grid's current row moves on a press released outside it and on
+    // the arrow keys, with no click: the editors over the row it leaves
+    // close, so that nothing typed or picked next reaches another row.
+    kit::onRowMove(MSFlexGrid2, this, [this](int, int) {
+        List1->hide();
+        Text8->hide();
+        Command10->hide();
+    });
     QObject::connect(MSFlexGrid2, &FlexGrid::Scroll, this, [this] {
         List1->hide();
         MonthView1->hide();

@@ -338,6 +338,7 @@ void frm经费类别设置::showPanel(QWidget *panel) {
 }
 
 void frm经费类别设置::hideEditors() {
+    editorRow_ = editorCol_ = 0;
     Text1->hide();
     Picture2->hide();
     Picture3->hide();
@@ -376,6 +377,8 @@ void frm经费类别设置::MSFlexGrid1_Click() {
     case colNote:
     case colStart:
         layEditorOverCell();
+        editorRow_ = r;
+        editorCol_ = c;
         // An empty start date gets today's, which the editor copies in.
         Text1->setText(c == colStart && g->TextMatrix(r, c).isEmpty() ? today() : g->TextMatrix(r, c));
         Text1->show();
@@ -396,9 +399,12 @@ void frm经费类别设置::MSFlexGrid1_Scroll() {
     Command1->hide();
 }
 
+// The editor writes the cell it was laid over, wherever the grid's current
+// cell has gone since.
 void frm经费类别设置::Text1_Change(const QString &text) {
-    const int r = MSFlexGrid1->Row(), c = MSFlexGrid1->Col();
-    if (r >= MSFlexGrid1->FixedRows() && (c == colCode || c == colName || c == colNote || c == colStart))
+    const int r = editorRow_, c = editorCol_;
+    if (r >= MSFlexGrid1->FixedRows() && r < MSFlexGrid1->Rows() &&
+        (c == colCode || c == colName || c == colNote || c == colStart))
         setCell(r, c, text);
 }
 
@@ -411,6 +417,7 @@ void frm经费类别设置::Text1_KeyPress(int &keyAscii) {
     case colCode:
         MSFlexGrid1->setCol(colName);
         layEditorOverCell();
+        editorCol_ = colName;
         Text1->setText(MSFlexGrid1->TextMatrix(r, colName));
         Text1->setFocus();
         break;
@@ -435,8 +442,10 @@ void frm经费类别设置::Text1_KeyPress(int &keyAscii) {
 
 void frm经费类别设置::Command1_Click() {
     const int r = MSFlexGrid1->Row();
+    panelRow_ = r;
     switch (MSFlexGrid1->Col()) {
     case colDepartment:
+        showRowsDepartment(r);
         showPanel(Picture2);
         break;
     case colPost:
@@ -445,6 +454,10 @@ void frm经费类别设置::Command1_Click() {
         showPanel(List1);
         break;
     case colColour:
+        // The preview starts from the row's own colour (the standard
+        // background for none), never from the last pick.
+        preview_ = rowColour(r).value_or(vbWindowBackground);
+        paintSwatch(Label2[kSwatches], preview_);
         showPanel(Picture3);
         break;
     default:
@@ -452,11 +465,26 @@ void frm经费类别设置::Command1_Click() {
     }
 }
 
+// The department panel opens on the row's own department, or on none.
+void frm经费类别设置::showRowsDepartment(int row) {
+    const QString code = codeOf(MSFlexGrid1->TextMatrix(row, colDepartment));
+    Node *node = code.isEmpty() ? nullptr : TreeView1->Nodes().Item(QStringLiteral("$") + code);
+    TreeView1->setSelectedItem(node);
+    if (node)
+        node->EnsureVisible();
+}
+
+// A panel writes the row it was opened over; a row the grid no longer has
+// (or another row the grid moved to) is never written in its place.
+int frm经费类别设置::panelRow() const {
+    return panelRow_ >= MSFlexGrid1->FixedRows() && panelRow_ < MSFlexGrid1->Rows() ? panelRow_ : 0;
+}
+
 void frm经费类别设置::Command6_Click() {
     const Node *node = TreeView1->SelectedItem();
-    if (!node)
+    const int r = panelRow();
+    if (!node || r == 0)
         return;
-    const int r = MSFlexGrid1->Row();
     const QString code = masterdata::departmentCodeFromKey(node->Key());
     // A post of the former department cannot stay.
     if (code != codeOf(MSFlexGrid1->TextMatrix(r, colDepartment)))
@@ -469,9 +497,9 @@ void frm经费类别设置::Command6_Click() {
 
 void frm经费类别设置::List1_Click() {
     const int i = List1->ListIndex();
-    if (i < 0)
+    const int r = panelRow();
+    if (i < 0 || r == 0)
         return;
-    const int r = MSFlexGrid1->Row();
     setCell(r, colPost, masterdata::postTextFromItem(List1->List(i)));
     fitTextColumns();
     clickCell(r, colNote);
@@ -485,7 +513,11 @@ void frm经费类别设置::Label2_Click(int index) {
 }
 
 void frm经费类别设置::Command9_Click() {
-    const int r = MSFlexGrid1->Row();
+    const int r = panelRow();
+    if (r == 0)
+        return;
+    if (MSFlexGrid1->Row() != r)
+        clickCell(r, colColour);  // 确定 below saves the row whose colour this is
     // The preview's first colour is the standard background: no colour.
     setRowColour(r, cat::colourFromDb(qint64(preview_)));
     markChanged(r);
@@ -564,16 +596,17 @@ cat::Category frm经费类别设置::categoryOfRow(int row) const {
 bool frm经费类别设置::writeRow(int row) {
     cat::Category c = categoryOfRow(row);
     db::WriteResult result;
+    cat::Category saved;
     try {
         if (c.id == 0) {
-            result = cat::insert(db::Db::shared(), core::actingUser(), c);
+            result = cat::insert(db::Db::shared(), core::actingUser(), c, &saved);
         } else {
             const auto asRead = asRead_.constFind(c.id);
             if (asRead == asRead_.constEnd() || !asRead->image) {  // not a row of the list: read it anew
                 reloadRow(row);
                 return false;
             }
-            result = cat::update(db::Db::shared(), core::actingUser(), *asRead->image, c);
+            result = cat::update(db::Db::shared(), core::actingUser(), *asRead->image, c, &saved);
         }
     } catch (const db::DbError &e) {
         core::showNumberedError(e);
@@ -593,18 +626,12 @@ bool frm经费类别设置::writeRow(int row) {
         MSFlexGrid1->setTextMatrix(row, colId, QString::number(c.id));
     }
     // The grid shows what was stored, and the next save compares with the
-    // row as it is stored now.
+    // row as this write left it (read inside it: another workstation's
+    // change after the commit is never taken for ours).
     MSFlexGrid1->setTextMatrix(row, colReimburse, c.forReimbursement ? kYes : kNo);
     MSFlexGrid1->setTextMatrix(row, colStart, dates::show(c.start));
     MSFlexGrid1->setRowData(row, 0);
-    try {
-        if (const std::optional<cat::Category> stored = cat::readStored(db::Db::shared(), c.id))
-            asRead_.insert(c.id, *stored);
-        else
-            asRead_.remove(c.id);
-    } catch (const db::DbError &e) {
-        core::showNumberedError(e);
-    }
+    asRead_.insert(c.id, saved);
     return true;
 }
 

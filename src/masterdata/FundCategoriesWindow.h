@@ -99,6 +99,8 @@ private:
     void layEditorOverCell();
     void placeDropDownButton();
     void showPanel(QWidget *panel);
+    void showRowsDepartment(int row);
+    int panelRow() const;
     void hideEditors();
     void renumberRows();
 
@@ -114,5 +116,9 @@ private:
     // not overwritten.
     QHash<qint64, masterdata::categories::Category> asRead_;
     OleColorValue preview_ = vbWindowBackground;
+    // The row the open panel (department, post, colour) or the cell editor
+    // was opened over: what it writes, wherever the grid's row goes.
+    int panelRow_ = 0;
+    int editorRow_ = 0, editorCol_ = 0;
     bool shown_ = false;
 };

@@ -171,7 +171,21 @@ Category categoryOfImage(const db::Image<FundCategory> &asRead) {
 
 }  // namespace
 
-db::WriteResult insert(const db::Db &db, const core::ActingUser &user, const Category &given) {
+namespace {
+
+// The category as the write left it, read inside it, when the caller asks.
+void keepSaved(const db::Db &db, qint64 id, Category *saved) {
+    if (!saved)
+        return;
+    std::optional<Category> stored = readStored(db, id);
+    if (!stored)
+        throw db::DbError(-1, QStringLiteral("保存后读不到经费类别：") + QString::number(id));
+    *saved = std::move(*stored);
+}
+
+}  // namespace
+
+db::WriteResult insert(const db::Db &db, const core::ActingUser &user, const Category &given, Category *saved) {
     db::GuardedWrite guard;
     Category c = checkedAtDoor(given);
     const door::Checked code = door::newCode(given.code, QStringLiteral("类别编号"));
@@ -185,10 +199,12 @@ db::WriteResult insert(const db::Db &db, const core::ActingUser &user, const Cat
                 return db::WriteResult::refused(duplicateCodeMessage(c.code));
             QVariantList values{c.code};
             values += editableValues(c);
-            return db::WriteResult::done(db.insertReturningId(
+            const qint64 id = db.insertReturningId(
                 QStringLiteral("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称, 用于报销, 经费审批部门, 经费审批岗位, "
                                "说明, 底色, 开始日期) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                values));
+                values);
+            keepSaved(db, id, saved);
+            return db::WriteResult::done(id);
         });
     } catch (const db::DbError &e) {
         if (db::isUniqueViolation(e) && db.transactionDepth() == 0)  // taken by another workstation meanwhile
@@ -198,7 +214,7 @@ db::WriteResult insert(const db::Db &db, const core::ActingUser &user, const Cat
 }
 
 db::WriteResult update(const db::Db &db, const core::ActingUser &user, const db::Image<FundCategory> &asRead,
-                       const Category &given) {
+                       const Category &given, Category *saved) {
     db::GuardedWrite guard;
     const Category c = checkedAtDoor(given);
     return actOnCategories(db, user, [&] {
@@ -212,6 +228,7 @@ db::WriteResult update(const db::Db &db, const core::ActingUser &user, const db:
         db.exec(QStringLiteral("UPDATE 经费类别设置 SET 经费类别名称 = ?, 用于报销 = ?, 经费审批部门 = ?, "
                                "经费审批岗位 = ?, 说明 = ?, 底色 = ?, 开始日期 = ? WHERE ID = ?"),
                 values);
+        keepSaved(db, asRead.key().toLongLong(), saved);
         return db::WriteResult::done();
     });
 }

@@ -78,7 +78,10 @@ QString duplicateCodeMessage(const QString &code);
 // when another workstation took it meanwhile; refused when the code is empty
 // or holds a blank or a quote, and when nobody could answer the first review
 // (its post has ended or is vacant: core::unansweredPost).
-db::WriteResult insert(const db::Db &db, const core::ActingUser &user, const Category &c);
+// `saved`, when given, gets the category as the write left it, read before
+// it commits (also for update): the window's image after its own save, with
+// no other workstation's change taken for its own.
+db::WriteResult insert(const db::Db &db, const core::ActingUser &user, const Category &c, Category *saved = nullptr);
 // Writes a category over the row of the image as it was read: Gone when it
 // no longer exists, ChangedMeanwhile when another workstation changed it
 // (or ended it) since, Refused for a category read as ended. The code and
@@ -86,7 +89,7 @@ db::WriteResult insert(const db::Db &db, const core::ActingUser &user, const Cat
 // post other than the one read must be answerable, as for an insert, and a
 // colour other than the one read one of the palette's.
 db::WriteResult update(const db::Db &db, const core::ActingUser &user, const db::Image<FundCategory> &asRead,
-                       const Category &c);
+                       const Category &c, Category *saved = nullptr);
 // Deletes a category as it was read, unless plans, allocations, quota plans
 // or reimbursement forms name it (Refused with the message saying so): the
 // hold, the checks and the delete run in one transaction. Gone when it is

@@ -59,8 +59,22 @@ db::WriteResult actOnSubjects(const db::Db &db, const core::ActingUser &user, Wr
 
 }  // namespace
 
+namespace {
+
+// The subject as the write left it, read inside it, when the caller asks.
+void keepSaved(const db::Db &db, const QString &code, core::SubjectRow *saved) {
+    if (!saved)
+        return;
+    std::optional<core::SubjectRow> row = core::readSubject(db, code);
+    if (!row)
+        throw db::DbError(-1, QStringLiteral("保存后读不到科目：") + code);
+    *saved = std::move(*row);
+}
+
+}  // namespace
+
 db::WriteResult insertSubject(const db::Db &db, const core::ActingUser &user, const QString &givenCode,
-                              const QString &name, const QString &remark) {
+                              const QString &name, const QString &remark, core::SubjectRow *saved) {
     db::GuardedWrite guard;
     const door::Checked code = door::newCode(givenCode, QStringLiteral("经费代号"));
     if (code.value.isEmpty())
@@ -77,6 +91,7 @@ db::WriteResult insertSubject(const db::Db &db, const core::ActingUser &user, co
             db.exec(QStringLiteral("INSERT INTO 财务科目 (科目代号, 科目名称, 备注, CzyDH, updatedate) VALUES (?, ?, ?, ?, ") +
                         db.dialect().now() + QStringLiteral(")"),
                     {code.value, name, db::orNull(remark), actor.employeeId});
+            keepSaved(db, code.value, saved);
             return db::WriteResult::done();
         });
     } catch (const db::DbError &e) {
@@ -126,13 +141,14 @@ db::WriteResult writeShownSubject(const db::Db &db, const core::ActingUser &user
 
 db::WriteResult renameSubject(const db::Db &db, const core::ActingUser &user,
                               const db::Image<core::FinanceSubject> &asRead, const QString &name,
-                              const QString &remark) {
+                              const QString &remark, core::SubjectRow *saved) {
     db::GuardedWrite guard;
     if (name.isEmpty())
         return db::WriteResult::refused(QStringLiteral("科目名称不能为空!"));
     return writeShownSubject(db, user, asRead, [&](const QString &code) {
         db.exec(QStringLiteral("UPDATE 财务科目 SET 科目名称 = ?, 备注 = ? WHERE 科目代号 = ?"),
                 {name, db::orNull(remark), code});
+        keepSaved(db, code, saved);
         return db::WriteResult::done();
     });
 }

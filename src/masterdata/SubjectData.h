@@ -30,8 +30,11 @@ bool subjectCodeTaken(const db::Db &db, const QString &code);
 // and stored so. Refused when the code is empty or holds other characters
 // than the code box takes, when the name is empty, and when the code is taken
 // (also when another workstation took it between the check and the insert).
+// `saved`, when given, gets the subject as the write left it, read before
+// it commits (also for renameSubject): the window's image after its own
+// save, with no other workstation's change taken for its own.
 db::WriteResult insertSubject(const db::Db &db, const core::ActingUser &user, const QString &code,
-                              const QString &name, const QString &remark);
+                              const QString &name, const QString &remark, core::SubjectRow *saved = nullptr);
 
 // The subject as stored now, as the subjects window reads it; nothing when
 // there is no such subject.
@@ -46,7 +49,7 @@ std::optional<db::Image<core::FinanceSubject>> subjectAsStored(const db::Db &db,
 // Changes the name and remark; an empty remark is stored as NULL.
 db::WriteResult renameSubject(const db::Db &db, const core::ActingUser &user,
                               const db::Image<core::FinanceSubject> &asRead, const QString &name,
-                              const QString &remark);
+                              const QString &remark, core::SubjectRow *saved = nullptr);
 // Ends the subject from the server's today on.
 db::WriteResult endSubject(const db::Db &db, const core::ActingUser &user,
                            const db::Image<core::FinanceSubject> &asRead);

@@ -89,7 +89,7 @@ void frm会计科目转换::setSubject(const core::Subject &s) {
     Text3->setText(core::subjectText(s.code, s.name));
 }
 
-void frm会计科目转换::LoadMappings() {
+void frm会计科目转换::LoadMappings(std::optional<qint64> keep) {
     try {
         const auto mappings = masterdata::readMappings(db::Db::shared());
         List1->Clear();
@@ -99,6 +99,17 @@ void frm会计科目转换::LoadMappings() {
         }
     } catch (const db::DbError &e) {
         core::showNumberedError(e);
+        return;
+    }
+    if (keep) {
+        // The mapping the user was on, wherever it now stands; none when it
+        // is gone — never another mapping in its place.
+        for (int i = 0; i < List1->ListCount(); ++i)
+            if (List1->ItemData(i) == *keep) {
+                List1->setListIndex(i);  // shows that mapping
+                return;
+            }
+        clearBoxes();
         return;
     }
     if (List1->ListCount() > 0)
@@ -260,6 +271,7 @@ QString frm会计科目转换::mappingName() const {
 }
 
 void frm会计科目转换::reloadAfterConflict() {
-    LoadMappings();
+    const std::optional<qint64> shown = shown_.holds() ? std::optional<qint64>(shown_.row().id) : std::nullopt;
+    LoadMappings(shown ? shown : std::optional<qint64>(-1));
     Command1->setText(kAdd);
 }

@@ -50,7 +50,9 @@ protected:
     void Form_Load() override;
 
 private:
-    void LoadMappings();
+    // The list read again; `keep` names the mapping to show again, by its
+    // key (none: the first one, as the window opens).
+    void LoadMappings(std::optional<qint64> keep = std::nullopt);
     void clearBoxes();
     void enterAddMode();
     void saveNew();

@@ -224,7 +224,8 @@ void frm会计科目设置::saveNew(const QString &code, const QString &name, co
         MsgBox(QStringLiteral("科目代号只能由数字、小数点和减号组成,请重新输入!"), dlg::vbInformation);
         return;
     }
-    if (!kit::tellResult(masterdata::insertSubject(db::Db::shared(), core::actingUser(), code, name, remark),
+    core::SubjectRow saved;
+    if (!kit::tellResult(masterdata::insertSubject(db::Db::shared(), core::actingUser(), code, name, remark, &saved),
                          subjectName(), dlg::vbInformation))
         return;
     Node *n = TreeView1->Nodes().Add(QString(), tvwLast, core::subjectKey(code), core::subjectText(code, name), 1);
@@ -233,7 +234,7 @@ void frm会计科目设置::saveNew(const QString &code, const QString &name, co
         TreeView1->setSelectedItem(n);
         n->EnsureVisible();
     }
-    showStored(code);
+    showSaved(saved);
     setAddMode(false);
     comDel->setEnabled(true);
     Command1->setEnabled(true);
@@ -247,24 +248,24 @@ void frm会计科目设置::saveChange(const QString &code, const QString &name,
         Command2_Click();
         return;
     }
+    core::SubjectRow saved;
     if (!kit::tellResult(masterdata::renameSubject(db::Db::shared(), core::actingUser(), editedSubject_.image(), name,
-                                                   remark),
+                                                   remark, &saved),
                          subjectName())) {
         Command2_Click();
         return;
     }
-    showStored(code);
+    showSaved(saved);
 }
 
-void frm会计科目设置::showStored(const QString &code) {
-    const std::optional<core::SubjectRow> stored = core::readSubject(db::Db::shared(), code);
-    if (!stored)
-        return;
-    listed_.insert_or_assign(code, *stored);
-    editedSubject_.fill(*stored);
-    if (Node *n = TreeView1->Nodes().Item(core::subjectKey(code))) {
-        n->setText(core::subjectText(code, stored->name));
-        n->Tag = stored->remark;
+void frm会计科目设置::showSaved(const core::SubjectRow &saved) {
+    listed_.insert_or_assign(saved.code, saved);
+    editedSubject_.fill(saved);
+    Text1[1]->setText(saved.name);
+    Text1_2->setPlainText(saved.remark);
+    if (Node *n = TreeView1->Nodes().Item(core::subjectKey(saved.code))) {
+        n->setText(core::subjectText(saved.code, saved.name));
+        n->Tag = saved.remark;
     }
 }
 

@@ -62,9 +62,9 @@ private:
     void clearBoxes();
     void setBoxesEditable(bool on);
     void disableSubjectButtons();
-    // Reads the subject as stored now into its node and the boxes' record,
-    // after this window's own write of it.
-    void showStored(const QString &code);
+    // The subject as this window's own write left it (read inside that
+    // write) into its node, the boxes and the boxes' record.
+    void showSaved(const core::SubjectRow &saved);
     // The subject in the boxes, as messages name it.
     QString subjectName() const;
 

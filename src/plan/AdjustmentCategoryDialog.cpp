@@ -63,8 +63,10 @@ void frm预算调整科目类别设置::Form_Load() {
     }
 }
 
-void frm预算调整科目类别设置::FillGrid() {
-    rows_ = loadAdjustmentCategories(db::Db::shared());
+void frm预算调整科目类别设置::FillGrid() { showRows(loadAdjustmentCategories(db::Db::shared())); }
+
+void frm预算调整科目类别设置::showRows(std::vector<AdjustmentCategory> rows) {
+    rows_ = std::move(rows);
     MSFlexGrid1->setRows(int(rows_.size()) + 1);
     for (int r = 1; r <= int(rows_.size()); ++r) {
         const AdjustmentCategory &c = rows_[std::size_t(r) - 1];
@@ -122,6 +124,7 @@ void frm预算调整科目类别设置::Command1_Click() {
     if (Command1->text() == kAdd) {
         setAddMode(true);
         edited_.clear();  // what is typed now is a new category
+        Text1[1]->clear();  // a remark shown was the other category's, not the new one's
         Text1[0]->setFocus();
         Text1[0]->selectAll();
         return;
@@ -137,10 +140,12 @@ void frm预算调整科目类别设置::Command2_Click() {
     if (!adding && !edited_.holds())
         return;  // no row to change
     try {
+        std::vector<AdjustmentCategory> saved;
         const db::WriteResult result =
-            adding ? addAdjustmentCategory(db::Db::shared(), Text1[0]->text(), Text1[1]->text(), core::actingUser())
+            adding ? addAdjustmentCategory(db::Db::shared(), Text1[0]->text(), Text1[1]->text(), core::actingUser(),
+                                           &saved)
                    : updateAdjustmentCategory(db::Db::shared(), edited_.image(), Text1[0]->text(), Text1[1]->text(),
-                                              core::actingUser());
+                                              core::actingUser(), &saved);
         if (result.kind == db::WriteResult::Kind::Refused) {
             dlg::MsgBox(result.reason);
             return;
@@ -154,12 +159,14 @@ void frm预算调整科目类别设置::Command2_Click() {
             return;
         }
         const qint64 id = adding ? result.value.toLongLong() : edited_.row().id;
-        FillGrid();
+        showRows(std::move(saved));
         setAddMode(false);
-        // The category as this write left it: what a further 确定 changes.
+        // The category as this write left it, read inside it: what a further
+        // 确定 changes, and what the boxes show.
         for (const AdjustmentCategory &c : rows_)
             if (c.id == id)
                 edited_.fill(c);
+        showEdited();
         selectRowOf(id);
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);

@@ -37,6 +37,8 @@ protected:
     void Form_Load() override;
 
 private:
+    // The grid painted from `rows`, as read or as the dialog's own write left them.
+    void showRows(std::vector<plan::budgetsystem::AdjustmentCategory> rows);
     void setAddMode(bool on);
     void selectRowOf(qint64 id);
     void showEdited();

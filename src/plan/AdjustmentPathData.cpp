@@ -193,7 +193,7 @@ std::vector<AdjustmentCategory> loadAdjustmentCategories(const db::Db &db) {
 }
 
 db::WriteResult addAdjustmentCategory(const db::Db &db, const QString &given, const QString &remark,
-                                      const core::ActingUser &user) {
+                                      const core::ActingUser &user, std::vector<AdjustmentCategory> *saved) {
     db::GuardedWrite guard;
     const QString name = door::code(given);
     if (name.isEmpty())
@@ -206,6 +206,8 @@ db::WriteResult addAdjustmentCategory(const db::Db &db, const QString &given, co
             return db::WriteResult::refused(categoryTaken(name));
         const qint64 id = db.insertReturningId(QStringLiteral("INSERT INTO 预算调整科目类别 (科目类别, 说明) VALUES (?, ?)"),
                                                {name, db::orNull(remark)});
+        if (saved)
+            *saved = loadAdjustmentCategories(db);
         tx.commit();
         return db::WriteResult::done(id);
     } catch (const db::DbError &e) {
@@ -216,7 +218,8 @@ db::WriteResult addAdjustmentCategory(const db::Db &db, const QString &given, co
 }
 
 db::WriteResult updateAdjustmentCategory(const db::Db &db, const db::Image<AdjustmentSubjectCategory> &asRead,
-                                         const QString &given, const QString &remark, const core::ActingUser &user) {
+                                         const QString &given, const QString &remark, const core::ActingUser &user,
+                                         std::vector<AdjustmentCategory> *saved) {
     db::GuardedWrite guard;
     const QString name = door::code(given);
     if (name.isEmpty())
@@ -231,6 +234,8 @@ db::WriteResult updateAdjustmentCategory(const db::Db &db, const db::Image<Adjus
             return db::WriteResult::refused(categoryTaken(name));
         db.exec(QStringLiteral("UPDATE 预算调整科目类别 SET 科目类别 = ?, 说明 = ? WHERE ID = ?"),
                 {name, db::orNull(remark), asRead.key()});
+        if (saved)
+            *saved = loadAdjustmentCategories(db);
         tx.commit();
         return db::WriteResult::done();
     } catch (const db::DbError &e) {

@@ -154,11 +154,15 @@ std::vector<AdjustmentCategory> loadAdjustmentCategories(const db::Db &db);
 // The name is checked and stored without the blanks around it (paths name
 // a category by it). Refused with "请输入科目类别" for an empty name and
 // name + "科目类别已经设置" for one another row has. Done with the new ID.
+// `saved`, when given, gets the categories as the write left them, read
+// before it commits: the dialog's list and images after its own save, with
+// no other workstation's change taken for its own.
 db::WriteResult addAdjustmentCategory(const db::Db &db, const QString &name, const QString &remark,
-                                      const core::ActingUser &user);
+                                      const core::ActingUser &user, std::vector<AdjustmentCategory> *saved = nullptr);
 // The category as read, refused as the add.
 db::WriteResult updateAdjustmentCategory(const db::Db &db, const db::Image<AdjustmentSubjectCategory> &asRead,
-                                         const QString &name, const QString &remark, const core::ActingUser &user);
+                                         const QString &name, const QString &remark, const core::ActingUser &user,
+                                         std::vector<AdjustmentCategory> *saved = nullptr);
 db::WriteResult deleteAdjustmentCategory(const db::Db &db, const db::Image<AdjustmentSubjectCategory> &asRead,
                                          const core::ActingUser &user);
 

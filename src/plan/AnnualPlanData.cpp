@@ -251,8 +251,16 @@ db::WriteResult writeRows(const db::Db &db, const std::optional<db::Image<Annual
 
 // The save of a plan as read: held shared until the commit (its delete
 // waits, or came first and leaves it gone), and as read.
+// The plan and its rows as a write leaves them, read inside it.
+void keepSaved(const db::Db &db, int year, const QString &number, SavedAnnualPlan *saved) {
+    if (!saved)
+        return;
+    saved->header = loadAnnualPlan(db, year);
+    saved->rows = loadAnnualPlanRows(db, number);
+}
+
 db::WriteResult writePlan(const db::Db &db, const core::ActingUser &user, const db::Image<AnnualPlan> &plan,
-                          const std::vector<AnnualPlanRow> &rows) {
+                          const std::vector<AnnualPlanRow> &rows, SavedAnnualPlan *saved) {
     db::Transaction tx(db);
     const core::Acting acting = core::actAs(db, user, annualPlanRight());
     if (!acting)
@@ -262,15 +270,17 @@ db::WriteResult writePlan(const db::Db &db, const core::ActingUser &user, const 
         return *held;
     const int year = db.scalar(QStringLiteral("SELECT 年度 FROM 预算计划 WHERE 计划编号 = ?"), {plan.key()}).toInt();
     const db::WriteResult r = writeRows(db, plan, plan.key(), year, rows, acting.actor.employeeId, now);
-    if (r.isDone())
+    if (r.isDone()) {
+        keepSaved(db, year, plan.key().toString(), saved);
         tx.commit();
+    }
     return r;
 }
 
 // One attempt of the creation. `creatingHeader` tells the caller whether a
 // failure came from inserting the plan header.
 db::WriteResult writeNewPlan(const db::Db &db, const core::ActingUser &user, int year,
-                             const std::vector<AnnualPlanRow> &rows, bool &creatingHeader) {
+                             const std::vector<AnnualPlanRow> &rows, bool &creatingHeader, SavedAnnualPlan *saved) {
     const QString number = annualPlanNumber(year);
     db::Transaction tx(db);
     const core::Acting acting = core::actAs(db, user, annualPlanRight());
@@ -290,8 +300,10 @@ db::WriteResult writeNewPlan(const db::Db &db, const core::ActingUser &user, int
         creatingHeader = false;
     }
     const db::WriteResult r = writeRows(db, std::nullopt, number, year, rows, acting.actor.employeeId, now);
-    if (r.isDone())
+    if (r.isDone()) {
+        keepSaved(db, year, number, saved);
         tx.commit();
+    }
     return r;
 }
 
@@ -432,16 +444,16 @@ const core::Right &annualPlanRight() {
 }
 
 db::WriteResult saveAnnualPlan(const db::Db &db, const core::ActingUser &user, const db::Image<AnnualPlan> &plan,
-                               const std::vector<AnnualPlanRow> &givenRows) {
+                               const std::vector<AnnualPlanRow> &givenRows, SavedAnnualPlan *saved) {
     db::GuardedWrite guard;
     const auto rows = rowsAtTheDoor(givenRows);
     if (const auto *refused = std::get_if<db::WriteResult>(&rows))
         return *refused;
-    return writePlan(db, user, plan, std::get<std::vector<AnnualPlanRow>>(rows));
+    return writePlan(db, user, plan, std::get<std::vector<AnnualPlanRow>>(rows), saved);
 }
 
 db::WriteResult createAnnualPlan(const db::Db &db, const core::ActingUser &user, int year,
-                                 const std::vector<AnnualPlanRow> &givenRows) {
+                                 const std::vector<AnnualPlanRow> &givenRows, SavedAnnualPlan *saved) {
     db::GuardedWrite guard;
     if (!isFourDigitYear(year))
         return db::WriteResult::refused(kYearNotFourDigits);
@@ -451,7 +463,7 @@ db::WriteResult createAnnualPlan(const db::Db &db, const core::ActingUser &user,
     const auto &rows = std::get<std::vector<AnnualPlanRow>>(checked);
     bool creatingHeader = false;
     try {
-        return writeNewPlan(db, user, year, rows, creatingHeader);
+        return writeNewPlan(db, user, year, rows, creatingHeader, saved);
     } catch (const db::DbError &e) {
         // Another workstation inserted the plan between our look-up and our
         // insert: its unique number refused ours. Use that plan.
@@ -459,7 +471,7 @@ db::WriteResult createAnnualPlan(const db::Db &db, const core::ActingUser &user,
             throw;
     }
     creatingHeader = false;
-    return writeNewPlan(db, user, year, rows, creatingHeader);
+    return writeNewPlan(db, user, year, rows, creatingHeader, saved);
 }
 
 const db::RecordShape &AnnualPlan::shape() {

@@ -139,15 +139,22 @@ qsizetype planRowCount(const db::Db &db, const QString &planNumber);
 // Every written row is stamped with the acting user's number and the
 // server's time. Nothing is written unless the result is Done; database
 // failures throw db::DbError.
+// `saved`, when given, gets the plan and its rows as the save left them,
+// read before it commits: what the window shows and compares after its own
+// save, with no other workstation's change taken for its own.
+struct SavedAnnualPlan {
+    std::optional<AnnualPlanHeader> header;
+    std::vector<AnnualPlanRow> rows;
+};
 db::WriteResult saveAnnualPlan(const db::Db &db, const core::ActingUser &user, const db::Image<AnnualPlan> &plan,
-                               const std::vector<AnnualPlanRow> &rows);
+                               const std::vector<AnnualPlanRow> &rows, SavedAnnualPlan *saved = nullptr);
 // The same for a year whose plan the window found none of: the plan is
 // created with the rows (none of which may be saved already), for the
 // current year only (refused for any other, and for a year not of four
 // digits). When another workstation created it meanwhile, that plan is used
 // and the rows it holds stay.
 db::WriteResult createAnnualPlan(const db::Db &db, const core::ActingUser &user, int year,
-                                 const std::vector<AnnualPlanRow> &rows);
+                                 const std::vector<AnnualPlanRow> &rows, SavedAnnualPlan *saved = nullptr);
 
 // Starts execution of the plan as read, with the saved rows it was read
 // with (`rowsAsRead`; rows not saved yet are passed over): stamps

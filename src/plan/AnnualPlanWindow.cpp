@@ -16,6 +16,7 @@
 #include "platform/ui/dialogs/Dialogs.h"
 
 #include <QMdiSubWindow>
+#include <QScopedValueRollback>
 #include <algorithm>
 #include <tuple>
 
@@ -58,6 +59,30 @@ frm预算计划::frm预算计划() {
     buildEditPanel();
     buildQueryPanel();
     connectEvents();
+    declarePanel();
+}
+
+// Every box of the edit panel belongs to the row it shows: 修改 fills each
+// from it, 新增 empties each.
+void frm预算计划::declarePanel() {
+    panel_.text(Text1, [](const AnnualPlanRow &r) { return r.categoryCode + QLatin1Char(' ') + r.categoryName; });
+    panel_.text(Text2, [](const AnnualPlanRow &r) { return r.itemCode + QLatin1Char(' ') + r.itemName; });
+    panel_.text(Text3, [](const AnnualPlanRow &r) { return r.amount ? r.amount->toPlain() : r.amountText; });
+    panel_.check(Check1, &AnnualPlanRow::forReimbursement);
+    panel_.check(Check2, &AnnualPlanRow::carryOver);
+    panel_.text(Text4, &AnnualPlanRow::remark);
+    // A move of the grid's row while 修改 holds typing confirms it into the
+    // row it was filled from, as 确定 would; untouched, the panel closes.
+    kit::onRowMove(MS1, this, [this](int, int) {
+        if (reading_ || adding_ || !panel_.holds() || !Picture3->isVisible())
+            return;
+        if (panel_.typed()) {
+            Command11_Click();
+        } else {
+            panel_.showNone();
+            Picture3->hide();
+        }
+    });
 }
 
 void frm预算计划::buildButtonBar() {
@@ -269,16 +294,25 @@ void frm预算计划::获取经费项目(int year) {
 // --------------------------------------------------------------- the plan
 
 void frm预算计划::加载计划(int year) {
-    Command8->setEnabled(false);
-    Command7->setEnabled(false);
-    emptyGrid();
-    planNumber_.clear();
-    header_ = {};
-    locked_ = false;
     try {
         const std::optional<AnnualPlanHeader> header = loadAnnualPlan(db::Db::shared(), year);
+        showPlan(header, header ? loadAnnualPlanRows(db::Db::shared(), header->number) : std::vector<AnnualPlanRow>{});
+    } catch (const db::DbError &e) {
+        core::showDescriptionError(e);
+    }
+}
+
+void frm预算计划::showPlan(const std::optional<AnnualPlanHeader> &header, std::vector<AnnualPlanRow> rows) {
+    {
+        QScopedValueRollback<bool> reading(reading_, true);
+        Command8->setEnabled(false);
+        Command7->setEnabled(false);
+        emptyGrid();
+        planNumber_.clear();
+        header_ = {};
+        locked_ = false;
         if (!header) {
-            Label1[9]->setText(QString::number(year) + QStringLiteral("年度经费预算计划尚未制定"));
+            Label1[9]->setText(QString::number(yearShown_) + QStringLiteral("年度经费预算计划尚未制定"));
             Command4->setEnabled(false);
         } else {
             header_ = *header;
@@ -287,15 +321,39 @@ void frm预算计划::加载计划(int year) {
             showCaption();
             Command4->setEnabled(offers(AnnualPlanAction::Start));
             Command16->setEnabled(offers(AnnualPlanAction::DeletePlan));
-            showPlanRows(loadAnnualPlanRows(db::Db::shared(), planNumber_));
+            showPlanRows(std::move(rows));
         }
         // Only the current year's plan is drawn up: another year's is shown
         // for reading.
         Command2->setEnabled(offers(AnnualPlanAction::SaveRows));
         Command1->setEnabled(offers(AnnualPlanAction::SaveRows));
-    } catch (const db::DbError &e) {
-        core::showDescriptionError(e);
     }
+    showEditedRowAsStored();
+}
+
+void frm预算计划::showEditedRowAsStored() {
+    if (adding_ || !panel_.holds())
+        return;
+    const int row = editedGridRow();
+    if (row == 0 || !offers(AnnualPlanAction::SaveRows)) {
+        panel_.showNone();
+        Picture3->hide();
+        return;
+    }
+    panel_.showStored(&rowAt(row));
+    QScopedValueRollback<bool> reading(reading_, true);  // the grid goes back to the panel's row
+    MS1->setRow(row);
+    selectRow();
+}
+
+int frm预算计划::editedGridRow() const {
+    if (!panel_.holds())
+        return 0;
+    const AnnualPlanRow &shown = panel_.row();
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i].categoryCode == shown.categoryCode && rows_[i].itemCode == shown.itemCode)
+            return int(i) + 1;
+    return 0;
 }
 
 bool frm预算计划::offers(AnnualPlanAction action) const {
@@ -414,10 +472,7 @@ void frm预算计划::unhighlight() {
 void frm预算计划::Command2_Click() {
     adding_ = true;
     Label1[8]->setText(QStringLiteral("状态：新增"));
-    Text1->clear();
-    Text2->clear();
-    Text3->clear();
-    Text4->clear();
+    panel_.showNone();  // a new row takes nothing of the row shown before, flags included
     Text1->setReadOnly(false);
     Text2->setReadOnly(false);
     Command5->setEnabled(true);
@@ -431,14 +486,8 @@ void frm预算计划::Command7_Click() {
     if (row < 1 || row >= MS1->Rows())
         return;
     adding_ = false;
-    const AnnualPlanRow &r = rowAt(row);
     Label1[8]->setText(QStringLiteral("状态：修改"));
-    Text1->setText(r.categoryCode + QLatin1Char(' ') + r.categoryName);
-    Text2->setText(r.itemCode + QLatin1Char(' ') + r.itemName);
-    Text3->setText(r.amount ? r.amount->toPlain() : r.amountText);
-    Check1->setValue(r.forReimbursement ? vbChecked : vbUnchecked);
-    Check2->setValue(r.carryOver ? vbChecked : vbUnchecked);
-    Text4->setPlainText(r.remark);
+    panel_.show(rowAt(row));
     // A row keeps its category and item; only amount, flags and remark change.
     Text1->setReadOnly(true);
     Text2->setReadOnly(true);
@@ -509,8 +558,10 @@ void frm预算计划::新项目(Money amount) {
     Text4->clear();
 }
 
+// The panel writes the row it was filled from, wherever the grid's current
+// row has gone since.
 void frm预算计划::修改项目(Money amount) {
-    const int row = MS1->Row();
+    const int row = editedGridRow();
     if (row >= 1 && row < MS1->Rows()) {
         AnnualPlanRow &r = rowAt(row);
         r.amount = amount;
@@ -520,6 +571,7 @@ void frm预算计划::修改项目(Money amount) {
         r.remark = Text4->toPlainText();
         paintTexts(row);
     }
+    panel_.showNone();
     Picture3->hide();
 }
 
@@ -536,12 +588,19 @@ void frm预算计划::Command8_Click() {
                 [&] { return deleteAnnualPlanRow(db::Db::shared(), core::actingUser(), *header_.image, asRead); }, true))
             return;
     }
-    if (MS1->Rows() < 3) {
-        emptyGrid();
-    } else {
-        rows_.erase(rows_.begin() + (row - 1));
-        MS1->RemoveItem(row);
-        renumberFrom(row);
+    if (!adding_ && editedGridRow() == row) {
+        panel_.showNone();  // its row is no more
+        Picture3->hide();
+    }
+    {
+        QScopedValueRollback<bool> reading(reading_, true);
+        if (MS1->Rows() < 3) {
+            emptyGrid();
+        } else {
+            rows_.erase(rows_.begin() + (row - 1));
+            MS1->RemoveItem(row);
+            renumberFrom(row);
+        }
     }
     highlighted_ = 0;
     Command7->setEnabled(false);
@@ -552,9 +611,10 @@ void frm预算计划::Command8_Click() {
 void frm预算计划::Command1_Click() {
     kit::Hourglass wait;
     db::WriteResult result;
+    SavedAnnualPlan saved;
     try {
-        result = header_.image ? saveAnnualPlan(db::Db::shared(), core::actingUser(), *header_.image, rows_)
-                               : createAnnualPlan(db::Db::shared(), core::actingUser(), yearShown_, rows_);
+        result = header_.image ? saveAnnualPlan(db::Db::shared(), core::actingUser(), *header_.image, rows_, &saved)
+                               : createAnnualPlan(db::Db::shared(), core::actingUser(), yearShown_, rows_, &saved);
     } catch (const db::DbError &e) {
         wait.restore();
         core::showDescriptionError(e);
@@ -567,7 +627,7 @@ void frm预算计划::Command1_Click() {
             加载计划(yearShown_);
         return;
     }
-    加载计划(yearShown_);
+    showPlan(saved.header, std::move(saved.rows));
     wait.restore();
     dlg::MsgBox(QStringLiteral("数据已保存成功！"));
 }

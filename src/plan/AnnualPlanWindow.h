@@ -1,5 +1,6 @@
 // frm预算计划: menu 年度预算计划编制.
 #pragma once
+#include "core/ShownRecord.h"
 #include "plan/AnnualPlanData.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/FlexGrid.h"
@@ -110,7 +111,18 @@ private:
     void fitRemarkColumn();
     void fitNumberColumn();
 
+    // The plan of the year shown (none: it has no plan yet) with its rows,
+    // as read or as the window's own save left them.
+    void showPlan(const std::optional<plan::AnnualPlanHeader> &header, std::vector<plan::AnnualPlanRow> rows);
     void showPlanRows(std::vector<plan::AnnualPlanRow> rows);
+    // The 修改 panel after the rows were read again: its row as it now
+    // stands (what the user typed kept where nobody else changed it), or
+    // closed when the row is gone.
+    void showEditedRowAsStored();
+    // Where the row the panel shows stands in the grid (by its category and
+    // item, one row each), or 0.
+    int editedGridRow() const;
+    void declarePanel();
     void appendRow(const plan::AnnualPlanRow &r);
     void paintPlanRow(int row);
     // Writes a held row's texts into its grid row.
@@ -142,4 +154,7 @@ private:
     bool locked_ = false;
     bool adding_ = false;
     int highlighted_ = 0;
+    // The edit panel's record: the row 修改 filled it from (none for 新增).
+    kit::ShownRecord<plan::AnnualPlanRow> panel_;
+    bool reading_ = false;  // while the grid is filled anew
 };

@@ -272,7 +272,7 @@ db::WriteResult addSystem(const db::Db &db, const HeaderInput &given, const core
 }
 
 db::WriteResult modifySystem(const db::Db &db, const SystemImage &asRead, const HeaderInput &given,
-                             const core::ActingUser &user) {
+                             const core::ActingUser &user, std::optional<SystemSummary> *saved) {
     db::GuardedWrite guard;
     const HeaderInput in = headerAtTheDoor(given);
     try {
@@ -296,6 +296,8 @@ db::WriteResult modifySystem(const db::Db &db, const SystemImage &asRead, const 
                                         in.control, startDateOf(in), in.remark, in.planWord, user);
         if (!written.isDone())
             return written;
+        if (saved)
+            *saved = systemById(db, id);
         tx.commit();
         return db::WriteResult::done();
     } catch (const db::DbError &e) {
@@ -305,7 +307,8 @@ db::WriteResult modifySystem(const db::Db &db, const SystemImage &asRead, const 
     }
 }
 
-db::WriteResult endSystem(const db::Db &db, const SystemImage &asRead, const QDate &end, const core::ActingUser &user) {
+db::WriteResult endSystem(const db::Db &db, const SystemImage &asRead, const QDate &end, const core::ActingUser &user,
+                          std::optional<SystemSummary> *saved) {
     db::GuardedWrite guard;
     db::Transaction tx(db);
     const core::Acting acting = actingOn(db, user);
@@ -315,6 +318,8 @@ db::WriteResult endSystem(const db::Db &db, const SystemImage &asRead, const QDa
         return *held.refusal;
     db.exec(QStringLiteral("UPDATE 预算体系索引 SET 终止日期 = ?, czydh = ?, updatedate = %1 WHERE ID = ?").arg(db.dialect().now()),
             {db::orNull(end), acting.actor.employeeId, asRead.key()});
+    if (saved)
+        *saved = systemById(db, asRead.key().toLongLong());
     tx.commit();
     return db::WriteResult::done();
 }

@@ -158,10 +158,14 @@ db::WriteResult addSystem(const db::Db &db, const HeaderInput &in, const core::A
 // 修改 of the system as read: Gone when it was deleted meanwhile,
 // ChangedMeanwhile when its header reads otherwise now. A new number
 // carries the system's adjustment paths with it.
+// `saved`, when given, gets the system as the write left it, read before it
+// commits (also for endSystem): the window's header and image after its own
+// save, with no other workstation's change taken for its own.
 db::WriteResult modifySystem(const db::Db &db, const SystemImage &asRead, const HeaderInput &in,
-                             const core::ActingUser &user);
+                             const core::ActingUser &user, std::optional<SystemSummary> *saved = nullptr);
 // 终止体系: sets 终止日期 (an invalid date puts the system back in force).
-db::WriteResult endSystem(const db::Db &db, const SystemImage &asRead, const QDate &end, const core::ActingUser &user);
+db::WriteResult endSystem(const db::Db &db, const SystemImage &asRead, const QDate &end, const core::ActingUser &user,
+                          std::optional<SystemSummary> *saved = nullptr);
 // 删除体系: refused while a department plan names the system; removes its
 // rows, their formula copies, its approval steps and its adjustment paths
 // with their steps.

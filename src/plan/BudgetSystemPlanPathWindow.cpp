@@ -148,14 +148,14 @@ void Frm预算计划体系设置::Command9_Click() {
 void Frm预算计划体系设置::TreeView2_NodeClick(Node *node) { pickDepartment(node, Text11, Combo11); }
 
 // A department picked from a tree: its box shows the node, the box's Tag
-// holds the code, and the post list offers the department's posts in force.
+// holds the code, and the post list offers the department's posts held now.
 void Frm预算计划体系设置::pickDepartment(Node *node, QLineEdit *box, ComboBox *posts) {
     const QString code = masterdata::departmentCodeFromKey(node->Key());
     box->setText(node->Text());
     box->setProperty("Tag", code);
     posts->Clear();
     try {
-        for (const PostChoice &p : postsInForce(db::Db::shared(), code))
+        for (const PostChoice &p : heldPosts(db::Db::shared(), code))
             posts->AddItem(p.text());
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);

@@ -279,6 +279,23 @@ bool Frm预算计划体系设置::takeStoredSystem() {
     return true;
 }
 
+void Frm预算计划体系设置::takeSavedSystem(const std::optional<SystemSummary> &saved) {
+    if (!saved || saved->id != CurrentSystemID) {
+        reloadChosenSystem();
+        return;
+    }
+    const auto before = listed_.find(saved->id);
+    const bool renumbered = before != listed_.end() && before->second.number != saved->number;
+    if (const int r = listRowOf(saved->id))
+        paintSystemRow(r, *saved);
+    listed_.insert_or_assign(saved->id, *saved);
+    // The boxes show what was written: nothing in them is typing any more.
+    fillPages(*saved, nullptr);
+    if (renumbered)
+        FillGrid6();  // the adjustment paths name their system by its number
+    widenSystemColumns(sysRemark);
+}
+
 void Frm预算计划体系设置::widenSystemColumns(int lastCol) {
     std::initializer_list<int> all{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     std::initializer_list<int> noRemark{0, 1, 2, 3, 4, 5, 6, 7, 8};
@@ -582,14 +599,15 @@ void Frm预算计划体系设置::Command2_Click() {
     try {
         if (!CheckInput())
             return;
-        const db::WriteResult r = modifySystem(db::Db::shared(), *system, editorInput(), core::actingUser());
+        std::optional<SystemSummary> saved;
+        const db::WriteResult r = modifySystem(db::Db::shared(), *system, editorInput(), core::actingUser(), &saved);
         if (!kit::tellResult(r, QStringLiteral("预算体系“") + Text1[0]->text().trimmed() + QStringLiteral("”"),
                              dlg::vbInformation, kTitle)) {
             if (kit::isConflict(r))
                 reloadChosenSystem();
             return;
         }
-        takeStoredSystem();
+        takeSavedSystem(saved);
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
     }
@@ -608,13 +626,14 @@ void Frm预算计划体系设置::Command4_Click() {
         return;
     }
     try {
-        const db::WriteResult r = endSystem(db::Db::shared(), *system, *end, core::actingUser());
+        std::optional<SystemSummary> saved;
+        const db::WriteResult r = endSystem(db::Db::shared(), *system, *end, core::actingUser(), &saved);
         if (!kit::tellResult(r, QStringLiteral("预算体系“") + Text1[0]->text() + QStringLiteral("”"),
                              dlg::vbInformation, kTitle)) {
             reloadChosenSystem();
             return;
         }
-        takeStoredSystem();
+        takeSavedSystem(saved);
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
     }

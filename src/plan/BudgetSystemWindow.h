@@ -229,6 +229,9 @@ private:
     // it or a write that met another workstation's change; false, and
     // nothing chosen any more, when it is gone.
     bool takeStoredSystem();
+    // After the header's own write: the system as that write left it (read
+    // inside it) in the list, every box and the image; none: it is gone.
+    void takeSavedSystem(const std::optional<plan::budgetsystem::SystemSummary> &saved);
     // The chosen system's image, as the pages show it; none while no system
     // is chosen.
     const plan::budgetsystem::SystemImage *chosenSystem() const;

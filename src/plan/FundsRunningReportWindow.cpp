@@ -309,6 +309,7 @@ void frm经费运行情况::Text1_Change() {
     const QString text = Text1->text();
     releaseMonths();
     enableMonths(0);
+    clearFigures();
     if (text.size() != 4)
         return;
     QString plan;
@@ -326,6 +327,17 @@ void frm经费运行情况::Text1_Change() {
     const int last = year() == today.year() ? today.month() : 12;
     enableMonths(last);
     chooseMonth(last);
+}
+
+void frm经费运行情况::clearFigures() {
+    schoolRows_.clear();
+    specialRows_.clear();
+    researchRows_.clear();
+    MSFlexGrid1->setRows(1);
+    fillFundGrid(MSFlexGrid2, specialRows_);
+    fillFundGrid(MSFlexGrid3, researchRows_);
+    for (int kind = 1; kind <= 3; ++kind)
+        合计处理(kind);
 }
 
 void frm经费运行情况::releaseMonths() {

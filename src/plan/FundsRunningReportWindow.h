@@ -65,6 +65,8 @@ private:
     void frameAsMaximizedChild();
     void chooseMonth(int month);
     void releaseMonths();
+    // Every list and total emptied: what they showed was of another year.
+    void clearFigures();
     void enableMonths(int upTo);
     void fitGridHeight(int kind);
     // The year of the year box as a number, or 0 when it is none.

@@ -275,7 +275,8 @@ db::WriteResult decidePlan(const db::Db &db, const core::ActingUser &user, const
 db::WriteResult savePlanOpinion(const db::Db &db, const core::ActingUser &user,
                                 const db::ListHandle<DepartmentPlan> &plan,
                                 const db::ListImage<PlanApprovalEntry> &approvals, const ApproverPost &givenAt,
-                                const QString &opinion, std::optional<int> step) {
+                                const QString &opinion, std::optional<int> step,
+                                std::optional<PlanApprovals> *savedRows) {
     db::GuardedWrite guard;
     const ApproverPost at = trimmed(givenAt);
     const QString number = plan.key().toString();
@@ -299,6 +300,8 @@ db::WriteResult savePlanOpinion(const db::Db &db, const core::ActingUser &user,
         QVariantList{opinion, userId} + pending.values + QVariantList{userId});
     if (saved == 0)
         return db::WriteResult::changedMeanwhile(whichPlan(number));  // decided meanwhile
+    if (savedRows)
+        *savedRows = approvalsOf(db, number);
     tx.commit();
     return db::WriteResult::done();
 }

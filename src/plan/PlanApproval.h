@@ -83,10 +83,14 @@ db::WriteResult decidePlan(const db::Db &db, const core::ActingUser &user, const
 // and post (at that step); Gone when the plan is no more; ChangedMeanwhile
 // when the rows of this department and post are no longer as `approvals`
 // (another opinion saved, a row decided meanwhile); Refused as decidePlan.
+// `saved`, when given, gets the plan's approval rows as the write left
+// them, read before it commits: the window's rows and image after its own
+// save, with no other workstation's change taken for its own.
 db::WriteResult savePlanOpinion(const db::Db &db, const core::ActingUser &user,
                                 const db::ListHandle<DepartmentPlan> &plan,
                                 const db::ListImage<PlanApprovalEntry> &approvals, const ApproverPost &at,
-                                const QString &opinion, std::optional<int> step = std::nullopt);
+                                const QString &opinion, std::optional<int> step = std::nullopt,
+                                std::optional<PlanApprovals> *saved = nullptr);
 
 // Whether the plan's approval has ended (审核完成日期 set) or has gone beyond
 // the step of this department and post on its path. False for a plan that

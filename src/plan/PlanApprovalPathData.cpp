@@ -267,11 +267,11 @@ AdjustmentSteps loadAdjustmentSteps(const db::Db &db, const db::Image<Adjustment
     return {std::move(steps), AdjustmentApprovalStep::listImageOf(under, std::move(images))};
 }
 
-std::vector<PostChoice> postsInForce(const db::Db &db, const QString &departmentCode) {
+std::vector<PostChoice> heldPosts(const db::Db &db, const QString &departmentCode) {
     std::vector<PostChoice> out;
     for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT 岗位代号, 岗位名称 FROM 岗位信息new p WHERE 职能部门代号 = ? "
                                                       "AND %1 ORDER BY 岗位代号")
-                                           .arg(core::postInForce(db, QStringLiteral("p"))),
+                                           .arg(core::holderStands(db, QStringLiteral("p"))),
                                        {departmentCode}))
         out.push_back({r.value(0).toString(), r.value(1).toString()});
     return out;

@@ -61,12 +61,13 @@ struct PlanPath {
     db::ListImage<PlanApprovalStep> stepsImage;
 };
 
-// The posts in force of a department, by code, as "代号 名称".
+// The posts of a department somebody holds now (core::holderStands), by
+// code, as "代号 名称": a step at a vacant post would wait for nobody.
 struct PostChoice {
     QString code, name;
     QString text() const { return code + QLatin1Char(' ') + name; }
 };
-std::vector<PostChoice> postsInForce(const db::Db &db, const QString &departmentCode);
+std::vector<PostChoice> heldPosts(const db::Db &db, const QString &departmentCode);
 
 // A step as the editor gives it.
 struct StepInput {

@@ -191,6 +191,8 @@ void frm预算计划审批::FillPlanGrid() {
     try {
         const auto lines = plan::planLines(db::Db::shared(), chosenPlanNo_);
         plan::showPlanLines(MSFlexGrid1, lines, kPlanGrid, kFormulaLines);
+        Label1[1]->setText(u("预算计划"));  // a plan without lines names no other plan
+        Label1[1]->adjustSize();
         if (!lines.empty()) {
             const QString dept = plan::lookUpValue(db::Db::shared(), u("职能部门new"), u("职能部门编号"), lines.front().dept,
                                                    u("职能部门名称"));
@@ -205,11 +207,21 @@ void frm预算计划审批::FillPlanGrid() {
 
 void frm预算计划审批::FillApprovalGrid() {
     kit::Hourglass wait;
-    FlexGrid *g = MSFlexGrid2;
-    g->setRows(1);
+    MSFlexGrid2->setRows(1);
     approvals_.reset();
     try {
-        approvals_ = plan::approvalsOf(db::Db::shared(), chosenPlanNo_);
+        showApprovals(plan::approvalsOf(db::Db::shared(), chosenPlanNo_));
+    } catch (const db::DbError &e) {
+        wait.restore();
+        core::showDescriptionError(e);
+    }
+}
+
+void frm预算计划审批::showApprovals(plan::PlanApprovals approvals) {
+    FlexGrid *g = MSFlexGrid2;
+    g->setRows(1);
+    approvals_ = std::move(approvals);
+    {
         const std::vector<plan::PlanApprovalRow> &rows = approvals_->rows;
         const QDateTime now = QDateTime::currentDateTime();
         g->setRows(int(rows.size()) + 1);
@@ -230,11 +242,9 @@ void frm预算计划审批::FillApprovalGrid() {
                 g->setRowHeight(r, int(std::lround((double(textW) / g->ColWidth(apOpinion) + 1) * g->RowHeight(0))));
         }
         WidenGridColumnsToText(g, {apNo, apApprover});
-        if (!rows.empty())
-            Text1->setPlainText(approvals_->opinionOf(chosenDept_, chosenPost_));
-    } catch (const db::DbError &e) {
-        wait.restore();
-        core::showDescriptionError(e);
+        // Empty for a plan without rows: never the opinion of the plan before.
+        filledOpinion_ = approvals_->opinionOf(chosenDept_, chosenPost_);
+        Text1->setPlainText(filledOpinion_);
     }
 }
 
@@ -277,18 +287,29 @@ void frm预算计划审批::decide(bool agree) {
 void frm预算计划审批::tellAndReload(const db::WriteResult &r) {
     kit::tellResult(r, QStringLiteral("预算计划“%1”").arg(chosenPlanNo_), dlg::vbInformation);
     // The list is read again by holder: a plan whose post is no longer the
-    // user's is gone from it and from the grids. What he typed stays in the
-    // box either way.
+    // user's is gone from it and from the grids. The box shows his opinion
+    // as stored now, keeping what he typed only while nobody else changed
+    // it; what the window had filled in is never kept as if typed.
     const QString typed = Text1->toPlainText();
+    const QString filled = filledOpinion_;
     FillPendingPlanList();
     const auto still = std::find_if(waiting_.begin(), waiting_.end(), [this](const plan::WaitingPlan &w) {
         return w.plan.number == chosenPlanNo_ && w.dept == chosenDept_ && w.post == chosenPost_;
     });
-    if (still == waiting_.end())
+    if (still == waiting_.end()) {
+        // No plan is chosen now, so nothing can write it: what he typed stays
+        // for him to read (choosing a plan fills the box anew).
         emptyGrids();
-    else
-        List1->setListIndex(int(still - waiting_.begin()));  // which loads it again
-    Text1->setPlainText(typed);
+        if (typed != filled)
+            Text1->setPlainText(typed);
+        return;
+    }
+    filledOpinion_.clear();
+    Text1->clear();
+    List1->setListIndex(int(still - waiting_.begin()));  // which loads it again
+    if (!approvals_)
+        return;
+    Text1->setPlainText(kit::keptTyping(filledOpinion_, filled, typed));
 }
 
 void frm预算计划审批::Command6_Click() {
@@ -297,13 +318,14 @@ void frm预算计划审批::Command6_Click() {
     try {
         // Step by step the opinion is stored trimmed, side by side as typed.
         const QString opinion = parallel_ ? Text1->toPlainText() : Text1->toPlainText().trimmed();
+        std::optional<plan::PlanApprovals> saved;
         const db::WriteResult r =
             plan::savePlanOpinion(db::Db::shared(), core::actingUser(), *chosenPlan_, approvals_->image, approverPost(),
-                                  opinion);
+                                  opinion, std::nullopt, &saved);
         if (!r.isDone())
             return tellAndReload(r);
         MsgBox(u("数据已保存！"), dlg::vbInformation, kTitle);
-        FillApprovalGrid();
+        showApprovals(std::move(*saved));
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
     }
@@ -330,6 +352,7 @@ void frm预算计划审批::emptyGrids() {
     Label1[1]->setText(u("预算计划"));
     Label1[1]->adjustSize();
     Text1->clear();
+    filledOpinion_.clear();
 }
 
 void frm预算计划审批::Command3_Click() {
@@ -339,6 +362,8 @@ void frm预算计划审批::Command3_Click() {
 void frm预算计划审批::MSFlexGrid2_Click() {
     MSFlexGrid2->setColSel(MSFlexGrid2->Cols() - 1);
     const int r = MSFlexGrid2->Row();
-    if (approvals_ && r >= 1 && r <= int(approvals_->rows.size()))
-        Text1->setPlainText(approvals_->rows[size_t(r - 1)].opinion);
+    if (approvals_ && r >= 1 && r <= int(approvals_->rows.size())) {
+        filledOpinion_ = approvals_->rows[size_t(r - 1)].opinion;
+        Text1->setPlainText(filledOpinion_);
+    }
 }

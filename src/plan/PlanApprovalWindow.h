@@ -78,6 +78,8 @@ private:
     void tellAndReload(const db::WriteResult &r);
     void refreshAfterDecision();
     void emptyGrids();
+    // The approval rows into the grid, and the user's own opinion into the box.
+    void showApprovals(plan::PlanApprovals approvals);
     bool opinionGiven();
     bool planChosen();
 
@@ -89,4 +91,7 @@ private:
     // The chosen plan's approval rows as the grid shows them, with the
     // image its decisions and opinions compare.
     std::optional<plan::PlanApprovals> approvals_;
+    // What the window last put in the opinion box: text that differs from it
+    // is the user's.
+    QString filledOpinion_;
 };

@@ -146,13 +146,24 @@ void frm预算计划查询::Text1_KeyPress(int index, int &keyAscii) {
 void frm预算计划查询::ListDepartmentPlans(int fromYear, int toYear, const QString &dept) {
     kit::Hourglass wait;
     List1->Clear();
+    // The plan shown stays chosen only while the new list holds it: 对比
+    // acts on a plan the list shows, never on one of the list before.
+    const QString shown = currentPlan_;
+    currentPlan_.clear();
+    ShowPlanLines({});
     try {
         const auto plans = plan::plansOfDepartmentInYears(db::Db::shared(), fromYear, toYear, dept);
         wait.restore();
         if (plans.empty())
             return info("数据库中不存在符合您所选择条件的数据！");
-        for (const auto &p : plans)
+        int again = -1;
+        for (const auto &p : plans) {
+            if (p.number == shown)
+                again = List1->ListCount();
             List1->AddItem(p.listText());
+        }
+        if (again >= 0)
+            List1->setListIndex(again);  // which shows its lines again
     } catch (const db::DbError &e) {
         wait.restore();
         core::showDescriptionError(e);

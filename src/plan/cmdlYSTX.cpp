@@ -295,6 +295,8 @@ db::WriteResult cmdlYSTX::writeNewRow(const db::Held &system, const bs::RowInput
                                       const QDate &start, const core::Actor &actor,
                                       const std::vector<bs::StoredRow> &stored) const {
     db::requireHeld(db_, system, QStringLiteral("预算体系索引"), QStringLiteral("cmdlYSTX::writeNewRow"), db::Lock::Update);
+    if (!bs::isStartDate(start))
+        return db::WriteResult::refused(bs::kStartDateMessage);
     const bs::RowInput in = bs::rowAtTheDoor(given);
     if (const QString why = bs::rowRefusal(db_, stored, 0, in); !why.isEmpty())
         return db::WriteResult::refused(why);
@@ -335,6 +337,10 @@ db::WriteResult cmdlYSTX::writeRow(const db::Held &row, const bs::RowInput &give
                                    const QDate &start, const core::Actor &actor,
                                    const std::vector<bs::StoredRow> &stored) const {
     db::requireHeld(db_, row, QStringLiteral("预算体系明细表"), QStringLiteral("cmdlYSTX::writeRow"), db::Lock::Update);
+    // A row starts on a real date, as its system does: never none, nor a
+    // year no date box can hold.
+    if (!bs::isStartDate(start))
+        return db::WriteResult::refused(bs::kStartDateMessage);
     const bs::RowInput in = bs::rowAtTheDoor(given);
     if (const QString why = bs::rowRefusal(db_, stored, row.key().toLongLong(), in); !why.isEmpty())
         return db::WriteResult::refused(why);

@@ -115,7 +115,8 @@ public:
                                const plan::budgetsystem::RowImage &asRead, const core::ActingUser &user) const;
     // A new row of the system as read (no 序 and no 公式); Done with the new
     // ID; Gone without the system; refused as plan::budgetsystem::rowRefusal
-    // says, and for a 对应数据名称 (strName). strYS is "1" or "0" (是否结转).
+    // says, for a 对应数据名称 (strName), and when strDate is none
+    // (plan::budgetsystem::isStartDate). strYS is "1" or "0" (是否结转).
     db::WriteResult InsertYSJHTXInfo(const plan::budgetsystem::SystemImage &system,
                                      const db::ListImage<plan::budgetsystem::SubjectRow> &rows, int intYesOrNo,
                                      const QString &strSubjectNum, const QString &strSubjectName,

@@ -27,6 +27,12 @@ std::optional<db::WriteResult> holdOwnPhrase(const db::Db &db, const core::Actor
 
 }  // namespace
 
+// The phrase as stored by the write under way, read inside it.
+Phrase storedPhrase(const db::Db &db, const QVariant &id) {
+    const QSqlRecord r = db.rows(phraseSelect() + QStringLiteral(" WHERE ID = ?"), {id}).front();
+    return {r.value(0).toLongLong(), r.value(2).toString(), PhraseRecord::imageOf(r)};
+}
+
 const db::RecordShape &PhraseRecord::shape() {
     static const db::RecordShape s = db::RecordShape::wholeRow(QStringLiteral("个性化设置"), QStringLiteral("ID"));
     return s;
@@ -42,25 +48,24 @@ std::vector<Phrase> loadPhrases(const db::Db &db, const QString &userId) {
 PhraseAdded addPhrase(const db::Db &db, const core::ActingUser &user, const QString &text) {
     db::GuardedWrite guard;
     PhraseAdded out;
-    QSqlRecord stored;
     out.result = core::writeActing(db, user, kPhrasesRight, [&](const core::Actor &actor) {
         const qint64 id = db.insertReturningId(QStringLiteral("INSERT INTO 个性化设置 (员工编号, 关联信息) VALUES (?, ?)"),
                                                {actor.employeeId, text});
-        stored = db.rows(phraseSelect() + QStringLiteral(" WHERE ID = ?"), {id}).front();
+        out.phrase = storedPhrase(db, id);
         return db::WriteResult::done(id);
     });
-    if (out.result.isDone())
-        out.phrase = {stored.value(0).toLongLong(), stored.value(2).toString(), PhraseRecord::imageOf(stored)};
     return out;
 }
 
 db::WriteResult changePhrase(const db::Db &db, const core::ActingUser &user, const db::Image<PhraseRecord> &asRead,
-                             const QString &text) {
+                             const QString &text, Phrase *saved) {
     db::GuardedWrite guard;
     return core::writeActing(db, user, kPhrasesRight, [&](const core::Actor &actor) {
         if (const auto refusal = holdOwnPhrase(db, actor, asRead))
             return *refusal;
         db.execAffected(QStringLiteral("UPDATE 个性化设置 SET 关联信息 = ? WHERE ID = ?"), {text, asRead.key()});
+        if (saved)
+            *saved = storedPhrase(db, asRead.key());
         return db::WriteResult::done();
     });
 }

@@ -29,6 +29,7 @@ private:
     TESSALY_IMAGE_READERS(PhraseRecord)
     friend std::vector<Phrase> loadPhrases(const db::Db &db, const QString &userId);
     friend PhraseAdded addPhrase(const db::Db &db, const core::ActingUser &user, const QString &text);
+    friend Phrase storedPhrase(const db::Db &db, const QVariant &id);
 };
 
 struct Phrase {
@@ -49,9 +50,10 @@ struct PhraseAdded {
 PhraseAdded addPhrase(const db::Db &db, const core::ActingUser &user, const QString &text);
 // Gone when the phrase no longer exists or is not the acting user's;
 // ChangedMeanwhile when another workstation changed it since `asRead`;
-// Refused as addPhrase.
+// Refused as addPhrase. `saved`, when given, receives the phrase as this
+// change stored it, read before the change commits.
 db::WriteResult changePhrase(const db::Db &db, const core::ActingUser &user, const db::Image<PhraseRecord> &asRead,
-                             const QString &text);
+                             const QString &text, Phrase *saved = nullptr);
 db::WriteResult deletePhrase(const db::Db &db, const core::ActingUser &user, const db::Image<PhraseRecord> &asRead);
 
 }  // namespace reimbursement

@@ -239,7 +239,7 @@ db::WriteResult rejectStep(const db::Db &db, const core::ActingUser &user, const
 }
 
 db::WriteResult saveOpinion(const db::Db &db, const core::ActingUser &user, const db::Image<StepRecord> &step,
-                            const QString &opinion) {
+                            const QString &opinion, std::optional<db::Image<StepRecord>> *saved) {
     db::GuardedWrite guarded;
     const QString trimmed = opinion.trimmed();
     if (trimmed.isEmpty())
@@ -253,6 +253,8 @@ db::WriteResult saveOpinion(const db::Db &db, const core::ActingUser &user, cons
                                 .arg(db.dialect().now(), stepHeldByUser(db, QStringLiteral("报销单审批"))),
                             {trimmed, actor.employeeId, row.id, actor.employeeId}) != 1)
             return undecidable(db, row.id, actor, what).value_or(db::WriteResult::changedMeanwhile());
+        if (saved)
+            *saved = readStep(db, row.id);
         return db::WriteResult::done();
     });
 }

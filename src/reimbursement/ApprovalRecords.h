@@ -106,7 +106,10 @@ inline const QString kOpinionMissingMessage = QStringLiteral("请输入审批意
 // hold the step's post now; ChangedMeanwhile when the step was decided, or
 // its opinion saved, meanwhile: neither is written over; Gone when the step
 // does not exist).
+// `saved`, when given, receives the step as this save stored it, read
+// inside the save before it committed.
 db::WriteResult saveOpinion(const db::Db &db, const core::ActingUser &user, const db::Image<StepRecord> &step,
-                            const QString &opinion);
+                            const QString &opinion,
+                            std::optional<db::Image<StepRecord>> *saved = nullptr);
 
 }  // namespace reimbursement

@@ -301,6 +301,7 @@ void Frm报销审批处理::showInTray(qint64 pickedForm) {
     Command1->setEnabled(false);
     Command10->setEnabled(false);
     Picture11->hide();
+    Picture3->hide();  // the balances belong to the form shown
     shown_.reset();
     FlexGrid *g = MSFlexGrid2;
     const QSignalBlocker filling(g);  // the reload chooses no row by itself
@@ -353,6 +354,7 @@ void Frm报销审批处理::MSFlexGrid2_Click() {
     Command10->setEnabled(false);
     Picture11->hide();
     Picture5->hide();
+    Picture3->hide();
     shown_.reset();
     const rb::InTrayItem *item = currentItem();
     pickedForm_ = item ? item->formId : 0;
@@ -372,6 +374,7 @@ void Frm报销审批处理::Command1_Click() {
         return;
     Command1->setEnabled(false);
     Command8->setEnabled(item->kind != u("额度报销"));
+    Picture3->hide();  // the balances of the form shown before
     try {
         showForm(*item);
     } catch (const db::DbError &e) {
@@ -618,11 +621,13 @@ void Frm报销审批处理::Command2_Click() {
         return;
     }
     try {
-        const db::WriteResult r = rb::saveOpinion(db::Db::shared(), core::actingUser(), *shown_->image, Text5->toPlainText());
+        std::optional<db::Image<rb::StepRecord>> saved;
+        const db::WriteResult r =
+            rb::saveOpinion(db::Db::shared(), core::actingUser(), *shown_->image, Text5->toPlainText(), &saved);
         if (r.isDone()) {
-            // The step as saved is what the next save or decision compares:
-            // its own opinion is never taken for another workstation's.
-            const std::optional<db::Image<rb::StepRecord>> saved = rb::readStep(db::Db::shared(), shown_->stepId);
+            // The step as this save stored it, read inside the save, is what
+            // the next save or decision compares: another workstation's
+            // change after the commit is never taken for its own.
             if (!saved) {
                 stepChangedMeanwhile();
                 return;
@@ -643,6 +648,7 @@ void Frm报销审批处理::Command2_Click() {
 
 void Frm报销审批处理::Command5_Click() {
     Picture11->hide();
+    Picture3->hide();
     Command1->setEnabled(true);
 }
 

@@ -161,7 +161,7 @@ std::optional<QString> receiptProblem(const Receipt &r) {
 bool isAmountProblem(const QString &reason) { return reason == kAmountRequired || reason == kAmountNotTyped; }
 
 db::WriteResult saveReceipt(const db::Db &db, const core::ActingUser &user, const db::ListHandle<LineRecord> &line,
-                            const Receipt &r) {
+                            const Receipt &r, LineReceipts *saved) {
     db::GuardedWrite guard;
     if (const auto why = receiptProblem(r))
         return db::WriteResult::refused(*why);
@@ -184,8 +184,13 @@ db::WriteResult saveReceipt(const db::Db &db, const core::ActingUser &user, cons
                                   textOrNull(r.notes),
                                   actor.employeeId};
         const QString now = db.dialect().now();
+        const auto done = [&](const QVariant &id) {
+            if (saved)
+                *saved = loadReceipts(db, line.key().toLongLong());
+            return db::WriteResult::done(id);
+        };
         if (!r.image) {
-            return db::WriteResult::done(db.insertReturningId(
+            return done(db.insertReturningId(
                 QStringLiteral("INSERT INTO 报销附件 (报销单明细ID, 附件类型, 出票单位, 项目, 品名, 型号, 签报号, 数量, 单价, "
                                "金额, 附件数量, 票据编号, 合同编号, 备注, CzyDH, updatedate) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1)")
@@ -204,7 +209,7 @@ db::WriteResult saveReceipt(const db::Db &db, const core::ActingUser &user, cons
                            "updatedate = %1 WHERE ID = ? AND 报销单明细ID = ?")
                 .arg(now),
             params);
-        return n == 1 ? db::WriteResult::done(r.image->key()) : db::WriteResult::gone(QStringLiteral("附件"));
+        return n == 1 ? done(r.image->key()) : db::WriteResult::gone(QStringLiteral("附件"));
     });
 }
 

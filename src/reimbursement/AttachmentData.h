@@ -81,8 +81,10 @@ bool isAmountProblem(const QString &reason);
 // window's right, when the form is not his (receipts are the maker's to
 // change) and when the receipt is of another line. Done carries the
 // receipt's ID.
+// `saved`, when given, receives the line's receipts as this save left them,
+// read inside it before it committed.
 db::WriteResult saveReceipt(const db::Db &db, const core::ActingUser &user, const db::ListHandle<LineRecord> &line,
-                            const Receipt &r);
+                            const Receipt &r, LineReceipts *saved = nullptr);
 
 // Deletes a receipt of the user's own form that is neither submitted nor
 // voided, while it stands as read.

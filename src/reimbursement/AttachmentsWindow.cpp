@@ -49,6 +49,7 @@ frm报销单附件::frm报销单附件() {
     buildFields();
     buildButtons();
     buildCostSharing();
+    declareShownReceipt();
     connectEvents();
     resize(tw(8250), tw(7200));
 }
@@ -239,14 +240,37 @@ void frm报销单附件::showCounter() {
                           .arg(rt::billTotal(receipts_)));
 }
 
+// The boxes of a receipt. A purchase row belongs to a receipt of a purchase
+// order and covers the contract row only on it.
+void frm报销单附件::declareShownReceipt() {
+    shown_.choice(Combo1, &rt::Receipt::type);
+    shown_.text(Text1[fIssuer], &rt::Receipt::issuer);
+    shown_.text(Text1[fProject], &rt::Receipt::project);
+    shown_.text(Text1[fProduct], &rt::Receipt::product);
+    shown_.text(Text1[fModel], &rt::Receipt::model);
+    shown_.text(Text1[fMemo], &rt::Receipt::memo);
+    shown_.text(Text1[fQuantity], &rt::Receipt::quantity);
+    shown_.text(Text1[fPrice], &rt::Receipt::price);
+    shown_.text(Text1[fAmount], &rt::Receipt::amount);
+    shown_.text(Text1[fBills], &rt::Receipt::bills);
+    shown_.text(Text1[fBillNo], &rt::Receipt::billNo);
+    shown_.text(Text1[fContract], &rt::Receipt::contract);
+    shown_.text(Text1Notes, &rt::Receipt::notes);
+    shown_.text(Text1[fPurchase], &rt::Receipt::purchaseOrder);
+    shown_.other([this](const rt::Receipt *r) {
+        const bool purchase = r && !r->purchaseOrder.isEmpty();
+        Picture1->setVisible(purchase);
+        if (!purchase)
+            Command6->setEnabled(r && !r->contract.isEmpty());
+    });
+}
+
+// The empty slot: no receipt, every box empty but the type, which a new
+// receipt is offered as the one shown last.
 void frm报销单附件::清空附件内容() {
-    shown_.clear();
-    for (QLineEdit *box : Text1) {
-        if (box)
-            box->clear();
-    }
-    Text1Notes->clear();
     const QString type = remembered_.type;
+    shown_.showNone();
+    Combo1->setText(type);
     remembered_ = rt::Receipt();
     remembered_.type = type;
     remembered_.bills.clear();
@@ -255,26 +279,8 @@ void frm报销单附件::清空附件内容() {
 void frm报销单附件::显示附件内容(int position) {
     if (position < 1 || position > int(receipts_.size()))
         return;
-    shown_.fill(receipts_[size_t(position - 1)]);
-    const rt::Receipt &r = receipts_[size_t(position - 1)];
-    Combo1->setText(r.type);
-    Text1[fIssuer]->setText(r.issuer);
-    Text1[fProject]->setText(r.project);
-    Text1[fProduct]->setText(r.product);
-    Text1[fModel]->setText(r.model);
-    Text1[fMemo]->setText(r.memo);
-    Text1[fQuantity]->setText(r.quantity);
-    Text1[fPrice]->setText(r.price);
-    Text1[fAmount]->setText(r.amount);
-    Text1[fBills]->setText(r.bills);
-    Text1[fBillNo]->setText(r.billNo);
-    Text1[fContract]->setText(r.contract);
-    Text1Notes->setPlainText(r.notes);
-    Text1[fPurchase]->setText(r.purchaseOrder);
+    shown_.show(receipts_[size_t(position - 1)]);
     remember();
-    Picture1->setVisible(!r.purchaseOrder.isEmpty());
-    if (r.purchaseOrder.isEmpty())
-        Command6->setEnabled(!r.contract.isEmpty());
 }
 
 rt::Receipt frm报销单附件::typed() const {
@@ -311,15 +317,16 @@ bool frm报销单附件::saveShown() {
     // one on the entry slot.
     const bool adding = position_ > int(receipts_.size());
     if (!adding) {
-        if (!shown_.holds())
+        if (!shown_.hasImage())
             return false;
         r.id = shown_.row().id;
         r.image = shown_.row().image;
     }
     db::WriteResult result = db::WriteResult::gone(QStringLiteral("报销单明细"));
+    rt::LineReceipts saved;
     if (!attempt([&] {
             if (line_)
-                result = rt::saveReceipt(db::Db::shared(), core::actingUser(), *line_, r);
+                result = rt::saveReceipt(db::Db::shared(), core::actingUser(), *line_, r, &saved);
         }))
         return false;
     if (!result) {
@@ -330,20 +337,48 @@ bool frm报销单附件::saveShown() {
         }
         kit::tellResult(result, QStringLiteral("附件"), dlg::vbOKOnly);
         if (kit::isConflict(result))
-            activate();
+            showStoredReceipt();
         return false;
     }
-    remember();
+    // The receipts as this save left them, read inside it: the boxes show
+    // the saved receipt and hold its image for the next save.
     const qint64 id = result.value.toLongLong();
-    读取附件清单();
+    receipts_ = std::move(saved.receipts);
+    line_ = std::move(saved.line);
     for (size_t i = 0; i < receipts_.size(); ++i) {
         if (receipts_[i].id == id) {
             position_ = int(i) + 1;
-            shown_.fill(receipts_[i]);  // the receipt as this save left it
+            shown_.showSaved(receipts_[i]);
         }
     }
+    remember();
     showCounter();
     return true;
+}
+
+// After "changed meanwhile": the receipts as stored, the one shown kept by
+// its key with what the user typed over values nobody changed; gone, the
+// empty slot; a new receipt refused, the first receipt as on opening.
+void frm报销单附件::showStoredReceipt() {
+    if (!shown_.holds()) {
+        activate();
+        return;
+    }
+    读取附件清单();
+    const int i = shown_.indexIn(receipts_);
+    if (i < 0) {
+        position_ = int(receipts_.size()) + 1;
+        if (isReadOnly())
+            清空附件内容();
+        else
+            showNewEntrySlot();
+        return;
+    }
+    position_ = i + 1;
+    shown_.showStoredFrom(receipts_);
+    // What the stored receipt shows, so that the typing kept is a change to save.
+    remembered_ = receipts_[size_t(i)];
+    showCounter();
 }
 
 void frm报销单附件::Command3_Click() {

@@ -2,6 +2,7 @@
 // line), read-only from the approval window and the reimbursement queries.
 #pragma once
 #include "core/FormKit.h"
+#include "core/ShownRecord.h"
 #include "platform/ui/controls/ComboBox.h"
 #include "platform/ui/controls/FlexGrid.h"
 #include "platform/ui/controls/PictureBox.h"
@@ -90,6 +91,8 @@ private:
     void buildFields();
     void buildButtons();
     void buildCostSharing();
+    void declareShownReceipt();
+    void showStoredReceipt();
     void connectEvents();
     void installKeyRules(int index);
     QLineEdit *fieldBox(int index) const;
@@ -110,7 +113,9 @@ private:
     int position_ = 1;
     // The receipt the fields were filled from, as read: what a save of the
     // fields or a delete compares; none on the entry of a new receipt.
-    kit::EditedRow<reimbursement::Receipt> shown_;
+    // Every box of it declared once, so that a receipt shown, or the empty
+    // slot, sets all of them.
+    kit::ShownRecord<reimbursement::Receipt> shown_;
     reimbursement::Receipt remembered_;  // what the fields showed or saved last
 };
 

@@ -47,9 +47,13 @@ QString maxLinesRefusal() {
 
 // ------------------------------------------------------------ lists
 
-const QString kListColumns = QStringLiteral(
-    "SELECT 报销单ID, 报销单编号, 报销日期, 摘要, 报销单类别, 付款方式, 金额, 经费类别, 作废日期, 报批日期, 审批日期, "
-    "审批通过, 报销支付单编号, 出纳退回, 财务支付确认日期 FROM 报销单表");
+// The list's columns, then the whole row its image compares.
+QString listColumns() {
+    return QStringLiteral(
+               "SELECT 报销单ID, 报销单编号, 报销日期, 摘要, 报销单类别, 付款方式, 金额, 经费类别, 作废日期, 报批日期, "
+               "审批日期, 审批通过, 报销支付单编号, 出纳退回, 财务支付确认日期, ") +
+           FormRecord::shape().selectList() + QStringLiteral(" FROM 报销单表");
+}
 
 FormListRow listRowOf(const QSqlRecord &r) {
     FormListRow row;
@@ -384,7 +388,7 @@ std::optional<BankCard> readBankCard(const db::Db &db, const QString &userId) {
 
 std::vector<FormListRow> listForms(const db::Db &db, const QString &userId, ListFilter filter, const QDate &today,
                                    const QDate &from, const QDate &to) {
-    QString sql = kListColumns + u(" WHERE 报销人 = ?");
+    QString sql = listColumns() + u(" WHERE 报销人 = ?");
     QVariantList binds{userId};
     const QDate first = monthStart(today);
     switch (filter) {
@@ -411,16 +415,18 @@ std::vector<FormListRow> listForms(const db::Db &db, const QString &userId, List
     while (q.next()) {
         out.push_back(listRowOf(q.record()));
         out.back().handle = FormRecord::handleOf(out.back().id);
+        out.back().image = FormRecord::imageOf(q.record());
     }
     return out;
 }
 
 std::optional<FormListRow> readListRow(const db::Db &db, qint64 formId) {
-    const auto rows = db.rows(kListColumns + u(" WHERE 报销单ID = ?"), {formId});
+    const auto rows = db.rows(listColumns() + u(" WHERE 报销单ID = ?"), {formId});
     if (rows.empty())
         return std::nullopt;
     FormListRow row = listRowOf(rows[0]);
     row.handle = FormRecord::handleOf(row.id);
+    row.image = FormRecord::imageOf(rows[0]);
     return row;
 }
 
@@ -594,7 +600,40 @@ std::optional<db::WriteResult> refuseSubjectsOutsideFund(FundKind kind, const QS
 
 }  // namespace
 
-db::WriteResult createForm(const db::Db &db, const core::ActingUser &user, const FormDraft &given) {
+namespace {
+
+// The form as the save under way stored it, read inside that save.
+SavedForm savedForm(const db::Db &db, qint64 formId) {
+    return {*readFormHeader(db, formId), readFormLines(db, formId), *readListRow(db, formId)};
+}
+
+// Whether two reads of one form agree but for its number, which the commit
+// writes on PostgreSQL.
+bool sameButNumber(const db::Image<FormRecord> &a, const db::Image<FormRecord> &b) {
+    for (const QString &column : FormRecord::shape().columns)
+        if (column != u("报销单编号") && column != u("流水号") && a.value(column) != b.value(column))
+            return false;
+    return true;
+}
+
+// The new form as saved, with the number its commit gave it.
+void takeNumberWrittenAtCommit(const db::Db &db, SavedForm &saved) {
+    std::optional<FormHeader> now = readFormHeader(db, saved.header.id);
+    std::optional<FormListRow> listed = readListRow(db, saved.header.id);
+    if (!now || !listed || now->number == saved.header.number)
+        return;
+    if (now->image && saved.header.image && sameButNumber(*now->image, *saved.header.image)) {
+        saved.header = *now;
+        saved.listRow = *listed;
+        return;
+    }
+    saved.header.number = now->number;
+    saved.listRow.number = now->number;
+}
+
+}  // namespace
+
+db::WriteResult createForm(const db::Db &db, const core::ActingUser &user, const FormDraft &given, SavedForm *saved) {
     db::GuardedWrite guard;
     const FormDraft d = checkedAtDoor(given);
     if (d.fund.isEmpty())
@@ -614,7 +653,7 @@ db::WriteResult createForm(const db::Db &db, const core::ActingUser &user, const
     // The number's year is the server's, as every workstation reads it: not
     // a workstation's clock, nor a year a caller picks.
     const int year = core::serverDate(db).year();
-    return db::writeWithNewNumber(db, formNumbering(year), [&](db::NumberTaker &number) {
+    const db::WriteResult made = db::writeWithNewNumber(db, formNumbering(year), [&](db::NumberTaker &number) {
         // The maker as the archive keeps him, at the post he acts in: the
         // form is booked in that post's department.
         const core::Acting acting = core::actAs(db, user, kEntryRight);
@@ -644,12 +683,17 @@ db::WriteResult createForm(const db::Db &db, const core::ActingUser &user, const
                                                u("报销单ID"));
         insertLines(db, id, d.lines, bookings, maker.employeeId);
         number.writeAtCommit(u("报销单ID"), id);
+        if (saved)
+            *saved = savedForm(db, id);
         return db::WriteResult::done(id);
     });
+    if (made.isDone() && saved && db.dialect().isPostgres())
+        takeNumberWrittenAtCommit(db, *saved);
+    return made;
 }
 
 db::WriteResult modifyForm(const db::Db &db, const core::ActingUser &user, const db::Image<FormRecord> &asRead,
-                           const FormDraft &given) {
+                           const FormDraft &given, SavedForm *saved) {
     db::GuardedWrite guard;
     const FormDraft d = checkedAtDoor(given);
     if (const auto refusal = refuseDraft(d))
@@ -715,6 +759,8 @@ db::WriteResult modifyForm(const db::Db &db, const core::ActingUser &user, const
     if (!lines.isDone())
         return lines;
     settleHeader(db, formId);
+    if (saved)
+        *saved = savedForm(db, formId);
     tx.commit();
     return db::WriteResult::done(formId);
 }

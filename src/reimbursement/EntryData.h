@@ -59,6 +59,7 @@ struct FormListRow {
     FormStateColumns state;
     QDate paidOn;     // 财务支付确认日期
     std::optional<db::ListHandle<FormRecord>> handle;  // what the list's buttons act on
+    std::optional<db::Image<FormRecord>> image;        // the form as listed, which the list's buttons compare
 };
 
 // The forms whose 报销人 is the user, shorter numbers first, then by number.
@@ -158,7 +159,22 @@ struct FormDraft {
 // on (mayBookOn), and when a payee box of the chosen method holds "|", a
 // control character or a character GBK cannot hold (bankBoxRefusal, naming
 // the box).
-db::WriteResult createForm(const db::Db &db, const core::ActingUser &user, const FormDraft &draft);
+// What a save of a form leaves its window: the form as stored by that save,
+// header, lines and list row, read inside it before it committed (a read
+// after the commit could take another workstation's change for the save's).
+struct SavedForm {
+    FormHeader header;
+    std::vector<FormLine> lines;
+    FormListRow listRow;
+};
+
+// `saved`, when given, receives the form as stored. On PostgreSQL the
+// commit itself writes the new form's number: `saved` then holds the form as
+// read inside the save with that number, unless anything else of it
+// changed in between, when its image is the one read inside (the next save
+// meets the change).
+db::WriteResult createForm(const db::Db &db, const core::ActingUser &user, const FormDraft &draft,
+                           SavedForm *saved = nullptr);
 
 // Rewrites an unsubmitted form's header (date, payment and the chosen
 // method's payee columns) and its lines: the stored lines as the window read
@@ -171,7 +187,8 @@ db::WriteResult createForm(const db::Db &db, const core::ActingUser &user, const
 // with the message of createForm), and as
 // createForm for the lines (a new or changed line's subject must be one the
 // stored form's fund offers).
+// `saved`, when given, receives the form as stored by this change.
 db::WriteResult modifyForm(const db::Db &db, const core::ActingUser &user, const db::Image<FormRecord> &asRead,
-                           const FormDraft &draft);
+                           const FormDraft &draft, SavedForm *saved = nullptr);
 
 }  // namespace reimbursement

@@ -99,6 +99,15 @@ struct FormHeader {
 // Nothing when the form does not exist.
 std::optional<FormHeader> readFormHeader(const db::Db &db, qint64 formId);
 
+// A form as a window showed it, for an act on it from that window (submit,
+// void): its header as read and, where the window showed them, its lines as
+// read. The act compares them and is refused when the form, or a line, was
+// changed meanwhile, or when a line was added or removed since.
+struct ShownForm {
+    db::Image<FormRecord> header;
+    std::optional<std::vector<db::Image<LineRecord>>> lines;  // none: the lines were not shown
+};
+
 // Why `act` ("修改", "提交审批", "作废") is refused on a form whose 报销人 is
 // not the user: a form is changed, submitted and voided only by its maker.
 QString notYourFormMessage(const QString &number, const QString &act);

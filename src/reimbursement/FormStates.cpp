@@ -95,6 +95,24 @@ HeldForm holdForm(const db::Db &db, const db::ListHandle<FormRecord> &listed, Fo
     return changedWhenRefused(db::holdFor(db, states(), listed, action, db::Lock::Update, QDate()));
 }
 
+HeldForm holdForm(const db::Db &db, const ShownForm &shown, FormAction action) {
+    HeldForm held = holdForm(db, shown.header, action);
+    if (!held || !shown.lines)
+        return held;
+    const QString which = QStringLiteral("报销单“%1”").arg(held.stored.value(QStringLiteral("报销单编号")).toString());
+    for (const db::Image<LineRecord> &line : *shown.lines) {
+        if (const db::HoldOutcome l = db::holdUnder(db, shown.header, line, db::Lock::Share, which); !l) {
+            held.refusal = db::WriteResult::changedMeanwhile(which);
+            return held;
+        }
+    }
+    const qint64 stored =
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM 报销单明细 WHERE 报销单ID = ?"), {shown.header.key()}).toLongLong();
+    if (stored != qint64(shown.lines->size()))
+        held.refusal = db::WriteResult::changedMeanwhile(which);
+    return held;
+}
+
 HeldForm holdFormOfRow(const db::Db &db, const QSqlRecord &heldRow, FormAction action) {
     return holdForm(db, FormRecord::handleOf(heldRow.value(QStringLiteral("报销单ID"))), action);
 }

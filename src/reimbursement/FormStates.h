@@ -41,6 +41,13 @@ using HeldForm = db::HeldFor<FormStage, FormAction>;
 HeldForm holdForm(const db::Db &db, const db::Image<FormRecord> &asRead, FormAction action);
 // The same for a form acted on from a list: nothing of it is compared.
 HeldForm holdForm(const db::Db &db, const db::ListHandle<FormRecord> &listed, FormAction action);
+// The same for a form as a window showed it, then its lines where it showed
+// them: ChangedMeanwhile naming the form when a line differs from what was
+// shown, or one was added or removed since.
+HeldForm holdForm(const db::Db &db, const ShownForm &shown, FormAction action);
+// The key of a form acted on, from the list's handle or as a window showed it.
+inline QVariant formKey(const db::ListHandle<FormRecord> &listed) { return listed.key(); }
+inline QVariant formKey(const ShownForm &shown) { return shown.header.key(); }
 // The same for the form of a row under it that the write read inside its
 // transaction (a line, a step: `heldRow` holds its 报销单ID), so that a
 // write on such a row holds the form the row names, never one its caller

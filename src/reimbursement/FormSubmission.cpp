@@ -310,8 +310,10 @@ RoutePlan planRoute(const db::Db &db, const QString &kind, const QString &fundCo
     return plan;
 }
 
-db::WriteResult submitForm(const db::Db &db, const core::ActingUser &user, const db::ListHandle<FormRecord> &form) {
-    db::GuardedWrite guard;
+namespace {
+
+template <class Form>
+db::WriteResult submitAsListedOrShown(const db::Db &db, const core::ActingUser &user, const Form &form) {
     db::Transaction tx(db);
     const core::Acting acting = core::actAs(db, user, kEntryRight);
     if (!acting)
@@ -322,7 +324,7 @@ db::WriteResult submitForm(const db::Db &db, const core::ActingUser &user, const
     if (const auto refusal = notMakersRefusal(db, acting.actor, held.stored, QStringLiteral("提交审批")))
         return *refusal;
     const QString userId = acting.actor.employeeId;
-    const qint64 formId = form.key().toLongLong();
+    const qint64 formId = formKey(form).toLongLong();
     const std::optional<FormHeader> head = readFormHeader(db, formId);
     const QString which = QStringLiteral("报销单“%1”").arg(head->number);
     const std::vector<FormLine> lines = readFormLines(db, formId);
@@ -351,6 +353,18 @@ db::WriteResult submitForm(const db::Db &db, const core::ActingUser &user, const
     writeRoute(db, formId, plan.steps, userId);
     tx.commit();
     return db::WriteResult::done(int(plan.steps.size()));
+}
+
+}  // namespace
+
+db::WriteResult submitForm(const db::Db &db, const core::ActingUser &user, const db::ListHandle<FormRecord> &form) {
+    db::GuardedWrite guard;
+    return submitAsListedOrShown(db, user, form);
+}
+
+db::WriteResult submitForm(const db::Db &db, const core::ActingUser &user, const ShownForm &form) {
+    db::GuardedWrite guard;
+    return submitAsListedOrShown(db, user, form);
 }
 
 }  // namespace reimbursement

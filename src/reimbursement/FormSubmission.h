@@ -53,6 +53,9 @@ QString plainNumber(Money m);
 // Gone when the form does not exist; ChangedMeanwhile when it was submitted
 // or voided meanwhile. Done carries the number of steps frozen.
 db::WriteResult submitForm(const db::Db &db, const core::ActingUser &user, const db::ListHandle<FormRecord> &form);
+// The same for the form as its maker's window showed it: ChangedMeanwhile
+// also when its header, or a line it showed, is no longer as shown.
+db::WriteResult submitForm(const db::Db &db, const core::ActingUser &user, const ShownForm &form);
 
 // The route a form of this kind and fund would be frozen with now, with
 // `largestLine` choosing the school-funds template; step 0 first. Reads only;

@@ -31,8 +31,10 @@ void undoBooking(const db::Db &db, const db::Held &form, const QString &source, 
 
 }  // namespace
 
-db::WriteResult voidForm(const db::Db &db, const core::ActingUser &user, const db::ListHandle<FormRecord> &form) {
-    db::GuardedWrite guard;
+namespace {
+
+template <class Form>
+db::WriteResult voidAsListedOrShown(const db::Db &db, const core::ActingUser &user, const Form &form) {
     db::Transaction tx(db);
     const core::Acting acting = core::actAs(db, user, kEntryRight);
     if (!acting)
@@ -48,7 +50,7 @@ db::WriteResult voidForm(const db::Db &db, const core::ActingUser &user, const d
         return *refusal;
     const int n = db.execAffected(QStringLiteral("UPDATE 报销单表 SET 作废日期 = ? WHERE 报销单ID = ? AND 报销人 = ? "
                                                  "AND 报批日期 IS NULL AND 作废日期 IS NULL"),
-                                  {core::serverDate(db), form.key(), acting.actor.employeeId});
+                                  {core::serverDate(db), formKey(form), acting.actor.employeeId});
     if (n != 1)
         return db::WriteResult::changedMeanwhile(QStringLiteral("报销单“%1”").arg(number));
     // Undone once the form is void: the helpers undo only what a form that
@@ -56,6 +58,18 @@ db::WriteResult voidForm(const db::Db &db, const core::ActingUser &user, const d
     undoBooking(db, *held.held, column("报销单来源"), column("报销单类型"), acting.actor);
     tx.commit();
     return db::WriteResult::done();
+}
+
+}  // namespace
+
+db::WriteResult voidForm(const db::Db &db, const core::ActingUser &user, const db::ListHandle<FormRecord> &form) {
+    db::GuardedWrite guard;
+    return voidAsListedOrShown(db, user, form);
+}
+
+db::WriteResult voidForm(const db::Db &db, const core::ActingUser &user, const ShownForm &form) {
+    db::GuardedWrite guard;
+    return voidAsListedOrShown(db, user, form);
 }
 
 }  // namespace reimbursement

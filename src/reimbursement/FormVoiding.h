@@ -26,5 +26,8 @@ inline const QString kNothingToVoidMessage = QStringLiteral("没有可以作废�
 // no number, and when its 报销人 is not the user (a form is voided only by
 // its maker).
 db::WriteResult voidForm(const db::Db &db, const core::ActingUser &user, const db::ListHandle<FormRecord> &form);
+// The same for the form as its maker's window showed it: ChangedMeanwhile
+// also when its header, or a line it showed, is no longer as shown.
+db::WriteResult voidForm(const db::Db &db, const core::ActingUser &user, const ShownForm &form);
 
 }  // namespace reimbursement

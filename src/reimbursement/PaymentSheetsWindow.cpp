@@ -62,8 +62,7 @@ void writeAndOpenBankList(const QString &sheetNumber) {
             return;
         QString error;
         if (!files::writeOwnerOnly(*file, list->bytes, &error)) {
-            dlg::MsgBox(QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), error),
-                        dlg::vbExclamation);
+            dlg::MsgBox(error, dlg::vbExclamation);
             return;
         }
         core::openWrittenFile(path);
@@ -93,6 +92,11 @@ frm报销支付确认单::frm报销支付确认单() {
     MSFlexGrid3->hide();
     buildFilters();
     StatusBar1 = core::addUserStatusBar(this);
+    sheet_.label(Label2[0], &PaymentSheet::number);
+    sheet_.label(Label2[1], [](const PaymentSheet &h) { return h.paidAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); });
+    sheet_.label(Label2[2], &PaymentSheet::method);
+    sheet_.label(Label2[3], &PaymentSheet::confirmedBy);
+    sheet_.label(Label2[4], [](const PaymentSheet &h) { return amountText(h.amount); });
     connect(List1, &ListBox::Click, this, [this] { List1_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] {
         clearGrids();
@@ -177,7 +181,9 @@ void frm报销支付确认单::Form_Resize() {
         g->resize(std::max(0, w - g->x() - tw(60)), std::max(0, List1->y() + List1->height() - g->y()));
 }
 
+// No sheet shown: its header and lines emptied.
 void frm报销支付确认单::clearGrids() {
+    sheet_.showNone();
     for (FlexGrid *g : {MSFlexGrid1, MSFlexGrid2, MSFlexGrid3})
         g->setRows(1);
     lines_.clear();
@@ -214,9 +220,9 @@ void frm报销支付确认单::ShouNotesToList() {
 }
 
 FlexGrid *frm报销支付确认单::shownGrid() const {
-    if (!shown_ || shown_->method == QStringLiteral("现金"))
+    if (!sheet_.holds() || sheet_.row().method == QStringLiteral("现金"))
         return MSFlexGrid1;
-    return shown_->method == QStringLiteral("网上银行") ? MSFlexGrid2 : MSFlexGrid3;
+    return sheet_.row().method == QStringLiteral("网上银行") ? MSFlexGrid2 : MSFlexGrid3;
 }
 
 void frm报销支付确认单::List1_Click() {
@@ -225,17 +231,13 @@ void frm报销支付确认单::List1_Click() {
         return;
     try {
         const db::Db db = db::Db::shared();
-        shown_ = sheetById(db, List1->ItemData(i));
-        if (!shown_) {
+        const std::optional<PaymentSheet> sheet = sheetById(db, List1->ItemData(i));
+        if (!sheet) {
             clearGrids();
             return;
         }
-        Label2[0]->setText(shown_->number);
-        Label2[1]->setText(shown_->paidAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        Label2[2]->setText(shown_->method);
-        Label2[3]->setText(shown_->confirmedBy);
-        Label2[4]->setText(amountText(shown_->amount));
-        lines_ = sheetLines(db, shown_->number);
+        sheet_.show(*sheet);
+        lines_ = sheetLines(db, sheet->number);
     } catch (const db::DbError &e) {
         dlg::MsgBox(core::errorDescription(e));
         return;
@@ -274,7 +276,8 @@ void frm报销支付确认单::fillGrid(FlexGrid *g) {
 }
 
 void frm报销支付确认单::Command4_Click() {
-    if (!shown_ || (shown_->method != QStringLiteral("现金") && shown_->method != QStringLiteral("网上银行")))
+    if (!sheet_.holds() ||
+        (sheet_.row().method != QStringLiteral("现金") && sheet_.row().method != QStringLiteral("网上银行")))
         return;
     const int row = shownGrid()->Row();
     if (row < 1 || row > int(lines_.size()))

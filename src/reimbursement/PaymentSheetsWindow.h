@@ -1,5 +1,6 @@
 // frm报销支付确认单: opened by the small buttons beside 支付确认 of frm报销支付确认.
 #pragma once
+#include "core/ShownRecord.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/ComboBox.h"
 #include "platform/ui/controls/DTPicker.h"
@@ -52,7 +53,7 @@ public:
     StatusBar *StatusBar1;
 
     const std::vector<reimbursement::PaymentSheet> &sheets() const { return sheets_; }
-    const std::optional<reimbursement::PaymentSheet> &shown() const { return shown_; }
+    const reimbursement::PaymentSheet *shown() const { return sheet_.holds() ? &sheet_.row() : nullptr; }
     const std::vector<reimbursement::SheetLine> &lines() const { return lines_; }
     // The grid of the sheet shown (the cash grid before any is shown).
     FlexGrid *shownGrid() const;
@@ -74,6 +75,8 @@ private:
     void fillGrid(FlexGrid *g);
 
     std::vector<reimbursement::PaymentSheet> sheets_;
-    std::optional<reimbursement::PaymentSheet> shown_;
+    // The sheet shown with its header, every label declared once: a new
+    // list read (▼) or a sheet gone empties them all.
+    kit::ShownRecord<reimbursement::PaymentSheet> sheet_;
     std::vector<reimbursement::SheetLine> lines_;
 };

@@ -4,6 +4,7 @@
 #include "core/ExportWindow.h"
 #include "core/FormKit.h"
 #include "core/GridSnapshot.h"
+#include "core/ShownRecord.h"
 #include "core/UserStatusBar.h"
 #include "core/WindowHelpers.h"
 #include "funds/PictureButtons.h"
@@ -15,6 +16,7 @@
 
 #include <QPainter>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTreeWidget>
 #include <algorithm>
 #include <optional>
@@ -218,6 +220,7 @@ void frm报销支付确认::connectEvents() {
     for (Tab t : {CashTab, BankTab}) {
         const bool cash = t == CashTab;
         connect(grid(t), &FlexGrid::Click, this, [this, t] { gridClick(t); });
+        kit::onRowMove(grid(t), this, [this, t](int, int) { returnRowMoved(t); });
         connect(cash ? Command2 : Command6, &QPushButton::clicked, this, [this, t] { confirmPayment(t); });
         connect(listFileButton_[t], &QPushButton::clicked, this, [this, t] { writeBankList(t); });
         connect(returnButton_[t], &QPushButton::clicked, this, [this, t] { openReturnPanel(t); });
@@ -331,6 +334,8 @@ void frm报销支付确认::loadList(Tab t) {
 // A row's texts are made when the row is first painted or read (an export
 // reads every row), from the forms kept.
 void frm报销支付确认::paintList(Tab t) {
+    ++painting_;
+    const auto painted = qScopeGuard([this] { --painting_; });
     FlexGrid *g = grid(t);
     const std::vector<Row> &rows = rows_[t];
     g->setRedraw(false);
@@ -453,8 +458,21 @@ void frm报销支付确认::gridClick(Tab t) {
     g->setRow(row);
     g->setCol(colPrint);
     g->setColSel(g->Cols() - 4);
-    if (Picture1->isVisible() && returnTab_ == t)
-        showReturnTarget();
+}
+
+// The return panel follows the current row while it holds no reason; a
+// reason typed for one form is never sent with another: the user lets it go
+// first, or the panel stays on its form.
+void frm报销支付确认::returnRowMoved(Tab t) {
+    if (painting_ > 0 || !Picture1->isVisible() || returnTab_ != t)
+        return;
+    if (!Text4->toPlainText().trimmed().isEmpty()) {
+        const QString what = returnForm_ ? QStringLiteral("退回报销单") + returnForm_->number : QStringLiteral("退单原因");
+        if (!kit::mayDiscardInput(what))
+            return;
+        Text4->clear();
+    }
+    showReturnTarget();
 }
 
 // ---- payment

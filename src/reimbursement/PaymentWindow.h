@@ -131,6 +131,7 @@ private:
     void showSelectedTotal(Tab t);
     void chooseDepartment(Node *node);
     void showReturnTarget();
+    void returnRowMoved(Tab t);
 
     std::array<std::vector<Row>, 2> rows_;
     std::array<QString, 2> lastSheet_;
@@ -143,6 +144,7 @@ private:
     std::array<PictureBox *, 2> frame_{};
     QString departmentCode_;
     Tab returnTab_ = CashTab;
+    int painting_ = 0;  // while the list is painted: its row moves are no user's
     // The form the return panel names, as the list read it: its number and
     // the handle the return takes, as one.
     std::optional<reimbursement::PendingForm> returnForm_;

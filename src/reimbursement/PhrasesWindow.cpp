@@ -132,8 +132,14 @@ void frm常用审批用语设置::Command1_Click() {
         Text1->setFocus();
         return;
     }
-    if (phraseCount() > 0)
-        MSFlexGrid1_Click();
+    // 取消 goes back to the phrase the box held before 新增 (none when no
+    // row was chosen): the current row alone is no choice of the user's.
+    // With no phrase listed there is nothing to go back to.
+    if (phraseCount() == 0)
+        return;
+    setAdding(false);
+    showEditedPhrase();
+    selectEditedPhrase();
 }
 
 void frm常用审批用语设置::MSFlexGrid1_Click() {
@@ -176,16 +182,18 @@ void frm常用审批用语设置::Command2_Click() {
         } else {
             // The phrase the box was filled from, compared as read then.
             const QString shown = editedPhrase_.row().text;
+            rb::Phrase saved;
             const db::WriteResult result =
-                rb::changePhrase(db::Db::shared(), core::actingUser(), editedPhrase_.image(), text);
+                rb::changePhrase(db::Db::shared(), core::actingUser(), editedPhrase_.image(), text, &saved);
             if (!result) {
                 tellRefused(result, shown);
                 return;
             }
-            // The list as stored now, values and images together, with the
-            // phrase as this change left it; the box keeps its text.
+            // The box holds the phrase as this change stored it, read before
+            // it committed; the list as stored now, values and images together.
+            editedPhrase_.fill(saved);
             fill();
-            editedPhrase_.takeStoredFrom(phrases_);
+            showEditedPhrase();
             selectEditedPhrase();
         }
     } catch (const db::DbError &e) {

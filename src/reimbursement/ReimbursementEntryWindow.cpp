@@ -98,6 +98,82 @@ frm报销单处理::frm报销单处理() {
     buildHistory();
     buildVoucher();
     connectEvents();
+    declareShownForm();
+}
+
+// Every box of the voucher that shows the form's header, set from the form
+// shown (or emptied): both kinds of payee boxes from the form's own columns,
+// never the boxes of the form shown before.
+void frm报销单处理::declareShownForm() {
+    shownForm_.other([this](const FormHeader *h) { showFormKind(h); });
+    shownForm_.text(Text16[0], &FormHeader::number);
+    shownForm_.text(Text16[1], [](const FormHeader &h) { return dates::show(h.date.date()); });
+    shownForm_.text(Text16[2], &FormHeader::cardBank);
+    shownForm_.text(Text16[3], [](const FormHeader &h) { return h.cardNumber.value_or(QString()); });
+    shownForm_.text(Text16[4], &FormHeader::payee);
+    shownForm_.text(Text16[5], &FormHeader::payeeBank);
+    shownForm_.text(Text16[6], &FormHeader::payeeAccount);
+    shownForm_.label(Label1[66], [](const FormHeader &h) { return QStringLiteral("制单人：") + h.reimburserName; });
+    shownForm_.other(
+        [this](const FormHeader *h) {
+            const int method = !h || h->isCash() ? 0 : 1;
+            Option6[method]->setValue(true);
+            Option6_Click(method);
+        },
+        [this] { return QVariant(Option6[0]->Value() ? 0 : 1); },
+        [this](const QVariant &v) {
+            Option6[v.toInt()]->setValue(true);
+            Option6_Click(v.toInt());
+        });
+    shownForm_.text(Text13, [](const FormHeader &h) {
+        return formState(h.state) == FormState::Approved ? cashierText(h) : QString();
+    });
+}
+
+// The kind of fund and the fund of the form shown, with the subjects its
+// lines may take; a fund no longer offered to the user is shown by its code
+// with no subject to pick. No form: every kind offered, nothing chosen.
+void frm报销单处理::showFormKind(const FormHeader *h) {
+    for (OptionButton *o : Option1) {
+        QSignalBlocker quiet(o);
+        o->setValue(false);
+        o->setEnabled(!h);
+    }
+    subjects_.clear();
+    List2->Clear();
+    Command28[0]->hide();
+    Label1[43]->clear();
+    Label1[44]->clear();
+    {
+        QSignalBlocker quiet(Combo6);
+        Combo6->Clear();
+    }
+    if (!h) {
+        Text1->clear();
+        Text1->hide();
+        return;
+    }
+    formDate_ = h->date.date();
+    if (const auto kind = fundKindOf(h->kind)) {
+        {
+            QSignalBlocker quiet(Option1[int(*kind)]);
+            Option1[int(*kind)]->setValue(true);
+        }
+        Option1_Click(int(*kind));
+        for (int i = 0; i < Combo6->ListCount(); ++i) {
+            if (codeOfItem(Combo6->List(i)) == h->fund) {
+                {
+                    QSignalBlocker quiet(Combo6);
+                    Combo6->setListIndex(i);
+                }
+                Combo6_Click();
+                break;
+            }
+        }
+    }
+    Text1->setText(Combo6->ListIndex() >= 0 ? Combo6->Text() : h->fund);
+    Text1->show();
+    Text1->raise();
 }
 
 // ------------------------------------------------------------------ building
@@ -434,7 +510,34 @@ std::optional<db::ListHandle<FormRecord>> frm报销单处理::chosenForm() const
     const auto it = listed_.find(chosenFormId());
     if (it == listed_.end())
         return std::nullopt;
-    return it->second;
+    return it->second.handle;
+}
+
+std::vector<db::Image<LineRecord>> frm报销单处理::shownLineImages() const {
+    std::vector<db::Image<LineRecord>> out;
+    for (const auto *lines : {&loadedLines_, &extraLines_})
+        for (const FormLine &l : *lines)
+            if (l.image)
+                out.push_back(*l.image);
+    return out;
+}
+
+// The chosen form as the window shows it, for 提交 and 作废 to compare: the
+// voucher's header and lines while the voucher shows it, else its list row
+// with the lines the window read for it, when it read them.
+std::optional<ShownForm> frm报销单处理::shownChosenForm() const {
+    const qint64 id = chosenFormId();
+    if (id == 0)
+        return std::nullopt;
+    if (id == formId_ && Picture11->isVisible() && shownForm_.hasImage() && linesOf_ == id)
+        return ShownForm{shownForm_.image(), shownLineImages()};
+    const auto it = listed_.find(id);
+    if (it == listed_.end() || !it->second.image)
+        return std::nullopt;
+    ShownForm shown{*it->second.image, std::nullopt};
+    if (linesOf_ == id)
+        shown.lines = shownLineImages();
+    return shown;
 }
 
 void frm报销单处理::Command7_Click() {
@@ -491,8 +594,7 @@ void frm报销单处理::fillList(const std::vector<FormListRow> &rows) {
 }
 
 void frm报销单处理::writeListRow(int row, const FormListRow &r) {
-    if (r.handle)
-        listed_.insert_or_assign(r.id, *r.handle);
+    listed_.insert_or_assign(r.id, r);
     const QString cells[] = {QString::number(row), r.number, dates::show(r.date), r.summary, r.kind, r.payment,
                              r.amount.toGrouped(), formStateText(formState(r.state)), paymentWord(r), r.fund,
                              QString::number(r.id)};
@@ -581,6 +683,23 @@ void frm报销单处理::showStoredState(qint64 formId) {
     }
 }
 
+// After a submission or a void refused for a change made meanwhile: the
+// form's list row, and the voucher or the line boxes that show it, as stored
+// now, before the user can act on it again.
+void frm报销单处理::showStoredForm(qint64 formId) {
+    try {
+        if (formId == formId_ && Picture11->isVisible()) {
+            if (const auto h = readFormHeader(db::Db::shared(), formId))
+                报销单显示(*h);
+        } else if (linesOf_ == formId) {
+            报销单明细显示(formId);
+        }
+        refreshListRow(formId);
+    } catch (const db::DbError &e) {
+        core::showNumberedError(e);
+    }
+}
+
 // ------------------------------------------------------------------ one form
 
 void frm报销单处理::Command1_Click() {
@@ -603,50 +722,8 @@ void frm报销单处理::Command1_Click() {
 
 void frm报销单处理::报销单显示(const FormHeader &h) {
     formId_ = h.id;
-    formImage_ = h.image;
     emptyLines();
-    formDate_ = h.date.date();
-    for (OptionButton *o : Option1) {
-        QSignalBlocker quiet(o);
-        o->setValue(false);
-        o->setEnabled(false);
-    }
-    if (const auto kind = fundKindOf(h.kind)) {
-        {
-            QSignalBlocker quiet(Option1[int(*kind)]);
-            Option1[int(*kind)]->setValue(true);
-        }
-        Option1_Click(int(*kind));
-        for (int i = 0; i < Combo6->ListCount(); ++i) {
-            if (codeOfItem(Combo6->List(i)) == h.fund) {
-                {
-                    QSignalBlocker quiet(Combo6);
-                    Combo6->setListIndex(i);
-                }
-                Combo6_Click();
-                break;
-            }
-        }
-    } else {
-        Combo6->Clear();
-    }
-    Text1->setText(Combo6->ListIndex() >= 0 ? Combo6->Text() : h.fund);
-    Text1->show();
-    Text1->raise();
-    Text16[0]->setText(h.number);
-    Text16[1]->setText(dates::show(h.date.date()));
-    Label1[66]->setText(QStringLiteral("制单人：") + h.reimburserName);
-    const bool cash = h.isCash();
-    Option6[cash ? 0 : 1]->setValue(true);
-    Option6_Click(cash ? 0 : 1);
-    if (cash) {
-        Text16[2]->setText(h.cardBank);
-        Text16[3]->setText(h.cardNumber.value_or(QString()));
-    } else {
-        Text16[4]->setText(h.payee);
-        Text16[5]->setText(h.payeeBank);
-        Text16[6]->setText(h.payeeAccount);
-    }
+    shownForm_.show(h);
     showFormState(h);
     报销单明细显示(h.id);
     showAttachmentCount(h.id);
@@ -663,12 +740,13 @@ void frm报销单处理::showFormState(const FormHeader &h) {
     const FormState state = formState(h.state);
     Label1[2]->setText(banner(h.state));
     Command3->setEnabled(state == FormState::Unsubmitted);
-    if (state == FormState::Approved)
-        Text13->setPlainText(cashierText(h));
+    Text13->setPlainText(state == FormState::Approved ? cashierText(h) : QString());
 }
 
-void frm报销单处理::报销单明细显示(qint64 formId) {
-    const std::vector<FormLine> lines = readFormLines(db::Db::shared(), formId);
+void frm报销单处理::报销单明细显示(qint64 formId) { showLines(formId, readFormLines(db::Db::shared(), formId)); }
+
+void frm报销单处理::showLines(qint64 formId, const std::vector<FormLine> &lines) {
+    linesOf_ = formId;
     for (QLineEdit *box : Text17)
         box->clear();
     lineIds_.fill(0);
@@ -754,7 +832,7 @@ void frm报销单处理::showApproval(qint64 formId) {
 // be what goes to approval, so the user saves it first.
 void frm报销单处理::课题审批提交() {
     const qint64 formId = chosenFormId();
-    const std::optional<db::ListHandle<FormRecord>> form = chosenForm();
+    const std::optional<ShownForm> form = shownChosenForm();
     if (!form)
         return;
     if (voucherChanged()) {
@@ -778,7 +856,7 @@ void frm报销单处理::课题审批提交() {
         }
         kit::tellResult(r, kTheForm, dlg::vbOKOnly);
         if (kit::isConflict(r))
-            showStoredState(formId);
+            showStoredForm(formId);
         return;
     }
     showStoredState(formId);
@@ -799,7 +877,7 @@ void frm报销单处理::Command5_Click() {
                     QStringLiteral("提示框")) != dlg::vbYes)
         return;
     const qint64 formId = chosenFormId();
-    const std::optional<db::ListHandle<FormRecord>> form = chosenForm();
+    const std::optional<ShownForm> form = shownChosenForm();
     if (!form)
         return;
     db::WriteResult r;
@@ -811,7 +889,7 @@ void frm报销单处理::Command5_Click() {
     }
     if (!kit::tellResult(r, kTheForm, dlg::vbInformation)) {
         if (kit::isConflict(r))
-            showStoredState(formId);
+            showStoredForm(formId);
         return;
     }
     showStoredState(formId);
@@ -820,6 +898,9 @@ void frm报销单处理::Command5_Click() {
 
 void frm报销单处理::加载审批情况(qint64 formId) {
     MSFlexGrid2->setRows(1);
+    // The cashier's word on this form, never on the form shown before.
+    const std::optional<FormHeader> h = readFormHeader(db::Db::shared(), formId);
+    Text13->setPlainText(h && formState(h->state) == FormState::Approved ? cashierText(*h) : QString());
     const std::vector<RouteHistoryRow> steps = readRouteHistory(db::Db::shared(), formId);
     MSFlexGrid2->setRows(int(steps.size()) + 1);
     for (int i = 0; i < int(steps.size()); ++i) {
@@ -847,21 +928,17 @@ void frm报销单处理::Command2_Click() {
     if (!today.isValid())
         return;
     formId_ = 0;
-    for (OptionButton *o : Option1) {
-        QSignalBlocker quiet(o);
-        o->setValue(false);
-        o->setEnabled(true);
-    }
-    // The card boxes too: a new form starts without a card, so that saving a
-    // cash form without one asks whether to go on.
-    for (QLineEdit *box : Text16)
-        box->clear();
+    // Every box of the form shown before, the card boxes too: a new form
+    // starts without a card, so that saving a cash form without one asks
+    // whether to go on.
+    shownForm_.showNone();
     formDate_ = today;
     Text16[0]->setText(kNewNumber);
     Text16[1]->setText(dates::show(today));
     emptyLines();
     lineIds_.fill(0);
     loadedLines_.clear();
+    linesOf_ = 0;
     showExtraLines({});
     Command27->setEnabled(false);
     Command1->setText(kModify);
@@ -876,12 +953,6 @@ void frm报销单处理::Command2_Click() {
     Label1[2]->setText(QStringLiteral("【新报销单】"));
     Label1[70]->setText(QStringLiteral("附件数量：0"));
     Label1[66]->setText(QStringLiteral("制单人：") + core::logon().LogonUserName);
-    Label1[43]->clear();
-    Label1[44]->clear();
-    Combo6->Clear();
-    Text1->hide();
-    subjects_.clear();
-    List2->Clear();
     Picture11->show();
     Picture11->raise();
     Picture2->hide();
@@ -920,6 +991,10 @@ void frm报销单处理::Option1_Click(int index) {
         QSignalBlocker quiet(Combo6);
         Combo6->Clear();
     }
+    // The subjects belong to a fund: none until one is chosen.
+    subjects_.clear();
+    List2->Clear();
+    Command28[0]->hide();
     try {
         funds_ = listFunds(db::Db::shared(), kind, core::logon().LogonUserId, formDate_, formId_);
     } catch (const db::DbError &e) {
@@ -1138,56 +1213,32 @@ void frm报销单处理::Command3_Click() {
     const FormDraft d = draft(scanned.lines, *date);
     if (!(isNew ? saveNew(d) : saveStored(d)))
         return;
-    try {
-        报销单明细显示(formId_);
-    } catch (const db::DbError &e) {
-        core::showNumberedError(e);
-    }
     Text17[0]->setFocus();
     Text17_GotFocus(0);
 }
 
 bool frm报销单处理::saveNew(const FormDraft &d) {
+    SavedForm saved;
     try {
-        const db::WriteResult r = createForm(db::Db::shared(), core::actingUser(), d);
+        const db::WriteResult r = createForm(db::Db::shared(), core::actingUser(), d, &saved);
         if (!r.isDone()) {
             kit::tellResult(r, QStringLiteral("报销单"), dlg::vbInformation);
             return false;
         }
-        formId_ = r.value.toLongLong();
-        rememberStoredForm();
-        if (const std::optional<FormListRow> row = readListRow(db::Db::shared(), formId_)) {
-            const int at = MSFlexGrid1->Rows();
-            MSFlexGrid1->setRows(at + 1);
-            writeListRow(at, *row);
-            MSFlexGrid1->setTextMatrix(at, colAmount, row->amount.toPlain());
-            selectListRow(at);
-            Text16[0]->setText(row->number);
-        }
+        showSaved(saved, true);
     } catch (const db::DbError &e) {
         msg(core::errorDescription(e));
         return false;
     }
-    Label1[2]->setText(kUnsubmittedBanner);
-    Text1->setText(Combo6->Text());
-    Text1->show();
-    Text1->raise();
-    for (OptionButton *o : Option1)
-        o->setEnabled(false);
     return true;
 }
 
-// What a save wrote is what the next one is checked against.
-void frm报销单处理::rememberStoredForm() {
-    if (const auto h = readFormHeader(db::Db::shared(), formId_))
-        formImage_ = h->image;
-}
-
 bool frm报销单处理::saveStored(const FormDraft &d) {
+    SavedForm saved;
     try {
-        if (!formImage_)
+        if (!shownForm_.hasImage())
             return false;
-        const db::WriteResult r = modifyForm(db::Db::shared(), core::actingUser(), *formImage_, d);
+        const db::WriteResult r = modifyForm(db::Db::shared(), core::actingUser(), shownForm_.image(), d, &saved);
         if (!r.isDone()) {
             kit::tellResult(r, QStringLiteral("报销单"), dlg::vbInformation);
             // A refusal leaves the input for the user to correct; a form
@@ -1196,17 +1247,35 @@ bool frm报销单处理::saveStored(const FormDraft &d) {
                 redisplay(formId_);
             return false;
         }
-        rememberStoredForm();
-        const int row = listRowOf(formId_);
-        if (const std::optional<FormListRow> stored = readListRow(db::Db::shared(), formId_); row && stored) {
-            writeListRow(row, *stored);
-            MSFlexGrid1->setTextMatrix(row, colAmount, stored->amount.toPlain());
-        }
+        showSaved(saved, false);
     } catch (const db::DbError &e) {
         msg(core::errorDescription(e));
         return false;
     }
     return true;
+}
+
+// The form as the save stored it, read inside the save: the voucher's boxes,
+// its lines and its list row (a new form's added and chosen), and the image
+// the next save compares.
+void frm报销单处理::showSaved(const SavedForm &saved, bool isNew) {
+    formId_ = saved.header.id;
+    emptyLines();
+    shownForm_.showSaved(saved.header);
+    showFormState(saved.header);
+    showLines(formId_, saved.lines);
+    int row = listRowOf(formId_);
+    if (isNew && !row) {
+        row = MSFlexGrid1->Rows();
+        MSFlexGrid1->setRows(row + 1);
+    }
+    if (row) {
+        writeListRow(row, saved.listRow);
+        MSFlexGrid1->setTextMatrix(row, colAmount, saved.listRow.amount.toPlain());
+        if (isNew)
+            selectListRow(row);
+    }
+    showAttachmentCount(formId_);
 }
 
 // Shows the form as it now stands after another workstation changed it, and

@@ -1,5 +1,6 @@
 // frm报销单处理: menu 报销管理 > 报销单处理.
 #pragma once
+#include "core/ShownRecord.h"
 #include "platform/ui/controls/ComboBox.h"
 #include "platform/ui/controls/FlexGrid.h"
 #include "platform/ui/controls/ListBox.h"
@@ -113,6 +114,8 @@ private:
     void buildHistory();
     void buildBottomBar();
     void connectEvents();
+    void declareShownForm();
+    void showFormKind(const reimbursement::FormHeader *h);
 
     std::optional<reimbursement::FundKind> chosenKind() const;
     void emptyLines();
@@ -120,6 +123,9 @@ private:
     void showTotal();
     void showAttachmentCount(qint64 formId);
     void showExtraLines(const std::vector<reimbursement::FormLine> &extra);
+    void showLines(qint64 formId, const std::vector<reimbursement::FormLine> &lines);
+    std::vector<db::Image<reimbursement::LineRecord>> shownLineImages() const;
+    std::optional<reimbursement::ShownForm> shownChosenForm() const;
     void amountEnter(int line);
 
     void fillList(const std::vector<reimbursement::FormListRow> &rows);
@@ -130,6 +136,7 @@ private:
     void refreshListRow(qint64 formId);
     void showFormState(const reimbursement::FormHeader &h);
     void showStoredState(qint64 formId);
+    void showStoredForm(qint64 formId);
 
     void showApproval(qint64 formId);
     void 课题审批提交();
@@ -141,6 +148,7 @@ private:
     bool saveNew(const reimbursement::FormDraft &d);
     bool saveStored(const reimbursement::FormDraft &d);
     void redisplay(qint64 formId);
+    void showSaved(const reimbursement::SavedForm &saved, bool isNew);
 
     QDate formDate_;
     reimbursement::FundList funds_;
@@ -151,9 +159,11 @@ private:
     QStringList shownVoucher_;  // the voucher's boxes as last loaded or saved
     int activeLine_ = 0;
     qint64 formId_ = 0;  // the form in the voucher panel; 0 for a new one
-    std::optional<db::Image<reimbursement::FormRecord>> formImage_;  // that form as read, which a save checks
-    std::map<qint64, db::ListHandle<reimbursement::FormRecord>> listed_;  // the list's forms by 报销单ID
-    void rememberStoredForm();
+    // That form's header as the voucher shows it, every box declared once,
+    // with the image its save checks.
+    kit::ShownRecord<reimbursement::FormHeader> shownForm_;
+    qint64 linesOf_ = 0;  // the form whose lines the line boxes show
+    std::map<qint64, reimbursement::FormListRow> listed_;  // the list's forms by 报销单ID, as listed
     QDate today_;
     bool activated_ = false;  // the list is filled at the first activation
 };

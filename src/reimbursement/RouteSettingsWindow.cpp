@@ -38,6 +38,7 @@ void setBold(QLineEdit *box, bool on) {
 frm报销审批路径设置::frm报销审批路径设置() {
     setCaption(QStringLiteral("报销审批路径设置"));
     buildTemplatePanel();
+    declareShownTemplate();
     buildStepPanel();
     StatusBar1 = core::addUserStatusBar(this);
     connectEvents();
@@ -194,17 +195,21 @@ int frm报销审批路径设置::currentTemplate() const {
 
 QString frm报销审批路径设置::currentCode() const { return Text1[0]->text(); }
 
-void frm报销审批路径设置::showTemplate(const rt::RouteTemplate &t) {
-    Text1[0]->setText(t.code);
-    Text1[1]->setText(t.name);
-    const int item = Combo1->findText(categoryText(t.category));
-    if (item >= 0)
-        Combo1->setListIndex(item);
-    Text1[2]->setText(amountText(t.band.lower));
-    Text1[3]->setText(amountText(t.band.upper));
-    Text1Remark->setPlainText(t.notes);
-    Text1[5]->setText(dates::show(t.start));
+// The boxes of the edit panel, set from the template shown: its category
+// too when the list read at load lacks it (ended since, or added), never the
+// category of the template shown before.
+void frm报销审批路径设置::declareShownTemplate() {
+    shownTemplate_.text(Text1[0], &rt::RouteTemplate::code);
+    shownTemplate_.text(Text1[1], &rt::RouteTemplate::name);
+    shownTemplate_.choice(Combo1, [](const rt::RouteTemplate &t) { return categoryText(t.category); },
+                          [](ComboBox *box, const rt::RouteTemplate &t) { box->AddItem(categoryText(t.category)); });
+    shownTemplate_.text(Text1[2], [](const rt::RouteTemplate &t) { return amountText(t.band.lower); });
+    shownTemplate_.text(Text1[3], [](const rt::RouteTemplate &t) { return amountText(t.band.upper); });
+    shownTemplate_.text(Text1Remark, &rt::RouteTemplate::notes);
+    shownTemplate_.text(Text1[5], [](const rt::RouteTemplate &t) { return dates::show(t.start); });
 }
+
+void frm报销审批路径设置::showTemplate(const rt::RouteTemplate &t) { shownTemplate_.show(t); }
 
 void frm报销审批路径设置::MSFlexGrid1_Click() {
     steps_->hidePickers();
@@ -214,7 +219,6 @@ void frm报销审批路径设置::MSFlexGrid1_Click() {
         return;
     MSFlexGrid1->setCol(colCode);
     MSFlexGrid1->setColSel(colCount - 1);
-    editedTemplate_.fill(templates_[size_t(i)]);
     showTemplate(templates_[size_t(i)]);
     Text1[0]->setReadOnly(true);
     setBold(Text1[0], true);
@@ -234,7 +238,7 @@ void frm报销审批路径设置::emptyBoxes() {
 }
 
 void frm报销审批路径设置::enterAddMode() {
-    editedTemplate_.clear();
+    shownTemplate_.showNone();
     comAdd->setText(kCancelAdd);
     emptyBoxes();
     Text1[0]->setText(kAutoCode);
@@ -266,8 +270,13 @@ void frm报销审批路径设置::comAdd_Click() {
     enterAddMode();
 }
 
-void frm报销审批路径设置::reloadTemplates(qint64 selectId) {
-    加载路径列表();
+// The list as the panel's own save left it (read inside the save), its
+// template chosen again: the image the next save compares is the one the
+// save wrote.
+void frm报销审批路径设置::showSavedTemplates(std::vector<rt::RouteTemplate> listed, qint64 selectId) {
+    templates_ = std::move(listed);
+    paintTemplates();
+    comSave->setEnabled(false);
     for (size_t i = 0; i < templates_.size(); ++i) {
         if (templates_[i].id == selectId) {
             MSFlexGrid1->setRow(int(i) + 1);
@@ -280,13 +289,36 @@ void frm报销审批路径设置::reloadTemplates(qint64 selectId) {
 void frm报销审批路径设置::afterConflict(const db::WriteResult &r, const QString &what) {
     if (kit::tellResult(r, what, dlg::vbInformation) || !kit::isConflict(r))
         return;
-    funds::guarded([this] {
-        加载路径列表();
-        if (!templates_.empty()) {
-            MSFlexGrid1->setRow(1);
-            MSFlexGrid1_Click();
-        }
-    });
+    funds::guarded([this] { showStoredTemplate(); });
+}
+
+// After "changed meanwhile": the list as stored, the template the panel
+// showed selected again by its key, its boxes as stored but where the user
+// typed over a value nobody changed, and its steps as stored; gone, the
+// panel empties.
+void frm报销审批路径设置::showStoredTemplate() {
+    const bool showed = shownTemplate_.holds();
+    加载路径列表();
+    if (!showed)
+        return;
+    const int i = shownTemplate_.indexIn(templates_);
+    shownTemplate_.showStoredFrom(templates_);
+    if (i < 0) {
+        emptyBoxes();
+        steps_->hidePickers();
+        steps_->clear();
+        setStepPanel(false);
+        for (QPushButton *b : {comSave, Command2, comDel})
+            b->setEnabled(false);
+        return;
+    }
+    MSFlexGrid1->setRow(i + 1);
+    MSFlexGrid1->setCol(colCode);
+    MSFlexGrid1->setColSel(colCount - 1);
+    for (QPushButton *b : {comSave, Command2, comDel})
+        b->setEnabled(true);
+    setStepPanel(true);
+    加载审批环节();
 }
 
 void frm报销审批路径设置::comSave_Click() {
@@ -315,24 +347,26 @@ void frm报销审批路径设置::comSave_Click() {
         return;
     }
     const bool adding = isAdding();
-    if (!adding && !editedTemplate_.holds())
+    if (!adding && !shownTemplate_.hasImage())
         return;
     rt::TemplateEdit e;
     // A change goes to the template the panel was filled from, as read then.
     if (!adding)
-        e.asRead = editedTemplate_.image();
+        e.asRead = shownTemplate_.image();
     e.name = Text1[1]->text().trimmed();
     e.categoryCode = Combo1->Text().section(QLatin1Char(' '), 0, 0);
     e.band = *band.band;
     e.start = dates::parse(Text1[5]->text()).value_or(QDate::currentDate());
     e.notes = Text1Remark->toPlainText();
     funds::guarded([&] {
-        const db::WriteResult r = rt::saveTemplate(db::Db::shared(), core::actingUser(), e);
+        std::vector<rt::RouteTemplate> listed;
+        const db::WriteResult r = rt::saveTemplate(db::Db::shared(), core::actingUser(), e, &listed);
         if (!r) {
-            afterConflict(r, QStringLiteral("审批路径“%1”").arg(e.name));
+            // Named as shown, not as typed.
+            afterConflict(r, QStringLiteral("审批路径“%1”").arg(adding ? e.name : shownTemplate_.row().name));
             return;
         }
-        reloadTemplates(r.value.toLongLong());
+        showSavedTemplates(std::move(listed), r.value.toLongLong());
         if (adding)
             Combo1->setEnabled(false);
     });
@@ -346,7 +380,9 @@ void frm报销审批路径设置::Command2_Click() {
     if (MsgBox(QStringLiteral("确认要终止 ") + t.name + QStringLiteral(" 这一个报销审批环节设置？"), dlg::vbYesNo) != dlg::vbYes)
         return;
     funds::guarded([&] {
-        const db::WriteResult r = rt::endTemplate(db::Db::shared(), core::actingUser(), *t.handle);
+        if (!t.image)
+            return;
+        const db::WriteResult r = rt::endTemplate(db::Db::shared(), core::actingUser(), *t.image);
         if (!r) {
             afterConflict(r, QStringLiteral("审批路径“%1”").arg(t.name));
             return;
@@ -355,8 +391,8 @@ void frm报销审批路径设置::Command2_Click() {
         paintTemplates();
         for (QPushButton *b : {Command2, comDel, comSave})
             b->setEnabled(false);
+        shownTemplate_.showNone();
         emptyBoxes();
-        editedTemplate_.clear();
         Text1[5]->setText(dates::show(t.start));
         // The ended template's steps must not be saved under an empty code.
         steps_->clear();
@@ -380,13 +416,15 @@ void frm报销审批路径设置::comDel_Click() {
         if (MsgBox(QStringLiteral("是否要删除  路径代号=") + t.code + QStringLiteral("的信息？"),
                    dlg::vbYesNo | dlg::vbInformation) != dlg::vbYes)
             return;
-        const db::WriteResult r = rt::deleteTemplate(db::Db::shared(), core::actingUser(), *t.handle);
+        if (!t.image)
+            return;
+        const db::WriteResult r = rt::deleteTemplate(db::Db::shared(), core::actingUser(), *t.image);
         if (!r) {
             afterConflict(r, QStringLiteral("审批路径“%1”").arg(t.name));
             return;
         }
+        shownTemplate_.showNone();
         emptyBoxes();
-        editedTemplate_.clear();
         steps_->clear();
         setStepPanel(false);
         comAdd->setText(kAdd);
@@ -419,11 +457,12 @@ void frm报销审批路径设置::CmdDownUp_Click(int index) {
 void frm报销审批路径设置::saveSteps(const std::vector<rt::RouteStepRow> &rows, const std::vector<rt::RouteStepRow> &removed) {
     const QString code = currentCode();
     // The steps belong to the template the panel shows, as the list read it.
-    if (!editedTemplate_.holds() || !editedTemplate_.row().handle)
+    if (!shownTemplate_.holds() || !shownTemplate_.row().handle)
         return;
-    const db::ListHandle<rt::RouteTemplateRecord> listed = *editedTemplate_.row().handle;
+    const db::ListHandle<rt::RouteTemplateRecord> listed = *shownTemplate_.row().handle;
     funds::guarded([&] {
-        const db::WriteResult r = rt::saveRouteSteps(db::Db::shared(), core::actingUser(), listed, rows, removed);
+        std::vector<rt::RouteStepRow> saved;
+        const db::WriteResult r = rt::saveRouteSteps(db::Db::shared(), core::actingUser(), listed, rows, removed, &saved);
         if (r.kind == db::WriteResult::Kind::Refused) {
             MsgBox(r.reason, dlg::vbInformation);
             return;
@@ -432,7 +471,8 @@ void frm报销审批路径设置::saveSteps(const std::vector<rt::RouteStepRow> 
             afterConflict(r, QStringLiteral("审批路径“%1”").arg(code));
             return;
         }
-        加载审批环节();
+        // The steps as this save left them, read inside it.
+        steps_->setRows(saved);
     });
 }
 

@@ -1,6 +1,7 @@
 // frm报销审批路径设置: menu 基础设置 → 报销审批路径设置.
 #pragma once
 #include "core/FormKit.h"
+#include "core/ShownRecord.h"
 #include "funds/DepartmentPostGrid.h"
 #include "platform/ui/controls/ComboBox.h"
 #include "platform/ui/controls/FlexGrid.h"
@@ -81,6 +82,7 @@ protected:
 
 private:
     void buildTemplatePanel();
+    void declareShownTemplate();
     void buildStepPanel();
     void connectEvents();
     void enterAddMode();
@@ -89,14 +91,17 @@ private:
     void setStepPanel(bool on);
     int currentTemplate() const;  // index into templates_, or -1
     void paintTemplates();
-    void reloadTemplates(qint64 selectId);
+    void showSavedTemplates(std::vector<reimbursement::RouteTemplate> listed, qint64 selectId);
     void afterConflict(const db::WriteResult &r, const QString &what);
+    void showStoredTemplate();
     // Writes the steps and shows them as stored; a refusal leaves the grid as it is.
     void saveSteps(const std::vector<reimbursement::RouteStepRow> &rows,
                    const std::vector<reimbursement::RouteStepRow> &removed);
     QString currentCode() const;
 
     std::vector<reimbursement::RouteTemplate> templates_;
-    kit::EditedRow<reimbursement::RouteTemplate> editedTemplate_;
+    // The template the edit panel shows, every box declared once, with the
+    // image its save compares.
+    kit::ShownRecord<reimbursement::RouteTemplate> shownTemplate_;
     std::unique_ptr<funds::DepartmentPostGrid<reimbursement::RouteStepRow>> steps_;
 };

@@ -103,9 +103,20 @@ db::WriteResult updateTemplate(const db::Db &db, const db::Image<RouteTemplateRe
 // The template of the list held for a write of its own or of its steps:
 // Gone when it was deleted or ended meanwhile; its stored row (路径编号)
 // otherwise.
-db::HoldOutcome holdLiveTemplate(const db::Db &db, const db::ListHandle<RouteTemplateRecord> &listed) {
-    db::HoldOutcome held = db::holdListed(db, listed, db::Lock::Update, QStringLiteral("审批路径"),
-                                          {QStringLiteral("路径编号"), QStringLiteral("终止日期")});
+// A template held for a write, by its list handle, or as a window showed it
+// (compared).
+db::HoldOutcome holdTemplate(const db::Db &db, const db::ListHandle<RouteTemplateRecord> &listed) {
+    return db::holdListed(db, listed, db::Lock::Update, QStringLiteral("审批路径"),
+                          {QStringLiteral("路径编号"), QStringLiteral("终止日期")});
+}
+db::HoldOutcome holdTemplate(const db::Db &db, const db::Image<RouteTemplateRecord> &shown) {
+    return db::holdAsRead(db, shown, db::Lock::Update, QStringLiteral("审批路径"),
+                          {QStringLiteral("路径编号"), QStringLiteral("终止日期")});
+}
+
+template <class Template>
+db::HoldOutcome holdLiveTemplate(const db::Db &db, const Template &listed) {
+    db::HoldOutcome held = holdTemplate(db, listed);
     if (held && !held.stored.isNull(QStringLiteral("终止日期")))
         held.refusal = db::WriteResult::gone(
             QStringLiteral("审批路径“%1”").arg(held.stored.value(QStringLiteral("路径编号")).toString()));
@@ -299,25 +310,35 @@ std::vector<RouteTemplate> loadLiveTemplates(const db::Db &db) {
     return out;
 }
 
-db::WriteResult saveTemplate(const db::Db &db, const core::ActingUser &user, const TemplateEdit &given) {
+db::WriteResult saveTemplate(const db::Db &db, const core::ActingUser &user, const TemplateEdit &given,
+                             std::vector<RouteTemplate> *listed) {
     db::GuardedWrite guard;
     TemplateEdit edit = given;
     edit.categoryCode = door::code(edit.categoryCode);
     if (const auto refusal = bandRefusal(edit.band))
         return db::WriteResult::refused(*refusal);
+    // The list as this save leaves it, read before it commits.
+    const auto listedAfter = [&](db::WriteResult r) {
+        if (r.isDone() && listed)
+            *listed = loadLiveTemplates(db);
+        return r;
+    };
     if (edit.asRead)
-        return writeRoutes(db, user, [&](const QString &userId) { return updateTemplate(db, *edit.asRead, edit, userId); });
+        return writeRoutes(db, user, [&](const QString &userId) {
+            return listedAfter(updateTemplate(db, *edit.asRead, edit, userId));
+        });
     return db::writeWithNewNumber(db, templateNumbering(), [&](db::NumberTaker &n) {
         const core::Acting acting = core::actAs(db, user, kRouteRight);
         if (!acting)
             return *acting.refusal;
-        return insertTemplate(db, edit, n, acting.actor.employeeId);
+        return listedAfter(insertTemplate(db, edit, n, acting.actor.employeeId));
     });
 }
 
-db::WriteResult endTemplate(const db::Db &db, const core::ActingUser &user,
-                            const db::ListHandle<RouteTemplateRecord> &listed) {
-    db::GuardedWrite guard;
+namespace {
+
+template <class Template>
+db::WriteResult endListedOrShown(const db::Db &db, const core::ActingUser &user, const Template &listed) {
     return writeRoutes(db, user, [&](const QString &userId) {
         if (const db::HoldOutcome held = holdLiveTemplate(db, listed); !held)
             return *held.refusal;
@@ -329,12 +350,10 @@ db::WriteResult endTemplate(const db::Db &db, const core::ActingUser &user,
     });
 }
 
-db::WriteResult deleteTemplate(const db::Db &db, const core::ActingUser &user,
-                               const db::ListHandle<RouteTemplateRecord> &listed) {
-    db::GuardedWrite guard;
+template <class Template>
+db::WriteResult deleteListedOrShown(const db::Db &db, const core::ActingUser &user, const Template &listed) {
     return writeRoutes(db, user, [&](const QString &) {
-        const db::HoldOutcome held = db::holdListed(db, listed, db::Lock::Update, QStringLiteral("审批路径"),
-                                                    {QStringLiteral("路径编号")});
+        const db::HoldOutcome held = holdTemplate(db, listed);
         if (!held)
             return *held.refusal;
         const QString code = held.stored.value(QStringLiteral("路径编号")).toString();
@@ -350,6 +369,31 @@ db::WriteResult deleteTemplate(const db::Db &db, const core::ActingUser &user,
     });
 }
 
+}  // namespace
+
+db::WriteResult endTemplate(const db::Db &db, const core::ActingUser &user,
+                            const db::ListHandle<RouteTemplateRecord> &listed) {
+    db::GuardedWrite guard;
+    return endListedOrShown(db, user, listed);
+}
+
+db::WriteResult endTemplate(const db::Db &db, const core::ActingUser &user, const db::Image<RouteTemplateRecord> &shown) {
+    db::GuardedWrite guard;
+    return endListedOrShown(db, user, shown);
+}
+
+db::WriteResult deleteTemplate(const db::Db &db, const core::ActingUser &user,
+                               const db::ListHandle<RouteTemplateRecord> &listed) {
+    db::GuardedWrite guard;
+    return deleteListedOrShown(db, user, listed);
+}
+
+db::WriteResult deleteTemplate(const db::Db &db, const core::ActingUser &user,
+                               const db::Image<RouteTemplateRecord> &shown) {
+    db::GuardedWrite guard;
+    return deleteListedOrShown(db, user, shown);
+}
+
 const db::RecordShape &RouteStepRecord::shape() {
     static const db::RecordShape shape = funds::postRowShape(stepTable());
     return shape;
@@ -362,7 +406,7 @@ std::vector<RouteStepRow> loadRouteSteps(const db::Db &db, const QString &templa
 
 db::WriteResult saveRouteSteps(const db::Db &db, const core::ActingUser &user,
                                const db::ListHandle<RouteTemplateRecord> &listed, const std::vector<RouteStepRow> &given,
-                               const std::vector<RouteStepRow> &removed) {
+                               const std::vector<RouteStepRow> &removed, std::vector<RouteStepRow> *saved) {
     db::GuardedWrite guard;
     std::vector<RouteStepRow> steps = given;
     for (RouteStepRow &s : steps) {
@@ -374,7 +418,15 @@ db::WriteResult saveRouteSteps(const db::Db &db, const core::ActingUser &user,
     funds::addStoredKeys(keys, removed);
     if (const auto refusal = funds::sameRowTwice(keys))
         return *refusal;
-    return writeRoutes(db, user, [&](const QString &userId) { return writeSteps(db, listed, steps, removed, userId); });
+    return writeRoutes(db, user, [&](const QString &userId) {
+        const db::WriteResult r = writeSteps(db, listed, steps, removed, userId);
+        if (r.isDone() && saved) {
+            const QString code =
+                db.scalar(QStringLiteral("SELECT 路径编号 FROM 经费报销路径设置 WHERE ID = ?"), {listed.key()}).toString();
+            *saved = loadRouteSteps(db, code);
+        }
+        return r;
+    });
 }
 
 }  // namespace reimbursement

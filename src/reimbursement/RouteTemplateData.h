@@ -115,17 +115,26 @@ struct TemplateEdit {
 // largest 流水号 plus one, bumped while its code is taken, and the next one
 // when another workstation takes it meanwhile. Done carries the template's
 // ID.
-db::WriteResult saveTemplate(const db::Db &db, const core::ActingUser &user, const TemplateEdit &edit);
+// `listed`, when given, receives the live templates as this save left them
+// (loadLiveTemplates), read inside it before it committed.
+db::WriteResult saveTemplate(const db::Db &db, const core::ActingUser &user, const TemplateEdit &edit,
+                             std::vector<RouteTemplate> *listed = nullptr);
 
 // Ends a live template of the list (终止日期 = the server's date); its steps
 // stay. Gone when it was ended or deleted meanwhile.
 db::WriteResult endTemplate(const db::Db &db, const core::ActingUser &user,
                             const db::ListHandle<RouteTemplateRecord> &listed);
+// The same for the template as the window showed it: ChangedMeanwhile when
+// it is no longer as shown (renamed, its band or category changed).
+db::WriteResult endTemplate(const db::Db &db, const core::ActingUser &user, const db::Image<RouteTemplateRecord> &shown);
 
 // Deletes a template of the list that has no live step; refused with the
 // message of the window otherwise.
 db::WriteResult deleteTemplate(const db::Db &db, const core::ActingUser &user,
                                const db::ListHandle<RouteTemplateRecord> &listed);
+// The same for the template as the window showed it, compared.
+db::WriteResult deleteTemplate(const db::Db &db, const core::ActingUser &user,
+                               const db::Image<RouteTemplateRecord> &shown);
 
 // The live steps of a template in 序 order, with their images. A step whose
 // department or post is missing (or whose post is no longer the
@@ -145,8 +154,10 @@ std::vector<RouteStepRow> loadRouteSteps(const db::Db &db, const QString &templa
 // does not belong to its department or answers to nobody, and when one
 // stored step comes twice; Gone when the template was ended or deleted
 // meanwhile.
+// `saved`, when given, receives the template's steps as this save left them,
+// read inside it before it committed.
 db::WriteResult saveRouteSteps(const db::Db &db, const core::ActingUser &user,
                                const db::ListHandle<RouteTemplateRecord> &listed, const std::vector<RouteStepRow> &steps,
-                               const std::vector<RouteStepRow> &removed);
+                               const std::vector<RouteStepRow> &removed, std::vector<RouteStepRow> *saved = nullptr);
 
 }  // namespace reimbursement

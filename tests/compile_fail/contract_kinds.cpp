@@ -71,7 +71,7 @@ void tryContractKinds(const db::Db &db, const core::ActingUser &user, const cont
         contracts::reg::RegisteredContract::holdRowsGoingWith(db, *held.held);
 #else  // the readers' own way
     contracts::reg::updateContract(db, user, *registered.image, edit);
-    contracts::reg::deleteContract(db, user, *contracts::reg::registerList(db, {}).front().c.handle);
+    contracts::reg::deleteContract(db, user, contracts::reg::registerList(db, {}).front());
     contracts::SavedContract saved;
     contracts::saveContract(db, user, *filed.image, filed, {}, saved);
     const contracts::Milestone milestone = contracts::loadMilestones(db, filed.number).front();

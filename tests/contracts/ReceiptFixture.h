@@ -131,7 +131,8 @@ public:
     // yet, as a bare contract of that number in force).
     static qint64 planRow(const char *contract, const QDate &date, const char *amount, const QVariant &balance) {
         if (drive::count("SELECT COUNT(*) FROM 合同信息 WHERE 合同编号 = ?", {s(contract)}) == 0)
-            db().exec(s("INSERT INTO 合同信息 (合同编号, 合同名称, 合同状态, 合同生效日期, 对应部门) VALUES (?, ?, '履行中', ?, 'D1')"),
+            db().exec(s("INSERT INTO 合同信息 (合同编号, 合同名称, 合同状态, 合同生效日期, 对应部门, 对方单位)"
+                        " VALUES (?, ?, '履行中', ?, 'D1', '甲公司')"),
                       {s(contract), s(contract), QDate(2025, 1, 1)});
         return db().insertReturningId(
             s("INSERT INTO 合同收款计划表 (合同编号, 收款日期, 收款金额, 余额) VALUES (?, ?, ?, ?)"),

@@ -240,5 +240,25 @@ TEST_F(PathEditorWindowTest, BoxesAreCheckedAndAStaleGridIsReadAgain) {
     EXPECT_NE(w->TreeView1->Nodes().Item(s("BD1")), nullptr);
 }
 
+// The department, post and decision right chosen for one contract are not
+// another's: opened for HP, the boxes start empty and 添加 adds nothing.
+TEST_F(PathEditorWindowTest, TheStepChosenForOneContractIsNotAddedToTheNext) {
+    dlg::DialogScript script;
+    frm合同流转路径修改 *w = openEditor(script, "HS");
+    ASSERT_NE(w, nullptr);
+    choose(w, "D2", "P4");
+    drive::click(w->Check2);
+    ASSERT_EQ(w->Check2->Value(), 1);
+    ASSERT_EQ(openEditor(script, "HP"), w);
+    EXPECT_EQ(w->contractNumber(), s("HP"));
+    EXPECT_TRUE(w->Text13->text().isEmpty());
+    EXPECT_EQ(w->Combo5->ListCount(), 0);
+    EXPECT_EQ(w->Check2->Value(), 0);
+    script.clear();
+    drive::click(w->Command6);
+    EXPECT_EQ(script.lastText(), s("请选择部门！"));
+    EXPECT_EQ(storedPath("HP"), (QStringList{s("P2:0"), s("P3:0")}));
+}
+
 }  // namespace
 }  // namespace circ

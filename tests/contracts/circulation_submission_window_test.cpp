@@ -87,7 +87,10 @@ TEST_F(CirculationSubmissionTest, AParallelDefaultPathIsSubmittedWithStepZeroEve
 }
 
 TEST_F(CirculationSubmissionTest, ANumberWithABlankIsSubmittedWithItsTypesPathUnderTheWholeNumber) {
-    addContract("H P", "T1");
+    // A number another program stored, blank and all (this one refuses it).
+    db().exec(s("INSERT INTO 合同信息 (合同编号, 合同名称, 合同类型, 对方单位, 对应部门, 合同状态, 合同签订日期, 合同金额)"
+                " VALUES ('H P', 'H P名称', 'T1', '对方', 'D1', '签约中', ?, 1000)"),
+              {QDate(2026, 3, 1)});
     dlg::DialogScript script;
     frm合同提交流转 *w = openSubmission(script, "H P");
     ASSERT_NE(w, nullptr);
@@ -312,6 +315,26 @@ TEST_F(CirculationSubmissionTest, AnotherContractAskedForDoesNotReplaceAnEditedP
     openSubmission(script, "HP");
     EXPECT_EQ(script.texts().size(), 1u);  // the number only
     EXPECT_EQ(w->contractNumber(), s("HP"));
+}
+
+// Another workstation changes the contract's type after the window showed
+// the old type's default path: the refusal reads the contract and its new
+// type's path together, and the next 确定 submits that path.
+TEST_F(CirculationSubmissionTest, AContractWhoseTypeChangedMeanwhileGoesAlongItsNewTypesPath) {
+    dlg::DialogScript script;
+    frm合同提交流转 *w = openSubmission(script, "HP");
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(drive::gridColumn(w->MSFlexGrid1, 3), (QStringList{s("P1 处长"), s("P3 会计")}));
+    database()->openSecond(s("submission-type-second")).exec(s("UPDATE 合同信息 SET 合同类型 = 'T2' WHERE 合同编号 = 'HP'"));
+    script.clear();
+    drive::click(w->Command9);
+    EXPECT_EQ(script.lastText(), s("合同HP已被其他用户修改，数据已重新读取，请核对后再提交。"));
+    EXPECT_TRUE(isFormLoaded<frm合同提交流转>());
+    EXPECT_EQ(w->typeCode(), s("T2"));
+    EXPECT_EQ(drive::gridColumn(w->MSFlexGrid1, 3), (QStringList{s("P2 科长"), s("P3 会计"), s("P4 出纳")}));
+    EXPECT_EQ(storedPath("HP"), QStringList());
+    drive::click(w->Command9);
+    EXPECT_EQ(storedPath("HP"), (QStringList{s("1 P2 0 0"), s("2 P3 1 0"), s("3 P4 0 0")}));
 }
 
 }  // namespace

@@ -82,26 +82,33 @@ TEST_F(AttachmentsTest, FilesComeBackByteForByteWithTheirProgress) {
         EXPECT_EQ(back.readAll(), bytes);
     }
     EXPECT_EQ(ca::list(db(), s("HT1")).size(), 3u);
-    EXPECT_EQ(ca::upload(db(), me(), newAttachment("HT1", "x", "y"), dir.filePath(s("missing"))).kind,
-              db::WriteResult::Kind::Refused);
+    // What the system says of a file it cannot open is said in Chinese.
+    const QString missing = dir.filePath(s("missing"));
+    const auto gone = ca::upload(db(), me(), newAttachment("HT1", "x", "y"), missing);
+    EXPECT_EQ(gone.kind, db::WriteResult::Kind::Refused);
+    EXPECT_EQ(gone.reason, s("无法打开文件“%1”：文件或文件夹不存在").arg(missing));
 }
 
-// An empty file, and one beyond the limit, are refused before a byte is
-// read or a row written; the limit is said in the refusal.
-TEST_F(AttachmentsTest, EmptyAndOversizedFilesAreRefusedBeforeTheyAreRead) {
+// An empty file is stored as an empty attachment, listed and written out
+// empty; one beyond the limit is refused before a byte is read or a row
+// written, the limit said in the refusal.
+TEST_F(AttachmentsTest, EmptyFilesAreStoredAndOversizedOnesRefusedBeforeTheyAreRead) {
     addContract("HT1");
     const QString big = file("big.bin", "x");
     ASSERT_TRUE(QFile::resize(big, core::kLargeObjectLimit + 1));  // sparse: nothing to read in it
     bool started = false;
     const ca::Progress progress{[&](int) { started = true; }, {}};
-    const auto empty = ca::upload(db(), me(), newAttachment("HT1", "空", "txt"), file("empty.txt", {}), progress);
-    EXPECT_EQ(empty.kind, db::WriteResult::Kind::Refused);
-    EXPECT_TRUE(empty.reason.startsWith(s("文件为空"))) << empty.reason.toStdString();
     const auto tooLarge = ca::upload(db(), me(), newAttachment("HT1", "大", "bin"), big, progress);
     EXPECT_EQ(tooLarge.kind, db::WriteResult::Kind::Refused);
     EXPECT_TRUE(tooLarge.reason.contains(s("200 MB"))) << tooLarge.reason.toStdString();
-    EXPECT_FALSE(started);
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同附件"), 0);
+    const auto empty = ca::upload(db(), me(), newAttachment("HT1", "空", "txt"), file("empty.txt", {}), progress);
+    ASSERT_TRUE(empty.isDone()) << empty.reason.toStdString();
+    EXPECT_FALSE(started);
+    EXPECT_EQ(drive::column("SELECT 文件名 FROM 合同附件 WHERE 合同编号 = 'HT1'"), QStringList{s("空")});
+    const QString out = ca::writeOut(db(), empty.value.toLongLong());
+    ASSERT_FALSE(out.isEmpty());
+    EXPECT_EQ(QFileInfo(out).size(), 0);
 }
 
 TEST_F(AttachmentsTest, OnlyAGrantedUserAttachesAndOnlyToAContractThatExists) {
@@ -193,12 +200,11 @@ TEST_F(AttachmentsTest, WindowUploadsDeletesAndOpensReadOnlyFromTheInTray) {
 }
 
 // The window as the menu opens it takes any contract by its number; an
-// upload or a delete is refused, inside its write, for a contract whose
-// state takes no attachments in the register's editor (voided, submitted
-// for countersign) and for one of a department outside the user's reach,
-// as the contract's other writes are.
-// Nothing is stored or deleted, and the grid keeps the attachment listed.
-TEST_F(AttachmentsTest, TheMenuWindowRefusesAContractOutOfStateOrOutOfReach) {
+// upload or a delete is refused, inside its write, for a voided contract and
+// for one of a department outside the user's reach, as the contract's other
+// writes are. Nothing is stored or deleted, and the grid keeps the
+// attachment listed.
+TEST_F(AttachmentsTest, TheMenuWindowRefusesAVoidedContractOrOneOutOfReach) {
     contracts::registerContractsWindows();
     const struct {
         const char *number;
@@ -206,9 +212,7 @@ TEST_F(AttachmentsTest, TheMenuWindowRefusesAContractOutOfStateOrOutOfReach) {
         QString told;
     } cases[] = {
         {"HV", [] { db().exec(s("UPDATE 合同信息 SET 合同状态 = '已作废' WHERE 合同编号 = 'HV'")); },
-         s("该合同已作废，不能修改合同、合同资料及其计划")},
-        {"HC", [] { ASSERT_TRUE(submit("HC", {step("D1", "P1")}, cc::Mode::Parallel).isDone()); },
-         s("该合同正在会签流转中，不能修改合同、合同资料及其计划")},
+         s("该合同已作废，不能上传或删除合同附件")},
         {"HO", [] { db().exec(s("UPDATE 合同信息 SET 对应部门 = 'D2' WHERE 合同编号 = 'HO'")); },
          s("部门“财务处”的业务不在您的岗位的办理范围内，不能办理。请以该部门的岗位重新登录，或请系统管理员设置您的岗位的办理范围")},
     };
@@ -236,6 +240,48 @@ TEST_F(AttachmentsTest, TheMenuWindowRefusesAContractOutOfStateOrOutOfReach) {
         EXPECT_EQ(script.lastText(), c.told);
         EXPECT_EQ(w->MSFlexGrid1->Rows(), 2);
         EXPECT_EQ(drive::column("SELECT 文件名 FROM 合同附件 WHERE 合同编号 = ?", {s(c.number)}), QStringList{s("正本")});
+        w->Unload();
+    }
+}
+
+// The documents of a countersign and of a performance are attached while
+// they run: the menu's window uploads and deletes for a contract in every
+// state but voided.
+TEST_F(AttachmentsTest, TheMenuWindowAttachesToAContractInEveryStateButVoided) {
+    contracts::registerContractsWindows();
+    const struct {
+        const char *number;
+        std::function<void()> change;
+    } cases[] = {
+        {"HC", [] { ASSERT_TRUE(submit("HC", {step("D1", "P1")}, cc::Mode::Parallel).isDone()); }},
+        {"HS",
+         [] {
+             db().exec(s("UPDATE 合同信息 SET 提交日期 = '2026-01-05', 流转结束日期 = '2026-01-06', 流转通过 = 1,"
+                         " 合同签订日期 = '2026-01-07' WHERE 合同编号 = 'HS'"));
+         }},
+        {"HF", [] { db().exec(s("UPDATE 合同信息 SET 合同状态 = '履行中', 合同生效日期 = '2026-01-08' WHERE 合同编号 = 'HF'")); }},
+        {"HE", [] { db().exec(s("UPDATE 合同信息 SET 合同状态 = '已中止' WHERE 合同编号 = 'HE'")); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.number);
+        addContract(c.number);
+        c.change();
+        dlg::DialogScript script;
+        script.answerText(s(c.number));
+        auto *w = dynamic_cast<frm合同附件处理 *>(windows::open(contracts::askingForNumber(s("frm合同附件处理"))));
+        ASSERT_NE(w, nullptr) << script.lastText().toStdString();
+        w->Show(vbModeless);
+        w->fireActivate();
+        w->Text1->setText(file("b.txt", "xyz"));
+        w->Text2->setText(s("会签意见"));
+        w->Combo1->setText(s("txt"));
+        drive::click(w->Command2);
+        EXPECT_EQ(script.lastText(), s("文件上传成功！"));
+        EXPECT_EQ(drive::column("SELECT 文件名 FROM 合同附件 WHERE 合同编号 = ?", {s(c.number)}), QStringList{s("会签意见")});
+        script.answer(dlg::vbYes);
+        drive::click(w->Command3);
+        EXPECT_EQ(w->MSFlexGrid1->Rows(), 1);
+        EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同附件 WHERE 合同编号 = ?", {s(c.number)}), 0);
         w->Unload();
     }
 }

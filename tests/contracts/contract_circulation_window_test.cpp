@@ -383,5 +383,69 @@ TEST_F(InTrayWindowTest, TheDetailsShowAsDesignedAndTheUsersPostStandsBelow) {
     }
 }
 
+// E3's entry for HA is answered at another workstation while he types his
+// opinion on it: the refusal reads the list again, and with HA's entry gone
+// no entry is chosen. Nothing of HA stays in the details, and his opinion
+// is never sent as HB's answer.
+TEST_F(InTrayWindowTest, ARefusedAnswersOpinionNeverGoesToAnotherEntry) {
+    db().exec(s("UPDATE 合同信息 SET 是否是合格供方 = 1, 合同状态 = '签约中' WHERE 合同编号 = 'HA'"));
+    dlg::DialogScript script;
+    frm合同流转信息 *w = openAs("E3");
+    ASSERT_EQ(w->List1->ListCount(), 2);
+    w->List1->setListIndex(1);
+    ASSERT_EQ(w->Text1->text(), s("HA"));
+    ASSERT_EQ(w->Check1->Value(), 1);
+    w->Text13->setPlainText(s("A的意见"));
+    ASSERT_TRUE(answer("HA", "P3", "E3", true, database()->openSecond(s("in-tray-answer-second"))).isDone());
+    core::startSession(as("E3"));
+    drive::click(w->Command4);
+    ASSERT_FALSE(script.texts().isEmpty());
+    EXPECT_EQ(drive::items(w->List1), QStringList{s("HB HB名称[2026-03-01]")});
+    EXPECT_EQ(w->List1->ListIndex(), -1) << "no entry but HA's may be chosen for its opinion";
+    EXPECT_EQ(w->Text13->toPlainText(), s("A的意见")) << "kept to be copied";
+    for (QLineEdit *box : {w->Text1, w->Text2, w->Text15, w->Text16, w->Text7})
+        EXPECT_TRUE(box->text().isEmpty()) << box->text().toStdString();
+    EXPECT_EQ(w->Check1->Value(), 0);
+    EXPECT_EQ(w->MSFlexGrid1->Rows(), 1);
+    EXPECT_FALSE(w->Command3->isEnabled());
+    EXPECT_FALSE(w->Command4->isEnabled());
+    w->Command4_Click();
+    w->Command3_Click();
+    EXPECT_NE(pending("HB", "P3"), 0) << "HB still waits for P3";
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同流转信息表 WHERE 意见 = 'A的意见'"), 0);
+    // Choosing HB shows it alone, with an empty opinion.
+    w->List1->setListIndex(0);
+    EXPECT_EQ(w->Text1->text(), s("HB"));
+    EXPECT_TRUE(w->Text13->toPlainText().isEmpty());
+    EXPECT_TRUE(w->Command4->isEnabled());
+}
+
+// A refusal that leaves E3's entry for HA listed (his post lost the
+// in-tray's right meanwhile): HA stays chosen, never the first entry, shown
+// as stored with the opinion he typed; once the right is back, his answer
+// goes to HA.
+TEST_F(InTrayWindowTest, ARefusedAnswerKeepsItsEntryChosenWithItsOpinion) {
+    const db::Db second = database()->openSecond(s("in-tray-right-second"));
+    dlg::DialogScript script;
+    frm合同流转信息 *w = openAs("E3");
+    ASSERT_EQ(w->List1->ListCount(), 2);
+    w->List1->setListIndex(1);
+    w->Text13->setPlainText(s("A的意见"));
+    second.exec(s("UPDATE 岗位权限设置 SET 授权 = 0 WHERE 岗位代号 = 'P3'"));
+    second.exec(s("UPDATE 合同信息 SET 合同名称 = 'HA新名称' WHERE 合同编号 = 'HA'"));
+    drive::click(w->Command4);
+    ASSERT_FALSE(script.texts().isEmpty());
+    ASSERT_EQ(w->List1->ListCount(), 2) << script.lastText().toStdString();
+    EXPECT_EQ(w->List1->ListIndex(), 1);
+    EXPECT_EQ(w->Text1->text(), s("HA"));
+    EXPECT_EQ(w->Text2->text(), s("HA新名称"));
+    EXPECT_EQ(w->Text13->toPlainText(), s("A的意见"));
+    second.exec(s("UPDATE 岗位权限设置 SET 授权 = 1 WHERE 岗位代号 = 'P3'"));
+    drive::click(w->Command4);
+    EXPECT_EQ(drive::column("SELECT 合同编号 || ':' || 意见 FROM 合同流转信息表 WHERE 意见 IS NOT NULL"),
+              QStringList{s("HA:A的意见")});
+    EXPECT_NE(pending("HB", "P3"), 0);
+}
+
 }  // namespace
 }  // namespace circ

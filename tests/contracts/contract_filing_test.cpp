@@ -508,6 +508,32 @@ TEST_F(FilingTest, AStaleWindowWritesNothingAndShowsWhatIsStored) {
     }
 }
 
+// After a refusal the fund and the handling post shown are those stored,
+// though the window read its fund list and department tree before they
+// existed: the next 确定 keeps them, never the ones shown before.
+TEST_F(FilingTest, ARefusalShowsTheStoredFundAndPostMadeSinceTheListsWereRead) {
+    addContract("ST");
+    dlg::DialogScript script;
+    frm合同建档处理 *w = contracts::openContractFiling(s("ST"));
+    ASSERT_EQ(w->Text3->text(), s("ZX1 ZX1专项"));
+    db().exec(s("INSERT INTO ZX专项信息 (专项编号, 专项名称, 执行日期) VALUES ('ZX5', '新专项', ?)"), {QDate(2024, 1, 1)});
+    test::OrgBuilder org(db());
+    org.department(s("D5"), s("新处"));
+    org.post(s("P5"), s("新岗"), s("D5"));
+    database()->openSecond(s("filing-second"))
+        .exec(s("UPDATE 合同信息 SET 合同名称 = '他处改名', 对应经费编号 = 'ZX5', 对应部门 = 'D5', 事务处理岗位 = 'P5'"
+                " WHERE 合同编号 = 'ST'"));
+    drive::type(w->Text1[1], s("本窗口改名"));
+    drive::click(w->Command8);
+    ASSERT_EQ(script.lastText(), s("合同“ST”已被其他用户修改或删除，数据将重新读取。"));
+    EXPECT_EQ(w->Text3->text(), s("ZX5 新专项"));
+    EXPECT_TRUE(w->Text2->text().startsWith(s("新岗"))) << w->Text2->text().toStdString();
+    script.clear();
+    drive::click(w->Command8);
+    EXPECT_EQ(column("SELECT 合同名称 || '|' || 对应经费编号 || '|' || 对应部门 || '|' || 事务处理岗位 FROM 合同信息"),
+              QStringList{s("他处改名|ZX5|D5|P5")});
+}
+
 // The writes under a contract, called as another workstation or a modified
 // client would: each holds the contract as the caller read it.
 TEST_F(FilingTest, PlanAndMilestoneWritesCheckTheContractAsRead) {

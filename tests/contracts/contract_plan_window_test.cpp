@@ -2,6 +2,8 @@
 // panel, saving, deleting, clearing, the guards for booked instalments and
 // for rows another workstation changed, and the generation panel.
 #include "contracts/ContractPlansFixture.h"
+#include "support/AfterCommit.h"
+#include "support/GridMoves.h"
 
 using namespace plans;
 using drive::click;
@@ -43,9 +45,9 @@ TEST_F(ContractPlansTest, CaptionChoosesTheTableAndLoadingShowsThePlanByDate) {
         EXPECT_EQ(gridRows(w->MSFlexGrid1, 0, 4), c.rows);
         EXPECT_EQ(w->inAddMode(), c.addMode);
         EXPECT_EQ(w->MSFlexGrid1->ColWidth(6), 0);
-        // The panel shows the last row's amount with today's date.
+        // The panel shows the last row, its date included.
         EXPECT_EQ(w->Text1->text(), c.rows.last().section(QLatin1Char('|'), 3, 3));
-        EXPECT_EQ(w->DTPicker1->Value(), QDate::currentDate());
+        EXPECT_EQ(dates::show(w->DTPicker1->Value()), c.rows.last().section(QLatin1Char('|'), 2, 2));
         drive::unloadAll();
     }
     auto *empty = openPlan("合同收款计划设置", "HT-9");
@@ -238,6 +240,9 @@ TEST_F(ContractPlansTest, GenerationPanelFillsTheGridAndSaveInsertsTheRun) {
 TEST_F(ContractPlansTest, ANumberWithABlankIsItsOwnContractsNumber) {
     addReceipt("HT", QDate(2025, 1, 1), "100");
     addReceipt("HT", QDate(2025, 2, 1), "200");
+    // A number another program stored, blank and all (this one refuses it).
+    db().exec(s("INSERT INTO 合同信息 (合同编号, 合同名称, 合同类型, 对应部门, 合同状态, 合同金额)"
+                " VALUES ('HT 001', '采购合同', 'TF', 'DP', '签约中', 10000)"));
     dlg::DialogScript script;
     script.answer(dlg::vbOK).answer(dlg::vbYes);
     auto *w = openPlan("合同收款计划设置", "HT 001");
@@ -304,4 +309,196 @@ TEST_F(ContractPlansTest, AContractDeletedMeanwhileGetsNoPlanRows) {
     click(w->Command8);
     EXPECT_EQ(script.lastText(), s("合同“HT-1”已被其他用户修改或删除，数据将重新读取。"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM 合同付款计划表"), 0);
+}
+
+namespace {
+
+int rowOf(frm合同收付款计划设置 *w, qint64 id) {
+    const auto &rows = w->instalments();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].id == id)
+            return int(i) + 1;
+    return -1;
+}
+
+// How an instalment is stored: date (empty for none), amount, 余额, condition.
+QString storedInstalment(qint64 id) {
+    const QStringList r = column("SELECT COALESCE(CAST(付款日期 AS VARCHAR(30)), ''), CAST(付款金额 AS DECIMAL(18,2)),"
+                                 " CAST(余额 AS DECIMAL(18,2)), COALESCE(付款条件, '') FROM 合同付款计划表 WHERE ID = ?",
+                                 {id});
+    return r.isEmpty() ? QString() : r.first();
+}
+
+}  // namespace
+
+// 计划确定 and 计划保存 with nothing typed store the instalment as it was: its
+// own date (never today's), and none for a row stored without a date, even
+// after a row differing in every box was shown in the panel.
+TEST_F(ContractPlansTest, AnInstalmentConfirmedUntouchedIsStoredAsItWas) {
+    const qint64 dated = addPayment("HT-1", QDate(2025, 3, 1), "100");
+    const qint64 undated = db().insertReturningId(
+        s("INSERT INTO 合同付款计划表 (合同编号, 付款金额, 余额, 付款条件) VALUES ('HT-1', 200, NULL, '验收后')"));
+    const QString datedAsStored = storedInstalment(dated), undatedAsStored = storedInstalment(undated);
+    dlg::DialogScript script;
+    auto *w = openPlan("合同付款计划设置");
+    // As opened: the panel shows the last row (the dated one on one database,
+    // the undated on another: NULL dates sort differently).
+    click(w->Command1);
+    click(w->Command8);
+    EXPECT_EQ(storedInstalment(dated), datedAsStored);
+    EXPECT_EQ(storedInstalment(undated), undatedAsStored);
+    // The dated row, then the undated one, in the panel.
+    drive::clickCell(w->MSFlexGrid1, rowOf(w, dated), 3);
+    drive::clickCell(w->MSFlexGrid1, rowOf(w, undated), 3);
+    ASSERT_EQ(w->Text1->text(), s("200.00"));
+    EXPECT_TRUE(w->Text2->text().isEmpty());
+    EXPECT_EQ(w->Text3->toPlainText(), s("验收后"));
+    click(w->Command1);
+    click(w->Command8);
+    EXPECT_EQ(storedInstalment(dated), datedAsStored);
+    EXPECT_EQ(storedInstalment(undated), undatedAsStored);
+    // A date the user chooses is stored.
+    w->DTPicker1->setValue(QDate(2025, 8, 8));
+    click(w->Command1);
+    click(w->Command8);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同付款计划表 WHERE ID = ? AND 付款日期 = ?", {undated, QDate(2025, 8, 8)}), 1);
+}
+
+// A refused save leaves the panel on its own instalment, refilled from what
+// is stored with what the user typed there: his correction goes to that
+// instalment, never to the last one, and the other workstation's change of
+// another instalment stays.
+TEST_F(ContractPlansTest, ARefusalKeepsThePanelOnItsInstalmentWithWhatWasTyped) {
+    const qint64 first = addPayment("HT-1", QDate(2025, 1, 1), "100");
+    const qint64 second = addPayment("HT-1", QDate(2025, 2, 1), "200");
+    const qint64 third = addPayment("HT-1", QDate(2025, 3, 1), "300");
+    dlg::DialogScript script;
+    auto *w = openPlan("合同付款计划设置");
+    drive::clickCell(w->MSFlexGrid1, 1, 3);
+    drive::type(w->Text1, s("150"));
+    w->Text3->setPlainText(s("A的条件"));
+    database()->openSecond(s("plan-refusal-second")).exec(s("UPDATE 合同付款计划表 SET 付款条件 = 'B的条件' WHERE ID = ?"), {second});
+    click(w->Command8);
+    ASSERT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+    EXPECT_EQ(w->MSFlexGrid1->Row(), 1);
+    EXPECT_EQ(w->DTPicker1->Value(), QDate(2025, 1, 1));
+    EXPECT_EQ(w->Text1->text(), s("150"));
+    EXPECT_EQ(w->Text3->toPlainText(), s("A的条件"));
+    EXPECT_EQ(drive::gridColumn(w->MSFlexGrid1, 5), (QStringList{QString(), s("B的条件"), QString()}));
+    click(w->Command1);
+    click(w->Command8);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同付款计划表 WHERE ID = ? AND 付款日期 = ? AND 付款金额 = 150 AND 余额 = 150"
+                    " AND 付款条件 = 'A的条件'",
+                    {first, QDate(2025, 1, 1)}),
+              1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同付款计划表 WHERE ID = ? AND 付款金额 = 200 AND 付款条件 = 'B的条件'", {second}), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同付款计划表 WHERE ID = ? AND 付款金额 = 300 AND 付款条件 IS NULL", {third}), 1);
+}
+
+// Another workstation's save lands just after the window's own: the next
+// 计划保存 with nothing typed is refused, and after the refusal another one
+// stores the plan as stored, the other's change kept.
+TEST_F(ContractPlansTest, AChangeLandingJustAfterTheWindowsOwnSaveIsNotOverwritten) {
+    const qint64 first = addPayment("HT-1", QDate(2025, 1, 1), "100");
+    addPayment("HT-1", QDate(2025, 2, 1), "200");
+    const db::Db second = database()->openSecond(s("plan-race-second"));
+    dlg::DialogScript script;
+    auto *w = openPlan("合同付款计划设置");
+    drive::clickCell(w->MSFlexGrid1, 1, 3);
+    drive::type(w->Text1, s("150"));
+    click(w->Command1);
+    {
+        test::AfterNextCommit other(
+            [&] { second.exec(s("UPDATE 合同付款计划表 SET 付款条件 = 'B的条件' WHERE ID = ?"), {first}); });
+        click(w->Command8);
+        ASSERT_EQ(other.ran(), 1);
+    }
+    ASSERT_EQ(script.lastText(), s("计划保存完成"));
+    script.clear();
+    click(w->Command8);
+    EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+    EXPECT_EQ(w->Text3->toPlainText(), s("B的条件"));
+    click(w->Command8);
+    click(w->Command1);
+    click(w->Command8);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同付款计划表 WHERE ID = ? AND 付款金额 = 150 AND 付款条件 = 'B的条件'", {first}), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同付款计划表"), 2);
+}
+
+// Two workstations generate the plan of a contract that had none: the
+// second save meets the first's rows instead of adding its run beside them
+// (96,000 planned for a contract of 48,000).
+TEST_F(ContractPlansTest, AGeneratedPlanIsNotAddedBesideAnotherWorkstationsPlan) {
+    dlg::DialogScript script;
+    auto *w = openPlan("合同付款计划设置", "HT-48", "48000");
+    click(w->Command5);
+    click(w->Option4[1]);
+    w->Text7->setPlainText(s("30[20260108]/70[20261218]"));
+    click(w->Command6);
+    ASSERT_EQ(w->MSFlexGrid1->Rows(), 3);
+    database()->openSecond(s("plan-generation-second"))
+        .exec(s("INSERT INTO 合同付款计划表 (合同编号, 付款日期, 付款金额, 余额) VALUES ('HT-48', ?, 48000, 48000)"),
+              {QDate(2026, 6, 1)});
+    click(w->Command8);
+    EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同付款计划表 WHERE 合同编号 = 'HT-48'"), 1);
+    EXPECT_EQ(drive::gridColumn(w->MSFlexGrid1, 3), QStringList{s("48000.00")}) << "the plan as stored";
+    // The plan as shown now saves.
+    click(w->Command8);
+    EXPECT_EQ(script.lastText(), s("计划保存完成"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同付款计划表 WHERE 合同编号 = 'HT-48'"), 1);
+}
+
+// The grid's current row moved while the panel holds typing for its row:
+// the typing goes into the panel's row, never into the row moved to, and a
+// click there shows that row.
+TEST_F(ContractPlansTest, TypingGoesToThePanelsRowWhateverMovesTheGrid) {
+    const std::pair<const char *, std::function<void(FlexGrid *)>> moves[] = {
+        {"a press released outside", [](FlexGrid *g) { test::pressCellReleaseOutside(g, 2, 3); }},
+        {"the arrow key", [](FlexGrid *g) { test::arrowInGrid(g, Qt::Key_Down); }},
+        {"a click", [](FlexGrid *g) { test::clickGridCell(g, 2, 3); }},
+    };
+    for (const auto &[how, move] : moves) {
+        SCOPED_TRACE(how);
+        clearTables({s("合同付款计划表")});
+        const qint64 first = addPayment("HT-1", QDate(2025, 1, 1), "100");
+        const qint64 second = addPayment("HT-1", QDate(2025, 2, 1), "200");
+        dlg::DialogScript script;
+        auto *w = openPlan("合同付款计划设置");
+        drive::clickCell(w->MSFlexGrid1, 1, 3);
+        drive::type(w->Text1, s("150"));
+        move(w->MSFlexGrid1);
+        ASSERT_EQ(w->MSFlexGrid1->Row(), 2);
+        click(w->Command8);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM 合同付款计划表 WHERE ID = ? AND 付款金额 = 150", {first}), 1);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM 合同付款计划表 WHERE ID = ? AND 付款金额 = 200", {second}), 1);
+        drive::unloadAll();
+    }
+}
+
+// The window's own delete and clear leave it the plan it saves against: a
+// save after them is not taken for another workstation's change.
+TEST_F(ContractPlansTest, ASaveAfterTheWindowsOwnDeleteOrClearIsStored) {
+    const qint64 first = addPayment("HT-1", QDate(2025, 1, 1), "100");
+    const qint64 second = addPayment("HT-1", QDate(2025, 2, 1), "200");
+    dlg::DialogScript script;
+    auto *w = openPlan("合同付款计划设置");
+    drive::clickCell(w->MSFlexGrid1, 1, 3);
+    script.answer(dlg::vbYes);
+    click(w->Command3);
+    ASSERT_EQ(count("SELECT COUNT(*) FROM 合同付款计划表 WHERE ID = ?", {first}), 0);
+    drive::type(w->Text1, s("250"));
+    click(w->Command1);
+    click(w->Command8);
+    EXPECT_EQ(script.lastText(), s("计划保存完成"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同付款计划表 WHERE ID = ? AND 付款金额 = 250", {second}), 1);
+
+    script.answer(dlg::vbYes);
+    click(w->Command9);
+    ASSERT_EQ(count("SELECT COUNT(*) FROM 合同付款计划表"), 0);
+    click(w->Command2);
+    putRow(w, QDate(2025, 9, 1), "900");
+    click(w->Command8);
+    EXPECT_EQ(script.lastText(), s("计划保存完成"));
+    EXPECT_EQ(column("SELECT 付款日期 FROM 合同付款计划表").size(), 1);
 }

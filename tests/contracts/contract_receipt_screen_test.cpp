@@ -30,13 +30,13 @@ core::ActingUser registerClerk() {
 }
 
 // The register list's row of the contract, for its deletion.
-db::ListHandle<contracts::reg::RegisteredContract> registerRow(qint64 id) {
+contracts::reg::ListRow registerRow(qint64 id) {
     contracts::reg::ListQuery q;
     q.filter = contracts::reg::ListFilter::All;
     q.department = s("D1");
     for (const contracts::reg::ListRow &r : contracts::reg::registerList(db::Db::shared(), q))
         if (r.c.id == id)
-            return *r.c.handle;
+            return r;
     throw db::DbError(-1, s("合同不在列表中"));
 }
 
@@ -233,6 +233,32 @@ TEST_F(ScreenTest, ASaveIssuesTheBillRecordsTheReceiptAndRebuildsTheGrid) {
     EXPECT_EQ(w->List1->ListIndex(), -1);
     drive::click(w->Command7);
     EXPECT_EQ(script.lastText(), s("请选择票据"));
+}
+
+// The total is the chosen contract's: what was ticked of the contract chosen
+// before is never booked on the next one.
+TEST_F(ScreenTest, AnotherContractStartsItsTotalFromItsOwnTicks) {
+    db().exec(s("INSERT INTO 收款计划表 (合同编号, 收款日期, 收款金额, 收款条件) VALUES ('S-002', ?, 500, '验收后')"),
+              {QDate(2025, 4, 1)});
+    dlg::DialogScript script;
+    frm合同收款 *w = open();
+    fill(w);
+    drive::clickCell(w->MSFlexGrid1, 2, 2);
+    drive::clickCell(w->MSFlexGrid1, 3, 2);
+    ASSERT_EQ(w->Text1[0]->text(), s("6000.00"));
+    int other = -1;
+    for (int i = 0; i < w->Combo1->ListCount(); ++i)
+        if (w->Combo1->List(i).startsWith(s("S-002")))
+            other = i;
+    ASSERT_GE(other, 0);
+    w->Combo1->setListIndex(other);
+    EXPECT_EQ(w->Text1[0]->text(), s("0.00"));
+    drive::clickCell(w->MSFlexGrid1, 1, 2);
+    EXPECT_EQ(w->Text1[0]->text(), s("500.00"));
+    drive::click(w->Command7);
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    EXPECT_EQ(drive::column("SELECT 合同编号 || ' ' || CAST(CAST(收款金额 AS INTEGER) AS VARCHAR(20)) FROM 实际收款表"),
+              QStringList{s("S-002 500")});
 }
 
 // A typed total that is no amount is refused when a row is ticked, as the

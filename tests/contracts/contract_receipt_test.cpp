@@ -530,6 +530,33 @@ TEST_F(ReceiptWindowTest, AReceiptIssuesOneBillAndBooksEveryRowTakingPart) {
     EXPECT_TRUE(paper.textStrings(1).contains(s("合同编号C1 截至日期") + today));
 }
 
+// The payer is the contract's as stored, whatever the list that opened the
+// window read; after "changed meanwhile" the handler, method, book and bill
+// the user chose stay chosen, so the next 确定 books them and not the
+// window's defaults.
+TEST_F(ReceiptWindowTest, ARefusalKeepsTheChoicesAndThePayerIsTheContractsOwn) {
+    dlg::DialogScript script;
+    frm合同收款处理 *w = open("4101", "列表读的旧名");
+    EXPECT_EQ(w->Text5->text(), s("甲公司"));
+    chooseBillAndMethod(w);
+    drive::clickItem(w->List1, s("0003"));
+    w->Combo4->setListIndex(w->Combo4->findText(s("E2 李四")));
+    ASSERT_EQ(w->Combo4->Text(), s("E2 李四"));
+    database()->openSecond(s("receipt-second")).exec(s("UPDATE 合同收款计划表 SET 收款金额 = 1100 WHERE ID = ?"), {due});
+    drive::click(w->Command1);
+    ASSERT_EQ(drive::count("SELECT COUNT(*) FROM 合同收款记录"), 0);
+    ASSERT_FALSE(script.asked().empty());
+    EXPECT_EQ(w->Combo4->Text(), s("E2 李四"));
+    EXPECT_EQ(w->Combo1->Text(), s("转账"));
+    EXPECT_EQ(w->Combo5->Text(), s("B02 增值税发票"));
+    EXPECT_EQ(w->Text4->text(), s("0003"));
+    script.clear();
+    drive::click(w->Command1);
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    EXPECT_EQ(drive::column("SELECT 付款人, 收款人, 收款方式 FROM 票据 WHERE 票据编号 = '0003'"),
+              QStringList{s("甲公司 李四 转账")});
+}
+
 TEST_F(ReceiptWindowTest, AFailureHalfWayLeavesNothing) {
     dlg::DialogScript script;
     frm合同收款处理 *w = open();

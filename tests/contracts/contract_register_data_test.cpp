@@ -2,6 +2,7 @@
 // and that the statements refuse the others, renewal, deletion with its
 // dependants, the list's filters, suppliers, templates, attachments, the
 // approval log and the viewer's plan.
+#include "contracts/ContractFilingData.h"
 #include "contracts/ContractCirculation.h"
 #include "contracts/RegisterFixture.h"
 #include "core/LargeObjects.h"
@@ -27,13 +28,13 @@ db::Image<contracts::circulation::CirculatedContract> circulated(const char *num
 }
 
 // The contract of a row of the register list, for its deletion.
-db::ListHandle<RegisteredContract> listed(qint64 id) {
+ListRow listed(qint64 id) {
     ListQuery q;
     q.filter = ListFilter::All;
     q.department = s("D1");
     for (const ListRow &r : registerList(db::Db::shared(), q))
         if (r.c.id == id)
-            return *r.c.handle;
+            return r;
     throw db::DbError(-1, s("合同不在列表中"));
 }
 
@@ -90,28 +91,57 @@ TEST_F(RegisterTest, AutomaticNumbersCountOverTheWholeTableFromTheTypesPrefix) {
 }
 
 TEST_F(RegisterTest, TypedNumbersAreUsedAsTypedAndNeverTwice) {
-    const QString injection = s("X'; DELETE FROM 合同信息; --");
     ContractEdit e = edit("O'Brien 的合同");
     e.terms = s("条款 '); DROP TABLE 合同类型; --");
-    EXPECT_EQ(insertNew(db(), e, s("采购"), injection), injection);
+    EXPECT_EQ(insertNew(db(), e, s("采购"), s("HT-2026-001")), s("HT-2026-001"));
     EXPECT_EQ(drive::column("SELECT 合同名称 FROM 合同信息"), QStringList{s("O'Brien 的合同")});
     EXPECT_EQ(drive::column("SELECT 主要条款 FROM 合同信息"), QStringList{e.terms});
     EXPECT_TRUE(db().scalar(s("SELECT 流水号 FROM 合同信息")).isNull());
 
     db::WriteResult r;
-    insertNew(db(), edit(), s("采购"), injection, {}, &r);
+    insertNew(db(), edit(), s("采购"), s("HT-2026-001"), {}, &r);
     EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused);
-    EXPECT_EQ(r.reason, injection + s("编号的合同已经存在，请输入其他的合同编号"));
+    EXPECT_EQ(r.reason, s("HT-2026-001编号的合同已经存在，请输入其他的合同编号"));
     EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同信息"), 1);
 
-    // Blanks around a number would show another contract's number; inside it
-    // they are the number's own.
+    // Blanks around a number would show another contract's number.
     for (const char *typed : {" HT", "HT ", "HT\t"}) {
         insertNew(db(), edit(), s("采购"), s(typed), {}, &r);
         EXPECT_EQ(r.reason, kNumberBlanks) << typed;
     }
-    EXPECT_EQ(insertNew(db(), edit(), s("采购"), s("HT 001")), s("HT 001"));
-    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同信息"), 2);
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同信息"), 1);
+}
+
+// A typed number passes the door every code that names a record passes, in
+// the register and in the filing alike: nothing beside HT-2026-001 may look
+// like it, and nothing a window cuts at its first blank.
+TEST_F(RegisterTest, ATypedNumberPassesTheCodeDoorOfEveryRecordsName) {
+    ASSERT_EQ(insertNew(db(), edit(), s("采购"), s("HT-2026-001")), s("HT-2026-001"));
+    const QString zeroWidth = s("HT-2026-001") + QChar(0x200B), braille = s("HT") + QChar(0x2800) + s("2026");
+    const struct {
+        QString typed, told;
+    } cases[] = {
+        {zeroWidth, s("合同编号“%1”中不能有空格、引号或符号（第 12 个字符 U+200B）").arg(zeroWidth)},
+        {braille, s("合同编号“%1”中有看不见或不能使用的字符（第 3 个字符 U+2800）").arg(braille)},
+        {s("HT 001"), s("合同编号“HT 001”中不能有空格、引号或符号（第 3 个字符 U+0020）")},
+        {s("X'; DELETE FROM 合同信息; --"), s("合同编号“X'; DELETE FROM 合同信息; --”中不能有空格、引号或符号（第 2 个字符 '）")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        db::WriteResult r;
+        insertNew(db(), edit(), s("采购"), c.typed, {}, &r);
+        EXPECT_EQ(r.kind, db::WriteResult::Kind::Refused);
+        EXPECT_EQ(r.reason, c.told);
+        contracts::SavedContract saved;
+        contracts::ContractRecord filed = *contracts::loadContract(db(), s("HT-2026-001"));
+        filed.image.reset();
+        filed.number = c.typed;
+        const db::WriteResult f = contracts::fileContract(db(), user(), filed, {}, saved);
+        EXPECT_EQ(f.kind, db::WriteResult::Kind::Refused);
+        EXPECT_EQ(f.reason, c.told);
+    }
+    EXPECT_EQ(drive::column("SELECT 合同编号 FROM 合同信息"), QStringList{s("HT-2026-001")});
+    EXPECT_EQ(insertNew(db(), edit(), s("采购"), s("HT-2026-002")), s("HT-2026-002"));
 }
 
 TEST_F(RegisterTest, AContractIsStoredOnlyWithATypeThatStillExists) {

@@ -12,6 +12,7 @@
 #include "contracts/RegisterFixture.h"
 #include "core/LargeObjects.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "support/AfterCommit.h"
 #include "support/BytesRead.h"
 #include "support/ChildProcesses.h"
 
@@ -272,6 +273,39 @@ TEST_F(RegisterWindowTest, ListDeletionRefusesWhatWasSubmittedAndRemovesTheRest)
     EXPECT_EQ(drive::column("SELECT 合同编号 FROM 合同信息"), QStringList{s("C2")});
 }
 
+// 删除 compares the row as the list showed it: a contract another
+// workstation changed since the list read it is not deleted unseen; shown
+// again, it is.
+TEST_F(RegisterWindowTest, ListDeletionRefusesAContractChangedSinceTheListShowedIt) {
+    const char *changes[] = {
+        "UPDATE 合同信息 SET 合同金额 = 999 WHERE 合同编号 = 'C1'",
+        "UPDATE 合同信息 SET 对方帐号 = '6222' WHERE 合同编号 = 'C1'",
+        "UPDATE 合同类型 SET 合同类型 = '另一名' WHERE 合同类型编号 = 'T1'",
+    };
+    const db::Db other = database()->openSecond(s("list-delete-second"));
+    for (const char *change : changes) {
+        SCOPED_TRACE(change);
+        db().exec(s("UPDATE 合同类型 SET 合同类型 = '采购' WHERE 合同类型编号 = 'T1'"));
+        addContract("C1");
+        dlg::DialogScript script;
+        frm合同管理 *list = openList();
+        list->Option4->click();
+        drive::click(list->Command1);
+        ASSERT_EQ(list->MSFlexGrid1->Rows(), 2);
+        other.exec(s(change));
+        drive::clickCell(list->MSFlexGrid1, 1, 1);
+        script.answer(dlg::vbYes);
+        drive::click(list->Command5);
+        EXPECT_EQ(script.lastText(), s("合同C1已被其他用户修改或删除，数据将重新读取。"));
+        EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同信息"), 1);
+        drive::clickCell(list->MSFlexGrid1, 1, 1);
+        script.answer(dlg::vbYes);
+        drive::click(list->Command5);
+        EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同信息"), 0);
+        drive::unloadAll();
+    }
+}
+
 TEST_F(RegisterWindowTest, TheEditorOffersWhatTheStoredStateAllowsAndSavesByID) {
     addContract("C1");
     dlg::DialogScript script;
@@ -340,6 +374,29 @@ TEST_F(RegisterWindowTest, AStaleEditorDoesNotWriteOverAnotherWorkstationsSave) 
     drive::type(editor->Text1[0], s("我的改名"));
     drive::click(editor->Command2);
     EXPECT_EQ(drive::column("SELECT 合同名称 || '|' || 对方单位 FROM 合同信息"), QStringList{s("我的改名|另一家公司")});
+}
+
+// The editor keeps the contract as its own save left it: another
+// workstation's change landing just after that commit is not taken for its
+// own, and a second 确定 with nothing typed is refused, not written over it.
+TEST_F(RegisterWindowTest, AChangeLandingJustAfterTheEditorsSaveIsNotWrittenOver) {
+    addContract("C1");
+    dlg::DialogScript script;
+    Frm合同信息 *editor = openEditor(openList(), "C1");
+    const db::Db other = database()->openSecond(s("editor-after-commit"));
+    drive::type(editor->Text1[0], s("我的改名"));
+    script.clear();
+    {
+        test::AfterNextCommit after([&] { other.exec(s("UPDATE 合同信息 SET 对方单位 = '另一家公司' WHERE 合同编号 = 'C1'")); });
+        drive::click(editor->Command2);
+        ASSERT_EQ(after.ran(), 1);
+    }
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    EXPECT_EQ(editor->Text1[2]->text(), s("对方"));  // as written
+    drive::click(editor->Command2);
+    EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+    EXPECT_EQ(drive::column("SELECT 合同名称 || '|' || 对方单位 FROM 合同信息"), QStringList{s("我的改名|另一家公司")});
+    EXPECT_EQ(editor->Text1[2]->text(), s("另一家公司"));
 }
 
 // A type's category says which plan shows a contract's instalments: once
@@ -415,6 +472,84 @@ TEST_F(RegisterWindowTest, AQualifiedContractWhoseSupplierIsGoneKeepsItsBank) {
     drive::click(editor->Command2);
     EXPECT_EQ(drive::column("SELECT 对方开户行 || '/' || 对方帐号 || '/' || 合格供方代码 FROM 合同信息"),
               QStringList{s("工行/6222/S9")});
+}
+
+// One contract after another on one workstation: the next shows, and a save
+// of it untouched stores, nothing of the one before — its type (one added
+// since the window read its list), the qualified mark, the supplier search,
+// the signing choice, the void button — and a supplier qualified since is
+// found.
+TEST_F(RegisterWindowTest, TheNextContractShowsAndStoresNothingOfTheOneBefore) {
+    db().exec(s("INSERT INTO 供方信息 (供应商编号, 供应商名称) VALUES ('S1', '甲供方')"));
+    db().exec(s("INSERT INTO 供方单位基本信息 (供应商编号, 开户行, 帐号) VALUES ('S1', '甲行', '111')"));
+    const qint64 first = addContract("C1");
+    db().exec(s("UPDATE 合同信息 SET 是否是合格供方 = 1, 合格供方代码 = 'S1', 对方单位 = '甲供方',"
+                " 对方开户行 = '甲行', 对方帐号 = '111' WHERE ID = ?"),
+              {first});
+    dlg::DialogScript script;
+    frm合同管理 *list = openList();
+    Frm合同信息 *editor = openEditor(list, "C1");
+    ASSERT_TRUE(editor->Label1[16]->isVisibleTo(editor));
+    ASSERT_EQ(editor->Text2->text(), s("甲供方"));
+    editor->Check2->setValue(0);
+
+    // A type and a supplier of its own, added after the editor read its lists.
+    db().exec(s("INSERT INTO 合同类型 (合同类型编号, 合同类型, 合同类别, 对应科目, 字) VALUES"
+                " ('T4', '新类', '付款合同', '501', 'XL')"));
+    const qint64 second = addContract("C2", {}, "T4");
+    db().exec(s("UPDATE 合同信息 SET 对方开户行 = '乙行', 对方帐号 = '222' WHERE ID = ?"), {second});
+    const auto stored = [](const char *number) {
+        return drive::column("SELECT 合同类型 || '|' || COALESCE(是否是合格供方, 0) || '|' || 对方单位 || '|' ||"
+                             " 对方开户行 || '|' || 对方帐号 || '|' || 合同名称 FROM 合同信息 WHERE 合同编号 = ?",
+                             {s(number)});
+    };
+    const QStringList before = stored("C2");
+    // Opened as the list's 修改 opens it.
+    const auto open = [](const char *number) { return contracts::openContractEditor(s("D1 合同处"), s("D1"), s(number)); };
+    script.clear();
+    editor = open("C2");
+    EXPECT_EQ(editor->Text1[3]->text(), s("T4 新类"));
+    EXPECT_FALSE(editor->Label1[16]->isVisibleTo(editor));
+    EXPECT_EQ(editor->Text2->text(), QString());
+    EXPECT_EQ(editor->Check2->Value(), 1);
+    drive::click(editor->Command2);
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    EXPECT_EQ(stored("C2"), before);
+
+    db().exec(s("INSERT INTO 供方信息 (供应商编号, 供应商名称) VALUES ('S3', '丙供方')"));
+    db().exec(s("INSERT INTO 供方单位基本信息 (供应商编号, 开户行, 帐号) VALUES ('S3', '丙新行', '333')"));
+    const qint64 third = addContract("C3", {"履行中", true, true, 1});
+    db().exec(s("UPDATE 合同信息 SET 是否是合格供方 = 1, 合格供方代码 = 'S3', 对方单位 = '丙供方',"
+                " 对方开户行 = '丙旧行', 对方帐号 = '333' WHERE ID = ?"),
+              {third});
+    editor = open("C3");
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    EXPECT_TRUE(editor->Label1[16]->isVisibleTo(editor));
+    EXPECT_FALSE(editor->Command10->isVisibleTo(editor));  // 作废: not offered in force
+    // A save would take the supplier's bank as it is now: the page says so.
+    EXPECT_TRUE(editor->Label1[16]->text().contains(s("丙新行"))) << editor->Label1[16]->text().toStdString();
+    EXPECT_EQ(editor->Text4[1]->text(), s("丙新行"));
+}
+
+// A contract the list showed and another workstation deleted since opens as
+// gone: nothing of the contract shown before stays, and nothing acts.
+TEST_F(RegisterWindowTest, AContractDeletedMeanwhileOpensEmptyNotAsTheOneBefore) {
+    addContract("C1");
+    const qint64 second = addContract("C2");
+    dlg::DialogScript script;
+    frm合同管理 *list = openList();
+    Frm合同信息 *editor = openEditor(list, "C1");
+    ASSERT_EQ(editor->Text1[0]->text(), s("名称"));
+    database()->openSecond(s("second")).exec(s("DELETE FROM 合同信息 WHERE ID = ?"), {second});
+    for (int r = 1; r < list->MSFlexGrid1->Rows(); ++r)
+        if (list->MSFlexGrid1->TextMatrix(r, 1) == s("C2"))
+            drive::clickCell(list->MSFlexGrid1, r, 1);
+    drive::click(list->Command2);
+    EXPECT_EQ(script.lastText(), s("合同C2已被其他用户修改或删除，数据将重新读取。"));
+    for (int i : {0, 2, 3, 4, 5, 6})
+        EXPECT_EQ(editor->Text1[i]->text(), QString()) << i;
+    EXPECT_EQ(editor->List2->ListCount(), 0);
+    EXPECT_FALSE(editor->Command2->isEnabled());
 }
 
 TEST_F(RegisterWindowTest, LoadingTakesTheStoredSupplierNotOneWhoseNameBeginsAlike) {

@@ -154,6 +154,7 @@ TEST_F(ContractTypesTest, TypesAreUniqueAndCarryTheirModeAndPathAlong) {
 #include "core/SubjectPickerWindow.h"
 #include "platform/ui/controls/StatusBar.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "support/AfterCommit.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -161,7 +162,14 @@ TEST_F(ContractTypesTest, TypesAreUniqueAndCarryTheirModeAndPathAlong) {
 namespace circ {
 namespace {
 
-class TypesWindowTest : public TypesTest {};
+class TypesWindowTest : public TypesTest {
+protected:
+    // The subjects the fixture's types name, for their saves.
+    static void withSubjects() {
+        clearTables({s("财务科目")});
+        db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('501', '教育事业支出'), ('601', '事业收入')"));
+    }
+};
 
 TEST_F(TypesWindowTest, ATypeAndItsPathAreEnteredAsAUserDoes) {
     db().exec(s("DELETE FROM 合同类型"));
@@ -205,8 +213,7 @@ TEST_F(TypesWindowTest, ATypeAndItsPathAreEnteredAsAUserDoes) {
 }
 
 TEST_F(TypesWindowTest, TheSubjectIsPickedIntoTheTypeAndAConflictReadsTheListAgain) {
-    clearTables({s("财务科目")});
-    db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('501', '教育事业支出'), ('601', '事业收入')"));
+    withSubjects();
     dlg::DialogScript script;
     auto *w = form<frm合同类型设置>();
     w->Show(vbModeless);
@@ -234,22 +241,27 @@ TEST_F(TypesWindowTest, TheSubjectIsPickedIntoTheTypeAndAConflictReadsTheListAga
 }
 
 // A step another workstation changed while the window showed it is not
-// written over: the user is told, and the path shows what is stored.
+// written over: the user is told, and the path shows what is stored, the
+// panel still on the step the user picked (not the path's last one).
 TEST_F(TypesWindowTest, AStepChangedMeanwhileIsNotWrittenOver) {
     db().exec(s("INSERT INTO 合同类型流转路径设置 (合同类型编号, 部门编号, 岗位编号, 决策权, 环节序号, 单级流转)"
-                " VALUES ('T2', 'D1', 'P1', 0, 1, 0)"));
+                " VALUES ('T2', 'D1', 'P1', 0, 1, 0), ('T2', 'D2', 'P3', 0, 2, 0)"));
     dlg::DialogScript script;
     auto *w = form<frm合同类型设置>();
     w->Show(vbModeless);
     ASSERT_EQ(w->Text1->text(), s("T2"));
-    ASSERT_EQ(w->MSFlexGrid2->Rows(), 2);
-    database()->openSecond(s("types-step-second")).exec(s("UPDATE 合同类型流转路径设置 SET 决策权 = 1"));
+    ASSERT_EQ(w->MSFlexGrid2->Rows(), 3);
+    drive::clickCell(w->MSFlexGrid2, 1, 1);
+    database()->openSecond(s("types-step-second")).exec(s("UPDATE 合同类型流转路径设置 SET 决策权 = 1 WHERE 岗位编号 = 'P1'"));
     w->Combo5->setListIndex(w->Combo5->findText(s("P2 科长 [李四]")));
     drive::click(w->Command9);
     EXPECT_EQ(script.lastText(), s("会签环节已被其他用户修改或删除，数据将重新读取。"));
-    EXPECT_EQ(drive::column("SELECT 岗位编号 || ':' || CAST(决策权 AS VARCHAR(5)) FROM 合同类型流转路径设置"),
-              QStringList{s("P1:1")});
+    EXPECT_EQ(drive::column("SELECT 岗位编号 || ':' || CAST(决策权 AS VARCHAR(5)) FROM 合同类型流转路径设置 ORDER BY 环节序号"),
+              (QStringList{s("P1:1"), s("P3:0")}));
     EXPECT_EQ(w->MSFlexGrid2->TextMatrix(1, 3), s("有"));
+    EXPECT_EQ(w->MSFlexGrid2->Row(), 1);
+    EXPECT_EQ(w->Text14->text(), s("1"));
+    EXPECT_EQ(w->Check2->Value(), 1);
 }
 
 // Another workstation reorders or shortens the path while the window shows
@@ -303,6 +315,68 @@ TEST_F(TypesWindowTest, AStalePathIsNotReorderedBesideTheStepPicked) {
         EXPECT_EQ(shown, c.stored);
         drive::unloadAll();
     }
+}
+
+// After its own save the panel holds the type as its write left it: another
+// workstation's change landing just after that commit is not taken for the
+// window's, and a second 确定 with nothing typed is refused, not written over it.
+TEST_F(TypesWindowTest, AChangeLandingJustAfterTheOwnSaveIsNotWrittenOver) {
+    withSubjects();
+    dlg::DialogScript script;
+    auto *w = form<frm合同类型设置>();
+    w->Show(vbModeless);
+    ASSERT_EQ(w->Text1->text(), s("T2"));
+    const db::Db other = database()->openSecond(s("types-after-commit"));
+    drive::type(w->Text2, s("本站的名称"));
+    {
+        test::AfterNextCommit after([&] { other.exec(s("UPDATE 合同类型 SET 字 = 'QT' WHERE 合同类型编号 = 'T2'")); });
+        drive::click(w->Command1);
+        ASSERT_EQ(after.ran(), 1);
+    }
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    EXPECT_EQ(w->Text4->text(), s("SK"));  // as written
+    drive::click(w->Command1);
+    EXPECT_EQ(script.lastText(), s("合同类型“T2”已被其他用户修改或删除，数据将重新读取。"));
+    EXPECT_EQ(drive::column("SELECT 合同类型 || '/' || 字 FROM 合同类型 WHERE 合同类型编号 = 'T2'"),
+              QStringList{s("本站的名称/QT")});
+    EXPECT_EQ(w->Text4->text(), s("QT"));
+}
+
+// A refusal leaves the type the user picked selected (not the last one),
+// shows what is stored, and keeps only what the user typed on it: the next
+// 确定 writes the typing beside the other's change. A new type starts
+// empty, and a 字 another type numbers with is refused.
+TEST_F(TypesWindowTest, ARefusalKeepsTheTypeShownAndANewTypeStartsEmpty) {
+    withSubjects();
+    db().exec(s("UPDATE 合同类型 SET 单级流转 = 1 WHERE 合同类型编号 = 'T1'"));
+    dlg::DialogScript script;
+    auto *w = form<frm合同类型设置>();
+    w->Show(vbModeless);
+    drive::clickCell(w->MSFlexGrid1, 1, 1);
+    ASSERT_EQ(w->Text1->text(), s("T1"));
+    drive::type(w->Text2, s("采购二"));
+    database()->openSecond(s("types-refusal")).exec(s("UPDATE 合同类型 SET 字 = 'CG' WHERE 合同类型编号 = 'T1'"));
+    drive::click(w->Command1);
+    ASSERT_EQ(script.lastText(), s("合同类型“T1”已被其他用户修改或删除，数据将重新读取。"));
+    EXPECT_EQ(w->Text1->text(), s("T1"));
+    EXPECT_EQ(w->MSFlexGrid1->Row(), 1);
+    EXPECT_EQ(w->Text2->text(), s("采购二"));
+    EXPECT_EQ(w->Text4->text(), s("CG"));
+    drive::click(w->Command1);
+    EXPECT_EQ(drive::column("SELECT 合同类型 || '/' || 字 FROM 合同类型 WHERE 合同类型编号 = 'T1'"),
+              QStringList{s("采购二/CG")});
+
+    drive::click(w->Command2);  // 新增
+    EXPECT_EQ(w->Text4->text(), QString());
+    EXPECT_EQ(w->Check1->Value(), 0);
+    drive::type(w->Text1, s("T5"));
+    drive::type(w->Text2, s("新类"));
+    w->Combo1->setListIndex(1);
+    drive::type(w->Text4, s("CG"));
+    script.answer(dlg::vbYes);  // no subject
+    drive::click(w->Command1);
+    EXPECT_EQ(script.lastText(), ct::prefixTakenMessage(s("CG"), s("T1")));
+    EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同类型 WHERE 合同类型编号 = 'T5'"), 0);
 }
 
 // Each panel writes the row it was filled from, compared as it was read:
@@ -364,8 +438,7 @@ TEST_F(TypesWindowTest, EachPanelWritesTheRowItWasFilledFrom) {
           {"its own type write", typeWriteDone}},
          [](W *w) { drive::click(w->Command9); }, steps, {s("1P30"), s("2P20")}},
     };
-    clearTables({s("财务科目")});
-    db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('501', '教育事业支出'), ('601', '事业收入')"));
+    withSubjects();
     const db::Db other = database()->openSecond(s("types-editors"));
     for (const Editor &e : editors) {
         for (const auto &[move, act] : e.moves) {

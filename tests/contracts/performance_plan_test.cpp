@@ -1,5 +1,7 @@
 // The performance plan window in both modes, driven as a user does.
 #include "contracts/ContractPlansFixture.h"
+#include "support/AfterCommit.h"
+#include "support/GridMoves.h"
 
 #include <tuple>
 
@@ -226,7 +228,9 @@ TEST_F(ContractPlansTest, ASaveAfterTheWindowsOwnStillMeetsAnotherWorkstationsCh
 // Each panel holds the milestone it was filled from. A refusal (its own
 // save, or a delete of another milestone in edit mode) reads the list again
 // and the panel then shows its milestone as stored, before 确定 can store
-// it again; 确定 then keeps the other workstation's values.
+// it again, keeping the user's typing only in a box whose stored value is
+// still the one it was filled with; 确定 then keeps the other workstation's
+// values.
 TEST_F(ContractPlansTest, ARefusalShowsEachPanelsMilestoneAsStored) {
     const db::Db second = database()->openSecond(s("performance-second"));
     struct Case {
@@ -251,13 +255,13 @@ TEST_F(ContractPlansTest, ARefusalShowsEachPanelsMilestoneAsStored) {
              QTest::keyClick(w->MSFlexGrid1, Qt::Key_Down);
              click(w->Command4);
          },
-         editPanel, "签约他处|按期"},
+         editPanel, "签约他处|本处的要求"},
         {"edit panel, its own save refused", "编辑", renamed,
          [&](frm合同履行计划 *w) {
              fillEditPanel(w);
              click(w->Command1);
          },
-         editPanel, "签约他处|按期"},
+         editPanel, "签约他处|本处的要求"},
         {"check panel, its own save refused", "浏览", "UPDATE 合同履行计划表 SET 完成情况 = '他处已查', 检查人 = '李四'",
          [](frm合同履行计划 *w) {
              drive::clickCell(w->MSFlexGrid2, 1, 1);
@@ -286,6 +290,89 @@ TEST_F(ContractPlansTest, ARefusalShowsEachPanelsMilestoneAsStored) {
                       .first(),
                   s(c.stored));
         EXPECT_EQ(count("SELECT COUNT(*) FROM 合同履行计划表"), 2);
+        drive::unloadAll();
+        clearTables({s("合同履行计划表")});
+    }
+}
+
+// A milestone not checked yet shows today in the check panel, never the
+// check date of the milestone shown before: 确定 stores the date shown.
+TEST_F(ContractPlansTest, TheCheckDateOfOneMilestoneIsNotStoredWithTheNext) {
+    addNode("签约", QDate(2025, 1, 1));
+    addNode("验收", QDate(2025, 6, 1));
+    db().exec(s("UPDATE 合同履行计划表 SET 完成情况 = '已签', 检查人 = '张三', 检查日期 = ? WHERE 阶段 = '签约'"),
+              {QDate(2025, 1, 5)});
+    dlg::DialogScript script;
+    auto *w = openPerformance("浏览");
+    drive::clickCell(w->MSFlexGrid2, 1, 1);
+    ASSERT_EQ(w->DTPicker1->Value(), QDate(2025, 1, 5));
+    drive::clickCell(w->MSFlexGrid2, 2, 1);
+    EXPECT_EQ(w->DTPicker1->Value(), QDate::currentDate());
+    EXPECT_TRUE(w->Text5->toPlainText().isEmpty());
+    EXPECT_TRUE(w->Text6->text().isEmpty());
+    w->Text5->setPlainText(s("已验收"));
+    drive::type(w->Text6, s("李四"));
+    click(w->Command5);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同履行计划表 WHERE 阶段 = '验收' AND 检查日期 = ?", {QDate::currentDate()}), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 合同履行计划表 WHERE 检查日期 = ?", {QDate(2025, 1, 5)}), 1);
+}
+
+// Another workstation's save lands just after the panel's own: 确定 again
+// with nothing typed is refused and keeps it; a panel whose grid row moved
+// (a press released outside, an arrow key) still writes its own milestone,
+// and a click on another row asks before its typing goes.
+TEST_F(ContractPlansTest, EachPanelWritesItsOwnMilestoneAsItLeftIt) {
+    const db::Db second = database()->openSecond(s("performance-race-second"));
+    struct Case {
+        const char *tag;
+        const char *otherChange;  // of the first milestone, just after the window's save
+        std::function<void(frm合同履行计划 *)> typeOnFirst;
+        QPushButton *frm合同履行计划::*save;
+        FlexGrid *frm合同履行计划::*grid;
+        const char *first;  // the first milestone as stored at the end
+    };
+    const Case cases[] = {
+        {"编辑", "UPDATE 合同履行计划表 SET 要求 = '他处要求' WHERE 阶段 = '签约改'",
+         [](frm合同履行计划 *w) { drive::type(w->Text1, s("签约改")); }, &frm合同履行计划::Command1,
+         &frm合同履行计划::MSFlexGrid1, "签约改|他处要求|"},
+        {"浏览", "UPDATE 合同履行计划表 SET 检查人 = '李四' WHERE 阶段 = '签约'",
+         [](frm合同履行计划 *w) {
+             w->Text5->setPlainText(s("本处已查"));
+             drive::type(w->Text6, s("张三"));
+         },
+         &frm合同履行计划::Command5, &frm合同履行计划::MSFlexGrid2, "签约|按期|本处已查"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tag);
+        addNode("签约", QDate(2025, 1, 1));
+        addNode("验收", QDate(2025, 6, 1));
+        dlg::DialogScript script;
+        auto *w = openPerformance(c.tag);
+        FlexGrid *g = w->*c.grid;
+        drive::clickCell(g, 1, 1);
+        c.typeOnFirst(w);
+        test::pressCellReleaseOutside(g, 2, 1);
+        test::arrowInGrid(g, Qt::Key_Up);
+        test::arrowInGrid(g, Qt::Key_Down);
+        ASSERT_EQ(g->Row(), 2);
+        script.answer(dlg::vbNo);
+        drive::clickCell(g, 2, 1);
+        ASSERT_EQ(script.asked().size(), 1u);
+        EXPECT_EQ(script.lastText(), s("节点“签约”的修改尚未保存，要放弃这些修改吗？"));
+        EXPECT_EQ(g->Row(), 1);
+        script.clear();
+        {
+            test::AfterNextCommit other([&] { second.exec(s(c.otherChange)); });
+            click(w->*c.save);
+            ASSERT_EQ(other.ran(), 1);
+        }
+        ASSERT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+        click(w->*c.save);
+        EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+        const QStringList stored = column("SELECT 阶段 || '|' || COALESCE(要求, '') || '|' || COALESCE(完成情况, '')"
+                                          " FROM 合同履行计划表 ORDER BY ID");
+        EXPECT_EQ(stored, (QStringList{s(c.first), s("验收|按期|")}));
+        EXPECT_EQ(count("SELECT COUNT(*) FROM 合同履行计划表 WHERE 检查人 = '李四'"), std::string(c.tag) == "浏览" ? 1 : 0);
         drive::unloadAll();
         clearTables({s("合同履行计划表")});
     }

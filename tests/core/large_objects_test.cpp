@@ -7,6 +7,7 @@
 #include "platform/ui/dialogs/Dialogs.h"
 #include "support/ChildProcesses.h"
 #include "support/FileDialogDriving.h"
+#include "support/SmallDisk.h"
 #include "support/HoldRow.h"
 #include "support/TestDb.h"
 
@@ -269,6 +270,29 @@ TEST_F(LargeObjectsTest, FailuresShowTheirBoxAndChangeNothing) {
         EXPECT_EQ(stored(id).toByteArray(), QByteArray("keep"));
         EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 员工照片")).toInt(), 1);
     }
+}
+
+// A stored value written out onto a full disk: told in Chinese with the
+// path under the download's title, no file left behind, an earlier file of
+// that name kept as it was.
+TEST_F(LargeObjectsTest, AValueWrittenOutOntoAFullDiskIsToldAndLeavesAnEarlierFileAsItWas) {
+    test::SmallDisk disk;
+    TESSALY_NEED_SMALL_DISK(disk);
+    const qint64 id = insertRow(QStringLiteral("E1"), QByteArray("the photo's bytes"));
+    const QString earlier = disk.filePath(QStringLiteral("photo.jpg")), fresh = disk.filePath(QStringLiteral("new.jpg"));
+    writeFile(earlier, QByteArray("an earlier photo"));
+    disk.fill();
+    for (const QString &out : {fresh, earlier}) {
+        SCOPED_TRACE(out.toStdString());
+        dlg::DialogScript script;
+        EXPECT_FALSE(SaveFieldToFile(photo(id), out));
+        EXPECT_EQ(script.lastText(), QStringLiteral("无法写入文件“%1”：磁盘空间不足").arg(out));
+        EXPECT_EQ(script.last()->title, QStringLiteral("下载文件出错!"));
+    }
+    EXPECT_EQ(disk.files(), QStringList{QStringLiteral("photo.jpg")});
+    QFile kept(earlier);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("an earlier photo"));
 }
 
 // A file goes only into the row its write inserted, through that row's own

@@ -3,6 +3,7 @@
 #include "core/ErrorMessages.h"
 #include "core/ExportWindow.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "support/SmallDisk.h"
 #include "support/XlsxRead.h"
 
 #include <QDir>
@@ -150,6 +151,11 @@ TEST_F(ToExcelDialog, RefusalsKeepTheDialogAsItWas) {
          {QStringLiteral("请输入标题内容")}, dlg::vbOKOnly},
         {"empty path", [&] { dlg->Text1[2]->setText(QStringLiteral("S")); dlg->Text1[0]->clear(); },
          {QStringLiteral("请确定输出的文件名"), QStringLiteral("输出到Excel失败: ")}, dlg::vbInformation},
+        // A folder's path names no file: the workbook would be a hidden ".xlsx".
+        {"a folder's path", [&] { dlg->Text1[0]->setText(dir.path() + QStringLiteral("/")); },
+         {QStringLiteral("请确定输出的文件名")}, dlg::vbOKOnly},
+        {"only an ending", [&] { dlg->Text1[0]->setText(dir.filePath(QStringLiteral(".xlsx"))); },
+         {QStringLiteral("请确定输出的文件名")}, dlg::vbOKOnly},
         {"no column marked",
          [&] {
              dlg->Text1[0]->setText(path);
@@ -178,12 +184,56 @@ TEST_F(ToExcelDialog, RefusalsKeepTheDialogAsItWas) {
         EXPECT_EQ(script.last()->buttons, c.lastButtons);
         EXPECT_EQ(script.last()->title, dlg::kDefaultTitle);
         if (c.messages.size() == 2) {
-            EXPECT_EQ(script.asked().front().title, core::programName());
+            // The program's name is the system's, whatever its binary is called.
+            EXPECT_EQ(script.asked().front().title, QStringLiteral("Tessaly"));
         }
         ASSERT_TRUE(isFormLoaded<frmToExcel>());
         EXPECT_EQ((QStringList{dlg->Text1[0]->text(), dlg->Text1[1]->text(), dlg->Text1[2]->text()}), before);
         EXPECT_TRUE(dlg->Check1->isChecked());
         EXPECT_EQ(QFile(path).size(), QByteArray(c.name) == "a file that is no workbook" ? 11 : 0);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("x.xlsx")});
+}
+
+// On a full disk the export says in Chinese what failed and where, leaves
+// no file behind and an earlier workbook as it was, and the dialog stays
+// with its entries.
+TEST_F(ToExcelDialog, AFullDiskIsSaidWithThePathAndLeavesAnEarlierWorkbookAsItWas) {
+    test::SmallDisk disk;
+    TESSALY_NEED_SMALL_DISK(disk);
+    dlg->Config(twoRowHeaderGrid(), QStringLiteral("S"), QStringLiteral("T"));
+    const QString earlier = disk.filePath(QStringLiteral("earlier.xlsx")), fresh = disk.filePath(QStringLiteral("new.xlsx"));
+    dlg->Text1[0]->setText(earlier);
+    dlg->Check1->setChecked(false);
+    pressOK();
+    ASSERT_FALSE(isFormLoaded<frmToExcel>());
+    QFile f(earlier);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    disk.fill();
+    const struct {
+        QString path, told;
+    } cases[] = {
+        {fresh, QStringLiteral("输出到Excel失败: 无法写入文件“%1”：磁盘空间不足").arg(fresh)},
+        {earlier, QStringLiteral("输出到Excel失败: 无法保存工作簿“%1”：磁盘空间不足").arg(earlier)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        dlg = form<frmToExcel>();
+        dlg->Show(vbModeless);
+        dlg->Config(twoRowHeaderGrid(), QStringLiteral("S"), QStringLiteral("T"));
+        dlg->Text1[0]->setText(c.path);
+        dlg::DialogScript script;
+        pressOK();
+        EXPECT_EQ(script.texts(), QStringList{c.told});
+        ASSERT_TRUE(isFormLoaded<frmToExcel>());
+        EXPECT_EQ(dlg->Text1[0]->text(), c.path);
+        EXPECT_EQ(disk.files(), QStringList{QStringLiteral("earlier.xlsx")});
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+        f.close();
+        dlg->Unload();
     }
 }
 

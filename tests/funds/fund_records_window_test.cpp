@@ -10,6 +10,8 @@
 #include "platform/ui/dialogs/Dialogs.h"
 
 #include <QTest>
+#include "support/GridMoves.h"
+#include "support/AfterCommit.h"
 #include <type_traits>
 
 using namespace funds;
@@ -391,6 +393,57 @@ TEST_F(RecordsFamilies, ThePanelSavesItsOwnRecordWhateverTheListDidMeanwhile) {
     });
 }
 
+// Another workstation's change of the record lands right after the panel's
+// own save, a new record's or a change's: the panel keeps what its save
+// wrote, so 确定 again with nothing typed meets that change and keeps it.
+TEST_F(RecordsFamilies, AnotherSaveJustAfterOursIsNeverWrittenOver) {
+    const db::Db other = database()->openSecond(u("records-after-commit"));
+    forEachFamily([&](const auto &c, auto open) {
+        using W = std::remove_pointer_t<decltype(open())>;
+        for (const bool fresh : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(QString::fromUtf8(c.name), fresh ? u("new") : u("change")).toStdString());
+            RecordsWindow::SetUp();
+            drive::unloadAll();
+            c.addFunds();
+            const QString mine = add(c.family, "F1", QDate(year, 3, 1), "100");
+            W *w = open();
+            dlg::DialogScript script;
+            if (fresh) {
+                click(w->Command1);
+                pickFund(w, "F1");
+                if (c.family.allocation) {
+                    click(w->Command10);
+                    clickNode(w->TreeView2, u("L02"));
+                    click(w->Command11);
+                    clickNode(w->TreeView3, u("J5010203"));
+                }
+            } else {
+                clickCell(w->MSFlexGrid1, listRowOf(w, mine), 1);
+                click(w->Command2);
+            }
+            type(w->Text2, u("300"));
+            enterShare(w, 1, u("300"));
+            const QString theirDate = QDate(year, 3, 20).toString(Qt::ISODate);
+            {
+                test::AfterNextCommit theirs([&] {
+                    other.exec(u("UPDATE %1 SET %2 = ? WHERE ID = (SELECT MAX(ID) FROM %1)")
+                                   .arg(c.family.headerTable, c.family.dateColumn),
+                               {QDate(year, 3, 20)});
+                });
+                click(w->Command8);
+                ASSERT_EQ(theirs.ran(), 1);
+            }
+            ASSERT_TRUE(script.asked().empty()) << script.asked().front().text.toStdString();
+            click(w->Command8);
+            ASSERT_FALSE(script.asked().empty());
+            EXPECT_TRUE(script.asked().back().text.contains(u("已被其他用户修改或删除"))) << script.asked().back().text.toStdString();
+            EXPECT_EQ(dates::show(dates::dateFromDb(db().scalar(
+                          u("SELECT %2 FROM %1 WHERE ID = (SELECT MAX(ID) FROM %1)").arg(c.family.headerTable, c.family.dateColumn)))),
+                      theirDate);
+        }
+    });
+}
+
 // 10.005 in the amount box and in the share editor of every window of the
 // family is refused with the window's own text; nothing is written.
 TEST_F(RecordsFamilies, AThirdDecimalIsRefusedInEveryAmountBox) {
@@ -463,6 +516,24 @@ TEST_F(RecordsWindow, WithoutAStartedPlanNoAllocationCanBeSaved) {
     click(w->Command8);
     ASSERT_EQ(script.asked().size(), 1u);
     EXPECT_EQ(script.asked()[0].text, u("请选择预算经费类别"));
+}
+
+// The share box closes when the grid's current row leaves its subject (a
+// press released outside): a share typed then reaches no other subject.
+TEST_F(RecordsWindow, TheShareBoxClosesWhenItsRowIsLeft) {
+    addProject("KT-1", "课题一", {u("5010201=5000"), u("5010301=20000")});
+    auto *w = open<frm课题经费到款记录>();
+    dlg::DialogScript script;
+    click(w->Command1);
+    pickFund(w, "KT-1");
+    type(w->Text2, u("100"));
+    clickCell(w->MSFlexGrid2, 1, AnyRecordsForm::dShare);
+    ASSERT_TRUE(w->Text5->isVisible());
+    test::pressCellReleaseOutside(w->MSFlexGrid2, 2, AnyRecordsForm::dShare);
+    EXPECT_FALSE(w->Text5->isVisible());
+    type(w->Text5, u("100"));
+    QTest::keyClick(w->Text5, Qt::Key_Return);
+    EXPECT_EQ(w->MSFlexGrid2->TextMatrix(2, AnyRecordsForm::dShare), QString());
 }
 
 }  // namespace

@@ -191,4 +191,23 @@ TEST_F(FundUsage, ResearchProjectsAreSeenByRightOrAsFirstReviewer) {
     EXPECT_FALSE(funds::mayViewProject(db(), me, u("KT-3")));  // not locked
 }
 
+// Another fund chosen: the detail panel over the fund before goes, with its
+// lines; the figures are the new fund's alone.
+TEST_F(FundUsage, AnotherFundClosesTheDetailOfTheFundBefore) {
+    addSpecial("ZX-1", "专项一", planLines());
+    addSpecial("ZX-2", "专项二", {u("5010301=10")});
+    db().exec(u("UPDATE ZX专项信息 SET 执行日期 = ?"), {QDate(QDate::currentDate().year(), 1, 1)});
+    addFundWithForms("专项经费", "ZX-1", "ZX-2");
+    auto *w = openAndChoose<frm专项经费使用情况>(u("ZX-1 专项一"));
+    drive::clickCell(w->MSFlexGrid1, 1, FundUsageForm::cDetail);
+    ASSERT_TRUE(w->Picture3->isVisible());
+    ASSERT_GT(w->MSFlexGrid2->Rows(), 2);
+
+    openAndChoose<frm专项经费使用情况>(u("ZX-2 专项二"));
+    EXPECT_FALSE(w->Picture3->isVisible());
+    EXPECT_EQ(w->MSFlexGrid2->Rows(), 1);
+    ASSERT_EQ(w->MSFlexGrid1->Rows(), 3);
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, FundUsageForm::cSubject), u("5010301 设备 购置费"));
+}
+
 }  // namespace

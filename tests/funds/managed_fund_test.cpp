@@ -11,6 +11,8 @@
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 #include "support/LockedSpan.h"
+#include "support/AfterCommit.h"
+#include "support/GridMoves.h"
 
 #include <tuple>
 
@@ -780,6 +782,128 @@ TEST_F(ManagedFund, ARowOfAnotherFundIsNeitherWrittenNorDeleted) {
               Money::fromInt(100));
     EXPECT_EQ(count("SELECT COUNT(*) FROM DG小组成员 WHERE 代管经费编号 = 'DG-000002' AND 负责人 = 1"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM DG代管经费报销审批路径 WHERE 代管编号 = 'DG-000002'"), 1);
+}
+
+// ---------------------------------------------------------------- own saves and moves
+
+// Another workstation's change of the very row the window just saved lands
+// right after the window's COMMIT: the window keeps what its save wrote, so
+// the next save with nothing typed meets that change and keeps it.
+TEST_F(ManagedFund, AnotherSaveJustAfterOursIsNeverWrittenOver) {
+    struct Case {
+        const char *what;
+        std::function<void(frm代管经费信息 *)> edit;  // a change, and its save
+        QPushButton *frm代管经费信息::*saveAgain;
+        const char *theirs;    // their write of the row just saved
+        const char *stored;    // the row as it must stay
+    };
+    const Case cases[] = {
+        {"header",
+         [](frm代管经费信息 *f) {
+             type(f->Text3, s("本站的来源"));
+             click(f->Command6);
+         },
+         &frm代管经费信息::Command6, "UPDATE DG代管经费信息 SET 代管名称 = '另一工作站的名称'",
+         "SELECT 代管名称 || '/' || 经费来源 FROM DG代管经费信息"},
+        {"plan line",
+         [](frm代管经费信息 *f) {
+             clickCell(f->MSFlexGrid2, 1, frm代管经费信息::planAmount);
+             f->Text8->selectAll();
+             QTest::keyClicks(f->Text8, s("90"));
+             QTest::keyClick(f->Text8, Qt::Key_Return);
+         },
+         &frm代管经费信息::Command9, "UPDATE DG代管经费计划 SET 经费 = 77", "SELECT 经费代号 || '/' || 经费 FROM DG代管经费计划"},
+        {"member",
+         [](frm代管经费信息 *f) {
+             f->Label2_Click(1);
+             clickCell(f->MSFlexGrid3, 1, frm代管经费信息::memTask);
+             keys(f->Text9, s("本站的任务"));
+             QTest::keyClick(f->Text9, Qt::Key_Return);
+             clickCell(f->MSFlexGrid3, 1, frm代管经费信息::memName);
+         },
+         &frm代管经费信息::Command12, "UPDATE DG小组成员 SET 职务 = '另一工作站的职务', 主要任务 = '另一工作站的任务'",
+         "SELECT 职务 || '/' || 主要任务 FROM DG小组成员"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        clearTables({s("DG代管经费信息"), s("DG代管经费计划"), s("DG小组成员"), s("DG代管经费报销审批路径")});
+        insertFund(1, s("合作一"));
+        const db::Db other = database()->openSecond(s("managed-after-commit"));
+        dlg::DialogScript script;
+        frm代管经费信息 *f = openFund(1);
+        {
+            test::AfterNextCommit after([&] { other.exec(s(c.theirs)); });
+            c.edit(f);
+            ASSERT_EQ(after.ran(), 1);
+        }
+        EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+        const QStringList theirs = column(c.stored);
+        click(f->*(c.saveAgain));
+        EXPECT_TRUE(script.texts().join(QLatin1Char('|')).contains(s("已被其他用户修改或删除")))
+            << script.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(column(c.stored), theirs);
+        drive::unloadAll();
+    }
+}
+
+// An in-grid editor writes the row it was opened over: the grid's current
+// row moved by a press released outside or by an arrow key closes it, as a
+// click elsewhere does; what it held stays in its own row, and nothing
+// typed or picked after the move reaches another row.
+TEST_F(ManagedFund, AnEditorWritesTheRowItWasOpenedOverWhateverRowBecomesCurrent) {
+    insertFund(1, s("合作一"));
+    db().exec(s("INSERT INTO DG代管经费计划 (代管编号, 经费代号, 经费) VALUES ('DG-000001', '5010203', 200)"));
+    db().exec(s("INSERT INTO DG小组成员 (代管经费编号, 序, 工号, 姓名, 负责人) VALUES ('DG-000001', 2, '1003', '李娜', 0)"));
+    const char *plan = "SELECT 经费代号 || '/' || 经费 FROM DG代管经费计划 ORDER BY 经费代号";
+    const char *tasks = "SELECT 工号 || '/' || COALESCE(主要任务, '') FROM DG小组成员 ORDER BY 序";
+    dlg::DialogScript script;
+    frm代管经费信息 *f = openFund(1);
+    const QStringList planBefore = column(plan);
+
+    // Pressed on line 2, released outside: the editor of line 1 closes, the
+    // amount then typed goes nowhere.
+    clickCell(f->MSFlexGrid2, 1, frm代管经费信息::planAmount);
+    ASSERT_TRUE(f->Text8->isVisible());
+    test::pressCellReleaseOutside(f->MSFlexGrid2, 2, frm代管经费信息::planAmount);
+    EXPECT_FALSE(f->Text8->isVisible());
+    f->Text8->selectAll();
+    QTest::keyClicks(f->Text8, s("150"));
+    QTest::keyClick(f->Text8, Qt::Key_Return);
+    EXPECT_EQ(column(plan), planBefore);
+
+    // Typed on line 1, then ↓: the 150 stays on line 1; more typing and
+    // Return reach neither line.
+    clickCell(f->MSFlexGrid2, 1, frm代管经费信息::planAmount);
+    f->Text8->selectAll();
+    QTest::keyClicks(f->Text8, s("150"));
+    test::arrowInGrid(f->MSFlexGrid2, Qt::Key_Down);
+    EXPECT_FALSE(f->Text8->isVisible());
+    QTest::keyClicks(f->Text8, s("9"));
+    QTest::keyClick(f->Text8, Qt::Key_Return);
+    EXPECT_EQ(drive::gridColumn(f->MSFlexGrid2, frm代管经费信息::planAmount), (QStringList{s("150"), s("200.00")}));
+    EXPECT_EQ(column(plan), planBefore);
+    EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+
+    // A member's task typed after the row moved reaches no member.
+    f->Label2_Click(1);
+    clickCell(f->MSFlexGrid3, 1, frm代管经费信息::memTask);
+    ASSERT_TRUE(f->Text9->isVisible());
+    test::pressCellReleaseOutside(f->MSFlexGrid3, 2, frm代管经费信息::memTask);
+    keys(f->Text9, s("组长的任务"));
+    QTest::keyClick(f->Text9, Qt::Key_Return);
+    EXPECT_EQ(column(tasks), (QStringList{s("1001/"), s("1003/")}));
+
+    // The approvers' list closes when its row is left: a pick then changes
+    // no other approver.
+    db().exec(s("INSERT INTO DG代管经费报销审批路径 (代管编号, 序, 工号, 姓名) VALUES ('DG-000001', 2, '1003', '李娜')"));
+    drive::unloadAll();
+    f = openFund(1);
+    f->Label2_Click(2);
+    clickCell(f->MSFlexGrid4, 1, frm代管经费信息::appName);
+    click(f->Command21);
+    ASSERT_TRUE(f->List2->isVisible());
+    test::pressCellReleaseOutside(f->MSFlexGrid4, 2, frm代管经费信息::appName);
+    EXPECT_FALSE(f->List2->isVisible());
 }
 
 }  // namespace

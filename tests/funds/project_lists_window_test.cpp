@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include "support/AfterCommit.h"
 
 namespace {
 
@@ -93,7 +94,37 @@ protected:
         EXPECT_EQ(rp::listCodeEntries<L>(db()).size(), 3u);
         EXPECT_EQ(f->MSFlexGrid1->Row(), 4);
     }
+
+    // Another workstation renames the entry just after this window's own
+    // save of it: the row keeps what the save wrote, so saving it again with
+    // nothing typed meets the change and keeps it.
+    template <rp::CodeList L>
+    static void keepsAnotherSaveJustAfterOurs(ProjectCodeList<L> *f, const char *table, const char *column) {
+        using W = ProjectCodeListWindow;
+        const db::Db other = database()->openSecond(s("lists-after-commit"));
+        typeAndSave(f, s("甲"));
+        clickRow(f, 1);
+        {
+            test::AfterNextCommit after(
+                [&] { other.exec(s("UPDATE %1 SET %2 = '另一工作站的文字'").arg(s(table), s(column))); });
+            typeAndSave(f, s("乙"));
+            ASSERT_EQ(after.ran(), 1);
+        }
+        dlg::DialogScript script;
+        clickRow(f, 1);
+        QTest::mouseClick(f->Picture2[W::btnSave].picture, Qt::LeftButton);
+        EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+        EXPECT_EQ(rp::listCodeEntries<L>(db()).front().text, s("另一工作站的文字"));
+    }
 };
+
+TEST_F(ProjectLists, AnotherSaveJustAfterOursIsNeverWrittenOver) {
+    keepsAnotherSaveJustAfterOurs(openWindow<frm课题类别设置>(), "KT课题类别信息", "类别");
+    for (Form *f : Form::loadedForms())
+        f->Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    keepsAnotherSaveJustAfterOurs(openWindow<frm课题级别设置>(), "KT课题级别信息", "级别");
+}
 
 TEST_F(ProjectLists, CategoriesAreKeptInPlace) {
     auto *f = openWindow<frm课题类别设置>();

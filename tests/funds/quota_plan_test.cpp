@@ -11,10 +11,12 @@
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 #include "support/LockedSpan.h"
+#include "support/AfterCommit.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QTest>
+#include "support/GridMoves.h"
 
 using namespace funds;
 
@@ -780,6 +782,107 @@ TEST_F(QuotaPlan, ANewPlanHoldsItsNumberOnlyForItsInserts) {
     EXPECT_FALSE(span.statements().isEmpty());
     EXPECT_EQ(span.reads(), QStringList());
     EXPECT_EQ(Money::fromVariant(db().scalar(s("SELECT 额度计划 FROM 额度计划 WHERE 编号 = ?"), {r.value})), Money::fromInt(10));
+}
+
+// Another workstation's save landing just after the panel's own: the panel
+// keeps what its save wrote, so a second 确定 with nothing typed meets the
+// other's change and keeps it, and nothing of the old text is written.
+TEST_F(QuotaPlan, AnotherSaveJustAfterOursIsNeverWrittenOver) {
+    const QString number = insertPlan(1, "定额", year);
+    const db::Db other = database()->openSecond(s("quota-after-commit"));
+    dlg::DialogScript script;
+    frm额度计划信息 *f = openWindow();
+    clickListRow(f, number);
+    click(f->Command2);
+    f->Text3->setPlainText(s("本站的说明"));
+    {
+        test::AfterNextCommit theirs([&] {
+            other.exec(s("UPDATE 额度计划 SET 说明 = '另一工作站的说明', 名称 = '另一工作站的名称' WHERE 编号 = ?"), {number});
+        });
+        click(f->Command8);
+        ASSERT_EQ(theirs.ran(), 1);
+    }
+    EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+    EXPECT_EQ(f->Text4->text(), s("定额"));  // what the save wrote
+    click(f->Command8);
+    EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+    EXPECT_EQ(stored(number).value(0), s("另一工作站的名称 300.00"));
+    EXPECT_EQ(db().scalar(s("SELECT 说明 FROM 额度计划 WHERE 编号 = ?"), {number}).toString(), s("另一工作站的说明"));
+    // The refusal then a click with nothing typed: the panel was closed and
+    // the list read again; nothing of the old text reaches the plan.
+    EXPECT_FALSE(f->Picture2->isVisible());
+    EXPECT_EQ(stored(number).value(0), s("另一工作站的名称 300.00"));
+}
+
+// An allowance or a step another workstation added after the panel read the
+// plan is a change too: the save is refused and the added row stays alone
+// at its place. A save that changes nothing of a row leaves the row as it
+// was (no new stamp a reading taken before it could not tell apart).
+TEST_F(QuotaPlan, RowsAddedMeanwhileRefuseTheSaveAndUnchangedRowsAreNotRewritten) {
+    const db::Db other = database()->openSecond(s("quota-rows-added"));
+    struct Case {
+        const char *what;
+        const char *theirInsert;
+    };
+    const Case cases[] = {
+        {"an allowance", "INSERT INTO 额度计划详细 (编号, 工号, 姓名, 额度) VALUES (?, '3001', '赵六', 100)"},
+        {"a step", "INSERT INTO 额度报销审批路径设置 (编号, 序, 部门, 岗位) VALUES (?, 4, 'D1', 'P12')"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        clearTables({s("额度计划"), s("额度计划详细"), s("额度报销审批路径设置")});
+        const QString number = insertPlan(1, "定额", year);
+        dlg::DialogScript script;
+        frm额度计划信息 *f = openWindow();
+        clickListRow(f, number);
+        click(f->Command2);
+        chooseStep(f, 4, "D1", "P13");
+        other.exec(s(c.theirInsert), {number});
+        const QStringList theirs = stored(number);
+        click(f->Command8);
+        EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+        EXPECT_EQ(stored(number), theirs);
+        f->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    clearTables({s("额度计划"), s("额度计划详细"), s("额度报销审批路径设置")});
+    const QString number = insertPlan(1, "定额", year);
+    const QDateTime stamp(QDate(2020, 1, 1), QTime(8, 0));
+    for (const char *table : {"额度计划详细", "额度报销审批路径设置"})
+        other.exec(s("UPDATE %1 SET UpdateDate = ?").arg(s(table)), {stamp});
+    dlg::DialogScript script;
+    frm额度计划信息 *f = openWindow();
+    clickListRow(f, number);
+    click(f->Command2);
+    f->Text4->setText(s("新名称"));
+    click(f->Command8);
+    EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+    EXPECT_EQ(stored(number).value(0), s("新名称 300.00"));
+    for (const char *table : {"额度计划详细", "额度报销审批路径设置"})
+        EXPECT_EQ(db().scalar(s("SELECT COUNT(*) FROM %1 WHERE UpdateDate = ?").arg(s(table)), {stamp}).toInt(), 3)
+            << table;
+}
+
+// The amount box over an allowance closes when the grid's current row
+// leaves it: what is typed then changes no other employee's allowance.
+TEST_F(QuotaPlan, TheAllowanceBoxClosesWhenItsRowIsLeft) {
+    const QString number = insertPlan(1, "定额", year);
+    dlg::DialogScript script;
+    frm额度计划信息 *f = openWindow();
+    clickListRow(f, number);
+    click(f->Command2);
+    f->TabStrip1->setSelectedIndex(1);
+    if (f->Check2->Value() == vbChecked)
+        click(f->Check2);
+    clickCell(f->MSFlexGrid2, 1, frm额度计划信息::allowName);
+    ASSERT_TRUE(f->Text2->isVisible());
+    test::pressCellReleaseOutside(f->MSFlexGrid2, 2, frm额度计划信息::allowName);
+    EXPECT_FALSE(f->Text2->isVisible());
+    f->Text2->selectAll();
+    QTest::keyClicks(f->Text2, s("555"));
+    QTest::keyClick(f->Text2, Qt::Key_Return);
+    EXPECT_EQ(gridColumn(f->MSFlexGrid2, frm额度计划信息::allowAmount).mid(1), (QStringList{s("100.00"), s("100.00")}));
 }
 
 }  // namespace

@@ -141,4 +141,18 @@ TEST_F(QuotaUsage, AllowanceUsedAndRemainderByTheCountingRule) {
     EXPECT_EQ(row(g, 1).mid(1, 4), (QStringList{s("合计"), s("0.00"), s("0.00"), s("0.00")}));
 }
 
+// Choosing another plan takes away the detail panel of the plan shown
+// before: its lines are not the new plan's.
+TEST_F(QuotaUsage, AnotherPlanClosesTheDetailOfThePlanBefore) {
+    frm定额经费使用情况 *f = openWindow();
+    f->Combo1->setListIndex(0);
+    clickCell(f->MSFlexGrid1, 1, frm定额经费使用情况::colDetail);
+    ASSERT_TRUE(f->Picture3->isVisible());
+    f->Combo1->setListIndex(2);
+    EXPECT_FALSE(f->Picture3->isVisible());
+    EXPECT_EQ(f->MSFlexGrid2->Rows(), 1);
+    // Its own employee's detail is the new plan's: 张三 has no counted line there.
+    ASSERT_EQ(f->MSFlexGrid1->Rows(), 2);
+}
+
 }  // namespace

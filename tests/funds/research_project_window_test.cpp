@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QTest>
+#include "support/AfterCommit.h"
+#include "support/GridMoves.h"
 
 namespace {
 
@@ -429,7 +431,7 @@ TEST_F(ResearchWindow, AChangeMadeMeanwhileIsToldAndKept) {
     const db::Db other = database()->openSecond(s("ws-meanwhile"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
+        test::ResearchDbTest::SetUp();
         addLockableProject(s("KT-1"));
         W *f = openWindow();
         openProject(f, s("KT-1"));
@@ -805,7 +807,7 @@ TEST_F(ResearchWindow, RowsBesideThePickedOneChangedMeanwhileAreToldAndKept) {
     const db::Db other = database()->openSecond(s("ws-beside"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
+        test::ResearchDbTest::SetUp();
         addProject(s("KT-1"), "100");
         addStep(s("KT-1"), 1, "001", "001001");
         addStep(s("KT-1"), 2, "002", "002001");
@@ -852,6 +854,132 @@ TEST_F(ResearchWindow, HeaderPickersTakeTheListsAndTheCalendar) {
     emit f->MonthView1->DateClick(QDate(2026, 2, 3));
     EXPECT_EQ(f->Text1[8]->text(), dates::show(QDate(2026, 2, 3)));
     EXPECT_FALSE(f->MonthView1->isVisible());
+}
+
+// Another workstation's change of the member or step the window just saved
+// lands right after its COMMIT: the row keeps what the save wrote, so the
+// next save with nothing typed meets that change and keeps it.
+TEST_F(ResearchWindow, AnotherSaveJustAfterOursIsNeverWrittenOver) {
+    struct Case {
+        const char *what;
+        void (*edit)(W *);
+        funds::PictureButton *(*saveButton)(W *);
+        const char *theirs;
+        const char *stored;
+    };
+    const Case cases[] = {
+        {"member",
+         [](W *f) {
+             clickCell(f->MSFlexGrid2, 1, W::memberTask);
+             test::typeText(f->Text2, s("本站的任务"));
+         },
+         [](W *f) { return &f->Picture12[0]; },
+         "UPDATE KT课题小组成员 SET 主要任务 = '另一工作站的任务', 单位 = '另一单位'",
+         "SELECT 主要任务 || '/' || 单位 FROM KT课题小组成员"},
+        {"route step",
+         [](W *f) {
+             clickCell(f->MSFlexGrid4, 1, W::routePost);
+             pickPost(f, f->Command2, "002", "002001");
+         },
+         [](W *f) { return &f->Picture11[0]; }, "UPDATE KT课题报销审批路径 SET 部门 = '003', 岗位 = '003001'",
+         "SELECT 部门 || '/' || 岗位 FROM KT课题报销审批路径"},
+    };
+    const db::Db other = database()->openSecond(s("research-after-commit"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ResearchDbTest::SetUp();
+        addProject(s("KT-1"), "100");
+        addMember(s("KT-1"), 1, "1001", "张三", true);
+        addStep(s("KT-1"), 1, "001", "001001");
+        W *f = openWindow();
+        openProject(f, s("KT-1"));
+        dlg::DialogScript script;
+        c.edit(f);
+        {
+            test::AfterNextCommit after([&] { other.exec(s(c.theirs)); });
+            press(*c.saveButton(f));
+            ASSERT_EQ(after.ran(), 1);
+        }
+        EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+        const QStringList theirs = drive::column(c.stored);
+        press(*c.saveButton(f));
+        EXPECT_TRUE(script.texts().join(QLatin1Char('|')).contains(s("已被其他用户修改或删除")))
+            << script.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(drive::column(c.stored), theirs);
+        f->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The grid's current row moved by a press released outside or by an arrow
+// key closes the editors and pickers open over the row it left: what is
+// typed or picked next reaches no other row.
+TEST_F(ResearchWindow, EditorsAndPickersCloseWhenTheirRowIsLeft) {
+    addProject(s("KT-1"), "100");
+    addMember(s("KT-1"), 1, "1001", "张三", true);
+    addMember(s("KT-1"), 2, "1003", "王五", false);
+    addLine(s("KT-1"), "5010201", "60");
+    addLine(s("KT-1"), "5010203", "40");
+    addStep(s("KT-1"), 1, "001", "001001");
+    addStep(s("KT-1"), 2, "002", "002001");
+    W *f = openWindow();
+    openProject(f, s("KT-1"));
+    dlg::DialogScript script;
+
+    clickCell(f->MSFlexGrid2, 1, W::memberTask);
+    ASSERT_TRUE(f->Text2->isVisible());
+    test::pressCellReleaseOutside(f->MSFlexGrid2, 2, W::memberTask);
+    EXPECT_FALSE(f->Text2->isVisible());
+    test::typeText(f->Text2, s("组长的任务"));
+    press(f->Picture12[0]);
+    EXPECT_EQ(f->MSFlexGrid2->TextMatrix(2, W::memberTask), QString());
+    EXPECT_EQ(drive::column("SELECT COALESCE(主要任务, '') FROM KT课题小组成员 ORDER BY 序"), (QStringList{QString(), QString()}));
+
+    clickCell(f->MSFlexGrid3, 1, W::planAmount);
+    ASSERT_TRUE(f->Text4->isVisible());
+    test::arrowInGrid(f->MSFlexGrid3, Qt::Key_Down);
+    EXPECT_FALSE(f->Text4->isVisible());
+    clickCell(f->MSFlexGrid3, 1, W::planSubject);
+    press(f->Command1);
+    ASSERT_TRUE(f->Picture4->isVisible());
+    test::pressCellReleaseOutside(f->MSFlexGrid3, 2, W::planSubject);
+    EXPECT_FALSE(f->Picture4->isVisible());
+
+    clickCell(f->MSFlexGrid4, 1, W::routePost);
+    press(f->Command2);
+    ASSERT_TRUE(f->Picture3->isVisible());
+    test::arrowInGrid(f->MSFlexGrid4, Qt::Key_Down);
+    EXPECT_FALSE(f->Picture3->isVisible());
+    EXPECT_FALSE(f->Command2->isVisible());
+}
+
+// The subject picker over a plan line shows that line's subject: one added
+// after the window read its tree is read with the tree again, one that is
+// no finance subject leaves the picker empty; never the subject of the line
+// or project shown before.
+TEST_F(ResearchWindow, TheSubjectPickerShowsTheLinesOwnSubjectOrNone) {
+    addProject(s("KT-1"), "100");
+    addProject(s("KT-2"), "100");
+    addProject(s("KT-3"), "100");
+    addLine(s("KT-1"), "5010201", "100");
+    addLine(s("KT-2"), "5010299", "100");
+    addLine(s("KT-3"), "9999999", "100");
+    W *f = openWindow();
+    db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('5010299', '后加科目')"));
+    const auto pickerOn = [&](const char *project) {
+        openProject(f, s(project));
+        clickCell(f->MSFlexGrid3, 1, W::planSubject);
+        press(f->Command1);
+        return f->Text5[0]->text();
+    };
+    EXPECT_EQ(pickerOn("KT-1"), s("5010201"));
+    press(f->Command9);
+    EXPECT_EQ(pickerOn("KT-2"), s("5010299"));
+    press(f->Command10);
+    EXPECT_EQ(f->MSFlexGrid3->TextMatrix(1, W::planSubject), s("5010299 后加科目"));
+    EXPECT_EQ(pickerOn("KT-3"), QString());
+    EXPECT_FALSE(f->Command10->isEnabled());
+    db().exec(s("DELETE FROM 财务科目 WHERE 科目代号 = '5010299'"));
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
 #include "support/LockedSpan.h"
+#include "support/GridMoves.h"
+#include "support/AfterCommit.h"
 
 #include <QFontMetrics>
 
@@ -710,6 +712,27 @@ TEST_F(SpecialFund, AChangeMadeMeanwhileIsToldAndKept) {
     }
 }
 
+// Another workstation's change lands right after the panel's own save: the
+// panel, shown anew with values and image from one reading, shows that
+// change, so 确定 again with nothing typed keeps it.
+TEST_F(SpecialFund, AnotherSaveJustAfterOursIsNeverWrittenOver) {
+    insertFund(db(), 1, s("专项一"));
+    const db::Db other = database()->openSecond(s("special-after-commit"));
+    dlg::DialogScript script;
+    frm专项计划信息 *f = openWindow();
+    f->chooseListRow(1);
+    click(f->Command2);
+    type(f->Text7, s("本站的来源"));
+    {
+        test::AfterNextCommit after([&] { other.exec(s("UPDATE ZX专项信息 SET 专项名称 = '另一工作站的名称'")); });
+        click(f->Command8);
+        ASSERT_EQ(after.ran(), 1);
+    }
+    EXPECT_EQ(f->Text4->text(), s("另一工作站的名称"));
+    click(f->Command8);
+    EXPECT_EQ(column("SELECT 专项名称 || '/' || 经费来源 FROM ZX专项信息"), QStringList{s("另一工作站的名称/本站的来源")});
+}
+
 // The panel holds the fund it was filled from: the list read again (the
 // ended funds shown) leaves it so, and 确定 meets another workstation's
 // change of that fund, keeps it and shows it.
@@ -753,6 +776,29 @@ TEST_F(SpecialFund, ANewFundHoldsItsNumberOnlyForItsInserts) {
     ASSERT_TRUE(sp::saveFund(db(), user, e).isDone());
     EXPECT_FALSE(span.statements().isEmpty());
     EXPECT_EQ(span.reads(), QStringList());
+}
+
+// The editors over a plan line close when the grid's current row leaves it
+// (a press released outside, an arrow key): the amount typed or the subject
+// picked next reaches no other line.
+TEST_F(SpecialFund, PlanEditorsCloseWhenTheirLineIsLeft) {
+    dlg::DialogScript script;
+    frm专项计划信息 *f = openWindow();
+    click(f->Command1);
+    addPlanLine(f, s("5010201"), s("100"));
+    addPlanLine(f, s("5010203"), s("200"));
+    clickCell(f->MSFlexGrid2, 1, frm专项计划信息::planAmount);
+    ASSERT_TRUE(f->Text8->isVisible());
+    test::pressCellReleaseOutside(f->MSFlexGrid2, 2, frm专项计划信息::planAmount);
+    EXPECT_FALSE(f->Text8->isVisible());
+    clickCell(f->MSFlexGrid2, 1, frm专项计划信息::planName);
+    click(f->Command10);
+    ASSERT_TRUE(f->List1->isVisible());
+    test::arrowInGrid(f->MSFlexGrid2, Qt::Key_Down);
+    EXPECT_FALSE(f->List1->isVisible());
+    EXPECT_FALSE(f->Command10->isVisible());
+    EXPECT_EQ(drive::gridColumn(f->MSFlexGrid2, frm专项计划信息::planAmount).mid(0, 2),
+              (QStringList{s("100.00"), s("200.00")}));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "support/FailingWrite.h"
 #include "support/Keeper.h"
 #include "support/OrgBuilder.h"
+#include "support/AfterCommit.h"
+#include "support/GridMoves.h"
 #include "support/TestDb.h"
 
 #include <QtTest>
@@ -503,6 +505,89 @@ TEST_F(FundCategoriesTest, ARowWithoutAColourStoresNone) {
     EXPECT_EQ(cat::colourFromDb(-2147483643), std::nullopt);  // the same, read back as a signed integer
     EXPECT_EQ(cat::colourFromDb(11861758), std::optional<OleColorValue>(kYellow));
     EXPECT_TRUE(cat::colourToDb(std::nullopt).isNull());
+}
+
+// The colour panel starts from the row's own colour and the department
+// panel from the row's own department: never what the last row was given.
+TEST_F(FundCategoriesTest, ThePanelsOpenOnTheRowsOwnValues) {
+    open();
+    dlg::DialogScript script;
+    // ▼ 确定 on the yellow row keeps it yellow.
+    clickCell(rowOf(QStringLiteral("01")), W::colColour);
+    QTest::mouseClick(w->Command1, Qt::LeftButton);
+    EXPECT_EQ(w->previewColour(), kYellow);
+    QTest::mouseClick(w->Command9, Qt::LeftButton);
+    EXPECT_EQ(cat::colourFromDb(stored(QStringLiteral("01")).value(5)), std::optional<OleColorValue>(kYellow));
+    // A pick for row 01 is not row 02's.
+    clickCell(rowOf(QStringLiteral("01")), W::colColour);
+    QTest::mouseClick(w->Command1, Qt::LeftButton);
+    QTest::mouseClick(w->Label2[4], Qt::LeftButton);
+    const OleColorValue picked = w->previewColour();
+    ASSERT_NE(picked, kYellow);
+    QTest::mouseClick(w->Command9, Qt::LeftButton);
+    clickCell(rowOf(QStringLiteral("02")), W::colColour);
+    QTest::mouseClick(w->Command1, Qt::LeftButton);
+    EXPECT_EQ(w->previewColour(), vbWindowBackground);
+    QTest::mouseClick(w->Command9, Qt::LeftButton);
+    EXPECT_EQ(cat::colourFromDb(stored(QStringLiteral("01")).value(5)), std::optional<OleColorValue>(picked));
+    EXPECT_EQ(cat::colourFromDb(stored(QStringLiteral("02")).value(5)), std::nullopt);
+    EXPECT_FALSE(w->rowColour(rowOf(QStringLiteral("02"))).has_value());
+
+    clickCell(rowOf(QStringLiteral("01")), W::colDepartment);
+    QTest::mouseClick(w->Command1, Qt::LeftButton);
+    ASSERT_NE(w->TreeView1->SelectedItem(), nullptr);
+    EXPECT_EQ(w->TreeView1->SelectedItem()->Key(), QStringLiteral("$D1"));
+    clickCell(rowOf(QStringLiteral("02")), W::colDepartment);
+    QTest::mouseClick(w->Command1, Qt::LeftButton);
+    ASSERT_NE(w->TreeView1->SelectedItem(), nullptr);
+    EXPECT_EQ(w->TreeView1->SelectedItem()->Key(), QStringLiteral("$D2"));
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+}
+
+// A panel writes the row it was opened over, and the cell editor the cell
+// it lies on, whatever the grid's current row became meanwhile.
+TEST_F(FundCategoriesTest, APanelWritesTheRowItWasOpenedOver) {
+    open();
+    dlg::DialogScript script;
+    clickCell(rowOf(QStringLiteral("01")), W::colColour);
+    QTest::mouseClick(w->Command1, Qt::LeftButton);
+    QTest::mouseClick(w->Label2[4], Qt::LeftButton);
+    const OleColorValue picked = w->previewColour();
+    test::arrowInGrid(g, Qt::Key_Down);
+    ASSERT_EQ(g->Row(), rowOf(QStringLiteral("02")));
+    QTest::mouseClick(w->Command9, Qt::LeftButton);
+    EXPECT_EQ(cat::colourFromDb(stored(QStringLiteral("01")).value(5)), std::optional<OleColorValue>(picked));
+    EXPECT_EQ(cat::colourFromDb(stored(QStringLiteral("02")).value(5)), std::nullopt);
+    EXPECT_FALSE(w->rowColour(rowOf(QStringLiteral("02"))).has_value());
+
+    clickCell(rowOf(QStringLiteral("01")), W::colNote);
+    test::pressCellReleaseOutside(g, rowOf(QStringLiteral("02")), W::colNote);
+    type(QStringLiteral("甲的说明"));
+    EXPECT_EQ(cell(rowOf(QStringLiteral("01")), W::colNote), QStringLiteral("甲的说明"));
+    EXPECT_TRUE(cell(rowOf(QStringLiteral("02")), W::colNote).isEmpty());
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+}
+
+// Another workstation's change landing just after the window's own save is
+// not taken for the window's: 确定 again with nothing typed meets it.
+TEST_F(FundCategoriesTest, ItsOwnSaveIsWhatTheWindowKeeps) {
+    open();
+    const db::Db other = database()->openSecond(QStringLiteral("other"));
+    dlg::DialogScript script;
+    clickCell(rowOf(QStringLiteral("02")), W::colNote);
+    type(QStringLiteral("本站的说明"));
+    {
+        test::AfterNextCommit after([&] {
+            other.exec(QStringLiteral("UPDATE 经费类别设置 SET 经费类别名称 = '别处改的' WHERE 经费类别编号 = '02'"));
+        });
+        QTest::mouseClick(w->Command2, Qt::LeftButton);
+        ASSERT_EQ(after.ran(), 1);
+    }
+    clickCell(rowOf(QStringLiteral("02")), W::colNote);
+    QTest::mouseClick(w->Command2, Qt::LeftButton);
+    EXPECT_TRUE(script.lastText().contains(QStringLiteral("已被其他用户修改"))) << script.lastText().toStdString();
+    EXPECT_EQ(stored(QStringLiteral("02")).value(0).toString(), QStringLiteral("别处改的"));
+    EXPECT_EQ(stored(QStringLiteral("02")).value(4).toString(), QStringLiteral("本站的说明"));
 }
 
 // 确定 saves the current row by itself: typing in other rows stays in the

@@ -289,4 +289,32 @@ TEST_F(SubjectMappingTest, ARowChangedMeanwhileIsNotOverwrittenNorDeleted) {
     EXPECT_EQ(rows().size(), 1u);
 }
 
+// A refusal keeps the mapping the user was on chosen, by its key: not the
+// first entry, and none when it is gone.
+TEST_F(SubjectMappingTest, ARefusalKeepsTheMappingChosen) {
+    insertMapping("01", "办公用品", "5010201", "办公费");
+    insertMapping("02", "差旅", "5010203", "差旅费", "乙");
+    frm会计科目转换 *w = open();
+    ASSERT_NE(w, nullptr);
+    clickEntry(w, 1);
+    const db::Db other = database()->openSecond(QStringLiteral("other"));
+    other.exec(QStringLiteral("UPDATE 票据科目转换 SET 备注 = '别处改的' WHERE 发票科目代号 = '02'"));
+    w->Text2->setText(QStringLiteral("改"));
+    dlg::DialogScript script;
+    QTest::mouseClick(w->Command2, Qt::LeftButton);
+    EXPECT_EQ(w->List1->ListIndex(), 1);
+    EXPECT_EQ(w->Text1->text(), QStringLiteral("02"));
+    EXPECT_EQ(w->Text4->toPlainText(), QStringLiteral("别处改的"));
+
+    other.exec(QStringLiteral("DELETE FROM 票据科目转换 WHERE 发票科目代号 = '02'"));
+    w->Text2->setText(QStringLiteral("再改"));
+    QTest::mouseClick(w->Command2, Qt::LeftButton);
+    EXPECT_EQ(w->List1->ListIndex(), -1);
+    EXPECT_TRUE(w->Text1->text().isEmpty());
+    QTest::mouseClick(w->Command2, Qt::LeftButton);
+    EXPECT_EQ(script.lastText(), QStringLiteral("发票科目代号不能为空!"));
+    EXPECT_EQ(rows().size(), 1u);
+    EXPECT_EQ(rows().at(0).invoiceName, QStringLiteral("办公用品"));
+}
+
 }  // namespace

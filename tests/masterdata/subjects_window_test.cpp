@@ -8,6 +8,7 @@
 #include "platform/db/TextLengths.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
+#include "support/AfterCommit.h"
 #include "support/Keeper.h"
 #include "support/LogIn.h"
 #include "support/SuperuserMainWindow.h"
@@ -478,6 +479,28 @@ TEST_F(SubjectsWindowTest, ChangesMadeMeanwhileByAnotherWorkstationAreNotOverwri
     QTest::mouseClick(w->Command1, Qt::LeftButton);
     EXPECT_EQ(script.lastText(), QStringLiteral("科目“401”已被其他用户修改或删除，数据将重新读取。"));
     EXPECT_FALSE(w->TreeView1->Nodes().Exists(QStringLiteral("$401")));
+}
+
+// Another workstation's change landing just after the window's own save is
+// not taken for the window's: saving again with nothing typed meets it.
+TEST_F(SubjectsWindowTest, ItsOwnSaveIsWhatTheWindowKeeps) {
+    insertFixture();
+    frm会计科目设置 *w = open();
+    ASSERT_NE(w, nullptr);
+    const db::Db other = database()->openSecond(QStringLiteral("other"));
+    clickNode(w, QStringLiteral("401"));
+    w->Text1[1]->setText(QStringLiteral("本站的名称"));
+    dlg::DialogScript script;
+    {
+        test::AfterNextCommit after(
+            [&] { other.exec(QStringLiteral("UPDATE 财务科目 SET 备注 = '别处改的' WHERE 科目代号 = '401'")); });
+        QTest::mouseClick(w->comSave, Qt::LeftButton);
+        ASSERT_EQ(after.ran(), 1);
+    }
+    QTest::mouseClick(w->comSave, Qt::LeftButton);
+    EXPECT_EQ(script.lastText(), QStringLiteral("科目“401”已被其他用户修改或删除，数据将重新读取。"));
+    EXPECT_EQ(column("401", QStringLiteral("备注")).toString(), QStringLiteral("别处改的"));
+    EXPECT_EQ(column("401", QStringLiteral("科目名称")).toString(), QStringLiteral("本站的名称"));
 }
 
 TEST_F(SubjectsWindowTest, TheMenuItemOpensTheWindow) {

@@ -5,6 +5,7 @@
 #include "funds/WindowDriving.h"
 #include "plan/AdjustmentCategoryDialog.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "support/AfterCommit.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
@@ -16,7 +17,7 @@ namespace {
 using namespace drive;
 using D = frm预算调整科目类别设置;
 
-class AdjustmentCategoryDialog : public test::DbTest {
+class AdjustmentCategoryDialogBase : public test::DbTest {
 protected:
     void SetUp() override {
         clearTables({s("预算调整科目类别")});
@@ -36,6 +37,7 @@ protected:
         return column("SELECT 科目类别 || '/' || COALESCE(说明, '') FROM 预算调整科目类别 ORDER BY ID");
     }
 };
+class AdjustmentCategoryDialog : public AdjustmentCategoryDialogBase {};
 
 // Category 1 in the boxes, its remark typed; another workstation renames
 // it; then every way the dialog moves its current row or reads its list
@@ -110,6 +112,45 @@ TEST_F(AdjustmentCategoryDialog, ARefusalShowsTheCategoryAsStoredBeforeTheNextSa
     EXPECT_TRUE(d->Text1[0]->text().isEmpty());
     click(d->Command2);
     EXPECT_EQ(stored(), QStringList{s("会议类/")});
+}
+
+}  // namespace
+
+namespace {
+
+class AdjustmentCategorySaves : public AdjustmentCategoryDialogBase {};
+
+// Another workstation's change that lands just after the dialog's own save
+// is not taken for the dialog's: a further 确定 with nothing typed meets it.
+TEST_F(AdjustmentCategorySaves, ItsOwnSaveIsWhatItKeepsNotWhatCameAfter) {
+    const db::Db other = database()->openSecond(s("category-other"));
+    dlg::DialogScript script;
+    D *d = openDialog();
+    clickCell(d->MSFlexGrid1, 1, 1);
+    type(d->Text1[1], s("本站的说明"));
+    {
+        test::AfterNextCommit after(
+            [&] { other.exec(s("UPDATE 预算调整科目类别 SET 说明 = '另一工作站' WHERE 科目类别 = '差旅类'")); });
+        click(d->Command2);
+        ASSERT_EQ(after.ran(), 1);
+    }
+    EXPECT_EQ(d->Text1[1]->text(), s("本站的说明"));
+    click(d->Command2);
+    EXPECT_EQ(stored(), (QStringList{s("差旅类/另一工作站"), s("会议类/")}));
+    EXPECT_TRUE(script.texts().join(QLatin1Char('|')).contains(s("已被其他用户修改")));
+}
+
+// 新增 after a category was shown: the new one gets only what is typed for it.
+TEST_F(AdjustmentCategorySaves, ANewCategoryTakesNothingOfTheOneShown) {
+    db().exec(s("UPDATE 预算调整科目类别 SET 说明 = '差旅的说明' WHERE 科目类别 = '差旅类'"));
+    dlg::DialogScript script;
+    D *d = openDialog();
+    clickCell(d->MSFlexGrid1, 1, 1);
+    ASSERT_EQ(d->Text1[1]->text(), s("差旅的说明"));
+    click(d->Command1);
+    d->Text1[0]->setText(s("培训类"));
+    click(d->Command2);
+    EXPECT_EQ(stored(), (QStringList{s("差旅类/差旅的说明"), s("会议类/"), s("培训类/")}));
 }
 
 }  // namespace

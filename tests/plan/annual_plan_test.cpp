@@ -9,7 +9,9 @@
 #include "plan/AnnualPlanWindow.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "platform/util/Dates.h"
+#include "support/AfterCommit.h"
 #include "support/FailingWrite.h"
+#include "support/GridMoves.h"
 #include "support/LogIn.h"
 #include "support/OrgBuilder.h"
 #include "support/TestDb.h"
@@ -885,6 +887,124 @@ TEST_F(AnnualPlan, ExportCarriesTheGridUnderTheYearShown) {
     EXPECT_EQ(columns, frm预算计划::colCount);
     EXPECT_EQ(firstHeading, s("经费类别"));
     EXPECT_FALSE(idMarked);  // the hidden ID column is not offered
+}
+
+}  // namespace
+
+namespace {
+
+// "amount remark reimburse carry" of every stored row, by category and item.
+QStringList storedDetails() {
+    QStringList out;
+    for (const QSqlRecord &r : db::Db::shared().rows(
+             QStringLiteral("SELECT 年度预算总额, COALESCE(备注, ''), 用于报销, 是否结转 FROM 预算详细 ORDER BY 经费类别, 经费编号")))
+        out << Money::fromVariant(r.value(0)).toPlain() + QLatin1Char(' ') + r.value(1).toString() + QLatin1Char(' ') +
+                   QString::number(r.value(2).toInt()) + QString::number(r.value(3).toInt());
+    return out;
+}
+
+class AnnualPlanPanel : public AnnualPlan {
+protected:
+    void SetUp() override {
+        AnnualPlan::SetUp();
+        insertPlan(db(), number, year);
+        first = insertRow(db(), number, "01", "5010201", "1000");
+        second = insertRow(db(), number, "01", "5010301", "2000");
+        db().exec(s("UPDATE 预算详细 SET 备注 = 'B的备注', 用于报销 = 0 WHERE ID = ?"), {second});
+        db().exec(s("UPDATE 预算详细 SET 用于报销 = 1, 是否结转 = 1 WHERE ID = ?"), {first});
+    }
+    qint64 first = 0, second = 0;
+};
+
+// The panel writes the row it was filled from: moving the grid's row while
+// it holds typing confirms the typing into that row, never into the row the
+// grid moved to.
+TEST_F(AnnualPlanPanel, AMoveOfTheGridsRowNeverRetargetsThePanel) {
+    const struct {
+        const char *what;
+        std::function<void(FlexGrid *)> move;
+    } moves[] = {
+        {"pressed on row 2, released outside", [](FlexGrid *g) { test::pressCellReleaseOutside(g, 2, 2); }},
+        {"arrow down", [](FlexGrid *g) { test::arrowInGrid(g, Qt::Key_Down); }},
+    };
+    for (const auto &m : moves) {
+        SetUp();
+        dlg::DialogScript script;
+        frm预算计划 *f = openWindow();
+        clickRow(f, 1);
+        click(f->Command7);
+        typeAmount(f, s("1500"));
+        m.move(f->MS1);
+        EXPECT_EQ(f->MS1->Row(), 2) << m.what;
+        EXPECT_FALSE(f->Picture3->isVisible()) << m.what;
+        click(f->Command11);  // 确定 on a closed panel writes nothing
+        click(f->Command1);
+        EXPECT_EQ(storedDetails(), (QStringList{s("1500.00  11"), s("2000.00 B的备注 00")})) << m.what;
+        TearDown();
+    }
+}
+
+// After a refusal the panel shows its row as stored, never what the window
+// had filled it with; a later move and 确定 write nothing of the old values.
+TEST_F(AnnualPlanPanel, ARefusalRefillsThePanelFromWhatIsStored) {
+    const db::Db other = database()->openSecond(s("workstation2"));
+    dlg::DialogScript script;
+    frm预算计划 *f = openWindow();
+    clickRow(f, 1);
+    click(f->Command7);
+    typeAmount(f, s("120000"));
+    f->Text4->setPlainText(s("A的备注"));
+    click(f->Command11);
+    clickRow(f, 1);
+    click(f->Command7);  // the panel filled with the grid's unsaved values
+    other.exec(s("UPDATE 预算详细 SET 年度预算总额 = 3333, 备注 = 'B的备注1' WHERE ID = ?"), {first});
+    click(f->Command1);
+    ASSERT_TRUE(script.lastText().endsWith(s("已被其他用户修改或删除，数据将重新读取。"))) << script.lastText().toStdString();
+    EXPECT_EQ(f->Text3->text(), s("3333.00"));
+    EXPECT_EQ(f->Text4->toPlainText(), s("B的备注1"));
+    test::arrowInGrid(f->MS1, Qt::Key_Down);
+    click(f->Command11);
+    click(f->Command1);
+    EXPECT_EQ(storedDetails(), (QStringList{s("3333.00 B的备注1 11"), s("2000.00 B的备注 00")}));
+}
+
+// 新增 after 修改 starts from an empty panel: flags and remark of the row
+// shown are not the new row's.
+TEST_F(AnnualPlanPanel, ANewRowTakesNothingOfTheRowShownBefore) {
+    dlg::DialogScript script;
+    frm预算计划 *f = openWindow();
+    clickRow(f, 1);
+    click(f->Command7);
+    ASSERT_EQ(f->Check1->Value(), vbChecked);
+    f->Text4->setPlainText(s("未保存"));
+    click(f->Command10);
+    click(f->Command2);
+    EXPECT_EQ(f->Check1->Value(), vbUnchecked);
+    EXPECT_EQ(f->Check2->Value(), vbUnchecked);
+    EXPECT_TRUE(f->Text4->toPlainText().isEmpty());
+    EXPECT_TRUE(f->Text3->text().isEmpty());
+}
+
+// Another workstation's change landing just after the window's own save is
+// not taken for the window's: a second 保存计划 with nothing changed meets it.
+TEST_F(AnnualPlanPanel, ItsOwnSaveIsWhatTheWindowKeeps) {
+    const db::Db other = database()->openSecond(s("workstation2"));
+    dlg::DialogScript script;
+    frm预算计划 *f = openWindow();
+    clickRow(f, 1);
+    click(f->Command7);
+    typeAmount(f, s("1500"));
+    click(f->Command11);
+    {
+        test::AfterNextCommit after(
+            [&] { other.exec(s("UPDATE 预算详细 SET 年度预算总额 = 777 WHERE ID = ?"), {first}); });
+        click(f->Command1);
+        ASSERT_EQ(after.ran(), 1);
+    }
+    EXPECT_EQ(script.lastText(), kSaved);
+    click(f->Command1);
+    EXPECT_TRUE(script.lastText().endsWith(s("已被其他用户修改或删除，数据将重新读取。"))) << script.lastText().toStdString();
+    EXPECT_EQ(storedDetails().front(), s("777.00  11"));
 }
 
 }  // namespace

@@ -703,6 +703,15 @@ TEST_F(BudgetSystemData, TheDataClassChecksDatesNamesAndTheRowsItsCallerRead) {
                                       s("XZ"), who())
                       .reason,
                   kStartDateMessage);
+        // A row of the system starts on a real date as well.
+        EXPECT_EQ(data.InsertYSJHTXInfo(sysImage(sys), rowsOf(sys), 0, s("5010203"), s("差旅费"), kExpense, QString(),
+                                        QString(), s("0"), start, QString(), who())
+                      .reason,
+                  kStartDateMessage);
+        EXPECT_EQ(data.UpdateYSJHTXInfo(sysImage(sys), rowsOf(sys), rowImage(r1), 0, s("5010201"), s("办公费"), kExpense,
+                                        QString(), QString(), s("0"), start, QString(), who())
+                      .reason,
+                  kStartDateMessage);
     }
     EXPECT_EQ(column("SELECT 体系编号 FROM 预算体系索引"), QStringList{s("TX01")});
     EXPECT_EQ(systemById(db(), sys)->start, QDate(2026, 1, 1));

@@ -11,6 +11,7 @@
 #include "platform/util/Dates.h"
 #include "support/ChildProcesses.h"
 #include "support/LogIn.h"
+#include "support/AfterCommit.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
@@ -608,6 +609,30 @@ TEST_F(BudgetSystemWindow, TheCopyIsChosenWithTheStoredRows) {
 
 // Page 3: the formula of a row built from the keypad and by clicking rows,
 // checked and stored with its copy; the rows it names highlighted.
+// Another workstation that puts a header field back to the value the window
+// was filled with, just after the window's own save: the window keeps what
+// it wrote as its image, so a second 修改 with nothing typed meets the
+// change instead of writing the typed text over it.
+TEST_F(BudgetSystemWindow, TheHeadersOwnSaveIsWhatItKeeps) {
+    insertSystem("TX01", "行政支出");
+    const db::Db other = database()->openSecond(s("header-other"));
+    dlg::DialogScript script;
+    auto *f = openWindow();
+    chooseRow(f, 1);
+    type(f->Text1[3], s("本站的说明"));
+    {
+        test::AfterNextCommit after(
+            [&] { other.exec(s("UPDATE 预算体系索引 SET 备注 = NULL WHERE 体系编号 = 'TX01'")); });
+        click(f->Command2);
+        ASSERT_EQ(after.ran(), 1);
+    }
+    EXPECT_EQ(f->Text1[3]->text(), s("本站的说明"));
+    click(f->Command2);
+    EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改"))) << script.lastText().toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 预算体系索引 WHERE 备注 IS NULL"), 1);
+    EXPECT_TRUE(f->Text1[3]->text().isEmpty());
+}
+
 class FormulaPage : public BudgetSystemWindow {
 protected:
     // Rows 1 and 2 plain, row 3 marked as having a formula (none yet), row 4
@@ -977,6 +1002,29 @@ protected:
 
     qint64 sys = 0;
 };
+
+// Pages 4 and 5 offer only posts somebody holds now: a step at a vacant
+// post would wait for nobody.
+TEST_F(PlanPathPage, OnlyHeldPostsAreOffered) {
+    db().exec(s("INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号, 终止日期, 工号) VALUES ('P13', '空岗', 'D1', NULL, NULL)"));
+    struct Cleanup {
+        ~Cleanup() { db().exec(s("DELETE FROM 岗位信息new WHERE 岗位代号 = 'P13'")); }
+    } cleanup;
+    const auto items = [](ComboBox *c) {
+        QStringList out;
+        for (int i = 0; i < c->ListCount(); ++i)
+            out << c->List(i);
+        return out;
+    };
+    dlg::DialogScript script;
+    auto *f = openPage();
+    click(f->Command33);
+    click(f->Command9);
+    clickNode(f->TreeView2, s("$D1"));
+    EXPECT_EQ(items(f->Combo11), (QStringList{s("P11 处长"), s("P12 科员")}));
+    f->TreeView1_NodeClick(f->TreeView1->Nodes().Item(s("$D1")));
+    EXPECT_EQ(items(f->Combo16), (QStringList{s("P11 处长"), s("P12 科员")}));
+}
 
 TEST_F(PlanPathPage, StepsAreAddedMovedAndDeleted) {
     dlg::DialogScript script;

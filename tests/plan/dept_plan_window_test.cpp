@@ -11,6 +11,7 @@
 #include "plan/PlanApprovalWindow.h"
 #include "plan/PlanQueryWindow.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "support/AfterCommit.h"
 
 #include <QClipboard>
 #include <QTest>
@@ -194,9 +195,10 @@ TEST_F(PlanWindows, AStaleWindowIsToldTheOtherWorkstationDecidedAndReloads) {
 
 // The same step on two workstations: the window that read the plan's
 // approval rows before the other saved an opinion is told they changed and
-// reloads them, keeping what its user typed; neither saving his opinion nor
-// deciding with it writes over the other's. Once he has seen it, his save
-// goes through.
+// reloads them, showing the other's opinion in the box (his typing was over
+// a value that is no longer stored); neither saving his opinion nor deciding
+// with it writes over the other's. Once he has seen it, his save goes
+// through.
 TEST_F(PlanWindows, AnOpinionSavedOnAnotherWorkstationIsNotWrittenOver) {
     const struct {
         const char *what;
@@ -225,9 +227,10 @@ TEST_F(PlanWindows, AnOpinionSavedOnAnotherWorkstationIsNotWrittenOver) {
         EXPECT_EQ(plan::approverOpinion(d(), number, s("D1"), s("P1")), s("乙的意见")) << c.what;
         EXPECT_EQ(w->chosenPlanNo(), number) << c.what;
         EXPECT_EQ(approvalCell(w, 1, A::apOpinion), s("乙的意见")) << c.what;
-        EXPECT_EQ(w->Text1->toPlainText(), s("甲的意见")) << c.what;
+        EXPECT_EQ(w->Text1->toPlainText(), s("乙的意见")) << c.what;
 
         script.clear();
+        typeOpinion(w, s("甲的意见"));
         click(w->Command6);
         EXPECT_EQ(texts(script), QStringList({s("数据已保存！")})) << c.what;
         EXPECT_EQ(plan::approverOpinion(d(), number, s("D1"), s("P1")), s("甲的意见")) << c.what;
@@ -303,6 +306,74 @@ TEST_F(PlanWindows, APostThatMovedOrEndedMeanwhileIsRefusedWithItsReasonAndTheOp
     }
 }
 
+// The opinion the window filled in is not the user's: after a refusal the
+// box shows the opinion as stored now, and the next click writes nothing of
+// the old one. What he typed stays only while nobody else changed it.
+TEST_F(PlanWindows, ARefusalShowsTheOpinionAsStoredKeepingOnlyTyping) {
+    const struct {
+        const char *what;
+        const char *typed;  // nullptr: nothing typed
+        const char *other;  // another workstation's opinion meanwhile
+        const char *shown;
+    } cases[] = {
+        {"filled, changed meanwhile", nullptr, "B新意见", "B新意见"},
+        {"typed, changed meanwhile", "A新意见", "B新意见", "B新意见"},
+    };
+    const db::Db second = database()->openSecond(QStringLiteral("second-refusal"));
+    for (const auto &c : cases) {
+        d().exec(s("DELETE FROM 预算计划审批"));
+        const QString number = submitted("平行审批");
+        ASSERT_TRUE(plan::savePlanOpinion(d(), user(kP1), listed(number, kP1), approvals(number), kP1.at(),
+                                          s("旧意见")).isDone());
+        dlg::DialogScript script;
+        A *w = approver(kP1);
+        clickItem(w->List1, number);
+        ASSERT_EQ(w->Text1->toPlainText(), s("旧意见"));
+        if (c.typed)
+            typeOpinion(w, s(c.typed));
+        ASSERT_TRUE(plan::savePlanOpinion(second, user(kP1), listed(number, kP1), approvals(number), kP1.at(),
+                                          s(c.other)).isDone());
+        click(w->Command1);
+        EXPECT_EQ(w->Text1->toPlainText(), s(c.shown)) << c.what;
+        click(w->Command6);
+        EXPECT_EQ(plan::approverOpinion(d(), number, s("D1"), s("P1")), s(c.shown)) << c.what;
+    }
+}
+
+// Another workstation's opinion that lands just after the window's own save
+// is not taken for the window's: saving again with nothing typed meets it.
+TEST_F(PlanWindows, ItsOwnSaveIsWhatTheWindowKeeps) {
+    const QString number = submitted("平行审批");
+    const db::Db second = database()->openSecond(QStringLiteral("second-race"));
+    dlg::DialogScript script;
+    A *w = approver(kP1);
+    clickItem(w->List1, number);
+    typeOpinion(w, s("甲的意见"));
+    {
+        test::AfterNextCommit after(
+            [&] { second.exec(s("UPDATE 预算计划审批 SET 审批记录 = '乙的意见' WHERE 岗位代号 = 'P1'")); });
+        click(w->Command6);
+        ASSERT_EQ(after.ran(), 1);
+    }
+    script.clear();
+    click(w->Command6);
+    EXPECT_EQ(texts(script), QStringList{s("预算计划“%1”已被其他用户修改或删除，数据将重新读取。").arg(number)});
+    EXPECT_EQ(plan::approverOpinion(d(), number, s("D1"), s("P1")), s("乙的意见"));
+    EXPECT_EQ(w->Text1->toPlainText(), s("乙的意见"));
+}
+
+// A plan without lines chosen after one with lines names no plan in the caption.
+TEST_F(PlanWindows, APlanWithoutLinesLeavesNoOtherPlansCaption) {
+    const QString withLines = submitted("平行审批");
+    const QString without = submitted("平行审批", {});
+    dlg::DialogScript script;
+    A *w = approver(kP1);
+    clickItem(w->List1, withLines);
+    ASSERT_TRUE(w->Label1[1]->text().contains(withLines));
+    clickItem(w->List1, without);
+    EXPECT_EQ(w->Label1[1]->text(), s("预算计划"));
+}
+
 TEST_F(PlanWindows, YearlyControlHidesTheMonthsUntilAMonthlyPlanIsShown) {
     const QString yearly = makePlan("年度体系", {{"S1", 0}});
     plan::submitPlan(d(), user(kP1), image(yearly));
@@ -364,6 +435,21 @@ TEST_F(PlanWindows, TheQueryListsADepartmentsPlansAndComparesTwo) {
     EXPECT_EQ(shown, QStringList({a + s(" S2"), b + s(" S2")}));
     EXPECT_EQ(w->currentPlan(), a);
     EXPECT_EQ(plan::storedComparison(d()).size(), 2u);
+
+    // A new list without the plan shown leaves none chosen: 对比 compares
+    // nothing and stores nothing.
+    d().exec(s("DELETE FROM 预算比较结果表"));
+    drive::type(w->Text1[0], QString::number(year + 3));
+    drive::type(w->Text1[1], QString::number(year + 3));
+    QTest::keyClick(w->Text1[1], Qt::Key_Return);
+    ASSERT_EQ(w->List1->ListCount(), 1);
+    EXPECT_TRUE(w->currentPlan().isEmpty());
+    EXPECT_EQ(w->MSFlexGrid1->Rows(), 1);
+    click(w->Command1);
+    clickItem(w->List2, b);
+    click(w->Command5);
+    EXPECT_EQ(script.last()->text, s("请选择预算计划！"));
+    EXPECT_TRUE(plan::storedComparison(d()).empty());
 }
 
 }  // namespace

@@ -360,9 +360,11 @@ TEST_F(RunningReportWindowTest, OpensOnTheCurrentMonthAndShowsAChosenMonth) {
     EXPECT_EQ(w->Picture3->y() + w->Picture3->height(), w->Picture1->height());
 
     // A short year disables the months silently; a year without a started
-    // plan says so; the lists keep what they show.
+    // plan says so; nothing of the year shown before stays in the lists.
     w->Text1->setText(u("202"));
     EXPECT_EQ(script.asked().size(), 1u);
+    w->Text1->setText(u("2023"));
+    ASSERT_EQ(g->Rows(), 4);
     w->Text1->setText(u("2024"));
     ASSERT_EQ(script.asked().size(), 2u);
     EXPECT_EQ(script.last()->text, u("2024 年度经费预算计划没有找到，请核对"));
@@ -370,8 +372,11 @@ TEST_F(RunningReportWindowTest, OpensOnTheCurrentMonthAndShowsAChosenMonth) {
         EXPECT_FALSE(b->isEnabled());
         EXPECT_FALSE(b->Value());
     }
-    EXPECT_EQ(g->Rows(), 4);
-    EXPECT_EQ(w->Label2[1]->text(), u("235,000.12"));
+    EXPECT_EQ(g->Rows(), 1);
+    EXPECT_EQ(w->MSFlexGrid2->Rows(), 1);
+    EXPECT_EQ(w->MSFlexGrid3->Rows(), 1);
+    EXPECT_EQ(totals(w, 1), QStringList({u("0.00"), u("0.00"), u("0.00"), u("0.00")}));
+    EXPECT_EQ(totals(w, 5), QStringList({u("0.00"), u("0.00"), u("0.00"), u("0.00")}));
 
     QTest::mouseClick(w->Command1, Qt::LeftButton);
     EXPECT_FALSE(isFormLoaded<frm经费运行情况>());

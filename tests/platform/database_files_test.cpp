@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPageLayout>
 #include <QPrintDialog>
 #include <QTemporaryDir>
@@ -240,6 +241,29 @@ TEST(DatabaseFolder, AFileOfTheOpenDatabaseChosenInADialogIsRefused) {
     test::answerFileDialogIn(w.folder(), QStringLiteral("w.db"));
     EXPECT_EQ(dlg::GetOpenFileName(QStringLiteral("添加文件")).toStdString(), "");
     EXPECT_EQ(script.lastText().toStdString(), db::databaseFileRefusal(w.file())->toStdString());
+
+    // Chosen in the real save dialog, it is refused before the dialog asks
+    // whether to replace it: no box of the dialog's own comes.
+    {
+        dlg::DialogScript saving;
+        saving.showDialog();
+        QStringList dialogsOwnBoxes;
+        QTimer boxes;
+        QObject::connect(&boxes, &QTimer::timeout, [&dialogsOwnBoxes] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                dialogsOwnBoxes << box->text();
+                box->reject();
+            }
+        });
+        boxes.start(20);
+        test::answerFileDialogIn(w.folder(), QStringLiteral("w.db"));
+        EXPECT_EQ(dlg::GetSaveFileName(QStringLiteral("输出PDF")).toStdString(), "");
+        EXPECT_EQ(dialogsOwnBoxes.join(u'|').toStdString(), "");
+        EXPECT_EQ(saving.lastText().toStdString(), db::databaseFileRefusal(w.file())->toStdString());
+        EXPECT_EQ(std::count_if(saving.asked().begin(), saving.asked().end(),
+                                [](const dlg::Asked &a) { return a.kind == QStringLiteral("MsgBox"); }),
+                  1);
+    }
 
     EXPECT_EQ(w.seenElsewhere(QStringLiteral("before")), 1);
     EXPECT_EQ(test::unlinkedLogHeld(w.file()).toStdString(), "");

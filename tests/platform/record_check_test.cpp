@@ -251,6 +251,17 @@ TEST(DoorChecks, ANewCodeIsValidTextAndItsMessageShowsItAsTyped) {
         // leading the code combines with nothing.
         {QChar(0x0301) + s("A"), s("类别编号“") + QChar(0x0301) + s("A”不能以组合符号开头（第 1 个字符 U+0301）")},
         {s("e") + QChar(0x0301) + s("1"), std::nullopt},
+        // Codes that look like others: a blank Braille pattern and the Khitan
+        // filler show as a blank or as nothing, an unassigned code point as
+        // whatever a font makes of it, and marks piled on one letter spill
+        // over its neighbours; two marks, as Vietnamese puts on a letter, stand.
+        {s("HT") + QChar(0x2800) + s("1"), s("类别编号“HT") + QChar(0x2800) + s("1”中有看不见或不能使用的字符（第 3 个字符 U+2800）")},
+        {s("HT1") + QString::fromUcs4(U"𖿤"),
+         s("类别编号“HT1") + QString::fromUcs4(U"𖿤") + s("”中有看不见或不能使用的字符（第 4 个字符 U+16FE4）")},
+        {s("A") + QChar(0x0378), s("类别编号“A") + QChar(0x0378) + s("”中有看不见或不能使用的字符（第 2 个字符 U+0378）")},
+        {s("e") + QChar(0x0323) + QChar(0x0302) + QChar(0x0301),
+         s("类别编号“e") + QChar(0x0323) + QChar(0x0302) + QChar(0x0301) + s("”中一个字符上叠加的组合符号太多（第 4 个字符 U+0301）")},
+        {s("e") + QChar(0x0323) + QChar(0x0302) + s("1"), std::nullopt},
     };
     for (const Case &c : cases) {
         const door::Checked checked = door::newCode(c.given, s("类别编号"));

@@ -12,6 +12,7 @@
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 #include <zip.h>
+#include <cerrno>
 
 using print::GridContent;
 using workbook::ExportRequest;
@@ -404,4 +405,23 @@ TEST(WorkbookWriter, RefusedExportsSaveNothing) {
     const QString path = dir.filePath(QStringLiteral("wide.xlsx"));
     ASSERT_TRUE(workbook::writeGrid(requestFor(widest, path, QStringLiteral("W"))).ok());
     EXPECT_EQ(test::readXlsx(path).sheet(QStringLiteral("W")).text("EZ4"), QStringLiteral("末列"));
+}
+
+// Every failure of a package is said in Chinese: by libzip's code where it
+// names one, else by the system's error, and a code without words of its
+// own still in Chinese words (no bare "zip错误28").
+TEST(WorkbookWriter, APackagesFailureIsSaidInChinese) {
+    const struct {
+        int zip, system;
+        const char *told;
+    } cases[] = {
+        {ZIP_ER_OPNOTSUPP, 0, "文件所在的位置不能写入"},
+        {ZIP_ER_WRITE, ENOSPC, "磁盘空间不足"},
+        {ZIP_ER_TMPOPEN, EROFS, "磁盘只能读取"},
+        {ZIP_ER_OPEN, ENOENT, "文件或文件夹不存在"},
+        {ZIP_ER_NOZIP, 0, "不是zip格式的文件"},
+        {ZIP_ER_CANCELLED, 0, "无法处理该文件（压缩包错误32）"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(workbook::zipErrorText(c.zip, c.system).toStdString(), c.told) << c.zip;
 }

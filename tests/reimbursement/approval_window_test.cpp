@@ -10,9 +10,11 @@
 #include "reimbursement/ApprovalRecords.h"
 #include "reimbursement/ApprovalWindow.h"
 #include "reimbursement/SignIn.h"
+#include "support/AfterCommit.h"
 #include "support/OrgBuilder.h"
 
 #include <QTimer>
+#include <functional>
 
 using namespace approval_test;
 using drive::click;
@@ -534,6 +536,52 @@ TEST_F(ApprovalWindow, AnOpinionSavedAtAnotherWorkstationIsNotWrittenOver) {
     click(w->Command3);
     EXPECT_EQ(script.texts(), (QStringList{s("审批意见已保存！"), s("确定通过审批吗？")}));
     EXPECT_EQ(steps(form), (QStringList{s("1 1 王二 再同意"), s("2 pending  ")}));
+}
+
+// An opinion saved elsewhere right after this window's own save is not
+// taken for the window's: saving again with nothing typed meets it.
+TEST_F(ApprovalWindow, AnOpinionLandingJustAfterOwnSaveIsNotWrittenOver) {
+    const qint64 form = submitted({{1, "P2"}, {2, "P3"}});
+    const db::Db other = database()->openSecond(s("opinion-after-commit"));
+    dlg::DialogScript script;
+    W *w = openWindow("1002", "王二");
+    open(w, int(w->inTray().size()));
+    typeOpinion(w, s("我的意见"));
+    {
+        test::AfterNextCommit elsewhere(
+            [&] { other.exec(s("UPDATE 报销单审批 SET 审批意见 = '他人意见' WHERE 报销单ID = ?"), {form}); });
+        click(w->Command2);
+        ASSERT_EQ(elsewhere.ran(), 1);
+    }
+    EXPECT_EQ(script.lastText(), s("审批意见已保存！"));
+    click(w->Command2);
+    EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+    EXPECT_EQ(steps(form), QStringList{s("1 pending  他人意见")});
+}
+
+// The balances belong to the form they were asked for: another form opened,
+// the voucher closed or the in-tray clicked leaves none of them on screen.
+TEST_F(ApprovalWindow, TheBalancePanelClosesWithItsForm) {
+    submitted({{0, "P1"}});
+    submitted({{0, "P1"}}, {{"S2", "20.00"}}, QDate(kYear, 1, 11));
+    const struct {
+        const char *what;
+        std::function<void(W *)> leave;
+    } leaves[] = {
+        {"another form opened", [](W *w) { open(w, 2); }},
+        {"the voucher closed", [](W *w) { click(w->Command5); }},
+        {"the in-tray clicked", [](W *w) { clickCell(w->MSFlexGrid2, 2, W::colSummary); }},
+    };
+    for (const auto &l : leaves) {
+        SCOPED_TRACE(l.what);
+        dlg::DialogScript script;
+        W *w = openWindow("1001", "张一");
+        open(w, 1);
+        click(w->Command8);
+        ASSERT_TRUE(w->Picture3->isVisible());
+        l.leave(w);
+        EXPECT_FALSE(w->Picture3->isVisible());
+    }
 }
 
 TEST_F(ApprovalWindow, APostGivenToSomeoneElseAfterTheInTrayWasReadDecidesNothing) {

@@ -9,6 +9,7 @@
 #include "reimbursement/AttachmentsWindow.h"
 #include "reimbursement/PurchaseDetailsWindow.h"
 #include "RouteFixture.h"
+#include "support/AfterCommit.h"
 
 using namespace drive;
 
@@ -166,6 +167,64 @@ TEST_F(AttachmentsWindow, AFormSubmittedMeanwhileTakesNoReceipt) {
     click(f->Command3);
     EXPECT_TRUE(script.lastText().contains(s("BX2026-"))) << script.lastText().toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM 报销附件"), 0);
+}
+
+// After "changed meanwhile" the window stays on the receipt it showed, by its
+// key, with what the user typed over values nobody changed and the other
+// workstation's change beside it; 保存 then stores both.
+TEST_F(AttachmentsWindow, ARefusedSaveStaysOnItsReceiptWithWhatWasTyped) {
+    for (const char *amount : {"10", "20", "30"})
+        addReceipt(line_, amount, "1");
+    const db::Db other = database()->openSecond(s("receipts-refused"));
+    dlg::DialogScript script;
+    frm报销单附件 *f = openWindow();
+    click(f->Command2);
+    ASSERT_EQ(f->Text1[7]->text(), s("20.00"));
+    type(f->Text1[2], s("打印纸"));
+    other.exec(s("UPDATE 报销附件 SET 出票单位 = '另一工作站' WHERE 金额 = 20"));
+    click(f->Command3);
+    EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+    EXPECT_EQ(f->position(), 2);
+    EXPECT_EQ(f->Text1[7]->text(), s("20.00"));
+    EXPECT_EQ(f->Text1[2]->text(), s("打印纸"));
+    EXPECT_EQ(f->Text1[0]->text(), s("另一工作站"));
+    script.clear();
+    click(f->Command3);
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    EXPECT_EQ(column("SELECT CAST(金额 AS INTEGER), COALESCE(出票单位, ''), COALESCE(品名, '') FROM 报销附件 ORDER BY ID"),
+              (QStringList{s("10  "), s("20 另一工作站 打印纸"), s("30  ")}));
+}
+
+// Another workstation's change landing right after the window's own save is
+// not taken for the window's: 保存 again with nothing typed meets it.
+TEST_F(AttachmentsWindow, AChangeLandingJustAfterOwnSaveIsNotWrittenOver) {
+    addReceipt(line_, "10", "1");
+    const db::Db other = database()->openSecond(s("receipts-after-commit"));
+    dlg::DialogScript script;
+    frm报销单附件 *f = openWindow();
+    type(f->Text1[2], s("打印纸"));
+    {
+        test::AfterNextCommit elsewhere([&] { other.exec(s("UPDATE 报销附件 SET 备注 = '另一工作站'")); });
+        click(f->Command3);
+        ASSERT_EQ(elsewhere.ran(), 1);
+    }
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    click(f->Command3);
+    EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+    EXPECT_EQ(column("SELECT 品名, 备注 FROM 报销附件"), QStringList{s("打印纸 另一工作站")});
+}
+
+// The purchase row belongs to a receipt of a purchase order: the empty slot
+// for a new receipt shows the contract row, whatever was shown before.
+TEST_F(AttachmentsWindow, TheNewReceiptSlotShowsTheContractRow) {
+    addReceipt(line_, "50", "1", "", "CG-1");
+    dlg::DialogScript script;
+    frm报销单附件 *f = openWindow();
+    EXPECT_TRUE(f->Picture1->isVisible());
+    click(f->Command2);
+    EXPECT_EQ(f->labCount->text(), s("您可以输入新的附件内容"));
+    EXPECT_FALSE(f->Picture1->isVisible());
+    EXPECT_TRUE(f->Text1[12]->text().isEmpty());
 }
 
 TEST_F(AttachmentsWindow, PurchaseDetailsCountEachPlanRowOnce) {

@@ -228,4 +228,68 @@ TEST_F(EntrySubmission, AFormSubmittedOrVoidedElsewhereMeanwhileIsToldAndShownAs
     }
 }
 
+// 提交 and 作废 act on the form as the window showed it: the same maker at a
+// second workstation turns its line of 99 into 999 (receipt and total with
+// it) after the list showed it; neither sends 999 for approval nor voids a
+// form the user never saw, and the window then shows what is stored.
+TEST_F(EntrySubmission, SubmitAndVoidRefuseAFormChangedSinceTheWindowShowedIt) {
+    templ(s("01"), "0", "0", {{s("D1"), s("P2")}});
+    const db::Db second = database()->openSecond(s("entry-list-acts"));
+    for (const bool voiding : {false, true}) {
+        for (const bool voucherOpen : {false, true}) {
+            SCOPED_TRACE(std::string(voiding ? "作废" : "提交") + (voucherOpen ? ", voucher open" : ", from the list"));
+            const qint64 id = makeForm(kSchoolFunds, s("01"), {"99"});
+            dlg::DialogScript script;
+            frm报销单处理 *f = openEntryWindow();
+            click(f->Command7);
+            choose(f, id);
+            if (voucherOpen)
+                click(f->Command1);
+            second.exec(s("UPDATE 报销单明细 SET 金额 = 999 WHERE 报销单ID = ?"), {id});
+            second.exec(s("UPDATE 报销附件 SET 金额 = 999 WHERE 报销单明细ID IN "
+                          "(SELECT ID FROM 报销单明细 WHERE 报销单ID = ?)"),
+                         {id});
+            second.exec(s("UPDATE 报销单表 SET 金额 = 999 WHERE 报销单ID = ?"), {id});
+            click(voiding ? f->Command5 : f->Command4);  // a void is answered Yes by default
+            EXPECT_EQ(script.lastText(), s("报销单“") + number(id) + s("”已被其他用户修改或删除，数据将重新读取。"));
+            EXPECT_TRUE(route(id).isEmpty());
+            EXPECT_FALSE(voided(id));
+            EXPECT_EQ(listState(f, id), s("未提交"));
+            EXPECT_EQ(f->MSFlexGrid1->TextMatrix(listRowOf(f, id), frm报销单处理::colAmount), s("999.00"));
+            if (voucherOpen)
+                EXPECT_EQ(f->Text17[2]->text(), s("999.00"));
+            // Shown as stored, the next press acts on it.
+            script.clear();
+            click(voiding ? f->Command5 : f->Command4);
+            EXPECT_EQ(voiding ? voided(id) : !route(id).isEmpty(), true) << script.lastText().toStdString();
+            drive::unloadAll();
+        }
+    }
+}
+
+// 出纳处理情况 tells the cashier's word on the form chosen: none on a form
+// under review shown after an approved one that was returned.
+TEST_F(EntrySubmission, TheCashiersWordIsThatOfTheFormShown) {
+    const qint64 returned = makeForm(kSchoolFunds, s("01"), {"10"});
+    db().exec(s("UPDATE 报销单表 SET 报批日期 = ?, 审批日期 = ?, 审批通过 = 1, 出纳退回 = 1, 出纳退回日期 = ?, "
+                "出纳 = '刘洋', 出纳退回原因 = '发票不全' WHERE 报销单ID = ?"),
+              {QDate(2026, 3, 6), QDateTime(QDate(2026, 3, 7), QTime(9, 0)), QDate(2026, 3, 8), returned});
+    const qint64 pending = makeForm(kSchoolFunds, s("01"), {"20"});
+    db().exec(s("UPDATE 报销单表 SET 报批日期 = ? WHERE 报销单ID = ?"), {QDate(2026, 3, 6), pending});
+    dlg::DialogScript script;
+    frm报销单处理 *f = openEntryWindow();
+    f->Option4[0]->setValue(false);
+    for (const qint64 id : {returned, pending}) {
+        f->Option4[id == returned ? 3 : 2]->setValue(true);
+        f->Text11[0]->setText(s("2026-01-01"));
+        f->Text11[1]->setText(s("2026-12-31"));
+        click(f->Command7);
+        choose(f, id);
+        click(f->Command1);  // 查看详细
+        click(f->Command4);  // 查看审批情况
+        EXPECT_EQ(f->Text13->toPlainText().contains(s("发票不全")), id == returned);
+    }
+}
+
 }  // namespace
+

@@ -15,7 +15,9 @@
 #include "reimbursement/FormNumber.h"
 #include "reimbursement/ReimbursementEntryWindow.h"
 #include "reimbursement/SignIn.h"
+#include "support/AfterCommit.h"
 #include "support/ChildProcesses.h"
+#include "support/GridMoves.h"
 #include "support/OrgBuilder.h"
 #include "support/QueryPlans.h"
 #include "support/TestDb.h"
@@ -25,6 +27,7 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QThread>
+#include <functional>
 
 using namespace reimbursement;
 using drive::s;
@@ -881,4 +884,127 @@ TEST_F(EntryWindow, ARefusedModifyKeepsWhatWasTyped) {
     EXPECT_EQ(header(id, "对方单位名称"), s("近邻公司"));
 }
 
+// Every form fills every payee box from its own record: a bank form's payee,
+// or a card typed and not saved, never goes into the next form when the
+// user switches its payment method; each form keeps its own columns.
+TEST_F(EntryWindow, APaymentSwitchedTakesTheFormsOwnPayeeNotThePreviousForms) {
+    const struct {
+        const char *what;
+        bool firstCash;  // the form shown first is the cash one
+        int switchTo;    // the Option6 pressed on the second form
+    } cases[] = {{"bank form, then cash form turned to bank", false, 1},
+                 {"cash form, then bank form turned to cash", true, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        clearTables({s("报销单表"), s("报销单明细")});
+        dlg::DialogScript script;
+        const qint64 bank = storedForm({"BX2026-000101"}, {{"5010201", "12"}});
+        const qint64 cash = storedForm({"BX2026-000102"}, {{"5010201", "13"}});
+        db().exec(s("UPDATE 报销单表 SET 付款方式 = '现金', 对方单位名称 = NULL, 对方银行 = NULL, 对方帐号 = NULL, "
+                    "发卡银行 = '农业银行', 银行卡号 = '9999' WHERE 报销单ID = ?"),
+                  {cash});
+        frm报销单处理 *f = openWindow();
+        showStored(f, c.firstCash ? cash : bank);
+        drive::type(f->Text16[c.firstCash ? 2 : 4], s("未保存的输入"));
+        const qint64 second = c.firstCash ? bank : cash;
+        showStored(f, second);
+        for (int i = 2; i <= 6; ++i) {
+            const bool ownBox = c.firstCash ? i >= 4 : i <= 3;
+            const QString own = c.firstCash ? QStringList{QString(), QString(), s("远方公司"), s("建设银行"), s("4400")}[i - 2]
+                                            : QStringList{s("农业银行"), s("9999"), QString(), QString(), QString()}[i - 2];
+            EXPECT_EQ(f->Text16[i]->text(), own) << i << (ownBox ? " (its method's box)" : "");
+        }
+        drive::click(f->Option6[c.switchTo]);
+        script.answer(dlg::vbYes);  // the payee or card is incomplete: go on
+        drive::click(f->Command3);
+        EXPECT_EQ(header(second, "付款方式"), c.switchTo == 0 ? s("现金") : kOnlineBank);
+        EXPECT_EQ(header(second, "对方单位名称"), c.firstCash ? s("远方公司") : QString());
+        EXPECT_EQ(header(second, "发卡银行"), c.firstCash ? QString() : s("农业银行"));
+        EXPECT_EQ(header(c.firstCash ? cash : bank, c.firstCash ? "发卡银行" : "对方单位名称"),
+                  c.firstCash ? s("农业银行") : s("远方公司"));
+        drive::unloadAll();
+    }
+}
+
+// A form whose fund is not offered to the user any more shows no subject to
+// pick: neither the list nor the picker button of the form shown before.
+TEST_F(EntryWindow, AFundNoLongerOfferedLeavesNoSubjectsOfThePreviousForm) {
+    dlg::DialogScript script;
+    const qint64 school = storedForm({"BX2026-000111"}, {{"5010201", "12"}});
+    const qint64 other = storedForm({"BX2026-000112", "专项经费", "ZX-9"}, {{"5010202", "5"}});
+    frm报销单处理 *f = openWindow();
+    showStored(f, school);
+    EXPECT_EQ(drive::items(f->List2).size(), 7);
+    EXPECT_FALSE(f->Command28[0]->isHidden());
+    showStored(f, other);
+    EXPECT_TRUE(drive::items(f->List2).isEmpty());
+    EXPECT_TRUE(f->Command28[0]->isHidden());
+    EXPECT_EQ(f->Text1->text(), s("ZX-9"));
+}
+
+// Another workstation's change landing right after the window's own save is
+// not taken for the window's: 确定 again with nothing typed meets it, for a
+// new form as for a stored one, and the other's change stays.
+TEST_F(EntryWindow, AChangeLandingJustAfterOwnSaveIsNotWrittenOver) {
+    const db::Db second = database()->openSecond(s("entry-after-commit"));
+    for (const bool isNew : {true, false}) {
+        SCOPED_TRACE(isNew ? "new form" : "stored form");
+        clearTables({s("报销单表"), s("报销单明细")});
+        dlg::DialogScript script;
+        frm报销单处理 *f = openWindow();
+        if (isNew) {
+            newForm(f, 0);
+            typeLine(f, 1, s("文具"), "5010201", s("10"));
+            drive::type(f->Text16[2], s("工商银行"));
+            drive::type(f->Text16[3], s("6222001"));
+        } else {
+            showStored(f, storedForm({"BX2026-000121"}, {{"5010201", "12"}}));
+            drive::type(f->Text17[2], s("30"));
+        }
+        {
+            test::AfterNextCommit elsewhere(
+                [&] { second.exec(s("UPDATE 报销单表 SET 对方单位名称 = '另一工作站', 金额 = 777 WHERE 报销人 = '2001'")); });
+            drive::click(f->Command3);
+            ASSERT_EQ(elsewhere.ran(), 1);
+        }
+        EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+        drive::click(f->Command3);
+        EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+        EXPECT_EQ(drive::column("SELECT 对方单位名称 FROM 报销单表"), QStringList{s("另一工作站")});
+        EXPECT_EQ(drive::column("SELECT CAST(金额 AS INTEGER) FROM 报销单表"), QStringList{s("777")});
+        drive::unloadAll();
+    }
+}
+
+// The voucher writes the form it shows: the list's current row moved by a
+// press released outside the list or by an arrow key while it holds typing
+// leaves that typing on its own form, never on the row now current.
+TEST_F(EntryWindow, TheVoucherWritesItsOwnFormWhateverTheListsRowBecame) {
+    const struct {
+        const char *how;
+        std::function<void(FlexGrid *)> move;
+    } moves[] = {
+        {"press released outside", [](FlexGrid *g) { test::pressCellReleaseOutside(g, 2, frm报销单处理::colSummary); }},
+        {"arrow", [](FlexGrid *g) { test::arrowInGrid(g, Qt::Key_Down); }},
+    };
+    for (const auto &m : moves) {
+        SCOPED_TRACE(m.how);
+        clearTables({s("报销单表"), s("报销单明细")});
+        dlg::DialogScript script;
+        const qint64 first = storedForm({"BX2026-000131"}, {{"5010201", "12"}});
+        const qint64 second = storedForm({"BX2026-000132"}, {{"5010201", "13"}});
+        frm报销单处理 *f = openWindow();
+        showStored(f, first);
+        drive::type(f->Text17[2], s("30"));
+        m.move(f->MSFlexGrid1);
+        ASSERT_EQ(f->chosenFormId(), second);
+        drive::click(f->Command3);
+        EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+        EXPECT_EQ(headerAmount(first), s("30.00"));
+        EXPECT_EQ(headerAmount(second), s("13.00"));
+        drive::unloadAll();
+    }
+}
+
 }  // namespace
+

@@ -6,6 +6,7 @@
 #include "platform/settings/AppSettings.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "reimbursement/BankListFiles.h"
+#include "support/SmallDisk.h"
 #include "reimbursement/PaymentFixture.h"
 #include "reimbursement/PaymentSheetsWindow.h"
 #include "reimbursement/PaymentWindow.h"
@@ -17,6 +18,8 @@
 
 #include <QDir>
 #include <QFile>
+#include "support/GridMoves.h"
+
 #include <QFontMetrics>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -25,6 +28,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <map>
 
 using namespace reimbursement;
@@ -304,6 +308,51 @@ TEST_F(PaymentWindow, ConfirmingPaysTheTickedFormsAndWritesTheBankFile) {
     EXPECT_EQ(script.lastText(), s("文件已输出，但无法打开：") + QDir::toNativeSeparators(path));
 }
 
+// A bank list the disk cannot take is said in Chinese with its path, and
+// nothing is offered to open: no file is left behind, and an earlier list
+// of that name stays as it was.
+TEST_F(PaymentWindow, ABankListOnAFullDiskIsSaidAndNotOfferedToOpen) {
+    FormSpec a;
+    a.number = s("BX-F1");
+    addForm(a);
+    test::SmallDisk disk, empty;
+    TESSALY_NEED_SMALL_DISK(disk);
+    QSettings store(settings::kApplication, settings::kApplication);
+    store.setValue(settings::kBankListFolderKey, disk.path());
+    W *w = openWindow();
+    listAll(w);
+    dlg::DialogScript script;
+    drive::clickCell(w->MSFlexGrid1, 1, W::colSelect);
+    drive::click(w->Command2);
+    const QString sheet = w->lastSheet(W::CashTab);
+    const QString name = bankListFileName(s("现金"), QDate::currentDate(), sheet);
+    drive::click(w->Command1);  // with room: the earlier list
+    QFile earlier(disk.filePath(name));
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    const QByteArray before = earlier.readAll();
+    earlier.close();
+    ASSERT_FALSE(before.isEmpty());
+    disk.fill();
+    empty.fill();
+    for (const QString &folder : {disk.path(), empty.path()}) {
+        SCOPED_TRACE(folder.toStdString());
+        store.setValue(settings::kBankListFolderKey, folder);
+        store.sync();
+        const QString path = QDir(folder).filePath(name);
+        script.clear();
+        script.answer(dlg::vbYes);  // replace the earlier one
+        drive::click(w->Command1);
+        ASSERT_FALSE(script.asked().empty());
+        EXPECT_EQ(script.lastText(), s("无法写入文件“%1”：磁盘空间不足").arg(path));
+        for (const dlg::Asked &asked : script.asked())
+            EXPECT_NE(asked.kind, s("OpenWith"));
+    }
+    EXPECT_EQ(disk.files(), QStringList{name});
+    EXPECT_EQ(empty.files(), QStringList());
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), before);
+}
+
 TEST_F(PaymentWindow, ReturnActsOnTheChosenFormAndRenumbersTheRows) {
     for (const char *n : {"BX-R1", "BX-R2", "BX-R3"}) {
         FormSpec f;
@@ -384,6 +433,54 @@ TEST_F(PaymentWindow, ReturnAfterARefreshActsOnThePanelsOwnForm) {
     EXPECT_EQ(formColumn(lateId, "出纳退回"), s("1"));
     EXPECT_EQ(formColumn(earlyId, "出纳退回"), s("0"));
     EXPECT_EQ(column(w->MSFlexGrid1, W::colNumber), QStringList{s("BX-E1")});
+}
+
+// A reason typed for one form is never sent with another: a move of the
+// current row (a click, a press released outside the grid, an arrow key)
+// asks first; kept, the panel stays on its form and returns that one; let
+// go, the panel names the new row with an empty reason.
+TEST_F(PaymentWindow, AReturnReasonStaysWithTheFormItWasTypedFor) {
+    const struct {
+        const char *how;
+        std::function<void(FlexGrid *)> move;
+    } moves[] = {
+        {"click", [](FlexGrid *g) { test::clickGridCell(g, 3, W::colSummary); }},
+        {"press released outside", [](FlexGrid *g) { test::pressCellReleaseOutside(g, 3, W::colSummary); }},
+        {"arrow", [](FlexGrid *g) { test::arrowInGrid(g, Qt::Key_Down); }},
+    };
+    for (const auto &m : moves) {
+        db().exec(s("DELETE FROM 报销单表"));
+        std::vector<qint64> ids;
+        for (const char *n : {"BX-M1", "BX-M2", "BX-M3"}) {
+            FormSpec f;
+            f.number = s(n);
+            ids.push_back(addForm(f));
+        }
+        W *w = openWindow();
+        listAll(w);
+        dlg::DialogScript script;
+        drive::clickCell(w->MSFlexGrid1, 2, W::colSummary);
+        drive::click(w->Command14);
+        w->Text4->setPlainText(s("发票抬头不符"));
+        script.answer(dlg::vbNo);
+        m.move(w->MSFlexGrid1);
+        EXPECT_EQ(script.asked().size(), 1u) << m.how;
+        EXPECT_EQ(w->MSFlexGrid1->Row(), 3) << m.how;
+        EXPECT_EQ(w->Label4->text(), s("退回报销单：BX-M2")) << m.how;
+        drive::click(w->Command18);
+        EXPECT_EQ(formColumn(ids[1], "出纳退回原因"), s("发票抬头不符")) << m.how;
+        EXPECT_EQ(formColumn(ids[2], "出纳退回"), s("0")) << m.how;
+
+        // Let go: the panel names the row now current, with no reason.
+        drive::clickCell(w->MSFlexGrid1, 1, W::colSummary);
+        drive::click(w->Command14);
+        w->Text4->setPlainText(s("重复"));
+        script.answer(dlg::vbYes);
+        test::clickGridCell(w->MSFlexGrid1, 2, W::colSummary);
+        EXPECT_EQ(w->Label4->text(), s("退回报销单：BX-M3")) << m.how;
+        EXPECT_TRUE(w->Text4->toPlainText().isEmpty()) << m.how;
+        drive::unloadAll();
+    }
 }
 
 TEST_F(PaymentWindow, OnlineBankVouchersAreNumberedThenShownPagedAndPrinted) {
@@ -651,21 +748,48 @@ TEST_F(PaymentWindow, AVoucherPdfIsItsOwnersAloneAndItsDialogOpensInTheDocuments
     v->Unload();
 }
 
-// A voucher is stamped printed only when its document was written: a file
-// that cannot be created is said so, and the form stays unprinted.
+// A voucher is stamped printed only when its whole document was written: a
+// file that cannot be made (no such folder, a disk that only reads, a full
+// disk) is said so in Chinese with its path, no file is left behind, an
+// earlier file of that name stays as it was, and the form stays unprinted.
 TEST_F(PaymentWindow, AVoucherThatCouldNotBeWrittenIsNotStampedPrinted) {
     const auto [id, v] = voucherWindowOnAForm();
     ASSERT_NE(v, nullptr);
     const auto stamped = [id = id] {
         return !db().scalar(s("SELECT 凭证打印日期 FROM 报销单表 WHERE 报销单ID = ?"), {id}).isNull();
     };
+    const struct {
+        const char *what, *why;
+        std::function<void(test::SmallDisk &)> make;
+    } cases[] = {
+        {"no such folder", "文件或文件夹不存在", [](test::SmallDisk &) {}},
+        {"a disk that only reads", "磁盘只能读取", [](test::SmallDisk &d) { d.makeReadOnly(); }},
+        {"a full disk", "磁盘空间不足", [](test::SmallDisk &d) { d.fill(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        test::SmallDisk disk;
+        TESSALY_NEED_SMALL_DISK(disk);
+        const QString earlier = disk.filePath(s("voucher.pdf"));
+        {
+            QFile f(earlier);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("an earlier voucher");
+        }
+        c.make(disk);
+        const QString path = QByteArrayView(c.what) == "no such folder" ? disk.filePath(s("no such folder/voucher.pdf")) : earlier;
+        dlg::DialogScript script;
+        script.answerText(path);
+        drive::click(v->Command5);
+        EXPECT_EQ(script.lastText(), s("无法写入文件“%1”：%2").arg(path, s(c.why)));
+        EXPECT_EQ(disk.files(), QStringList{s("voucher.pdf")});
+        QFile kept(earlier);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("an earlier voucher"));
+        EXPECT_FALSE(stamped());
+    }
     QTemporaryDir out;
     dlg::DialogScript script;
-    script.answerText(out.filePath(s("no such folder/voucher.pdf")));
-    drive::click(v->Command5);
-    EXPECT_EQ(script.lastText(), s("打印机无法开始打印"));
-    EXPECT_FALSE(stamped());
-    script.clear();
     script.answerText(out.filePath(s("voucher.pdf")));
     drive::click(v->Command5);
     EXPECT_TRUE(QFileInfo::exists(out.filePath(s("voucher.pdf"))));
@@ -700,6 +824,11 @@ TEST_F(PaymentWindow, TheBrowserShowsASheetWithItsLinesAndExportsIt) {
     b->Text1->setText(s("x' OR '1'='1"));
     drive::click(b->Command2);
     EXPECT_EQ(b->List1->ListCount(), 0);
+    // The list read again (▼) shows no sheet: nothing of the one shown before
+    // stays in the header.
+    for (QLabel *l : b->Label2)
+        EXPECT_TRUE(l->text().isEmpty()) << l->text().toStdString();
+    EXPECT_EQ(b->shown(), nullptr);
 }
 
 }  // namespace

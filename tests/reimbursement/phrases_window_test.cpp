@@ -7,6 +7,7 @@
 #include "platform/ui/dialogs/Dialogs.h"
 #include "reimbursement/PhrasesWindow.h"
 #include "reimbursement/SignIn.h"
+#include "support/AfterCommit.h"
 #include "support/AnotherUser.h"
 #include "support/FailingWrite.h"
 #include "support/FullDisk.h"
@@ -272,3 +273,48 @@ TEST_F(PhrasesWindow, AfterItsOwnChangeEveryPhraseIsShownAsStored) {
 }
 
 }  // namespace
+
+// Another workstation's change that lands right after the window's own save
+// is not taken for the window's: 确定 again with nothing typed meets it and
+// keeps it.
+TEST_F(PhrasesWindow, AChangeLandingJustAfterOwnSaveIsNotWrittenOver) {
+    const db::Db other = database()->openSecond(s("phrases-after-commit"));
+    dlg::DialogScript script;
+    W *w = openWindow();
+    clickCell(w->MSFlexGrid1, 1, W::colPhrase);
+    append(w, s("，请报销"));
+    {
+        test::AfterNextCommit elsewhere(
+            [&] { other.exec(s("UPDATE 个性化设置 SET 关联信息 = '另一工作站的用语' WHERE 关联信息 = '同意，请报销'")); });
+        click(w->Command2);
+        ASSERT_EQ(elsewhere.ran(), 1);
+    }
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    click(w->Command2);
+    EXPECT_EQ(stored(), (QStringList{s("另一工作站的用语"), s("请补齐发票")}));
+    EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+    EXPECT_EQ(w->Text1->toPlainText(), s("另一工作站的用语"));
+}
+
+// 新增 and then 取消 goes back to what the box held: nothing, right after
+// opening, so what is typed next is a new phrase, never a change of the
+// list's current (last) one.
+TEST_F(PhrasesWindow, AddThenCancelLeavesNoPhraseChosen) {
+    dlg::DialogScript script;
+    W *w = openWindow();
+    click(w->Command1);
+    click(w->Command1);
+    EXPECT_FALSE(w->isAdding());
+    EXPECT_TRUE(w->Text1->toPlainText().isEmpty());
+    type(w, s("新的一句"));
+    click(w->Command2);
+    EXPECT_EQ(stored(), (QStringList{s("同意"), s("请补齐发票"), s("新的一句")}));
+
+    // With a row chosen, 取消 shows that row's phrase again.
+    clickCell(w->MSFlexGrid1, 1, W::colPhrase);
+    click(w->Command1);
+    type(w, s("草稿"));
+    click(w->Command1);
+    EXPECT_EQ(w->Text1->toPlainText(), s("同意"));
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+}

@@ -7,6 +7,7 @@
 #include "platform/ui/dialogs/Dialogs.h"
 #include "reimbursement/RouteSettingsWindow.h"
 #include "RouteFixture.h"
+#include "support/AfterCommit.h"
 
 using namespace drive;
 
@@ -250,21 +251,27 @@ TEST_F(RouteSettingsWindow, ABoundOfMoreThanTwoDecimalsIsRefused) {
 // rename of the template is refused at 保存, or shown before it, and stays.
 TEST_F(RouteSettingsWindow, ThePanelSavesTheTemplateItWasFilledFrom) {
     using F = frm报销审批路径设置;
+    // A refusal of the steps' save shows the template as stored and keeps
+    // the bounds the user typed over values nobody changed: 保存 then stores
+    // them, under the other's name.
     const struct {
         const char *what;
         std::function<void(F *, const db::Db &)> act;
+        const char *storedUpper;
     } moves[] = {
         {"the list's ↓",
          [](F *f, const db::Db &) {
              f->MSFlexGrid1->setFocus();
              QTest::keyClick(f->MSFlexGrid1, Qt::Key_Down);
-         }},
-        {"its own steps save", [](F *f, const db::Db &) { click(f->comSSave); }},
+         },
+         "1000"},
+        {"its own steps save", [](F *f, const db::Db &) { click(f->comSSave); }, "1000"},
         {"its steps save, refused",
          [](F *f, const db::Db &other) {
              other.exec(s("UPDATE 经费报销审批路径详细 SET 岗位 = 'P2' WHERE 路径编号 = 'T1'"));
              click(f->comSSave);
-         }},
+         },
+         "3000"},
     };
     const db::Db other = database()->openSecond(s("route-panel-other"));
     for (const auto &m : moves) {
@@ -282,10 +289,114 @@ TEST_F(RouteSettingsWindow, ThePanelSavesTheTemplateItWasFilledFrom) {
         m.act(f, other);
         click(f->comSave);
         EXPECT_EQ(column("SELECT 路径编号, 路径名称, CAST(金额上限 AS INTEGER) FROM 经费报销路径设置 ORDER BY 路径编号"),
-                  (QStringList{s("T1 另一工作站的路径 1000"), s("T2 路径T2 1500")}));
+                  (QStringList{s("T1 另一工作站的路径 ") + s(m.storedUpper), s("T2 路径T2 1500")}));
         EXPECT_TRUE(script.texts().join(QLatin1Char('|')).contains(s("已被其他用户修改或删除")));
         unloadAll();
     }
 }
 
+// After "changed meanwhile" the panel stays on its template, by its key:
+// the boxes the user typed in keep his text, the others show what is stored,
+// and the message names the template as shown, not the typed name.
+TEST_F(RouteSettingsWindow, ARefusedSaveKeepsTheTemplateAndWhatWasTyped) {
+    routefx::RouteTest::templ(s("01"), "0", "1000", {});
+    routefx::RouteTest::templ(s("01"), "1000.01", "1500", {});
+    const db::Db other = database()->openSecond(s("route-refused"));
+    dlg::DialogScript script;
+    frm报销审批路径设置 *f = openWindow();
+    clickCell(f->MSFlexGrid1, 2, frm报销审批路径设置::colName);
+    type(f->Text1[1], s("新名"));
+    other.exec(s("UPDATE 经费报销路径设置 SET 备注 = '另一工作站的备注' WHERE 路径编号 = 'T2'"));
+    click(f->comSave);
+    EXPECT_EQ(script.lastText(), s("审批路径“路径T2”已被其他用户修改或删除，数据将重新读取。"));
+    EXPECT_EQ(f->MSFlexGrid1->Row(), 2);
+    EXPECT_EQ(f->Text1[0]->text(), s("T2"));
+    EXPECT_EQ(f->Text1[1]->text(), s("新名"));
+    EXPECT_EQ(f->Text1Remark->toPlainText(), s("另一工作站的备注"));
+    script.clear();
+    click(f->comSave);
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    EXPECT_EQ(column("SELECT 路径编号, 路径名称, 备注 FROM 经费报销路径设置 ORDER BY 路径编号"),
+              (QStringList{s("T1 路径T1 "), s("T2 新名 另一工作站的备注")}));
+}
+
+// 终止 and 删除 act on the template as the list showed it: renamed and
+// re-bounded meanwhile, it is neither ended nor deleted.
+TEST_F(RouteSettingsWindow, EndAndDeleteRefuseATemplateChangedMeanwhile) {
+    const db::Db other = database()->openSecond(s("route-list-acts"));
+    for (const bool deleting : {false, true}) {
+        SCOPED_TRACE(deleting ? "删除" : "终止");
+        clearTables({s("经费报销路径设置"), s("经费报销审批路径详细")});
+        templateSerial_ = 0;
+        routefx::RouteTest::templ(s("01"), "0", "1000", {});
+        dlg::DialogScript script;
+        frm报销审批路径设置 *f = openWindow();
+        other.exec(s("UPDATE 经费报销路径设置 SET 路径名称 = '改名', 金额上限 = 99999 WHERE 路径编号 = 'T1'"));
+        script.answer(dlg::vbYes);
+        click(deleting ? f->comDel : f->Command2);
+        EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+        EXPECT_EQ(column("SELECT 路径名称, CAST(金额上限 AS INTEGER) FROM 经费报销路径设置 WHERE 终止日期 IS NULL"),
+                  QStringList{s("改名 99999")});
+        EXPECT_EQ(f->Text1[1]->text(), s("改名"));
+        unloadAll();
+    }
+}
+
+// A template whose category is not in the list read at load (ended since)
+// shows its own category, never the one of the template shown before, and
+// a save with nothing typed keeps it.
+TEST_F(RouteSettingsWindow, ATemplateShowsItsOwnCategoryEvenOneNotListed) {
+    category(s("02"), s("科研"));
+    db().exec(s("UPDATE 经费类别设置 SET 终止日期 = ? WHERE 经费类别编号 = '02'"), {QDate(2020, 1, 1)});
+    routefx::RouteTest::templ(s("01"), "0", "1000", {});
+    routefx::RouteTest::templ(s("02"), "0", "1000", {});
+    dlg::DialogScript script;
+    frm报销审批路径设置 *f = openWindow();
+    EXPECT_EQ(f->Combo1->Text(), s("01 教学"));
+    clickCell(f->MSFlexGrid1, 2, frm报销审批路径设置::colName);
+    EXPECT_EQ(f->Text1[0]->text(), s("T2"));
+    EXPECT_EQ(f->Combo1->Text(), s("02 科研"));
+    click(f->comSave);
+    EXPECT_EQ(column("SELECT 路径编号, 经费类别编号 FROM 经费报销路径设置 ORDER BY 路径编号"),
+              (QStringList{s("T1 01"), s("T2 02")}));
+}
+
+// Another workstation's change landing right after the window's own save of
+// the template or of its steps is not taken for the window's: the same
+// button again with nothing typed meets it, and the change stays.
+TEST_F(RouteSettingsWindow, AChangeLandingJustAfterOwnSaveIsNotWrittenOver) {
+    using F = frm报销审批路径设置;
+    const struct {
+        const char *what;
+        QPushButton *F::*button;
+        const char *elsewhere;
+        const char *stored;
+    } saves[] = {
+        {"the template", &F::comSave, "UPDATE 经费报销路径设置 SET 备注 = '另一工作站的备注'",
+         "SELECT 备注 FROM 经费报销路径设置"},
+        {"its steps", &F::comSSave, "UPDATE 经费报销审批路径详细 SET 岗位 = 'P2'", "SELECT 岗位 FROM 经费报销审批路径详细"},
+    };
+    const db::Db other = database()->openSecond(s("route-after-commit"));
+    for (const auto &c : saves) {
+        SCOPED_TRACE(c.what);
+        clearTables({s("经费报销路径设置"), s("经费报销审批路径详细")});
+        templateSerial_ = 0;
+        routefx::RouteTest::templ(s("01"), "0", "1000", {{s("D1"), s("P1")}});
+        dlg::DialogScript script;
+        F *f = openWindow();
+        {
+            test::AfterNextCommit elsewhere([&] { other.exec(s(c.elsewhere)); });
+            click(f->*c.button);
+            ASSERT_EQ(elsewhere.ran(), 1);
+        }
+        EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+        const QStringList afterOthers = column(c.stored);
+        click(f->*c.button);
+        EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+        EXPECT_EQ(column(c.stored), afterOthers);
+        unloadAll();
+    }
+}
+
 }  // namespace
+

@@ -37,7 +37,7 @@ struct TypeCase {
 
 ct::TypeEdit freshType(World &w, const QString &category = u("付款合同")) {
     const QString code = w.unique(QStringLiteral("WT"));
-    return {code, u("试写类型") + code, category, {}, u("W"), false};
+    return {code, u("试写类型") + code, category, {}, code, false};
 }
 
 // The type as the window lists it.
@@ -56,7 +56,7 @@ void storedType(World &w, TypeCase &c, const QString &category = u("付款合同
         throw db::DbError(-1, r.reason);
     c.id = r.value.toLongLong();
     c.asRead = listedType(w, c.id);
-    c.edit = {c.asRead->code, c.asRead->name, c.asRead->category, {}, u("W"), false};
+    c.edit = {c.asRead->code, c.asRead->name, c.asRead->category, {}, c.asRead->prefix, false};
 }
 
 QString storedColumn(World &w, const char *column, qint64 id) {
@@ -88,6 +88,7 @@ void anotherTypesImage(World &w, TypeCase &c) {
     TypeCase other;
     storedType(w, other);
     c.asRead = other.asRead;
+    c.edit.prefix = other.asRead->prefix;  // a 字 is one type's own
 }
 
 // The superuser keeps the types too: the main menu gives him the window.
@@ -469,7 +470,7 @@ const bool kAttachments = [] {
     namespace cs = contractcases;
     const auto contractOf = [](AttachmentCase &c) { return c.contractId; };
     Add<AttachmentCase> up("contracts::attachments::upload", "contracts", "合同附件");
-    cs::refusedInStates<AttachmentCase>(up, cs::A::EditRegister, contractOf);
+    cs::refusedInStates<AttachmentCase>(up, cs::A::Attach, contractOf);
     up.arrange([](World &w, AttachmentCase &c) {
             c.number = newContract(w);
             c.contractId = contractId(w, c.number);
@@ -502,7 +503,7 @@ const bool kAttachments = [] {
             u("the stored name becomes a file name only on this system's own file system, which holds any character"));
 
     Add<AttachmentCase> rm("contracts::attachments::remove", "contracts", "合同附件");
-    cs::refusedInStates<AttachmentCase>(rm, cs::A::EditRegister, contractOf);
+    cs::refusedInStates<AttachmentCase>(rm, cs::A::Attach, contractOf);
     rm.arrange(withAttachment)
         .act([](World &w, AttachmentCase &c) { return Outcome::of(ca::remove(w.db, c.who.acting(), *c.stored->image)); })
         .checkDone([](World &w, AttachmentCase &c) { EXPECT_TRUE(ca::list(w.db, c.number).empty()); })

@@ -729,14 +729,14 @@ const bool kTerminate = [] {
 }();
 
 // The register list's handle of a contract, as its list reads it.
-db::ListHandle<reg::RegisteredContract> listed(World &w, const reg::Contract &c) {
+reg::ListRow listed(World &w, const reg::Contract &c) {
     reg::ListQuery q;
     q.filter = reg::ListFilter::All;
     q.department = c.department;
     q.today = w.today;
     for (const reg::ListRow &r : reg::registerList(w.db, q))
         if (r.c.id == c.id)
-            return *r.c.handle;
+            return r;
     throw db::DbError(-1, u("合同不在登记列表中"));
 }
 
@@ -889,6 +889,7 @@ struct InstalmentCase {
     PlanSide side = PlanSide::Payment;
     std::vector<PlanInstalment> rows;
     std::vector<PlanInstalment> stored;  // as read
+    std::optional<InstalmentList> listed;  // the stored plan as listed with them
 };
 
 // A register contract (a 付款合同) with one stored payment instalment; the
@@ -900,8 +901,11 @@ void withInstalment(World &w, InstalmentCase &c) {
     first[0].date = w.today.addMonths(1);
     first[0].amount = Money::fromInt(300);
     first[0].balance = Money::fromInt(300);
-    require(saveInstalments(w.db, financeHead(w), *c.asRead.image, PlanSide::Payment, first), "试写付款计划未能保存");
-    c.stored = loadInstalments(w.db, PlanSide::Payment, c.asRead.number);
+    InstalmentList none = *loadListedPlan(w.db, PlanSide::Payment, c.asRead.number).listed;
+    require(saveInstalments(w.db, financeHead(w), *c.asRead.image, PlanSide::Payment, none, first), "试写付款计划未能保存");
+    ListedPlan plan = loadListedPlan(w.db, PlanSide::Payment, c.asRead.number);
+    c.stored = plan.rows;
+    c.listed = plan.listed;
     c.rows = c.stored;
     c.rows[0].amount = Money::fromInt(200);
     c.rows[0].balance = Money::fromInt(200);
@@ -932,7 +936,7 @@ const bool kSaveInstalments = [] {
     Add<InstalmentCase> a("contracts::saveInstalments", "contracts", "合同付款计划表");
     a.arrange(withInstalment)
         .act([](World &w, InstalmentCase &c) {
-            return Outcome::of(saveInstalments(w.db, c.who.acting(), *c.asRead.image, c.side, c.rows));
+            return Outcome::of(saveInstalments(w.db, c.who.acting(), *c.asRead.image, c.side, *c.listed, c.rows));
         })
         .checkDone([](World &w, InstalmentCase &c) {
             EXPECT_EQ(moneyOf(w, "SELECT SUM(付款金额) FROM 合同付款计划表 WHERE 合同编号 = ?", {c.asRead.number}),
@@ -945,6 +949,12 @@ const bool kSaveInstalments = [] {
                    c.rows[0].image = other.stored.front().image;
                })
         .probe(Probe::StateNotOffered, u("付款合同存入收款计划"), [](World &, InstalmentCase &c) { c.side = PlanSide::Receipt; })
+        // Rows written beside another workstation's plan would double it.
+        .probe(Probe::ChangedMeanwhile, u("另一工作站添了一行"),
+               [](World &w, InstalmentCase &c) {
+                   w.other.exec(u("INSERT INTO 合同付款计划表 (合同编号, 付款日期, 付款金额, 余额) VALUES (?, ?, 5, 5)"),
+                                {c.asRead.number, w.today});
+               })
         .probe(Probe::ThreeDecimals, u("金额三位小数"),
                [](World &, InstalmentCase &c) { c.rows[1].amount = *Money::parse(u("100.005")); })
         .probe(Probe::ThreeDecimals, u("余额三位小数"),
@@ -1002,7 +1012,7 @@ const bool kClearInstalments = [] {
     Add<InstalmentCase> a("contracts::clearInstalments", "contracts", "合同付款计划表");
     a.arrange(withInstalment)
         .act([](World &w, InstalmentCase &c) {
-            return Outcome::of(clearInstalments(w.db, c.who.acting(), *c.asRead.image, c.side, c.stored));
+            return Outcome::of(clearInstalments(w.db, c.who.acting(), *c.asRead.image, c.side, *c.listed));
         })
         .checkDone([](World &w, InstalmentCase &c) {
             EXPECT_EQ(scalar(w, "SELECT COUNT(*) FROM 合同付款计划表 WHERE 合同编号 = ?", {c.asRead.number}).toInt(), 0);
@@ -1023,6 +1033,7 @@ const bool kClearInstalments = [] {
                    InstalmentCase other;
                    withInstalment(w, other);
                    c.stored = other.stored;
+                   c.listed = other.listed;
                })
         .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, u("deletes the contract's rows once"))

@@ -1,6 +1,5 @@
 #include "platform/print/PdfText.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <utility>
 
@@ -90,14 +89,16 @@ int mapRadicalsToIdeographs(QByteArray &pdf) {
     return changed;
 }
 
-bool mapRadicalsToIdeographs(const files::CheckedPath &pdfPath) {
-    QFile f(pdfPath.openable());
-    if (!f.open(QIODevice::ReadWrite))
+bool isWholePdf(const QByteArray &pdf) {
+    const QByteArray end = pdf.trimmed();
+    if (!end.endsWith("%%EOF"))
         return false;
-    QByteArray pdf = f.readAll();
-    if (mapRadicalsToIdeographs(pdf) == 0)
-        return true;
-    return f.seek(0) && f.write(pdf) == pdf.size();
+    const qsizetype at = end.lastIndexOf("startxref");
+    if (at < 0)
+        return false;
+    bool ok = false;
+    const qint64 table = end.mid(at + 9, end.size() - 5 - at - 9).trimmed().toLongLong(&ok);
+    return ok && table >= 0 && table < at && pdf.mid(table, 4) == "xref";
 }
 
 }  // namespace print

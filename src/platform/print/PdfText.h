@@ -15,7 +15,10 @@ namespace print {
 // offset of the file moves. Returns how many entries it changed.
 int mapRadicalsToIdeographs(QByteArray &pdf);
 
-// The same on a PDF file; false when it could not be read or written.
-bool mapRadicalsToIdeographs(const files::CheckedPath &pdfPath);
+// Whether `pdf` is a whole PDF file as a writer ends one: it ends with the
+// end-of-file mark, and the offset its trailer gives for the cross-reference
+// table points at that table, which no file that lost a piece of itself on
+// the way to the disk does.
+bool isWholePdf(const QByteArray &pdf);
 
 }  // namespace print

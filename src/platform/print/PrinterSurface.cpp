@@ -4,6 +4,8 @@
 #include "platform/print/PdfText.h"
 #include "platform/util/OwnFiles.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPrinterInfo>
@@ -18,13 +20,22 @@ PrinterSurface::PrinterSurface() : printer_(std::make_unique<QPrinter>(QPrinter:
 }
 
 PrinterSurface::PrinterSurface(const files::CheckedPath &pdfPath)
-    : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)), pdf_(pdfPath) {
+    : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)), pdf_(pdfPath),
+      drawn_(std::make_unique<QTemporaryDir>()) {
     // A voucher carries the payee's account and bank: its file is the
-    // user's alone, as bank lists and workbooks are. (Where it cannot be
-    // made, the printer fails to begin and says so.)
+    // user's alone, as bank lists and workbooks are; the temporary folder
+    // is made readable by its owner only, and so is the file written.
     printer_->setOutputFormat(QPrinter::PdfFormat);
-    files::emptyOwnerOnly(pdfPath);
-    printer_->setOutputFileName(pdfPath.openable());
+    std::optional<files::CheckedPath> drawn;
+    if (drawn_->isValid())
+        drawn = files::admit(drawn_->filePath(QStringLiteral("drawn.pdf")));
+    if (!drawn) {
+        failed_ = true;
+        error_ = QStringLiteral("无法建立临时文件夹，不能输出PDF文件“%1”").arg(QDir::toNativeSeparators(pdfPath.openable()));
+    } else {
+        drawnPdf_ = *drawn;
+        printer_->setOutputFileName(drawnPdf_.openable());
+    }
     printer_->setPageSize(QPageSize(QPageSize::A4));
     printer_->setPageOrientation(QPageLayout::Portrait);
 }
@@ -101,10 +112,29 @@ void PrinterSurface::newPage() {
 
 bool PrinterSurface::endDoc() {
     const bool ended = painter_.isActive() ? painter_.end() && !failed_ : !failed_ && begin() && painter_.end();
+    return ended && (pdf_.isEmpty() || endPdf());
+}
+
+// The toolkit's PDF writer says nothing when its file could not be written
+// whole: the drawn file is taken only when its end and its cross-reference
+// table stand where the writer put them.
+bool PrinterSurface::endPdf() {
+    failed_ = true;
+    QFile drawn(drawnPdf_.openable());
+    QByteArray pdf;
+    if (drawn.open(QIODevice::ReadOnly))
+        pdf = drawn.readAll();
+    if (!isWholePdf(pdf)) {
+        error_ = QStringLiteral("PDF文件“%1”没有生成：临时文件夹“%2”无法写入，请检查它所在的磁盘是否已满")
+                     .arg(QDir::toNativeSeparators(pdf_.openable()), QDir::toNativeSeparators(drawn_->path()));
+        return false;
+    }
     // A PDF file is read by people too: searched, copied from.
-    if (ended && printer_->outputFormat() == QPrinter::PdfFormat)
-        mapRadicalsToIdeographs(pdf_);
-    return ended;
+    mapRadicalsToIdeographs(pdf);
+    if (!files::writeOwnerOnly(pdf_, pdf, &error_))
+        return false;
+    failed_ = false;
+    return true;
 }
 
 }  // namespace print

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QPainter>
 #include <QPrinter>
+#include <QTemporaryDir>
 #include <memory>
 
 namespace print {
@@ -16,7 +17,12 @@ class PrinterSurface : public PrintSurface {
 public:
     // The default printer of the desktop.
     PrinterSurface();
-    // A PDF file (A4 portrait) in place of the printer.
+    // A PDF file (A4 portrait) in place of the printer. The printer draws
+    // into a file of a private temporary folder; the end of the document
+    // checks that file whole and only then writes it to `pdfPath` through
+    // files::writeOwnerOnly, so a full disk or a folder that cannot be
+    // written leaves no partial PDF and no earlier file replaced, and
+    // errorText() says why with the path.
     explicit PrinterSurface(const files::CheckedPath &pdfPath);
     ~PrinterSurface() override;
 
@@ -39,8 +45,12 @@ private:
     double deviceUnitsPerTwip() const;
     bool begin();
 
+    bool endPdf();
+
     std::unique_ptr<QPrinter> printer_;
     files::CheckedPath pdf_;  // empty for the printer
+    std::unique_ptr<QTemporaryDir> drawn_;  // where the printer writes the PDF first
+    files::CheckedPath drawnPdf_;
     QPainter painter_;
     QString error_;
     bool failed_ = false;

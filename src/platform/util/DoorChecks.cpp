@@ -18,15 +18,24 @@ namespace {
 // A code point that shows as nothing, or as nothing of its own, where a
 // code is seen: the default-ignorable ones (fillers, variation selectors,
 // tags; the format characters among them are refused as symbols), the
-// noncharacters and the private-use code points, which no font shows alike.
+// blank-looking fillers that are letters or symbols by their category (the
+// blank Braille pattern, the Khitan filler), the noncharacters, the
+// private-use code points, which no font shows alike, and the code points
+// not assigned yet, which no font shows at all.
 bool isInvisible(char32_t c) {
     const bool ignorable = c == 0x034F || c == 0x115F || c == 0x1160 || c == 0x17B4 || c == 0x17B5 ||
                            (c >= 0x180B && c <= 0x180F) || (c >= 0x2060 && c <= 0x206F) || c == 0x3164 ||
                            (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFF8) ||
                            (c >= 0xE0000 && c <= 0xE0FFF);
+    const bool blankFiller = c == 0x2800 || c == 0x16FE4 || c == 0xFFFC;
     const bool noncharacter = (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
-    return ignorable || noncharacter || QChar::category(c) == QChar::Other_PrivateUse;
+    const QChar::Category k = QChar::category(c);
+    return ignorable || blankFiller || noncharacter || k == QChar::Other_PrivateUse || k == QChar::Other_NotAssigned;
 }
+
+// More marks than this on one character pile up above and below it, over
+// the characters beside it; no writing a code is typed in needs more.
+constexpr int kMostMarksInARow = 2;
 
 bool isCombining(char32_t c) {
     const QChar::Category k = QChar::category(c);
@@ -77,13 +86,16 @@ Checked newCode(const QString &given, const QString &caption, bool mayBeEmpty) {
                            .arg(caption, QString::number(value.left(at).toUcs4().size() + 1),
                                 shownCharacter(value.at(at).unicode()))};
     const QList<uint> points = value.toUcs4();
+    int marksInARow = 0;
     for (qsizetype i = 0; i < points.size(); ++i) {
         const char32_t c = points[i];
+        marksInARow = isCombining(c) ? marksInARow + 1 : 0;
         const char *why = isRefusedInCode(c) ? "%1“%2”中不能有空格、引号或符号（第 %3 个字符 %4）"
                           : isInvisible(c)   ? "%1“%2”中有看不见或不能使用的字符（第 %3 个字符 %4）"
                           // A mark with nothing before it to combine with shows on nothing, or on the box's edge.
                           : i == 0 && isCombining(c) ? "%1“%2”不能以组合符号开头（第 %3 个字符 %4）"
-                                                     : nullptr;
+                          : marksInARow > kMostMarksInARow ? "%1“%2”中一个字符上叠加的组合符号太多（第 %3 个字符 %4）"
+                                                           : nullptr;
         if (why)
             return {value, QString::fromUtf8(why).arg(caption, value, QString::number(i + 1), shownCharacter(c))};
     }

@@ -29,9 +29,11 @@ struct Checked {
 // the caller's text without the blanks around it, refused, naming the box,
 // when it is empty (unless `mayBeEmpty`) or holds a blank, a quote, a
 // control character or another character that no code of the system holds
-// inside it, or one that shows as nothing (a filler, a variation selector,
-// a noncharacter, a private-use code point), or when it begins with a
-// combining mark.
+// inside it, or one that shows as nothing (a filler, a blank Braille
+// pattern, a variation selector, a noncharacter, a private-use or
+// unassigned code point), or when it begins with a combining mark or stacks
+// more than two on one character: a code that looks like another is refused,
+// so that no two records seem to have one name.
 Checked newCode(const QString &given, const QString &caption, bool mayBeEmpty = false);
 
 // A value from a closed list (a type, a control, a source): one of

@@ -12,19 +12,24 @@
 // passed the door (CheckedPath.h): never a file of the open database.
 namespace files {
 
-// Writes the bytes through a temporary file that then replaces `path`; a
-// file made here is readable and writable by its owner only. False with
-// `error` set when it could not be written; no file is left behind then.
+// Writes the bytes through a temporary file beside `path` that takes its
+// place only once every byte is on the disk: each write, the flush to the
+// disk and the size written are checked, because a full disk can swallow a
+// small file whole while the toolkit still reports it saved. A file made
+// here is readable and writable by its owner only. False, with `error`
+// saying in Chinese what failed and naming the path (writeFailureText), when
+// it could not be written whole; then the temporary file is removed and a
+// file that was at `path` is left as it was.
 bool writeOwnerOnly(const CheckedPath &path, const QByteArray &bytes, QString *error);
 // The same for bytes that `write` puts into the file piece by piece (a
 // large value read in pieces). What `write` throws goes to the caller, and
 // no file is left behind then either.
 bool writeOwnerOnly(const CheckedPath &path, const std::function<void(QIODevice &file)> &write, QString *error);
 
-// Makes `path` an empty file readable and writable by its owner only (a file
-// there is emptied and made so), for a writer that then opens it by name and
-// writes it itself, as a PDF printer does: the file is the owner's alone
-// before a byte of it is written. False when it cannot be made.
-bool emptyOwnerOnly(const CheckedPath &path);
+// What the operating system's error `code` (an errno) means for a file, in
+// Chinese ("磁盘空间不足", "没有权限"...); empty for a code without words here.
+QString systemErrorText(int code);
+// "无法写入文件“path”：reason", the reason told by the system's error `code`.
+QString writeFailureText(const QString &path, int code);
 
 }  // namespace files

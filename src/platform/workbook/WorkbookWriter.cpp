@@ -112,9 +112,13 @@ QString lxwError(lxw_error e) {
 
 // A new workbook holds what the grid showed (names, accounts): it is made
 // readable by its owner only.
-bool copyOwnerOnly(const files::CheckedPath &from, const files::CheckedPath &to) {
+bool copyOwnerOnly(const files::CheckedPath &from, const files::CheckedPath &to, QString &error) {
     QFile f(from.openable());
-    return f.open(QIODevice::ReadOnly) && files::writeOwnerOnly(to, f.readAll(), nullptr);
+    if (!f.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("无法读取生成的工作簿");
+        return false;
+    }
+    return files::writeOwnerOnly(to, f.readAll(), &error);
 }
 
 // Writes the laid-out sheet as the only sheet of a new package at `file`.
@@ -200,8 +204,7 @@ WriteResult writeGrid(const ExportRequest &req) {
     if (QFileInfo::exists(req.path.openable())) {
         if (!transplantSheet(*fresh, req.path, req.sheetName, result.error))
             return result;
-    } else if (!copyOwnerOnly(*fresh, req.path)) {
-        result.error = QStringLiteral("无法写入文件：") + req.path.openable();
+    } else if (!copyOwnerOnly(*fresh, req.path, result.error)) {
         return result;
     }
     result.status = WriteResult::Saved;

@@ -1,7 +1,9 @@
 #include "platform/workbook/XlsxPackage.h"
 
+#include "platform/util/OwnFiles.h"
 #include "platform/workbook/XmlScan.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
@@ -35,10 +37,9 @@ struct ZipCloser {
 };
 using Zip = std::unique_ptr<zip_t, ZipCloser>;
 
-// What went wrong with a package, said in Chinese (libzip's own texts are
-// English): by libzip's code, and for a failure of the file itself by the
-// operating system's.
-QString zipReason(int zipCode, int systemCode) {
+}  // namespace
+
+QString zipErrorText(int zipCode, int systemCode) {
     switch (zipCode) {
     case ZIP_ER_NOZIP: return QStringLiteral("不是zip格式的文件");
     case ZIP_ER_INCONS:
@@ -52,15 +53,8 @@ QString zipReason(int zipCode, int systemCode) {
     case ZIP_ER_WRONGPASSWD: return QStringLiteral("文件已加密");
     default: break;
     }
-    switch (systemCode) {
-    case EACCES:
-    case EPERM: return QStringLiteral("没有权限");
-    case ENOSPC: return QStringLiteral("磁盘空间不足");
-    case EROFS: return QStringLiteral("磁盘只能读取");
-    case EISDIR: return QStringLiteral("这是一个文件夹");
-    case ENOENT: return QStringLiteral("文件或文件夹不存在");
-    default: break;
-    }
+    if (const QString system = files::systemErrorText(systemCode); !system.isEmpty())
+        return system;
     switch (zipCode) {
     case ZIP_ER_OPEN: return QStringLiteral("无法打开文件");
     case ZIP_ER_READ:
@@ -70,13 +64,20 @@ QString zipReason(int zipCode, int systemCode) {
     case ZIP_ER_TMPOPEN: return QStringLiteral("无法建立临时文件");
     case ZIP_ER_RENAME:
     case ZIP_ER_REMOVE: return QStringLiteral("无法替换原文件");
-    default: return QStringLiteral("zip错误%1").arg(zipCode);
+    // The archive cannot be written where it is (a folder or disk that only
+    // reads), or another part of the program still reads it.
+    case ZIP_ER_OPNOTSUPP: return QStringLiteral("文件所在的位置不能写入");
+    case ZIP_ER_INUSE: return QStringLiteral("文件正在使用中");
+    case ZIP_ER_COMPRESSED_DATA: return QStringLiteral("文件已损坏");
+    default: return QStringLiteral("无法处理该文件（压缩包错误%1）").arg(zipCode);
     }
 }
 
+namespace {
+
 QString zipReason(zip_t *z) {
     zip_error_t *e = zip_get_error(z);
-    return zipReason(zip_error_code_zip(e), zip_error_code_system(e));
+    return zipErrorText(zip_error_code_zip(e), zip_error_code_system(e));
 }
 
 Zip openZip(const files::CheckedPath &path, int flags, QString &error) {
@@ -84,7 +85,7 @@ Zip openZip(const files::CheckedPath &path, int flags, QString &error) {
     errno = 0;
     zip_t *z = zip_open(QFile::encodeName(path.openable()).constData(), flags, &code);
     if (!z) {
-        const QString why = zipReason(code, errno);
+        const QString why = zipErrorText(code, errno);
         error = code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS ? QStringLiteral("文件“%1”不是Excel工作簿（%2）").arg(path.openable(), why)
                                                               : QStringLiteral("无法打开文件“%1”（%2）").arg(path.openable(), why);
     }
@@ -771,7 +772,7 @@ bool transplantSheet(const files::CheckedPath &freshPackage, const files::Checke
         return false;  // the unique_ptr discards every change
     zip_t *raw = z.release();
     if (zip_close(raw) != 0) {
-        error = QStringLiteral("无法保存工作簿：") + zipReason(raw);
+        error = QStringLiteral("无法保存工作簿“%1”：%2").arg(QDir::toNativeSeparators(target.openable()), zipReason(raw));
         zip_discard(raw);
         return false;
     }

@@ -20,6 +20,11 @@ namespace workbook {
 bool transplantSheet(const files::CheckedPath &freshPackage, const files::CheckedPath &target, const QString &sheetName,
                      QString &error);
 
+// What went wrong with a package, said in Chinese (libzip's own texts are
+// English): by libzip's error code, and for a failure of the file itself by
+// the operating system's (errno).
+QString zipErrorText(int zipCode, int systemCode);
+
 // Reads one part of a package; false when the package or the part is missing.
 bool readPart(const files::CheckedPath &package, const QString &partName, QByteArray &out);
 

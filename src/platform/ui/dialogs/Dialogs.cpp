@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QInputDialog>
@@ -128,12 +129,31 @@ QString InputBox(const QString &prompt, const QString &title, const QString &def
 
 namespace {
 
+// A file dialog that passes the chosen file through the door before it
+// takes it: a file of the open database is refused (and the dialog closed as
+// if cancelled) before a save dialog asks whether to replace it.
+class DoorFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const QString chosen = selectedFiles().value(0);
+        QString refusal;
+        if (!chosen.isEmpty() && !QFileInfo(chosen).isDir() && !files::admit(chosen, &refusal)) {
+            MsgBox(refusal, vbExclamation);
+            reject();
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
+
 // The toolkit's own file dialog, never the desktop's, listing files by name
 // (FileLists.h): what the user browses is never opened.
 QString chooseFile(QFileDialog::AcceptMode mode, const QString &title, const QString &dir, const QString &filter,
                    QFileDialog::Options options) {
     keepFileListsToNames();
-    QFileDialog d(parentWindow(), title, dir, filter);
+    DoorFileDialog d(parentWindow(), title, dir, filter);
     d.setOptions(options | QFileDialog::DontUseNativeDialog);
     d.setIconProvider(nameOnlyIcons());
     d.setAcceptMode(mode);
