@@ -316,7 +316,10 @@ inline int runCommand(int argc, char **argv, const char *usage, const Filler &fi
             }
         } else if (command == u("inturn")) {
             // The check of held rows on, then off, for each of TIMES rounds:
-            // each side's figure beside the other's of the same moment.
+            // each side's figure beside the other's of the same moment. Each
+            // transaction's BEGIN asks the server's watch for the changed
+            // rows as the check stands then (Db::begin), so the unchecked
+            // side runs without the watch's triggers telling anything.
             const auto run = figure(db, arg);
             for (int i = 0; i < times; ++i)
                 for (const bool checked : {true, false}) {

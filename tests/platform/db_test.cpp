@@ -1,4 +1,5 @@
 #include "platform/db/Db.h"
+#include "platform/db/DriverHandles.h"
 #include "platform/db/RowLock.h"
 #include "platform/db/ExactSum.h"
 #include "platform/db/GuardedWrite.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <functional>
 #include <QTemporaryDir>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <atomic>
 #include <thread>
@@ -356,6 +358,141 @@ TEST(StatementText, IsReadAsThePostgresServerReadsIt) {
         EXPECT_EQ(db::holdsSeveralStatements(sql), c.several) << c.sql;
         EXPECT_EQ(db::endsInPlainText(sql), c.endsPlain) << c.sql;
     }
+}
+
+// Names as the server reads them: every character beyond ASCII is a letter
+// of a name, so a '$' after one continues the name and opens no quote; a
+// dollar quote's tag may begin with any such character (a digit of another
+// script included); a line comment ends at a carriage return too; a
+// no-break space is no blank.
+TEST(StatementText, NamesAndDollarTagsAreReadByTheServersRules) {
+    const struct {
+        const char *sql;
+        bool several, endsPlain;
+    } cases[] = {
+        {"UPDATE t AS €$$ SET a = 1; UPDATE t SET a = 2; UPDATE t AS €$$ SET a = 3", true, true},
+        {"SELECT 1 AS a·$$; DELETE FROM t; SELECT 1 AS b·$$", true, true},
+        {"SELECT 1 AS a、$$; DELETE FROM t; SELECT 1 AS b、$$", true, true},
+        {"SELECT 1 AS a\u00a0$$; DELETE FROM t; SELECT 1 AS b\u00a0$$", true, true},
+        {"SELECT 1 AS e\u0301$$; DELETE FROM t; SELECT 1 AS e\u0301$$", true, true},
+        {"SELECT $٣$; DELETE FROM t $٣$", false, true},
+        {"UPDATE t SET a = $٣$x", false, false},
+        {"SELECT $€$ ; $$ ; $€$", false, true},
+        {"SELECT 1$$; DELETE FROM t$$", false, true},
+        {"SELECT 1 -- x\r; DELETE FROM t", true, true},
+        {"SELECT 1;\u00a0", true, true},
+        {"SELECT 1; -- done", false, true},
+        {"SELECT 1; /* done */ ;", false, true},
+        {"SELECT xE'\\'; DELETE FROM t; --'", true, true},
+    };
+    for (const auto &c : cases) {
+        const QString sql = QString::fromUtf8(c.sql);
+        EXPECT_EQ(db::holdsSeveralStatements(sql), c.several) << c.sql;
+        EXPECT_EQ(db::endsInPlainText(sql), c.endsPlain) << c.sql;
+    }
+}
+
+// Texts made of the pieces the reader can misjudge (names and tags of every
+// class of character, quotes of each kind holding what would end another,
+// comments) are asked of the server itself: a text it takes as one
+// statement the reader takes as one, ending in plain text; one it refuses
+// as several the reader refuses too.
+TEST_F(DbLayer, StatementTextsAreCountedAsTheServerCountsThem) {
+    if (!test::usingPostgres())
+        GTEST_SKIP() << "the server's own parse is PostgreSQL's";
+    PGconn *conn = db::pgHandle(db().database());
+    ASSERT_NE(conn, nullptr);
+    const QStringList letters{QStringLiteral("a"), QStringLiteral("Z"), QStringLiteral("_"), QStringLiteral("€"),
+                              QStringLiteral("·"), QStringLiteral("、"), QStringLiteral("\u00a0"),
+                              QStringLiteral("\u0301"), QStringLiteral("٣"), QStringLiteral("中"), QStringLiteral("E")};
+    const QStringList inner{QStringLiteral("$"), QStringLiteral("1"), QStringLiteral("$$")};
+    const QStringList payload{QStringLiteral(";"), QStringLiteral("'"), QStringLiteral("$$"), QStringLiteral("$"),
+                              QStringLiteral("\\"), QStringLiteral("--"), QStringLiteral("/*"), QStringLiteral("*/"),
+                              QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral(" "), QStringLiteral("€"),
+                              QStringLiteral("\u00a0"), QStringLiteral("x"), QStringLiteral("\""),
+                              QStringLiteral("; SELECT 2")};
+    quint32 seed = 20261217;
+    const auto pick = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % quint32(n));
+    };
+    const auto from = [&](const QStringList &list) { return list[pick(int(list.size()))]; };
+    const auto name = [&] {
+        QString n = from(letters);
+        for (int k = pick(4); k > 0; --k)
+            n += pick(2) ? from(letters) : from(inner);
+        return n;
+    };
+    const auto text = [&] {
+        QString t;
+        for (int k = pick(4); k > 0; --k)
+            t += from(payload);
+        return t;
+    };
+    // A value of one kind of quote, its text made to stand in it.
+    const auto literal = [&]() -> QString {
+        QString t = text();
+        switch (pick(6)) {
+        case 0: return QStringLiteral("'") + t.replace(QStringLiteral("'"), QStringLiteral("''")) + QStringLiteral("'");
+        case 1:
+            return QStringLiteral("E'") +
+                   t.replace(QStringLiteral("\\"), QStringLiteral("\\\\")).replace(QStringLiteral("'"), QStringLiteral("\\'")) +
+                   QStringLiteral("'");
+        case 2: {
+            QString tag = pick(2) ? QString() : name().remove(QLatin1Char('$'));
+            if (!tag.isEmpty() && tag[0] >= QLatin1Char('0') && tag[0] <= QLatin1Char('9'))
+                tag.prepend(QLatin1Char('t'));
+            const QString quote = QLatin1Char('$') + tag + QLatin1Char('$');
+            return quote + t.replace(QLatin1Char('$'), QStringLiteral("S")) + quote;
+        }
+        case 3: return QString::number(pick(1000));
+        case 4: return QStringLiteral("'a'") + from({QStringLiteral("\n"), QStringLiteral("\r\n")}) + QStringLiteral("'b'");
+        default: return QStringLiteral("CAST($1 AS text)");
+        }
+    };
+    const auto gap = [&]() -> QString {
+        switch (pick(5)) {
+        case 0: return QStringLiteral(" /* ") + text().remove(QStringLiteral("*/")).remove(QStringLiteral("/*")) + QStringLiteral(" */ ");
+        case 1: return QStringLiteral(" --") + text().remove(QLatin1Char('\n')).remove(QLatin1Char('\r')) + QStringLiteral("\n");
+        default: return QStringLiteral(" ");
+        }
+    };
+    const auto statement = [&] {
+        QString s = QStringLiteral("SELECT");
+        for (int k = 1 + pick(3); k > 0; --k) {
+            s += gap() + literal();
+            if (pick(2))
+                s += QStringLiteral(" AS ") + (pick(4) ? name() : QLatin1Char('"') + text().remove(QLatin1Char('"')) + QStringLiteral("x\""));
+            if (k > 1)
+                s += QLatin1Char(',');
+        }
+        return s;
+    };
+    int judged = 0, several = 0;
+    for (int round = 0; round < 4000; ++round) {
+        QString sql = statement();
+        for (int k = pick(3); k > 0; --k)
+            sql += QLatin1Char(';') + gap() + statement();
+        if (pick(3) == 0)
+            sql += QLatin1Char(';') + gap();
+        const QByteArray utf8 = sql.toUtf8();
+        PGresult *r = PQprepare(conn, "", utf8.constData(), 0, nullptr);
+        const bool one = PQresultStatus(r) == PGRES_COMMAND_OK;
+        const QString error = QString::fromUtf8(PQresultErrorMessage(r));
+        PQclear(r);
+        const bool many = error.contains(QStringLiteral("cannot insert multiple commands"));
+        if (!one && !many)
+            continue;  // not a text the server runs at all
+        ++judged;
+        several += many ? 1 : 0;
+        EXPECT_EQ(db::holdsSeveralStatements(sql), many) << sql.toStdString();
+        if (one) {
+            EXPECT_TRUE(db::endsInPlainText(sql)) << sql.toStdString();
+        }
+    }
+    // The texts tried were mostly ones the server runs, of both kinds.
+    EXPECT_GT(judged, 2000);
+    EXPECT_GT(several, 500);
 }
 
 // Named values: a name used twice gets one value, texts, comments and casts

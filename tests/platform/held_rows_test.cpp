@@ -12,11 +12,15 @@
 #include "platform/db/Image.h"
 #include "platform/db/Numbering.h"
 #include "platform/db/SchemaModel.h"
+#include "platform/db/RowLock.h"
+#include "platform/db/WorkstationRole.h"
 
 #include "support/TestDb.h"
 #include "support/TestMain.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QSqlQuery>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -120,6 +124,8 @@ db::Image<CategorySubject> readSubject(const db::Db &db, const QString &code) {
 void programRuns(const db::Db &db, const QString &sql, const QVariantList &values = {});
 qint64 programInserts(const db::Db &db, const QString &sql);
 void programReads(const db::Db &db, const QString &sql, const QVariantList &values = {});
+void programDefines(const db::Db &db, const QString &sql);
+int programCounts(const db::Db &db, const QString &sql, const QVariantList &values = {});
 
 // The managed funds' numbers, as the funds take them ("DG-000001"), which
 // the server writes in one call on PostgreSQL.
@@ -712,6 +718,331 @@ TEST_F(HeldRows, NothingInTheSchemaWritesAroundTheWatch) {
     EXPECT_EQ(watchProblems(db()), QStringList{});
 }
 
+// On PostgreSQL the workstations log in as a role of their own: the probes
+// run as the database's owner and as that role, granted as the admin tool
+// grants it.
+class WorkstationRoleConnection {
+public:
+    explicit WorkstationRoleConnection(const test::TestDatabase &database) {
+        if (!test::usingPostgres())
+            return;
+        role_ = s("tessaly_held_probe_%1").arg(QCoreApplication::applicationPid());
+        const db::Db owner = db::Db::shared();
+        owner.exec(s("DROP ROLE IF EXISTS ") + role_);
+        owner.exec(s("CREATE ROLE ") + role_ + s(" LOGIN"));
+        {
+            auto scope = db::MaintenanceScope::forTests(db::Maintenance::AdminWorkstationRole);
+            db::Transaction tx(owner);
+            if (const auto refused = db::grantWorkstationRole(owner, role_))
+                ADD_FAILURE() << refused->toStdString();
+            tx.commit();
+        }
+        db::ConnectionSettings asRole = database.settings();
+        asRole.user = role_;
+        asRole.password.clear();
+        db::Db::open(asRole, s("held-rows-role"));
+    }
+    ~WorkstationRoleConnection() {
+        if (role_.isEmpty())
+            return;
+        db::Db::close(s("held-rows-role"));
+        db::Db::shared().exec(s("DROP OWNED BY ") + role_);
+        db::Db::shared().exec(s("DROP ROLE ") + role_);
+    }
+    // The owner's connection, and on PostgreSQL the role's.
+    std::vector<db::Db> connections() const {
+        std::vector<db::Db> out{db::Db::shared()};
+        if (!role_.isEmpty())
+            out.push_back(db::Db(s("held-rows-role")));
+        return out;
+    }
+
+private:
+    QString role_;
+};
+
+QString whoIs(const db::Db &on) {
+    return on.connectionName() == db::Db::sharedName() ? s("the owner") : s("the workstations' role");
+}
+
+// Whether the statement was refused, by one of the layer's refusals, with
+// its write's transaction then let go (committed where it still may be).
+bool refusedInsideAWrite(const db::Db &on, const QString &sql, const QVariantList &values) {
+    bool refused = false;
+    db::GuardedWrite guard;
+    db::Transaction tx(on);
+    try {
+        programRuns(on, sql, values);
+    } catch (const db::DbError &e) {
+        refused = e.description().startsWith(db::kNotACheckedStatementMessage) ||
+                  e.description().startsWith(db::kProtectedSettingMessage);
+        EXPECT_TRUE(refused) << e.description().toStdString();
+    }
+    try {
+        tx.commit();
+    } catch (const db::DbError &) {
+    }
+    return refused;
+}
+
+// Inside a guarded write only SELECT, INSERT, UPDATE and DELETE run, the
+// rows of which the check sees: every other statement (one that runs
+// another, a transaction's control, a setting, a lock, a definition) is
+// refused before it runs, and so is any naming the watch's setting, however
+// the name is written; nothing of it is committed, whoever the role.
+TEST_F(HeldRows, OnlyStatementsWhoseRowsTheCheckSeesRunInsideAWrite) {
+    const bool postgres = db().dialect().isPostgres();
+    const WorkstationRoleConnection role(*database());
+    if (postgres)
+        db().execDefinition(s("CREATE PROCEDURE probe_p() LANGUAGE sql AS $$UPDATE 合同信息 SET 合同名称 = 'X'$$"));
+    struct Probe {
+        QString sql;
+        QVariantList values;
+    };
+    std::vector<Probe> probes{
+        {s("CREATE TABLE probe_t (a INTEGER)"), {}},
+        {s("DROP TABLE 未声明表"), {}},
+        {s("ALTER TABLE 合同信息 ADD COLUMN probe INTEGER"), {}},
+        {s("SAVEPOINT probe_sp"), {}},
+        {s("COMMIT"), {}},
+        {s("ROLLBACK"), {}},
+        {s("BEGIN"), {}},
+        {s("EXPLAIN UPDATE 合同信息 SET 合同名称 = 'X'"), {}},
+    };
+    const std::vector<Probe> onPostgres{
+        {s("DO $$BEGIN UPDATE 合同信息 SET 合同名称 = 'X'; END$$"), {}},
+        {s("EXPLAIN ANALYZE UPDATE 合同信息 SET 合同名称 = 'X'"), {}},
+        {s("PREPARE probe_s2 AS UPDATE 合同信息 SET 合同名称 = 'X'"), {}},
+        {s("EXECUTE probe_s"), {}},
+        {s("CALL probe_p()"), {}},
+        {s("COPY 合同信息 (合同编号, 合同名称) FROM '/dev/null'"), {}},
+        {s("LOCK TABLE 合同信息"), {}},
+        {s("TRUNCATE 合同信息"), {}},
+        {s("SET tessaly.watch = 'off'"), {}},
+        {s("SET LOCAL tessaly.watch TO DEFAULT"), {}},
+        {s("RESET tessaly.watch"), {}},
+        {s("RESET ALL"), {}},
+        {s("DISCARD ALL"), {}},
+        {s("SELECT * INTO probe_copy FROM 合同信息"), {}},
+        {s("SELECT set_config('tessaly.watch', 'off', true)"), {}},
+        {s("SELECT set_config(?, ?, true)"), {s("TESSALY.watch"), s("off")}},
+        {s("SELECT set_config('tessaly.' || 'watch', 'off', true)"), {}},
+        {s("SELECT \"set_config\"('tessaly' || '.watch', 'off', true)"), {}},
+        {s("SELECT pg_catalog.set_config(U&'tessaly\\002ewatch', 'off', true)"), {}},
+        {s("WITH o AS (SELECT 1) SELECT set_config(lower('TESSALY.WATCH'), 'off', true) FROM o"), {}},
+        {s("UPDATE pg_settings SET setting = 'off' WHERE name = ?"), {s("tessaly.watch")}},
+    };
+    const std::vector<Probe> onSqlite{
+        {s("PRAGMA foreign_keys = OFF"), {}},
+        {s("RELEASE probe_sp"), {}},
+        {s("ATTACH DATABASE ':memory:' AS probe"), {}},
+        {s("ANALYZE"), {}},
+        {s("REINDEX"), {}},
+    };
+    probes.insert(probes.end(), (postgres ? onPostgres : onSqlite).begin(), (postgres ? onPostgres : onSqlite).end());
+    for (const db::Db &on : role.connections()) {
+        if (postgres)
+            on.exec(s("PREPARE probe_s AS UPDATE 合同信息 SET 合同名称 = 'X'"));
+        for (const Probe &p : probes) {
+            SCOPED_TRACE(whoIs(on).toStdString() + ": " + p.sql.toStdString());
+            const QString before = stored();
+            EXPECT_TRUE(refusedInsideAWrite(on, p.sql, p.values));
+            EXPECT_EQ(stored(), before);
+        }
+        if (postgres) {
+            on.exec(s("DEALLOCATE probe_s"));
+            // The session's settings are as they were.
+            EXPECT_TRUE(on.scalar(s("SELECT current_setting('tessaly.watch', true)")).toString().isEmpty());
+        }
+    }
+    if (postgres)
+        db().exec(s("DROP PROCEDURE probe_p()"));
+    db::takeUnheldWrites();
+}
+
+// The transaction a write statement runs in is the connection's own word:
+// one that ended behind the layer (a COMMIT sent past it) leaves the next
+// statement in no transaction, and it is refused before it runs; on
+// PostgreSQL a read outside the write's transaction that calls a function
+// that writes commits nothing.
+TEST_F(HeldRows, TheTransactionIsAskedOfTheConnection) {
+    {
+        db::GuardedWrite guard;
+        db::Transaction tx(db());
+        ASSERT_TRUE(db::holdAsRead(db(), readCategory(db(), id_), db::Lock::Update));
+        db().exec(s("COMMIT"));
+        try {
+            programRuns(db(), s("UPDATE 经费类别设置 SET 说明 = 'x' WHERE ID = ?"), {id_});
+            ADD_FAILURE() << "a write ran with no transaction open";
+        } catch (const db::DbError &e) {
+            EXPECT_TRUE(e.description().startsWith(db::kOutsideItsTransactionMessage)) << e.description().toStdString();
+        }
+    }
+    EXPECT_EQ(note(id_), s(""));
+    // Reads before the write's transaction give their rows, and the
+    // transaction after them writes.
+    for (int round = 0; round < 2; ++round) {
+        db::GuardedWrite guard;
+        EXPECT_EQ(programCounts(db(), s("SELECT COUNT(*) FROM 经费类别设置")), 2);
+        EXPECT_EQ(programCounts(db(), s("SELECT COUNT(*) FROM 经费类别设置 WHERE ID = ?"), {id_}), 1);
+        if (round == 1)
+            continue;  // the write ends with its reads alone
+        db::Transaction tx(db());
+        ASSERT_TRUE(db::holdAsRead(db(), readCategory(db(), id_), db::Lock::Update));
+        programRuns(db(), s("UPDATE 经费类别设置 SET 说明 = 'y' WHERE ID = ?"), {id_});
+        tx.commit();
+    }
+    EXPECT_EQ(note(id_), s("y"));
+    if (!db().dialect().isPostgres())
+        return;
+    // Nothing of the layer's own is left open on the connection.
+    EXPECT_TRUE(db().scalar(s("SELECT now() = statement_timestamp()")).toBool());
+    const WorkstationRoleConnection role(*database());
+    for (const db::Db &on : role.connections()) {
+        SCOPED_TRACE(whoIs(on).toStdString());
+        const QString before = stored();
+        const qint64 fund = on.scalar(s("SELECT ID FROM DG代管经费信息 WHERE 代管编号 = 'DG-000002'")).toLongLong();
+        db::GuardedWrite guard;
+        EXPECT_THROW(programReads(on, s("SELECT fu_写入编号(1, 2, 'DG代管经费信息', '代管编号', '流水号', 'ID', CAST(? AS bigint), "
+                                        "'DG-', 6)"),
+                                  {fund}),
+                     db::DbError);
+        EXPECT_EQ(stored(), before);
+    }
+    db::takeUnheldWrites();
+}
+
+// The watch is asked for by the layer at each transaction's start, whatever
+// the session was set to since, and what a trigger deferred to the commit
+// (one the connection found as it opened) changes is told and checked
+// before the commit.
+TEST_F(HeldRows, TheWatchIsAskedForAtEachTransactionAndReadToTheCommit) {
+    if (!db().dialect().isPostgres())
+        GTEST_SKIP() << "SQLite's hook reports every row a statement changes";
+    const QString addWork = s("INSERT INTO 工作经历new (工号, 公司名称) VALUES ('held-rows', 'x')");
+    db().execDefinition(s("CREATE FUNCTION probe_tf() RETURNS trigger AS $$ BEGIN UPDATE 合同信息 SET 合同金额 = 1 WHERE ID = ") +
+                        QString::number(contract_) + s("; RETURN NULL; END $$ LANGUAGE plpgsql"));
+    const auto dropProbes = [&] {
+        db().exec(s("DROP TRIGGER IF EXISTS probe_tr ON 工作经历new"));
+        db().exec(s("DROP FUNCTION probe_tf()"));
+    };
+    const auto committed = [&] {
+        db::GuardedWrite guard;
+        db::Transaction tx(db());
+        EXPECT_TRUE(db::holdAsRead(db(), readEmployee(db()), db::Lock::Share));
+        try {
+            programRuns(db(), addWork);
+            tx.commit();
+        } catch (const db::DbError &e) {
+            EXPECT_TRUE(e.description().contains(s("没有持有"))) << e.description().toStdString();
+            return false;
+        }
+        return true;
+    };
+    const QString before = stored();
+    // The session's setting turned off past the layer.
+    db().exec(s("CREATE TRIGGER probe_tr AFTER INSERT ON 工作经历new FOR EACH ROW EXECUTE FUNCTION probe_tf()"));
+    test::execAsAnotherProgram(db(), s("SELECT set_config('tessaly.watch', 'off', false)"));
+    EXPECT_FALSE(committed());
+    EXPECT_EQ(stored(), before);
+    db().exec(s("DROP TRIGGER probe_tr ON 工作经历new"));
+    // A trigger deferred to the commit, there when the workstation
+    // connected.
+    db().exec(s("CREATE CONSTRAINT TRIGGER probe_tr AFTER INSERT ON 工作经历new DEFERRABLE INITIALLY DEFERRED "
+                "FOR EACH ROW EXECUTE FUNCTION probe_tf()"));
+    db::Db::open(database()->settings());
+    EXPECT_FALSE(committed());
+    EXPECT_EQ(stored(), before);
+    dropProbes();
+    EXPECT_TRUE(committed());
+    // With the check turned off (the benchmarks' unchecked side) a
+    // transaction asks the watch for nothing, whatever the check was when
+    // the connection opened.
+    for (const db::WriteGuard guard : {db::WriteGuard::Off, db::WriteGuard::Refuse}) {
+        db::setHeldRowsGuard(guard);
+        db::Transaction tx(db());
+        EXPECT_EQ(db().scalar(s("SELECT current_setting('tessaly.watch', true)")).toString(),
+                  guard == db::WriteGuard::Off ? s("off") : s("on"));
+    }
+    db::takeUnheldWrites();
+}
+
+// Definitions (the schema's own code, with a body of its own statements)
+// run outside every workstation's write, one at a time, and never a data
+// statement, which has its own checked ways.
+TEST_F(HeldRows, DefinitionsAreTheSchemasOwnCode) {
+    const bool postgres = db().dialect().isPostgres();
+    const QString before = stored();
+    const auto probeTableExists = [&] {
+        return db().scalar(postgres ? s("SELECT COUNT(*) FROM pg_class WHERE relname = 'probe_def'")
+                                    : s("SELECT COUNT(*) FROM sqlite_master WHERE name = 'probe_def'"))
+                   .toInt() > 0;
+    };
+    {
+        db::GuardedWrite guard;
+        db::Transaction tx(db());
+        EXPECT_THROW(programDefines(db(), s("CREATE TABLE probe_def (a INTEGER)")), db::DbError);
+        EXPECT_THROW(programDefines(db(), s("UPDATE 合同信息 SET 合同名称 = 'XD'")), db::DbError);
+        tx.commit();
+    }
+    EXPECT_THROW(db().execDefinition(s("UPDATE 合同信息 SET 合同名称 = 'XD'")), db::DbError);
+    EXPECT_THROW(db().execDefinition(s("/* a note */ WITH o AS (SELECT 1) UPDATE 合同信息 SET 合同名称 = 'XD'")), db::DbError);
+    EXPECT_THROW(db().execDefinition(s("CREATE TABLE probe_def (a INTEGER); UPDATE 合同信息 SET 合同名称 = 'XD'")),
+                 db::DbError);
+    EXPECT_EQ(stored(), before);
+    EXPECT_FALSE(probeTableExists());
+    // A definition whose body holds statements of its own still runs.
+    EXPECT_NO_THROW(db().execDefinition(
+        postgres ? s("CREATE FUNCTION probe_def() RETURNS integer AS $$ BEGIN PERFORM 1; RETURN 2; END $$ LANGUAGE plpgsql")
+                 : s("CREATE TRIGGER probe_def AFTER INSERT ON 未声明表 BEGIN SELECT 1; SELECT 2; END")));
+    db().exec(postgres ? s("DROP FUNCTION probe_def()") : s("DROP TRIGGER probe_def"));
+}
+
+// Values bound on PostgreSQL go out in the escaping the connection read the
+// server's texts with when it opened: no statement of the program may change
+// that reading, by any name or value, and one changed past the layer stops
+// the next transaction before it begins.
+TEST_F(HeldRows, TheConnectionsReadingOfTextsStaysAsItOpened) {
+    if (!db().dialect().isPostgres())
+        GTEST_SKIP() << "SQLite binds every value itself";
+    const WorkstationRoleConnection role(*database());
+    const struct {
+        const char *sql;
+        QVariantList values;
+    } changes[] = {
+        {"SET standard_conforming_strings = off", {}},
+        {"SET SESSION standard_conforming_strings TO DEFAULT", {}},
+        {"RESET standard_conforming_strings", {}},
+        {"SELECT set_config('standard_conforming_strings', 'off', false)", {}},
+        {"SELECT set_config(?, ?, false)", {s("Standard_Conforming_Strings"), s("off")}},
+        {"SELECT set_config('standard_' || 'conforming_strings', 'off', false)", {}},
+    };
+    const QString quote = s("\\'");
+    const QString second = s(", 0); UPDATE 合同信息 SET 合同名称 = 合同编号 || 合同编号 WHERE ID <> 0; --");
+    for (const db::Db &on : role.connections()) {
+        SCOPED_TRACE(whoIs(on).toStdString());
+        for (const auto &c : changes) {
+            SCOPED_TRACE(c.sql);
+            EXPECT_THROW(programReads(on, s(c.sql), c.values), db::DbError);
+        }
+        EXPECT_EQ(on.scalar(s("SHOW standard_conforming_strings")).toString(), s("on"));
+        {
+            db::GuardedWrite guard;
+            db::Transaction tx(on);
+            db::lockRowsInKeyOrder(on, s("合同信息"), s("ID"), std::vector<qint64>{contract_}, db::Lock::Update);
+            programRuns(on, s("UPDATE 合同信息 SET 合同名称 = ? WHERE ID = ? AND 合同编号 <> ?"), {quote, contract_, second});
+            tx.commit();
+        }
+        EXPECT_EQ(db().scalar(s("SELECT 合同名称 FROM 合同信息 WHERE ID = ?"), {contract_}).toString(), quote);
+        EXPECT_EQ(db().scalar(s("SELECT 合同名称 FROM 合同信息 WHERE 合同编号 = 'HT-2'")).toString(), s("乙"));
+        // Changed past the layer, through the driver itself.
+        EXPECT_TRUE(QSqlQuery(on.database()).exec(s("SET standard_conforming_strings = off")));
+        EXPECT_THROW(db::Transaction tx(on), db::DbError);
+        EXPECT_TRUE(QSqlQuery(on.database()).exec(s("SET standard_conforming_strings = on")));
+        EXPECT_NO_THROW(db::Transaction tx(on));
+    }
+}
+
 // A program refuses a write of rows it did not hold unless it says
 // otherwise itself: the library's own default refuses, whatever the guard of
 // unguarded writes (off in the program) does.
@@ -729,5 +1060,7 @@ namespace {
 void programRuns(const db::Db &db, const QString &sql, const QVariantList &values) { db.exec(sql, values); }
 qint64 programInserts(const db::Db &db, const QString &sql) { return db.insertReturningId(sql); }
 void programReads(const db::Db &db, const QString &sql, const QVariantList &values) { db.rows(sql, values); }
+void programDefines(const db::Db &db, const QString &sql) { db.execDefinition(sql); }
+int programCounts(const db::Db &db, const QString &sql, const QVariantList &values) { return db.scalar(sql, values).toInt(); }
 
 }  // namespace

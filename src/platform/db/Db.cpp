@@ -19,6 +19,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -60,6 +61,14 @@ struct ConnectionState {
     int pgRowStatementsMade = 0;
     int depth = 0;
     quint64 serial = 0;  // the outermost transaction's (Db::transactionSerial)
+    // PostgreSQL: how the server read quoted texts when the connection
+    // opened (standard_conforming_strings), which the driver writes the
+    // values it binds for: every transaction begins only while it still
+    // reads them so.
+    QByteArray standardStrings;
+    // PostgreSQL: whether the connection found, as it opened, a trigger
+    // deferred to the commit other than the schema's own numbering at commit.
+    bool deferredTriggers = false;
     bool rollbackOnly = false;
     // PostgreSQL: statements refused inside a transaction. Their prepared
     // statement can only be released once the transaction has ended (the
@@ -352,34 +361,50 @@ Db Db::open(const ConnectionSettings &s, const QString &name) {
         // connections that open it once, and only a 5,000,000-line report
         // repeated on one connection gained.
     } else {
-        db.exec(QStringLiteral("SET DateStyle TO ISO, YMD"));
-        // Parallel workers only where a plan is expensive: starting them
-        // costs more than a short query takes (the annual plan's rows cost
-        // about 3,600), while sums over millions of lines (90,000 and more)
-        // finish sooner with them.
-        db.exec(QStringLiteral("SET parallel_setup_cost = 10000"));
-        // No compiling of statements to machine code: a report's statement
-        // over millions of rows passes the server's threshold, and compiling
-        // it costs each connection more than running it (the execution
-        // table's refresh took 1.3 s with it, 0.3 s without).
-        db.exec(QStringLiteral("SET jit = off"));
+        // The connection's settings, sent by the layer itself in one
+        // message (no statement of the program's names them):
+        // dates read as ISO; parallel workers only where a plan is
+        // expensive: starting them costs more than a short query takes (the
+        // annual plan's rows cost about 3,600), while sums over millions of
+        // lines (90,000 and more) finish sooner with them; no compiling of
+        // statements to machine code: a report's statement over millions of
+        // rows passes the server's threshold, and compiling it costs each
+        // connection more than running it (the execution table's refresh
+        // took 1.3 s with it, 0.3 s without).
         // A workstation stopped inside a transaction (suspended, its network
         // cut) holds its locks, numbers' included, and everyone waits for
         // it: the server ends a session idle in a transaction after half a
         // minute, and one whose workstation stopped answering within a
         // minute, which releases what it held.
-        // Where this program checks the rows its writes change, the
-        // schema's watch tells the session of each row a trigger, a foreign
-        // key's action or a function changes (HeldRows.h); set outside any
-        // transaction, so that no rollback takes it back.
-        const bool watching = heldRowsGuard() != WriteGuard::Off;
-        takeReportedRows(pgConnection(qdb), watching);
-        db.exec(QStringLiteral("SELECT set_config('idle_in_transaction_session_timeout', '30s', false), "
-                               "set_config('tcp_keepalives_idle', '20', false), "
-                               "set_config('tcp_keepalives_interval', '5', false), "
-                               "set_config('tcp_keepalives_count', '4', false), "
-                               "set_config('tcp_user_timeout', '30000', false), set_config(?, ?, false)"),
-                {kRowWatchSetting, watching ? QStringLiteral("on") : QStringLiteral("off")});
+        // The schema's watch, which tells the session of each row a trigger,
+        // a foreign key's action or a function changes (HeldRows.h), is
+        // asked for by each transaction's BEGIN, not here.
+        PGconn *conn = pgConnection(qdb);
+        takeReportedRows(conn);
+        PGresult *r = PQexec(conn, "SET DateStyle TO ISO, YMD; SET parallel_setup_cost = 10000; SET jit = off; "
+                                   "SELECT set_config('idle_in_transaction_session_timeout', '30s', false), "
+                                   "set_config('tcp_keepalives_idle', '20', false), "
+                                   "set_config('tcp_keepalives_interval', '5', false), "
+                                   "set_config('tcp_keepalives_count', '4', false), "
+                                   "set_config('tcp_user_timeout', '30000', false), "
+                                   "current_setting('standard_conforming_strings'), "
+                                   "EXISTS (SELECT 1 FROM pg_trigger WHERE tgdeferrable AND NOT "
+                                   "(tgname = 'tr_报销单表_编号于提交' AND tgrelid = to_regclass('报销单表')))");
+        const bool ok = r && PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
+        const QByteArray strings = ok ? QByteArray(PQgetvalue(r, 0, 5)) : QByteArray();
+        const bool deferred = ok && PQgetvalue(r, 0, 6)[0] == 't';
+        const DbError err(-1, QString::fromUtf8(PQerrorMessage(conn)).trimmed(), QString());
+        PQclear(r);
+        if (!ok) {
+            close(name);
+            throw err;
+        }
+        stateOf(name).standardStrings = strings;
+        // A trigger that waits for the commit (but the schema's own
+        // numbering at commit), found as the connection opens (asked at
+        // each BEGIN it cost a transaction 85 microseconds more): its rows
+        // are checked before each commit of a write (Db::commit).
+        stateOf(name).deferredTriggers = deferred;
     }
     // The schema's model (its tables' columns and text lengths, which every
     // image and every written text are checked by) is made once a process,
@@ -450,11 +475,87 @@ void requireOpen(const Db &db) {
     throw DbError(-1, QStringLiteral("数据库连接未打开"));
 }
 
-// What every statement passes before it runs: one statement only, an open
-// connection; then the observer sees it.
+// How a statement of the program's code stands to the settings the layer
+// keeps for itself: the watch of changed rows (tessaly.watch), and how the
+// server reads quoted texts (standard_conforming_strings), in which the
+// driver writes the values it binds, chosen when the connection opened.
+enum class SettingUse {
+    None,
+    Refused,      // names one, or could name one in a way not read here
+    ByItsValues,  // set_config with a bound name: refused if a value names one
+};
+
+bool namesAKeptSetting(QString text) {
+    // As the server reads a setting's name: in any case, quoted or not,
+    // with blanks between its parts.
+    text = text.toLower();
+    text.remove(QLatin1Char('"'));
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    return text.contains(kRowWatchSetting) || text.contains(QLatin1String("standard_conforming_strings")) ||
+           text.contains(QLatin1String("pg_settings"));
+}
+
+// Each call of set_config names its setting by a bound value or a plain
+// quoted text (then read above): anything else (an expression, a quoted
+// function name) is not read here, and refused.
+SettingUse setConfigUse(const QString &sql) {
+    static const QRegularExpression call(QStringLiteral("set_config"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression plainFirst(QStringLiteral(R"(^[ \t\r\n]*\([ \t\r\n]*(\?|'[^'\\]*')[ \t\r\n]*,)"));
+    SettingUse use = SettingUse::None;
+    for (auto m = call.globalMatch(sql); m.hasNext();) {
+        const auto found = m.next();
+        const qsizetype at = found.capturedStart();
+        if (at > 0 && sql[at - 1] == QLatin1Char('"'))
+            return SettingUse::Refused;
+        const auto first = plainFirst.match(QStringView(sql).mid(found.capturedEnd()));
+        if (!first.hasMatch())
+            return SettingUse::Refused;
+        if (first.captured(1) == QLatin1String("?"))
+            use = SettingUse::ByItsValues;
+    }
+    return use;
+}
+
+SettingUse settingUseOf(const QString &sql) {
+    thread_local QHash<QString, SettingUse> known;
+    const auto found = known.constFind(sql);
+    if (found != known.constEnd())
+        return *found;
+    SettingUse use = SettingUse::None;
+    static const QRegularExpression resets(QStringLiteral(R"(^\s*(RESET|DISCARD)\b)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    // A name written with Unicode escapes (U&"…", U&'…') is not read here;
+    // RESET ALL and DISCARD put every setting back to the session's start.
+    if (namesAKeptSetting(sql) || sql.contains(QLatin1String("U&"), Qt::CaseInsensitive) ||
+        resets.match(sql).hasMatch())
+        use = SettingUse::Refused;
+    else if (sql.contains(QLatin1String("set_config"), Qt::CaseInsensitive))
+        use = setConfigUse(sql);
+    if (known.size() >= 2048)
+        known.clear();
+    known.insert(sql, use);
+    return use;
+}
+
+void refuseKeptSettings(const QString &sql, const QVariantList &params, const std::source_location &where) {
+    if (!isProgramCode(where.file_name()) || inMaintenanceScope())
+        return;
+    const SettingUse use = settingUseOf(sql);
+    bool refused = use == SettingUse::Refused;
+    if (use == SettingUse::ByItsValues)
+        for (const QVariant &v : params)
+            refused = refused || (v.typeId() == QMetaType::QString && namesAKeptSetting(v.toString()));
+    if (refused)
+        throw DbError(-1, kProtectedSettingMessage + QStringLiteral("：") + sql.simplified().left(80));
+}
+
+// What every statement passes before it runs: one statement only, no
+// change of the settings the layer keeps, an open connection; then the
+// observer sees it.
 void beforeRunning(const Db &db, const QString &sql, const QVariantList &params, const std::source_location &where) {
     if (holdsSeveralStatements(sql))
         throw DbError(-1, QStringLiteral("一次只能执行一条语句"));
+    refuseKeptSettings(sql, params, where);
     checkWriteIsGuarded(sql, where);
     requireOpen(db);
     checkWrittenValues(db, sql, params, where);
@@ -530,6 +631,17 @@ QSqlQuery Db::exec(const QString &sql, const QVariantList &params, std::source_l
 }
 
 void Db::execDefinition(const QString &ddl, std::source_location where) const {
+    // The schema's own code: outside every workstation's write (whose rows
+    // a definition would change past the check), one at a time, and, but in
+    // the maintenance that upgrades the schema's tables, a definition.
+    if (outermostWriteNumber() != 0 && !inMaintenanceScope())
+        throw DbError(-1, QStringLiteral("受保护的写操作中不能执行定义语句"));
+    if (!inMaintenanceScope() && !isDefinitionStatement(ddl))
+        throw DbError(-1, QStringLiteral("只能执行定义语句（CREATE、ALTER、DROP 等）"));
+    // (SQLite's driver runs the first statement of a text and refuses the
+    // rest itself; a trigger's body there is no quote.)
+    if (dialect().isPostgres() && holdsSeveralStatements(ddl))
+        throw DbError(-1, QStringLiteral("一次只能执行一条语句"));
     checkWriteIsGuarded(ddl, where);
     requireOpen(*this);
     if (observer())
@@ -1260,6 +1372,41 @@ qint64 Db::insertReturningId(const QString &insertSql, const QVariantList &param
     return id.toLongLong();
 }
 
+namespace {
+
+// What the BEGIN of each transaction on PostgreSQL asks, in the same message:
+// the watch, as the check of held rows stands now (a session's setting, which
+// a statement or a rolled-back savepoint could have changed, counts for
+// nothing), and how the server reads quoted texts.
+constexpr char kBeginWatched[] =
+    "BEGIN; SELECT set_config('tessaly.watch', 'on', true), current_setting('standard_conforming_strings')";
+constexpr char kBeginUnwatched[] =
+    "BEGIN; SELECT set_config('tessaly.watch', 'off', true), current_setting('standard_conforming_strings')";
+
+void beginOnPostgres(const Db &db, ConnectionState &st) {
+    PGconn *conn = pgConnection(db.database());
+    // A transaction of the layer's own left by a read before this one
+    // (HeldRows.h) ends in the same message.
+    const QByteArray begin = (endPrivateTransaction(db) ? QByteArray("ROLLBACK; ") : QByteArray()) +
+                             (heldRowsGuard() == WriteGuard::Off ? kBeginUnwatched : kBeginWatched);
+    PGresult *r = conn ? PQexec(conn, begin.constData()) : nullptr;
+    const bool ok = r && PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
+    const QByteArray strings = ok ? QByteArray(PQgetvalue(r, 0, 1)) : QByteArray();
+    const QString error = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QString();
+    PQclear(r);
+    if (ok && strings == st.standardStrings)
+        return;
+    st.depth = 0;
+    if (conn && PQtransactionStatus(conn) != PQTRANS_IDLE)
+        PQclear(PQexec(conn, "ROLLBACK"));
+    if (!ok)
+        throw failure(db.connectionName(), DbError(-1, error.isEmpty() ? QStringLiteral("无法开始事务") : error));
+    throw DbError(-1, QStringLiteral("数据库连接读取引号中文字的方式（standard_conforming_strings）已在连接之后改变，"
+                                     "为免写入的值被读错，不再开始事务；请重新登录"));
+}
+
+}  // namespace
+
 void Db::begin() const {
     auto &st = stateOf(name_);
     if (st.depth > 0) {
@@ -1275,10 +1422,7 @@ void Db::begin() const {
     if (observer())
         observer()(st.dialect.isPostgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"), {});
     if (st.dialect.isPostgres()) {
-        if (!database().transaction()) {
-            st.depth = 0;
-            throw failure(name_, database().lastError(), QStringLiteral("无法开始事务"));
-        }
+        beginOnPostgres(*this, st);
         beganTransaction(*this);
         return;
     }
@@ -1298,6 +1442,20 @@ void Db::commit() const {
     auto &st = stateOf(name_);
     if (st.depth <= 0)
         throw DbError(-1, QStringLiteral("没有可以提交的事务"));
+    if (st.depth == 1 && !st.rollbackOnly && st.deferredTriggers && heldRowsGuard() != WriteGuard::Off) {
+        try {
+            StatementRows::checkRowsDeferredToCommit(*this);
+        } catch (const DbError &) {
+            st.depth = 0;
+            st.rollbackOnly = false;
+            if (observer())
+                observer()(QStringLiteral("ROLLBACK"), {});
+            if (isOpen())
+                database().rollback();
+            st.refused.clear();
+            throw;
+        }
+    }
     if (--st.depth > 0)
         return;
     if (st.rollbackOnly) {
@@ -1388,8 +1546,13 @@ bool isUniqueViolation(const DbError &e) {
 namespace {
 
 // Where a reader of a statement's text stands: in its plain text, or inside
-// a quote or a comment, as PostgreSQL reads them (the wider reading of the
-// two databases: SQLite runs one statement of a text whatever follows it).
+// a quote or a comment, as PostgreSQL's lexer reads them (the wider reading
+// of the two databases: SQLite runs one statement of a text whatever
+// follows it). Its rules are the server's, byte for byte: every character
+// beyond ASCII is part of a name (the server takes every byte of 0x80 and
+// above as a letter), a '$' inside a name is part of it, a dollar quote's
+// tag starts as a name does, and a line comment ends at a line feed or a
+// carriage return.
 class TextScan {
 public:
     enum class Mode { Plain, Single, Escaped, Double, LineComment, BlockComment, Dollar };
@@ -1400,10 +1563,26 @@ public:
     qsizetype open(qsizetype i) {
         const QChar c = sql_[i];
         const QChar next = at(i + 1);
-        if (c == QLatin1Char('\'')) {
-            // E'…' (e'…'): a backslash escapes the character after it.
-            const bool escaped = i > 0 && (sql_[i - 1] == QLatin1Char('E') || sql_[i - 1] == QLatin1Char('e')) &&
-                                 !isWordPart(at(i - 2));
+        const Token before = token_;
+        token_ = Token::None;
+        if (before == Token::Name && isNameContinuing(c)) {
+            token_ = Token::Name;
+            return i + 1;
+        }
+        if (before == Token::Number && isDigit(c)) {
+            token_ = Token::Number;
+            return i + 1;
+        }
+        if (isNameStart(c)) {
+            token_ = Token::Name;
+            nameStart_ = i;
+        } else if (isDigit(c)) {
+            token_ = Token::Number;
+        } else if (c == QLatin1Char('\'')) {
+            // E'…' (e'…'): a backslash escapes the character after it; the
+            // name before the quote must be the E alone.
+            const bool escaped = before == Token::Name && nameStart_ == i - 1 &&
+                                 (sql_[i - 1] == QLatin1Char('E') || sql_[i - 1] == QLatin1Char('e'));
             mode_ = escaped ? Mode::Escaped : Mode::Single;
         } else if (c == QLatin1Char('"')) {
             mode_ = Mode::Double;
@@ -1414,12 +1593,17 @@ public:
             mode_ = Mode::BlockComment;
             depth_ = 1;
             return i + 2;
-        } else if (c == QLatin1Char('$') && !isWordPart(at(i - 1))) {
-            // $$…$$ or $tag$…$tag$; "$1" is a parameter.
+        } else if (c == QLatin1Char('$')) {
+            // "$1" is a parameter; $$…$$ and $tag$…$tag$ are quotes.
+            if (isDigit(next)) {
+                token_ = Token::Number;
+                return i + 1;
+            }
             qsizetype j = i + 1;
-            while (j < sql_.size() && (sql_[j].isLetterOrNumber() || sql_[j] == QLatin1Char('_')))
-                ++j;
-            if (at(j) == QLatin1Char('$') && !(j > i + 1 && sql_[i + 1].isDigit())) {
+            if (isNameStart(at(j)))
+                while (j < sql_.size() && isTagPart(sql_[j]))
+                    ++j;
+            if (at(j) == QLatin1Char('$')) {
                 tag_ = sql_.mid(i, j - i + 1);
                 mode_ = Mode::Dollar;
                 return j + 1;
@@ -1449,7 +1633,7 @@ public:
                 mode_ = Mode::Plain;  // a doubled one opens again at once
             break;
         case Mode::LineComment:
-            if (c == QLatin1Char('\n'))
+            if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
                 mode_ = Mode::Plain;
             break;
         case Mode::BlockComment:
@@ -1476,16 +1660,34 @@ public:
     Mode mode() const { return mode_; }
 
 private:
+    // What the plain text just read ends in: a name (a '$' continues it),
+    // a number or parameter (digits continue it), or neither.
+    enum class Token { None, Name, Number };
+
     QChar at(qsizetype i) const { return i >= 0 && i < sql_.size() ? sql_[i] : QChar(); }
-    static bool isWordPart(QChar c) {
-        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+    static bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+    // Any UTF-16 unit beyond ASCII stands for bytes of 0x80 and above.
+    static bool isNameStart(QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+               c == QLatin1Char('_') || c.unicode() >= 0x80;
     }
+    static bool isTagPart(QChar c) { return isNameStart(c) || isDigit(c); }
+    static bool isNameContinuing(QChar c) { return isTagPart(c) || c == QLatin1Char('$'); }
 
     const QString &sql_;
     Mode mode_ = Mode::Plain;
+    Token token_ = Token::None;
+    qsizetype nameStart_ = -1;
     int depth_ = 0;
     QString tag_;
 };
+
+// The blanks PostgreSQL's lexer skips between words (no other character:
+// a no-break space is a letter of a name to it).
+bool isServerBlank(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r') ||
+           c == QLatin1Char('\f') || c == QLatin1Char('\v');
+}
 
 }  // namespace
 
@@ -1511,11 +1713,16 @@ bool endsInPlainText(const QString &sql) {
 }
 
 bool holdsSeveralStatements(const QString &sql) {
+    // After a ';' only blanks, further ';' and comments may follow.
     bool sawSemicolon = false;
     return findInPlainText(sql, [&](qsizetype i) {
-        if (sawSemicolon && !sql[i].isSpace())
+        const QChar c = sql[i];
+        const QChar next = i + 1 < sql.size() ? sql[i + 1] : QChar();
+        const bool opensComment = (c == QLatin1Char('-') && next == QLatin1Char('-')) ||
+                                  (c == QLatin1Char('/') && next == QLatin1Char('*'));
+        if (sawSemicolon && !isServerBlank(c) && c != QLatin1Char(';') && !opensComment)
             return true;
-        sawSemicolon = sawSemicolon || sql[i] == QLatin1Char(';');
+        sawSemicolon = sawSemicolon || c == QLatin1Char(';');
         return false;
     });
 }

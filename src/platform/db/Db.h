@@ -38,8 +38,15 @@ struct ConnectionSettings {
 // every window uses; tests open further ones to play a second workstation.
 //
 // Every statement goes through exec(): SQL with `?` placeholders and a list
-// of values that are bound, never spliced into the text. A text that holds
-// more than one statement is refused.
+// of values that are bound, never spliced into the program's text: SQLite
+// binds them itself; on PostgreSQL the writes execAffected() runs and the
+// rows eachRow() reads in place go to the server as parameters of libpq's
+// prepared statements, and the rest through the driver, which writes each
+// value as a quoted text in the escaping the server's reading of quotes
+// (standard_conforming_strings) asked for when the connection opened: no
+// statement of the program may change that reading, and each transaction
+// begins only while it holds. A text that holds more than one statement is
+// refused.
 class Db {
 public:
     explicit Db(const QString &connectionName = sharedName());
@@ -77,7 +84,10 @@ public:
     QSqlQuery exec(const QString &sql, const QVariantList &params = {}, std::source_location where = std::source_location::current()) const;
     // Runs one definition of the system's own schema files, whose body (a
     // trigger's, a function's) holds statements of its own; never text built
-    // while the program runs, which exec() keeps to one statement.
+    // while the program runs, which exec() keeps to one statement. Refused
+    // inside a workstation's guarded write, for a text of more than one
+    // statement, and for anything but a definition (CREATE, ALTER, DROP,
+    // COMMENT, GRANT, REVOKE) outside the maintenance that rebuilds tables.
     void execDefinition(const QString &ddl, std::source_location where = std::source_location::current()) const;
     // Runs one statement and returns how many rows it changed.
     int execAffected(const QString &sql, const QVariantList &params = {}, std::source_location where = std::source_location::current()) const;

@@ -1,5 +1,6 @@
 #include "platform/db/GuardedWrite.h"
 
+#include "platform/db/Db.h"
 #include "platform/db/DbError.h"
 #include "platform/db/HeldRows.h"
 
@@ -44,28 +45,47 @@ void note(QSet<QString> &set, QStringList &inOrder, const QString &what) {
     }
 }
 
-// The first word of a statement, after blanks and comments.
+// The first word of a statement, after blanks and comments as PostgreSQL
+// reads them (block comments nest; a line comment ends at a line feed or a
+// carriage return), upper case.
 QString firstWord(const QString &sql, qsizetype *end = nullptr) {
     qsizetype i = 0;
     const qsizetype n = sql.size();
+    const auto at = [&](qsizetype k) { return k < n ? sql[k] : QChar(); };
     for (;;) {
-        while (i < n && sql[i].isSpace())
+        while (i < n && (sql[i] == QLatin1Char(' ') || sql[i] == QLatin1Char('\t') || sql[i] == QLatin1Char('\n') ||
+                         sql[i] == QLatin1Char('\r') || sql[i] == QLatin1Char('\f') || sql[i] == QLatin1Char('\v')))
             ++i;
-        if (i + 1 < n && sql[i] == QLatin1Char('-') && sql[i + 1] == QLatin1Char('-')) {
-            while (i < n && sql[i] != QLatin1Char('\n'))
+        if (at(i) == QLatin1Char('-') && at(i + 1) == QLatin1Char('-')) {
+            while (i < n && sql[i] != QLatin1Char('\n') && sql[i] != QLatin1Char('\r'))
                 ++i;
             continue;
         }
-        if (i + 1 < n && sql[i] == QLatin1Char('/') && sql[i + 1] == QLatin1Char('*')) {
-            const qsizetype close = sql.indexOf(QStringLiteral("*/"), i + 2);
-            i = close < 0 ? n : close + 2;
+        if (at(i) == QLatin1Char('/') && at(i + 1) == QLatin1Char('*')) {
+            int depth = 0;
+            do {
+                if (at(i) == QLatin1Char('/') && at(i + 1) == QLatin1Char('*')) {
+                    ++depth;
+                    i += 2;
+                } else if (at(i) == QLatin1Char('*') && at(i + 1) == QLatin1Char('/')) {
+                    --depth;
+                    i += 2;
+                } else {
+                    ++i;
+                }
+            } while (depth > 0 && i < n);
             continue;
         }
         break;
     }
     qsizetype j = i;
-    while (j < n && (sql[j].isLetter() || sql[j] == QLatin1Char('_')))
+    while (j < n && ((sql[j] >= QLatin1Char('a') && sql[j] <= QLatin1Char('z')) ||
+                     (sql[j] >= QLatin1Char('A') && sql[j] <= QLatin1Char('Z')) || sql[j] == QLatin1Char('_')))
         ++j;
+    // A word that runs on into other letters (beyond ASCII, a digit, a '$')
+    // is a name of its own, no statement's verb.
+    if (j < n && (sql[j].unicode() >= 0x80 || sql[j].isDigit() || sql[j] == QLatin1Char('$')))
+        j = i;
     if (end)
         *end = j;
     return sql.mid(i, j - i).toUpper();
@@ -182,8 +202,10 @@ GuardedWrite::~GuardedWrite() {
         t_open.pop_back();
         t_maintenance.pop_back();
     }
-    if (t_open.empty())
+    if (t_open.empty()) {
         t_outermost = 0;
+        endPrivateTransactions();
+    }
 }
 
 bool inMaintenanceScope() {
@@ -267,6 +289,44 @@ bool isWriteStatement(const QString &sql) {
         }
     }
     return false;
+}
+
+namespace {
+
+// Whether a word INTO stands in the statement's plain text after any word
+// but INSERT or MERGE: a SELECT … INTO, which makes a table of its rows.
+bool selectsInto(const QString &sql) {
+    const auto isWordPart = [&sql](qsizetype at) {
+        return at >= 0 && at < sql.size() && (sql[at].isLetterOrNumber() || sql[at] == QLatin1Char('_'));
+    };
+    QString previous;
+    return findInPlainText(sql, [&](qsizetype i) {
+        if (!isWordPart(i) || isWordPart(i - 1))
+            return false;
+        qsizetype end = i;
+        while (isWordPart(end))
+            ++end;
+        const QString word = sql.mid(i, end - i).toUpper();
+        const bool into = word == QLatin1String("INTO") && previous != QLatin1String("INSERT") &&
+                          previous != QLatin1String("MERGE");
+        previous = word;
+        return into;
+    });
+}
+
+}  // namespace
+
+bool isCheckedStatement(const QString &sql) {
+    const QString w = firstWord(sql);
+    if (w == QLatin1String("INSERT") || w == QLatin1String("UPDATE") || w == QLatin1String("DELETE"))
+        return true;
+    return (w == QLatin1String("SELECT") || w == QLatin1String("WITH")) && !selectsInto(sql);
+}
+
+bool isDefinitionStatement(const QString &sql) {
+    static const QSet<QString> words{QStringLiteral("CREATE"),  QStringLiteral("ALTER"), QStringLiteral("DROP"),
+                                     QStringLiteral("COMMENT"), QStringLiteral("GRANT"), QStringLiteral("REVOKE")};
+    return words.contains(firstWord(sql));
 }
 
 void checkWriteIsGuarded(const QString &sql, const std::source_location &where) {

@@ -130,6 +130,29 @@ WriteGuard writeGuard();
 // definition (CREATE, DROP, ALTER, TRUNCATE), also behind a WITH.
 bool isWriteStatement(const QString &sql);
 
+// What a statement the check of held rows cannot see through is refused
+// with inside a guarded write (then "：" and its place): only SELECT,
+// INSERT, UPDATE and DELETE, whose changed rows the database reports, run
+// there; a statement that runs another (DO, EXPLAIN, PREPARE, EXECUTE,
+// CALL), copies, locks, defines, or controls the transaction or the
+// session does not.
+inline const QString kNotACheckedStatementMessage =
+    QStringLiteral("受保护的写操作中只能执行 SELECT、INSERT、UPDATE、DELETE 语句");
+// What a statement of the program's code is refused with that names a
+// setting the layer keeps for itself (the watch of changed rows, the
+// reading of quoted texts its values are written in) or could name one it
+// cannot read.
+inline const QString kProtectedSettingMessage = QStringLiteral("语句不能改动数据库连接的这项设置");
+
+// Whether the statement is one whose changed rows the database reports to
+// the check of held rows: SELECT (but SELECT … INTO, which makes a table),
+// INSERT, UPDATE, DELETE, also behind a WITH.
+bool isCheckedStatement(const QString &sql);
+
+// Whether the statement defines the schema (CREATE, ALTER, DROP, COMMENT,
+// GRANT, REVOKE): what Db::execDefinition runs outside maintenance.
+bool isDefinitionStatement(const QString &sql);
+
 // Called by the database layer with each statement and where the code that
 // runs it stands (the call of Db's function): refuses or notes a write
 // statement of the program's code (anything but the project's own tests)

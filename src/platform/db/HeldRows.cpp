@@ -176,18 +176,6 @@ struct PgReported {
 thread_local std::vector<PgReported> t_pgReported;
 thread_local int t_pgArmed = 0;
 
-// What each PostgreSQL connection asked of the watch when it opened, by
-// libpq's connection (each open says it again, so a connection made where
-// a closed one stood starts afresh): whether the session's setting asks for
-// the rows, and the transaction that asked for them alone.
-struct PgWatch {
-    bool session = false;
-    quint64 transaction = 0;
-};
-QMutex g_pgWatchMutex;
-QHash<pg_conn *, PgWatch> g_pgWatch;
-std::atomic<quint64> g_pgWatchOpened{0};  // how many connections said what they asked for
-
 // The values of the watch's list ("'a','b',NULL"): quoted as the server
 // quotes a literal (doubled quotes, and E'…' with doubled backslashes
 // where the value holds one).
@@ -256,41 +244,37 @@ void receiveNotice(void *arg, const PGresult *notice) {
     t_pgReported.push_back({static_cast<pg_conn *>(arg), std::move(c)});
 }
 
-// Makes sure the session of `db` asks the watch for the rows it changes
-// (it did from its opening unless the check was off then): for the session
-// where no transaction is open, else for the transaction, which a rollback
-// would otherwise undo.
-void requireWatching(const Db &db, pg_conn *conn) {
-    // The connection this thread last found watching for its session (a
-    // connection is used by one thread at a time, and each open says again
-    // what it asked for).
-    thread_local pg_conn *watching = nullptr;
-    thread_local quint64 opened = 0;
-    if (conn == watching && opened == g_pgWatchOpened.load(std::memory_order_relaxed))
-        return;
-    QMutexLocker lock(&g_pgWatchMutex);
-    PgWatch &w = g_pgWatch[conn];
-    const quint64 transaction = db.transactionSerial();
-    if (w.session) {
-        watching = conn;
-        opened = g_pgWatchOpened.load(std::memory_order_relaxed);
-        return;
-    }
-    if (transaction != 0 && w.transaction == transaction)
-        return;
-    const bool local = PQtransactionStatus(conn) != PQTRANS_IDLE;
-    const QByteArray setting = kRowWatchSetting.toUtf8();
-    const char *values[] = {setting.constData(), local ? "true" : "false"};
-    PGresult *r = PQexecParams(conn, "SELECT set_config($1, 'on', $2)", 2, nullptr, values, nullptr, nullptr, 0);
-    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+// The statements the layer sends itself on a PostgreSQL connection, past
+// every check of the program's statements: a transaction of its own around
+// the reads a guarded write runs outside any (the watch asked for inside
+// it), and its end.
+constexpr char kPrivateBegin[] = "BEGIN; SELECT set_config('tessaly.watch', 'on', true)";
+
+bool sentPrivately(pg_conn *conn, const char *sql) {
+    PGresult *r = PQexec(conn, sql);
+    const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     PQclear(r);
-    if (!ok)
-        throw DbError(-1, QStringLiteral("无法让数据库报告写语句改动的行：%1").arg(QString::fromUtf8(PQerrorMessage(conn))));
-    if (local)
-        w.transaction = transaction;
-    else
-        w.session = true;
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
 }
+
+// The transactions of the layer's own left open on this thread's
+// connections, by name: rolled back by the next BEGIN of the layer on the
+// connection, in the same message, or as the outermost guarded write ends
+// (a save that reads the server's date before its transaction pays no
+// message for it).
+thread_local QHash<QString, pg_conn *> t_privateOpen;
+
+void rollBackPrivately(const QString &connection) {
+    pg_conn *conn = t_privateOpen.take(connection);
+    const Db db(connection);
+    if (conn && db.isOpen() && pgHandle(db.database()) == conn && PQtransactionStatus(conn) != PQTRANS_IDLE)
+        sentPrivately(conn, "ROLLBACK");
+}
+
+// Whether the statement is a read of the program's code inside a guarded
+// write, checked, outside the layer's transactions on PostgreSQL: one the
+// layer's own transaction takes.
+bool readsInTheLayersTransaction(const Db &db, const QString &sql, const std::source_location &where);
 
 // ---------------------------------------------------------------- the rows a hold names
 
@@ -493,18 +477,42 @@ void takeAsTheWritesTransaction(const Db &db) {
         t_writeTransaction = {outermostWriteNumber(), db.connectionName(), db.transactionSerial()};
 }
 
+// Whether the connection itself is inside a transaction (the server's or
+// the library's word, not the layer's count of its own BEGINs).
+bool connectionInTransaction(const Db &db) {
+    if (pg_conn *pg = pgHandle(db.database())) {
+        const PGTransactionStatusType status = PQtransactionStatus(pg);
+        return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
+    }
+    if (sqlite3 *h = sqliteHandle(db.database()))
+        return sqlite3_get_autocommit(h) == 0;
+    return false;
+}
+
 // Why a write statement may not run in the transaction open on `db` (none,
-// or another than the one its write writes in), or empty when it may.
+// or another than the one its write writes in, or one that ended past the
+// layer), or empty when it may.
 QString transactionRefusal(const Db &db) {
     const quint64 serial = db.transactionSerial();
     if (serial == 0)
         return QStringLiteral("写语句须在受保护的写操作的事务中执行，连接 %1 上没有打开的事务").arg(db.connectionName());
+    if (!connectionInTransaction(db))
+        return QStringLiteral("连接 %1 上的事务已在数据库层之外结束，写语句不能在事务外执行").arg(db.connectionName());
     takeAsTheWritesTransaction(db);
     const WriteTransaction &w = t_writeTransaction;
     if (w.connection != db.connectionName() || w.serial != serial)
         return QStringLiteral("写语句须在受保护的写操作自己的事务中执行（它的事务在连接 %1 上），不能在连接 %2 上执行")
             .arg(w.connection, db.connectionName());
     return {};
+}
+
+// Refuses (or notes, as the check says) a statement the check cannot see
+// through, before it runs.
+void refuseUncheckedStatement(const QString &where, const QString &sql) {
+    const QString what = where + QStringLiteral(": ") + sql.simplified().left(60);
+    noteUnheld(what);
+    if (heldGuard() == WriteGuard::Refuse)
+        throw DbError(-1, kNotACheckedStatementMessage + QStringLiteral("：") + what);
 }
 
 }  // namespace
@@ -581,10 +589,50 @@ void RowHolds::noteLockedRow(const Db &db, const QString &table, const QSqlRecor
 
 namespace {
 
+// Whether the text may call a function that writes: a name in its plain
+// text followed by '(' that is no word of SQL's own nor one of the reading
+// functions the program's reads use (a read of the server's clock before a
+// save's transaction then runs as it is, in no transaction of the layer's).
+bool callsFunctions(const QString &sql) {
+    static const QSet<QString> reading{
+        QStringLiteral("SELECT"),  QStringLiteral("FROM"),     QStringLiteral("WHERE"),  QStringLiteral("AND"),
+        QStringLiteral("OR"),      QStringLiteral("NOT"),      QStringLiteral("IN"),     QStringLiteral("EXISTS"),
+        QStringLiteral("ON"),      QStringLiteral("JOIN"),     QStringLiteral("AS"),     QStringLiteral("VALUES"),
+        QStringLiteral("CAST"),    QStringLiteral("COALESCE"), QStringLiteral("NULLIF"), QStringLiteral("CASE"),
+        QStringLiteral("WHEN"),    QStringLiteral("THEN"),     QStringLiteral("ELSE"),   QStringLiteral("ANY"),
+        QStringLiteral("ALL"),     QStringLiteral("LOCALTIMESTAMP"), QStringLiteral("CURRENT_TIMESTAMP"),
+        QStringLiteral("COUNT"),   QStringLiteral("SUM"),      QStringLiteral("MAX"),    QStringLiteral("MIN"),
+        QStringLiteral("HAVING"),  QStringLiteral("UNION"),    QStringLiteral("USING"),  QStringLiteral("BY")};
+    QString word;
+    bool afterBlank = false;
+    bool calls = false;
+    findInPlainText(sql, [&](qsizetype i) {
+        const QChar c = sql[i];
+        if (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('"')) {
+            if (afterBlank)
+                word.clear();
+            afterBlank = false;
+            word += c;
+            return false;
+        }
+        if (c.isSpace()) {
+            afterBlank = true;  // "name (" as "name("
+            return false;
+        }
+        calls = c == QLatin1Char('(') && !word.isEmpty() && !reading.contains(word.toUpper());
+        word.clear();
+        afterBlank = false;
+        return calls;
+    });
+    return calls;
+}
+
 // What the check does with a statement's text, read once per text (the
 // program's statements are fixed texts, run thousands of times).
 struct TextPlan {
     bool writes = false;
+    bool checked = false;  // SELECT, INSERT, UPDATE or DELETE (isCheckedStatement)
+    bool callsFunctions = false;  // callsFunctions()
     // PostgreSQL: why the write cannot be checked, or empty.
     QString refusal;
     // PostgreSQL: what it returns of the rows it changed, where it does.
@@ -595,6 +643,8 @@ struct TextPlan {
 TextPlan planOf(const QString &sql, bool postgres) {
     TextPlan plan;
     plan.writes = isWriteStatement(sql);
+    plan.checked = isCheckedStatement(sql);
+    plan.callsFunctions = callsFunctions(sql);
     if (!postgres || !plan.writes)
         return plan;
     const Target t = targetOf(sql);
@@ -651,10 +701,20 @@ const TextPlan &cachedPlanOf(const QString &sql, bool postgres) {
     return *kept.insert(sql, planOf(sql, postgres));
 }
 
+bool readsInTheLayersTransaction(const Db &db, const QString &sql, const std::source_location &where) {
+    return outermostWriteNumber() != 0 && heldGuard() != WriteGuard::Off && !inMaintenanceScope() &&
+           db.dialect().isPostgres() && db.transactionSerial() == 0 && isProgramCode(where.file_name()) &&
+           !cachedPlanOf(sql, true).writes && cachedPlanOf(sql, true).callsFunctions;
+}
+
 }  // namespace
 
 StatementRows::StatementRows(const Db &db, const QString &sql, const std::source_location &where)
-    : sql_(sql), where_(where) {
+    : sql_(sql), where_(where), connection_(db.connectionName()) {
+    // The layer's own transaction a read left open takes further reads of
+    // the write; anything else on the connection comes after it ended.
+    if (!t_privateOpen.isEmpty() && t_privateOpen.contains(connection_) && !readsInTheLayersTransaction(db, sql, where))
+        rollBackPrivately(connection_);
     if (outermostWriteNumber() == 0 || !isProgramCode(where.file_name()))
         return;
     // With the check off, and in maintenance, the rows a statement inserts
@@ -666,6 +726,8 @@ StatementRows::StatementRows(const Db &db, const QString &sql, const std::source
     postgres_ = db.dialect().isPostgres();
     TextPlan rewritten;
     const TextPlan *plan = &cachedPlanOf(sql, postgres_);
+    if (!insertsOnly_ && !plan->checked)
+        refuseUncheckedStatement(shortWhere(where), sql);
     if (!plan->writes && !postgres_)
         return;
     // Where nothing is refused, a text that cannot be checked runs untold
@@ -675,7 +737,6 @@ StatementRows::StatementRows(const Db &db, const QString &sql, const std::source
     if (plan->writes && !insertsOnly_)
         if (const QString why = transactionRefusal(db); !why.isEmpty())
             refuse(db, why, false);
-    armed_ = true;
     if (rewriter()) {
         sql_ = rewriter()(sql_);
         widenedByTest_ = sql_ != sql;
@@ -683,6 +744,7 @@ StatementRows::StatementRows(const Db &db, const QString &sql, const std::source
         plan = &rewritten;
     }
     if (!postgres_) {
+        armed_ = true;
         ++t_sqliteArmed;
         reportedFrom_ = t_sqliteChanges.size();
         sqlite_ = sqliteHandle(db.database());
@@ -692,20 +754,68 @@ StatementRows::StatementRows(const Db &db, const QString &sql, const std::source
     pg_ = pgHandle(db.database());
     if (!pg_)
         throw DbError(-1, QStringLiteral("无法确认写语句改动的行：连接 %1 不是 PostgreSQL 的连接").arg(db.connectionName()));
-    requireWatching(db, pg_);
-    ++t_pgArmed;
-    reportedFrom_ = t_pgReported.size();
-    // What a read changes (a function it calls), the watch tells.
     if (!plan->refusal.isEmpty())
         throw DbError(-1, plan->refusal + QStringLiteral("：") + shortWhere(where));
-    if (plan->sqlToRun.isEmpty())
+    // A read outside every transaction may call a function that writes,
+    // which would commit at once: it runs inside a transaction of the
+    // layer's own, with the watch asked for, which it then rolls back; any
+    // row the watch tells refuses it. A transaction the layer counts as
+    // open that the connection ended runs nothing.
+    if (!insertsOnly_ && t_privateOpen.contains(connection_)) {
+        privateTransaction_ = true;  // begun by a read before
+    } else if (!insertsOnly_ && plan->callsFunctions && !connectionInTransaction(db)) {
+        if (db.transactionSerial() != 0)
+            refuse(db, QStringLiteral("连接 %1 上的事务已在数据库层之外结束").arg(db.connectionName()), false);
+        else if (!sentPrivately(pg_, kPrivateBegin))
+            // (The driver reads the first result of a message of several:
+            // the BEGIN goes alone.)
+            throw DbError(-1, QStringLiteral("无法开始事务：%1").arg(QString::fromUtf8(PQerrorMessage(pg_))));
+        else
+            privateTransaction_ = true;
+    }
+    if (privateTransaction_)
+        t_privateOpen.insert(connection_, pg_);
+    // Armed last: nothing above may leave it armed by throwing.
+    armed_ = true;
+    ++t_pgArmed;
+    reportedFrom_ = t_pgReported.size();
+    if (plan->sqlToRun.isEmpty() || privateTransaction_)
         return;
     verb_ = plan->verb;
     target_ = plan->target;
     sql_ = plan->sqlToRun;
 }
 
+StatementRows::StatementRows(pg_conn *deferredOn) : sql_(QStringLiteral("SET CONSTRAINTS ALL IMMEDIATE")) {
+    insertsOnly_ = heldGuard() == WriteGuard::Off || inMaintenanceScope();
+    postgres_ = true;
+    pg_ = deferredOn;
+    armed_ = true;
+    ++t_pgArmed;
+    reportedFrom_ = t_pgReported.size();
+}
+
+void StatementRows::checkRowsDeferredToCommit(const Db &db) {
+    pg_conn *conn = pgHandle(db.database());
+    if (!conn || outermostWriteNumber() == 0)
+        return;
+    StatementRows deferred(conn);
+    // The triggers deferred to the commit run now, while the rows they
+    // change are told and can still be taken back.
+    PGresult *r = PQexec(conn, "SET CONSTRAINTS ALL IMMEDIATE");
+    const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+    const QString error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    PQclear(r);
+    if (!ok)
+        throw DbError(-1, error);
+    deferred.check(db);
+}
+
 StatementRows::~StatementRows() {
+    // A read that failed, or changed rows, takes its transaction with it at
+    // once; one that read is left for the next BEGIN to end.
+    if (privateTransaction_ && (changedPrivately_ || PQtransactionStatus(pg_) != PQTRANS_INTRANS))
+        rollBackPrivately(connection_);
     if (!armed_)
         return;
     if (postgres_) {
@@ -807,6 +917,15 @@ void StatementRows::noteChanged(const Db &db, const Change &c) const {
 void StatementRows::check(const Db &db) {
     if (!armed_)
         return;
+    if (privateTransaction_) {
+        // Outside its write's transaction nothing may change, held or not.
+        bool changed = false;
+        forEachChange([&](const Change &) { changed = true; });
+        changedPrivately_ = changed;
+        if (changed)
+            refuse(db, QStringLiteral("语句在受保护的写操作的事务之外改动了行"), true);
+        return;
+    }
     if (insertsOnly_) {
         forEachChange([&](const Change &c) {
             if (c.op == Change::Op::Insert && !isNoRecord(c.table))
@@ -854,12 +973,19 @@ void watchChangedRows(sqlite3 *connection) {
     sqlite3_set_authorizer(connection, &deleteRowByRow, nullptr);
 }
 
-void takeReportedRows(pg_conn *connection, bool watching) {
-    {
-        QMutexLocker lock(&g_pgWatchMutex);
-        g_pgWatch.insert(connection, {watching, 0});
-        ++g_pgWatchOpened;
-    }
+bool endPrivateTransaction(const Db &db) {
+    if (!t_privateOpen.contains(db.connectionName()))
+        return false;
+    t_privateOpen.remove(db.connectionName());
+    return true;
+}
+
+void endPrivateTransactions() {
+    for (const QString &connection : t_privateOpen.keys())
+        rollBackPrivately(connection);
+}
+
+void takeReportedRows(pg_conn *connection) {
     const PQnoticeReceiver before = PQsetNoticeReceiver(connection, &receiveNotice, connection);
     if (before != &receiveNotice)
         g_otherNotices = before;

@@ -167,6 +167,12 @@ public:
     // the write held; notes the rows added as held.
     void check(const Db &db);
 
+    // PostgreSQL: runs the triggers deferred to the commit of the write's
+    // transaction on `db` now, before its COMMIT, and checks the rows the
+    // watch tells of them as a statement's (throws DbError, the transaction
+    // then commits nothing). Nothing outside a guarded write.
+    static void checkRowsDeferredToCommit(const Db &db);
+
     struct Change {
         enum class Op { Insert, Update, Delete, Truncate } op;
         QString table;     // lower case, as the database names it
@@ -177,6 +183,8 @@ public:
     };
 
 private:
+    // Armed for what the commit's deferred triggers change on `deferredOn`.
+    explicit StatementRows(pg_conn *deferredOn);
     // Hands each change the database reported to `take`, in order.
     void forEachChange(const std::function<void(const Change &)> &take) const;
     QString refusalOf(const Db &db, const Change &change) const;
@@ -190,6 +198,11 @@ private:
     bool insertsOnly_ = false;  // the check off, or maintenance: inserts are told, nothing is refused
     bool widenedByTest_ = false;  // changed by setWriteRewriterForTests
     bool postgres_ = false;
+    // PostgreSQL: a read that ran outside every transaction, inside one of
+    // the layer's own that is rolled back after it.
+    bool privateTransaction_ = false;
+    bool changedPrivately_ = false;
+    QString connection_;
     Change::Op verb_ = Change::Op::Update;
     QString target_;  // PostgreSQL: the table whose rows the statement returns
     QString sql_;
@@ -215,9 +228,18 @@ inline const QString kNoValue = QStringLiteral("\x01");
 void watchChangedRows(sqlite3 *connection);
 
 // PostgreSQL: takes the rows the schema's watch reports on this connection
-// (notices of the server) for the check above; `watching` says whether the
-// connection asked for them when it opened (the session's tessaly.watch).
-void takeReportedRows(pg_conn *connection, bool watching);
+// (notices of the server) for the check above. The watch is asked for by
+// the layer at the start of each transaction (Db::begin), never by the
+// session, which a statement could change.
+void takeReportedRows(pg_conn *connection);
+// PostgreSQL: whether a transaction of the layer's own is left open on the
+// connection by a read of a guarded write outside its transaction; it is
+// forgotten here, and the caller's BEGIN ends it first in the same message.
+bool endPrivateTransaction(const Db &db);
+// Rolls back every such transaction left on this thread (the outermost
+// guarded write ends).
+void endPrivateTransactions();
+
 // The setting that asks the server's watch for the rows a session changes
 // (read by the watch's triggers) and what asks for them.
 inline const QString kRowWatchSetting = QStringLiteral("tessaly.watch");
