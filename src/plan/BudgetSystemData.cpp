@@ -286,16 +286,18 @@ db::WriteResult modifySystem(const db::Db &db, const SystemImage &asRead, const 
         if (const auto problem = checkHeader(db, in, id, HeaderUse::Modify))
             return db::WriteResult::refused(problem->message);
         // The system's adjustment paths name it by its number: they follow
-        // it. No page shows that column of theirs (page 5 lists a system's
-        // paths under it), so they are locked, not compared.
+        // it, once the system holds its new number (a path may only name a
+        // record the write holds). No page shows that column of theirs (page
+        // 5 lists a system's paths under it), so they are locked, not
+        // compared.
         const QVariant number = held.stored.value(QStringLiteral("体系编号"));
         db::lockRow(db, QStringLiteral("预算调整审批路径设置"), QStringLiteral("体系编号"), number, db::Lock::Update);
-        db.exec(QStringLiteral("UPDATE 预算调整审批路径设置 SET 体系编号 = ? WHERE 体系编号 = ?"), {in.number, number});
         const db::WriteResult written =
             cmdlYSTX(db).UpdateYSTXInfo(asRead, in.number, in.name, categoryCode(db, in.categoryName), in.budgetType,
                                         in.control, startDateOf(in), in.remark, in.planWord, user);
         if (!written.isDone())
             return written;
+        db.exec(QStringLiteral("UPDATE 预算调整审批路径设置 SET 体系编号 = ? WHERE 体系编号 = ?"), {in.number, number});
         if (saved)
             *saved = systemById(db, id);
         tx.commit();

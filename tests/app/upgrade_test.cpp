@@ -937,6 +937,9 @@ TEST(Upgrade, RowsTheKindsNowRefuseAreKeptAndEditableInTheirOwnRowOnly) {
 // finds there already it leaves.
 void logInWithEarlierBuild(const db::Db &d, const char *build) {
     const QString totals = d.dialect().isPostgres() ? s("097_fund_use_totals.pg.sql") : s("097_fund_use_totals.sqlite.sql");
+    // That build runs its files as its own schema code, data statements
+    // (the totals it fills) among them.
+    const db::MaintenanceScope earlierBuild = db::MaintenanceScope::forTests(db::Maintenance::AdminUpgrade);
     for (const QString &name : {s("096_fund_use_totals.sql"), totals}) {
         QFile f(schemaOf(build) + QLatin1Char('/') + name);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
