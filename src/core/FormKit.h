@@ -1,4 +1,5 @@
 #pragma once
+#include "core/ShownRecord.h"
 #include "platform/db/WriteResult.h"
 #include "platform/ui/controls/OleColor.h"
 #include "platform/ui/dialogs/Dialogs.h"
@@ -170,13 +171,7 @@ public:
     // `proj`), or -1: to mark its list row.
     template <class Rows, class Proj = std::identity>
     int indexIn(const Rows &rows, Proj proj = {}) const {
-        int i = 0;
-        for (const auto &r : rows) {
-            if (isOf(std::invoke(proj, r)))
-                return i;
-            ++i;
-        }
-        return -1;
+        return placeOfHeld(*this, rows, proj);
     }
 
     // The record as stored now (`stored`, read again by the window's own

@@ -20,6 +20,20 @@ class QPlainTextEdit;
 
 namespace kit {
 
+// Where the record `holder` holds stands in `rows` (each taken through
+// `proj`), judged by the holder's own isOf (the key), or -1: for the
+// holders of a shown or edited record to find their list row again.
+template <class Holder, class Rows, class Proj>
+int placeOfHeld(const Holder &holder, const Rows &rows, Proj proj) {
+    int i = 0;
+    for (const auto &r : rows) {
+        if (holder.isOf(std::invoke(proj, r)))
+            return i;
+        ++i;
+    }
+    return -1;
+}
+
 // One box of a shown record, as the widget sees it: how to put a value in
 // (nullptr: empty the box), what the box holds now, and how to put back what
 // the user had typed. Made by the widget kinds below; a window declares its
@@ -207,13 +221,7 @@ public:
     // or -1: to select its list row again by key.
     template <class Rows, class Proj = std::identity>
     int indexIn(const Rows &rows, Proj proj = {}) const {
-        int i = 0;
-        for (const auto &r : rows) {
-            if (isOf(std::invoke(proj, r)))
-                return i;
-            ++i;
-        }
-        return -1;
+        return placeOfHeld(*this, rows, proj);
     }
     // showStored with the record's row in a list just read in the same way.
     template <class Rows, class Proj = std::identity>
