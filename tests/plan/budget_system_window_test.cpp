@@ -2251,3 +2251,166 @@ TEST_F(StaleEditors, AnEditorWritesOnlyItsOwnRowAfterAMoveOrARefusal) {
         db().exec(s("DELETE FROM 预算调整审批路径设置 WHERE 审批路径编号 = 'TZ02'"));
     }
 }
+
+// Every editor filled from record A, then from record B that differs from it
+// in every box the editor shows, B's lookups (a department category, a
+// department and its post, an adjustment category) added after the window
+// read its lists; B saved with nothing typed: the save goes through and B
+// stays as stored.
+TEST_F(StaleEditors, RecordBShownAfterRecordAIsSavedAsStored) {
+    using Act = std::function<void(F *)>;
+    const auto addLookupsAndRecordB = [] {
+        db().exec(s("INSERT INTO 职能部门类别 (ID, 部门类别代号, 部门类别名称) VALUES (3, '03', '科研部门')"));
+        db().exec(s("INSERT INTO 职能部门new (职能部门编号, 职能部门名称) VALUES ('D3', '科研处')"));
+        db().exec(s("INSERT INTO 员工档案 (工号, 姓名) VALUES ('E31', 'E31')"));
+        db().exec(s("INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号, 工号) VALUES ('P31', '科长', 'D3', 'E31')"));
+        db().exec(s("INSERT INTO 岗位员工new (员工代号, 岗位代号) VALUES ('E31', 'P31')"));
+        db().exec(s("INSERT INTO 预算调整科目类别 (科目类别) VALUES ('会议类')"));
+    };
+    const auto dropLookups = [] {
+        db().exec(s("DELETE FROM 预算体系索引 WHERE 体系编号 = 'TX02'"));
+        db().exec(s("DELETE FROM 职能部门类别 WHERE ID = 3"));
+        db().exec(s("DELETE FROM 岗位员工new WHERE 员工代号 = 'E31'"));
+        db().exec(s("DELETE FROM 岗位信息new WHERE 岗位代号 = 'P31'"));
+        db().exec(s("DELETE FROM 员工档案 WHERE 工号 = 'E31'"));
+        db().exec(s("DELETE FROM 职能部门new WHERE 职能部门编号 = 'D3'"));
+        db().exec(s("DELETE FROM 预算调整审批路径设置 WHERE 审批路径编号 = 'TZ02'"));
+        db().exec(s("DELETE FROM 预算调整科目类别 WHERE 科目类别 = '会议类'"));
+    };
+    const struct Editor {
+        const char *what;
+        const char *recordB;  // B as another workstation writes it, after the window opened
+        Act aThenB, save;
+        const char *query;  // B as stored
+    } editors[] = {
+        {"header",
+         "INSERT INTO 预算体系索引 (体系编号, 体系名称, 预算计划字, 部门类别代号, 预算类型, 预算控制, 起始日期, 备注) "
+         "VALUES ('TX02', '科研支出', 'KY', '03', '预算附表', '月度控制', '2025-03-01', 'B的备注')",
+         [](F *f) {
+             click(f->Check1);  // the list read again shows B
+             chooseRow(f, 1);
+             chooseRow(f, 2);
+         },
+         [](F *f) { click(f->Command2); },
+         "SELECT 体系编号 || 体系名称 || 预算计划字 || 部门类别代号 || 预算类型 || 预算控制 || 备注 FROM 预算体系索引 "
+         "WHERE 体系编号 = 'TX02'"},
+        {"subject row",
+         "UPDATE 预算体系明细表 SET 数据来源 = '代收代付', 是否结转 = 1, 备注 = 'B的备注', 对应数据代号 = 'R1E' WHERE 序 = 2",
+         [](F *f) {
+             chooseRow(f, 1);  // the rows read again
+             onPage(f, 2);
+             clickRow(f, 1);
+             clickRow(f, 2);
+         },
+         [](F *f) { click(f->Command10); },
+         "SELECT 明细科目代号 || 科目名称 || 是否有公式 || 数据来源 || 是否结转 || 备注 || 对应数据代号 FROM 预算体系明细表 "
+         "WHERE 序 = 2"},
+        {"plan step", "INSERT INTO 预算审核路径设置 (体系ID, 环节序号, 部门编号, 岗位编号, 备注) "
+                      "SELECT ID, 2, 'D3', 'P31', 'B的备注' FROM 预算体系索引 WHERE 体系编号 = 'TX01'",
+         [](F *f) {
+             onPage(f, 4);
+             click(f->Command36);  // 刷新列表
+             clickCell(f->MSFlexGrid4, 1, 1);
+             clickCell(f->MSFlexGrid4, 2, 1);
+         },
+         [](F *f) { click(f->Command35); },
+         "SELECT 环节序号 || 部门编号 || 岗位编号 || 备注 FROM 预算审核路径设置 WHERE 环节序号 = 2"},
+        {"adjustment path",
+         "INSERT INTO 预算调整审批路径设置 (审批路径编号, 审批路径名称, 上限, 下限, 体系编号, 科目类别, 说明) "
+         "VALUES ('TZ02', '会议调整', 9000, 1000, 'TX01', '会议类', 'B的说明')",
+         [](F *f) {
+             chooseRow(f, 1);  // the paths read again
+             onPage(f, 5);
+             clickCell(f->MSFlexGrid6, 1, 1);
+             clickCell(f->MSFlexGrid6, 2, 1);
+         },
+         [](F *f) { click(f->Command20[1]); },
+         "SELECT 审批路径编号 || 审批路径名称 || 上限 || 下限 || 科目类别 || 说明 FROM 预算调整审批路径设置 "
+         "WHERE 审批路径编号 = 'TZ02'"},
+        {"adjustment step",
+         "INSERT INTO 预算调整审批路径 (审批路径编号, 审批序号, 部门编号, 岗位编号) VALUES ('TZ01', 2, 'D3', 'P31')",
+         [](F *f) {
+             chooseRow(f, 1);
+             onPage(f, 5);
+             clickCell(f->MSFlexGrid6, 1, 1);
+             clickCell(f->MSFlexGrid5, 1, 1);
+             clickCell(f->MSFlexGrid5, 2, 1);
+         },
+         [](F *f) { click(f->Command25[1]); },
+         "SELECT 审批序号 || 部门编号 || 岗位编号 FROM 预算调整审批路径 WHERE 审批序号 = 2"},
+    };
+    for (const Editor &e : editors) {
+        restoreRecords();
+        dropLookups();
+        dlg::DialogScript script;
+        auto *f = openWindow();
+        chooseRow(f, 1);
+        addLookupsAndRecordB();
+        db().exec(s(e.recordB));
+        const QStringList before = column(e.query);
+        ASSERT_EQ(before.size(), 1) << e.what;
+        e.aThenB(f);
+        {
+            test::AfterNextCommit committed([] {});
+            e.save(f);
+            EXPECT_EQ(committed.ran(), 1) << e.what << ": " << script.texts().join(QLatin1Char('|')).toStdString();
+        }
+        EXPECT_EQ(column(e.query), before) << e.what;
+        unloadAll();
+    }
+    dropLookups();
+}
+
+// The editors the table above leaves out, each filled from its grid's row 1
+// and changed: the header beside the list of systems, and an adjustment step
+// beside its path's steps. A move of the grid's row leaves the change to
+// row 1 and nothing of it to row 2.
+TEST_F(StaleEditors, TheHeaderAndAnAdjustmentStepWriteOnlyTheirOwnRowAfterAMove) {
+    const struct Editor {
+        const char *what;
+        FlexGrid *F::*grid;
+        std::function<void(F *)> open, change, save;
+        const char *query;    // what row ? holds
+        const char *changed;  // what row 1 holds once saved
+    } editors[] = {
+        {"header", &F::MSFlexGrid1, [](F *) {}, [](F *f) { type(f->Text1[3], s("本站的备注")); },
+         [](F *f) { click(f->Command2); },
+         "SELECT COALESCE(备注, '') FROM 预算体系索引 WHERE 体系编号 = 'TX0' || ?", "本站的备注"},
+        {"adjustment step", &F::MSFlexGrid5,
+         [](F *f) {
+             onPage(f, 5);
+             clickCell(f->MSFlexGrid6, 1, 1);
+             clickCell(f->MSFlexGrid5, 1, 1);
+         },
+         [](F *f) { f->Combo16->setListIndex(f->Combo16->findText(s("P12 科员"))); },
+         [](F *f) { click(f->Command25[1]); },
+         "SELECT 岗位编号 FROM 预算调整审批路径 WHERE 审批序号 = CAST(? AS INTEGER)", "P12"},
+    };
+    const struct Move {
+        const char *what;
+        std::function<void(FlexGrid *)> move;
+    } moves[] = {
+        {"pressed on row 2, released outside", [](FlexGrid *g) { test::pressCellReleaseOutside(g, 2, 1); }},
+        {"arrow down", [](FlexGrid *g) { test::arrowInGrid(g, Qt::Key_Down); }},
+    };
+    for (const Editor &e : editors) {
+        for (const Move &m : moves) {
+            restoreRecords();
+            insertSystem("TX02", "教学支出");
+            db().exec(s("INSERT INTO 预算调整审批路径 (审批路径编号, 审批序号, 部门编号, 岗位编号) VALUES ('TZ01', 2, 'D2', 'P21')"));
+            const QStringList row2 = column(e.query, {s("2")});
+            dlg::DialogScript script;
+            auto *f = openWindow();
+            chooseRow(f, 1);
+            e.open(f);
+            e.change(f);
+            m.move(f->*e.grid);
+            e.save(f);
+            EXPECT_EQ(column(e.query, {s("1")}), QStringList{s(e.changed)})
+                << e.what << ", " << m.what << ": " << script.texts().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(column(e.query, {s("2")}), row2) << e.what << ", " << m.what;
+            unloadAll();
+            db().exec(s("DELETE FROM 预算体系索引 WHERE 体系编号 = 'TX02'"));
+        }
+    }
+}
