@@ -1104,3 +1104,35 @@ TEST_F(AnnualPlanProbes, RowBShownAfterRowAIsSavedAsStored) {
 }
 
 }  // namespace
+
+namespace {
+
+// 删除经费项目 keeps the plan as its own delete left it: a second
+// workstation's change landing just after it is met by the next 保存计划,
+// and without one the next 保存计划 goes through.
+TEST_F(AnnualPlanProbes, ARowDeletedIsWhatTheWindowKeeps) {
+    const db::Db other = database()->openSecond(s("workstation2"));
+    for (const bool theirs : {true, false}) {
+        SetUp();
+        dlg::DialogScript script;
+        frm预算计划 *f = openWindow();
+        clickRow(f, 2);
+        {
+            test::AfterNextCommit after([&] {
+                if (theirs)
+                    other.exec(s("UPDATE 预算详细 SET 年度预算总额 = 777 WHERE ID = ?"), {first});
+            });
+            click(f->Command8);
+            ASSERT_EQ(after.ran(), 1) << theirs;
+        }
+        click(f->Command1);
+        if (theirs)
+            EXPECT_TRUE(script.lastText().endsWith(s("已被其他用户修改或删除，数据将重新读取。"))) << script.lastText().toStdString();
+        else
+            EXPECT_EQ(script.lastText(), kSaved);
+        EXPECT_EQ(storedDetails(), QStringList{theirs ? s("777.00  11") : s("1000.00  11")}) << theirs;
+        TearDown();
+    }
+}
+
+}  // namespace

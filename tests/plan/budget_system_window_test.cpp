@@ -1840,7 +1840,7 @@ protected:
 
     // The records every case starts from.
     void restoreRecords() {
-        db().exec(s("UPDATE 预算体系索引 SET 体系名称 = '行政支出', 备注 = NULL, 平行审批 = 0 WHERE ID = ?"), {sys});
+        db().exec(s("UPDATE 预算体系索引 SET 体系名称 = '行政支出', 备注 = NULL, 平行审批 = 0, 终止日期 = NULL WHERE ID = ?"), {sys});
         clearTables({s("预算体系明细表"), s("公式表"), s("预算审核路径设置"), s("预算调整审批路径")});
         insertRow(sys, 1, "5010201", "办公费");
         insertRow(sys, 2, "5010202", "印刷费");
@@ -2161,6 +2161,42 @@ TEST_F(StaleEditors, EachPagesOwnSaveIsWhatItKeeps) {
          "UPDATE 预算调整审批路径 SET 岗位编号 = 'P12'",
          clickOn(5, [](F *f) { return f->Command25[1]; }),
          "SELECT 部门编号 || ' ' || 岗位编号 FROM 预算调整审批路径", "D1 P12"},
+        {"a formula", [](F *f) {
+             onPage(f, 2);
+             clickRow(f, 3);
+             onPage(f, 3);
+             clickCell(f->MSFlexGrid3, 1, 1);
+             click(f->Command31);
+         },
+         "UPDATE 预算体系明细表 SET 公式 = 'R2E*3' WHERE 序 = 3", clickOn(3, [](F *f) { return f->Command31; }),
+         "SELECT 公式 FROM 预算体系明细表 WHERE 序 = 3", "R2E*3"},
+        {"the system ended", [](F *f) {
+             onPage(f, 1);
+             type(f->Text1[10], s("2030-12-31"));
+             click(f->Command4);
+         },
+         "UPDATE 预算体系索引 SET 备注 = '另一工作站'", modifyHeader, "SELECT 备注 FROM 预算体系索引", "另一工作站"},
+        {"a plan step moved", [this](F *f) {
+             insertStep(2, "D1", "P12");
+             onPage(f, 4);
+             click(f->Command36);  // 刷新列表
+             clickCell(f->MSFlexGrid4, 1, 1);
+             click(f->Command32[1]);
+         },
+         "UPDATE 预算审核路径设置 SET 备注 = '另一工作站' WHERE 岗位编号 = 'P11'",
+         clickOn(4, [](F *f) { return f->Command35; }),
+         "SELECT COALESCE(备注, '') FROM 预算审核路径设置 WHERE 岗位编号 = 'P11'", "另一工作站"},
+        {"an adjustment step moved", [](F *f) {
+             db().exec(s("INSERT INTO 预算调整审批路径 (审批路径编号, 审批序号, 部门编号, 岗位编号) VALUES ('TZ01', 2, 'D1', 'P12')"));
+             chooseRow(f, 1);  // its path's steps read again
+             onPage(f, 5);
+             clickCell(f->MSFlexGrid6, 1, 1);
+             clickCell(f->MSFlexGrid5, 1, 1);
+             click(f->Command21[1]);
+         },
+         "UPDATE 预算调整审批路径 SET 部门编号 = 'D2', 岗位编号 = 'P21' WHERE 岗位编号 = 'P11'",
+         clickOn(5, [](F *f) { return f->Command25[1]; }),
+         "SELECT 审批序号 || ' ' || 岗位编号 FROM 预算调整审批路径 ORDER BY 审批序号", "1 P12|2 P21"},
     };
     const db::Db other = database()->openSecond(s("own-save-other"));
     for (const Case &c : cases) {
@@ -2175,7 +2211,7 @@ TEST_F(StaleEditors, EachPagesOwnSaveIsWhatItKeeps) {
         }
         c.saveAgain(f);
         expectToldChangedMeanwhile(script, c.what);
-        EXPECT_EQ(column(c.query), QStringList{s(c.stored)}) << c.what;
+        EXPECT_EQ(column(c.query), s(c.stored).split(QLatin1Char('|'))) << c.what;
         unloadAll();
     }
 }
@@ -2413,4 +2449,74 @@ TEST_F(StaleEditors, TheHeaderAndAnAdjustmentStepWriteOnlyTheirOwnRowAfterAMove)
             db().exec(s("DELETE FROM 预算体系索引 WHERE 体系编号 = 'TX02'"));
         }
     }
+}
+
+// Every editor filled from the middle one of three records, nothing typed;
+// another workstation changes that record; 确定 is refused, the editor's
+// record stays chosen by its key (or the editor is emptied), and a second
+// 确定 with nothing typed writes nothing of what was shown before.
+TEST_F(StaleEditors, ARefusalOnTheMiddleRecordLeavesTheNextClickNothingOld) {
+    const struct Editor {
+        const char *what;
+        int page;
+        FlexGrid *F::*grid;
+        std::function<void(F *)> open;  // the page shown, the grid's record chosen
+        std::function<QPushButton *(F *)> save;
+        const char *theirs;  // another workstation's change of the middle record
+        const char *query;   // the records as stored
+        int rowAfter;        // the grid's row after the refusal
+    } editors[] = {
+        {"header", 1, &F::MSFlexGrid1, [](F *f) { chooseRow(f, 2); }, [](F *f) { return f->Command2; },
+         "UPDATE 预算体系索引 SET 体系名称 = '另一工作站' WHERE 体系编号 = 'TX02'",
+         "SELECT 体系编号 || 体系名称 || COALESCE(备注, '') FROM 预算体系索引 ORDER BY 体系编号", 2},
+        {"subject row", 2, &F::MSFlexGrid2, [](F *f) { clickRow(f, 2); }, [](F *f) { return f->Command10; },
+         "UPDATE 预算体系明细表 SET 科目名称 = '另一工作站' WHERE 序 = 2",
+         "SELECT 序 || 科目名称 || COALESCE(备注, '') FROM 预算体系明细表 ORDER BY 序", 0},
+        {"plan step", 4, &F::MSFlexGrid4, [](F *f) { clickCell(f->MSFlexGrid4, 2, 1); },
+         [](F *f) { return f->Command35; }, "UPDATE 预算审核路径设置 SET 备注 = '另一工作站' WHERE 环节序号 = 2",
+         "SELECT 环节序号 || 岗位编号 || COALESCE(备注, '') FROM 预算审核路径设置 ORDER BY 环节序号", 2},
+        {"adjustment path", 5, &F::MSFlexGrid6, [](F *f) { clickCell(f->MSFlexGrid6, 2, 1); },
+         [](F *f) { return f->Command20[1]; },
+         "UPDATE 预算调整审批路径设置 SET 审批路径名称 = '另一工作站' WHERE 审批路径编号 = 'TZ02'",
+         "SELECT 审批路径编号 || 审批路径名称 || COALESCE(说明, '') FROM 预算调整审批路径设置 ORDER BY 审批路径编号", 2},
+        {"adjustment step", 5, &F::MSFlexGrid5,
+         [](F *f) {
+             clickCell(f->MSFlexGrid6, 1, 1);
+             clickCell(f->MSFlexGrid5, 2, 1);
+         },
+         [](F *f) { return f->Command25[1]; },
+         "UPDATE 预算调整审批路径 SET 部门编号 = 'D1', 岗位编号 = 'P11' WHERE 审批序号 = 2",
+         "SELECT 审批路径编号 || 审批序号 || 岗位编号 FROM 预算调整审批路径 ORDER BY 审批路径编号, 审批序号", 2},
+    };
+    const auto dropExtras = [] {
+        db().exec(s("DELETE FROM 预算体系索引 WHERE 体系编号 IN ('TX02', 'TX03')"));
+        db().exec(s("DELETE FROM 预算调整审批路径设置 WHERE 审批路径编号 IN ('TZ02', 'TZ03')"));
+    };
+    const db::Db other = database()->openSecond(s("middle-refusal-other"));
+    for (const Editor &e : editors) {
+        restoreRecords();
+        dropExtras();
+        insertSystem("TX02", "教学支出");
+        insertSystem("TX03", "科研支出");
+        insertStep(2, "D1", "P12");
+        insertStep(3, "D2", "P21");
+        db().exec(s("INSERT INTO 预算调整审批路径设置 (审批路径编号, 审批路径名称, 上限, 下限, 体系编号, 科目类别) VALUES "
+                    "('TZ02', '中额调整', 5000, 1000, 'TX01', '全部科目'), ('TZ03', '大额调整', 9000, 5000, 'TX01', '全部科目')"));
+        db().exec(s("INSERT INTO 预算调整审批路径 (审批路径编号, 审批序号, 部门编号, 岗位编号) VALUES "
+                    "('TZ01', 2, 'D1', 'P12'), ('TZ01', 3, 'D2', 'P21')"));
+        dlg::DialogScript script;
+        auto *f = openWindow();
+        chooseRow(f, 1);
+        onPage(f, e.page);
+        e.open(f);
+        other.exec(s(e.theirs));
+        const QStringList theirs = column(e.query);
+        click(e.save(f));
+        expectToldChangedMeanwhile(script, e.what);
+        EXPECT_EQ((f->*e.grid)->Row(), e.rowAfter) << e.what;
+        clickIfEnabled(e.save(f));
+        EXPECT_EQ(column(e.query), theirs) << e.what << ": " << script.texts().join(QLatin1Char('|')).toStdString();
+        unloadAll();
+    }
+    dropExtras();
 }
