@@ -2520,3 +2520,51 @@ TEST_F(StaleEditors, ARefusalOnTheMiddleRecordLeavesTheNextClickNothingOld) {
     }
     dropExtras();
 }
+
+// A system added or copied, another workstation renaming it just after the
+// window's COMMIT: the window lists it as stored then, every box with the
+// image it was read with, so 修改 with nothing typed keeps the other's name.
+TEST_F(StaleEditors, ASystemAddedOrCopiedIsShownAsStoredAfterItsCommit) {
+    const struct {
+        const char *what;
+        std::function<void(F *)> add;
+    } adds[] = {
+        {"新增", [](F *f) {
+             click(f->Command1);
+             type(f->Text1[0], s("TX02"));
+             type(f->Text1[1], s("教学支出"));
+             type(f->Text1[4], s("JX"));
+             f->Combo1->setListIndex(1);
+             click(f->Command3);
+         }},
+        {"复制", [](F *f) {
+             click(f->Command16);
+             type(f->Text1[7], s("TX02"));
+             type(f->Text1[6], s("教学支出"));
+             type(f->Text1[8], s("JX"));
+             type(f->Text1[9], s("2026-02-01"));
+             f->Combo13->setListIndex(1);
+             click(f->Command17);
+         }},
+    };
+    const db::Db other = database()->openSecond(s("added-other"));
+    for (const auto &a : adds) {
+        restoreRecords();
+        db().exec(s("DELETE FROM 预算体系索引 WHERE 体系编号 = 'TX02'"));
+        dlg::DialogScript script;
+        auto *f = openWindow();
+        chooseRow(f, 1);
+        {
+            test::AfterNextCommit after(
+                [&] { other.exec(s("UPDATE 预算体系索引 SET 体系名称 = '另一工作站' WHERE 体系编号 = 'TX02'")); });
+            a.add(f);
+            ASSERT_EQ(after.ran(), 1) << a.what << ": " << script.texts().join(QLatin1Char('|')).toStdString();
+        }
+        chooseRow(f, 2);
+        EXPECT_EQ(f->Text1[1]->text(), s("另一工作站")) << a.what;
+        click(f->Command2);
+        EXPECT_EQ(column("SELECT 体系名称 FROM 预算体系索引 WHERE 体系编号 = 'TX02'"), QStringList{s("另一工作站")}) << a.what;
+        unloadAll();
+    }
+    db().exec(s("DELETE FROM 预算体系索引 WHERE 体系编号 = 'TX02'"));
+}
