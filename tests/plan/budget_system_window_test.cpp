@@ -2524,7 +2524,11 @@ TEST_F(StaleEditors, ARefusalOnTheMiddleRecordLeavesTheNextClickNothingOld) {
 // A system added or copied, another workstation renaming it just after the
 // window's COMMIT: the window lists it as stored then, every box with the
 // image it was read with, so 修改 with nothing typed keeps the other's name.
-TEST_F(StaleEditors, ASystemAddedOrCopiedIsShownAsStoredAfterItsCommit) {
+// The new system's header is the one its own write left: another
+// workstation's rename landing just after the COMMIT is neither listed nor
+// shown as this window's, and 修改 with nothing typed is refused rather
+// than writing back what this window never showed.
+TEST_F(StaleEditors, ASystemAddedOrCopiedIsShownAsItsOwnWriteLeftIt) {
     const struct {
         const char *what;
         std::function<void(F *)> add;
@@ -2560,9 +2564,13 @@ TEST_F(StaleEditors, ASystemAddedOrCopiedIsShownAsStoredAfterItsCommit) {
             a.add(f);
             ASSERT_EQ(after.ran(), 1) << a.what << ": " << script.texts().join(QLatin1Char('|')).toStdString();
         }
-        chooseRow(f, 2);
-        EXPECT_EQ(f->Text1[1]->text(), s("另一工作站")) << a.what;
+        const int row = f->MSFlexGrid1->Rows() - 1;
+        ASSERT_EQ(f->MSFlexGrid1->TextMatrix(row, 1), s("TX02")) << a.what;
+        EXPECT_EQ(f->MSFlexGrid1->TextMatrix(row, 2), s("教学支出")) << a.what;
+        chooseRow(f, row);
+        EXPECT_EQ(f->Text1[1]->text(), s("教学支出")) << a.what;
         click(f->Command2);
+        EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改"))) << a.what << ": " << script.lastText().toStdString();
         EXPECT_EQ(column("SELECT 体系名称 FROM 预算体系索引 WHERE 体系编号 = 'TX02'"), QStringList{s("另一工作站")}) << a.what;
         unloadAll();
     }
