@@ -120,7 +120,7 @@ TEST_F(StoredRowsCheck, ListsExactlyTheValuesTheKindsRefuseWithTheWindowThatMend
                   s("数据库 %1 中有 13 行的值不符合现行规则（由较早版本或其他程序写入，保存时保留原值），请在所列的窗口中改正：").arg(dbName),
                   s("ZX专项信息（2 行）：在“经费Tessaly → 专项计划信息”中修改"),
                   s("  专项编号 ZX-1：专项经费：专项额度“12.345”不是有效的金额：最多两位小数，不超过 99,999,999,999.99"),
-                  s("  专项编号 ZX-2：专项经费：专项额度“1,000,000,000,000.00”不是有效的金额：最多两位小数，不超过 99,999,999,999.99"),
+                  s("  专项编号 ZX-2：专项经费：专项额度“1000000000000”不是有效的金额：最多两位小数，不超过 99,999,999,999.99"),
                   s("KT课题信息（3 行）：在“经费Tessaly → 课题信息”中修改"),
                   s("  课题编号 KT-1：负责人：“负责人”不能为空，请输入后再保存。"),
                   s("  课题编号 KT-2：课题名称：“课题名称”不能为空，请输入后再保存。"),
@@ -129,7 +129,7 @@ TEST_F(StoredRowsCheck, ListsExactlyTheValuesTheKindsRefuseWithTheWindowThatMend
                   s("  报销单编号 BX-1：报销日期：“报销日期”不能为空，请输入后再保存。"),
                   s("合同信息（3 行）：在“合同管理 → 合同信息”中修改（修改）"),
                   s("  合同编号 HT-1：合同签订日期：“合同签订日期”不是有效的日期，请按“YYYY-MM-DD”输入。"),
-                  s("  合同编号 HT 2：合同编号：合同编号中有空格（第 3 个字符 U+0020），不是有效的代码"),
+                  s("  合同编号 HT 2：合同编号：合同编号“HT 2”中不能有空格、引号或符号（第 3 个字符 U+0020）"),
                   s("  合同编号  HT-3：合同编号：“合同编号”前后不能有空格，请核对！"),
                   s("合同收付款计划表（1 行）：在“合同管理 → 合同信息”中修改（修改 → 收付款计划）"),
                   s("  合同编号 HT-OK 之下，ID %1：金额：“金额”不能为零，请输入金额。").arg(planRow),
@@ -140,7 +140,8 @@ TEST_F(StoredRowsCheck, ListsExactlyTheValuesTheKindsRefuseWithTheWindowThatMend
                   s("预算体系明细表（1 行）：在“基础设置 → 预算计划体系设置”中修改"),
                   s("  体系编号 TX-1 之下，序 2：数据来源：预算类型“别的”不是可选的值（支出预算、收入预算、代收代付）"),
                   QString(),
-              }));
+              }))
+        << r.out.toStdString();
 
     // The upgrade ends its report with them: counted by table when the
     // list is long, with the command that lists them all; listed in full

@@ -86,7 +86,7 @@ private:
         }
         // SQLite keeps a date as text: one that is no date, or not of the
         // years, or a day the month lacks (which date() carries over).
-        return QStringLiteral("(%1 IS NOT NULL AND (typeof(%1) <> 'text' OR %1 < '1000' OR date(%1) IS NULL "
+        return QStringLiteral("(%1 IS NOT NULL AND (typeof(%1) <> 'text' OR substr(%1, 1, 4) < '1000' OR date(%1) IS NULL "
                               "OR date(%1) <> substr(%1, 1, 10)))")
             .arg(c_);
     }
@@ -131,6 +131,20 @@ NamingSql namingSql(const TableModel &table, const RowNaming &naming) {
     return out;
 }
 
+// The stored value as the kind judges it: an amount as the amount it
+// holds, whichever way the database hands it over (PostgreSQL's exact text,
+// SQLite's number), so that both say the same of it; as it stands where it
+// is no amount at all.
+QVariant storedValue(const Db::Row &row, int column, const ColumnKind &kind) {
+    if (kind.shape != ColumnKind::Shape::Amount || row.isNull(column))
+        return row.value(column);
+    try {
+        return QVariant::fromValue(row.money(column));
+    } catch (const MoneyRangeError &) {
+        return row.value(column);
+    }
+}
+
 }  // namespace
 
 std::vector<RefusedValue> storedValuesRefused(const Db &db, const TableModel &table, const RowNaming &naming) {
@@ -153,7 +167,7 @@ std::vector<RefusedValue> storedValuesRefused(const Db &db, const TableModel &ta
                                 .arg(table.identity, names.columns, column, table.name, names.join, where);
         const QString box = columnBox(table.name, column);
         db.eachRow(sql, candidates.binds(), [&](const Db::Row &row) {
-            const QVariant value = row.value(3);
+            const QVariant value = storedValue(row, 3, *kind);
             if (kind->writtenLater && isNullValue(value))
                 return;
             if (const std::optional<QString> why = kindRefusal(*kind, value, box))
