@@ -7,9 +7,12 @@
 #include "support/DemoDbTest.h"
 #include "support/TestDb.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace {
 
@@ -164,6 +167,31 @@ TEST_F(StoredRowsCheck, ListsExactlyTheValuesTheKindsRefuseWithTheWindowThatMend
                                   .arg(dbName)))
         << u.out.toStdString();
     db::Db::close(s("admin"));
+}
+
+// The check reads only: a PostgreSQL role that may do no more than read
+// the system's tables runs it and is told what it finds.
+TEST_F(StoredRowsCheck, RunsAsARoleThatMayOnlyRead) {
+    if (!test::usingPostgres())
+        GTEST_SKIP() << "roles are PostgreSQL's";
+    stored("INSERT INTO KT课题信息 (课题编号, 课题名称, 经费, 开始时间) VALUES ('KT-1', '课题', 1000, ?)", {kDay});
+    const QString reader = s("tessaly_reader_%1").arg(QCoreApplication::applicationPid());
+    // Roles and grants straight through the driver, as the server's administrator makes them.
+    const auto asOwner = [](const QString &sql) {
+        QSqlQuery q(db().database());
+        ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+    };
+    asOwner(s("DROP ROLE IF EXISTS ") + reader);
+    asOwner(s("CREATE ROLE %1 LOGIN").arg(reader));
+    asOwner(s("GRANT SELECT ON ALL TABLES IN SCHEMA public TO ") + reader);
+    db::ConnectionSettings asReader = database()->settings();
+    asReader.user = reader;
+    const test::AdminResult r = test::runAdmin(QStringList{s("check")} + test::adminTarget(asReader));
+    db::Db::close(s("admin"));
+    asOwner(s("DROP OWNED BY ") + reader);
+    asOwner(s("DROP ROLE ") + reader);
+    EXPECT_EQ(r.rc, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(s("\n  课题编号 KT-1：负责人：“负责人”不能为空，请输入后再保存。\n"))) << r.out.toStdString();
 }
 
 class StoredRowsCheckOfTheDemo : public test::DemoDbTest {};
