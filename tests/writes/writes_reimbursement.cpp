@@ -761,6 +761,24 @@ qint64 templateOf(World &w, const Actor &keeper) {
         .value.toLongLong();
 }
 
+void otherEndsTheTemplate(World &w, RouteCase &c) {
+    w.other.exec(s("UPDATE 经费报销路径设置 SET 终止日期 = ? WHERE ID = ?"), {w.today, c.id});
+}
+
+// Another template of the list, its handle and image in the case's place.
+void anotherTemplateListed(World &w, RouteCase &c) {
+    c.otherId = templateOf(w, c.keeper);
+    const rb::RouteTemplate t = listedTemplate(w, c.otherId);
+    c.listed = t.handle;
+    c.edit.asRead = t.image;
+}
+
+// The template the handle or image named was ended, the case's own not.
+void onlyTheOtherEnded(World &w, RouteCase &c) {
+    EXPECT_FALSE(storedText(w, "SELECT 终止日期 FROM 经费报销路径设置 WHERE ID = ?", c.otherId).isEmpty());
+    EXPECT_TRUE(storedText(w, "SELECT 终止日期 FROM 经费报销路径设置 WHERE ID = ?", c.id).isEmpty());
+}
+
 void storedTemplate(World &w, RouteCase &c) {
     newTemplate(w, c);
     c.id = rb::saveTemplate(w.db, c.keeper.acting(), c.edit).value.toLongLong();
@@ -835,17 +853,12 @@ const bool kRoutes = [] {
             w.other.exec(s("DELETE FROM 经费报销路径设置 WHERE ID = ?"), {c.id});
         })
         .sound(Probe::OtherRowImage, s("另一路径的读出"),
-               [](World &w, RouteCase &c) {
-                   c.otherId = templateOf(w, c.keeper);
-                   c.edit.asRead = listedTemplate(w, c.otherId).image;
-               },
+               anotherTemplateListed,
                [](World &w, RouteCase &c) {
                    EXPECT_EQ(storedText(w, "SELECT 路径名称 FROM 经费报销路径设置 WHERE ID = ?", c.otherId), s("改过的路径"));
                    EXPECT_EQ(storedText(w, "SELECT 路径名称 FROM 经费报销路径设置 WHERE ID = ?", c.id), s("试写路径"));
                })
-        .probe(Probe::StateNotOffered, s("已终止"), [](World &w, RouteCase &c) {
-            w.other.exec(s("UPDATE 经费报销路径设置 SET 终止日期 = ? WHERE ID = ?"), {w.today, c.id});
-        })
+        .probe(Probe::StateNotOffered, s("已终止"), otherEndsTheTemplate)
         .probe(Probe::CodeMissing, s("新路径的类别不存在"), [](World &, RouteCase &c) {
             c.edit.asRead.reset();
             c.edit.categoryCode = s("NOSUCH");
@@ -874,18 +887,10 @@ const bool kRoutes = [] {
         .arrange(storedTemplate)
         .act([](World &w, RouteCase &c) { return Outcome::of(rb::endTemplate(w.db, c.keeper.acting(), *c.listed)); })
         .probe(Probe::StateNotOffered, s("已终止"),
-               [](World &w, RouteCase &c) {
-                   w.other.exec(s("UPDATE 经费报销路径设置 SET 终止日期 = ? WHERE ID = ?"), {w.today, c.id});
-               })
+               otherEndsTheTemplate)
         .sound(Probe::OtherRowImage, s("清单上另一路径"),
-               [](World &w, RouteCase &c) {
-                   c.otherId = templateOf(w, c.keeper);
-                   c.listed = listedTemplate(w, c.otherId).handle;
-               },
-               [](World &w, RouteCase &c) {
-                   EXPECT_FALSE(storedText(w, "SELECT 终止日期 FROM 经费报销路径设置 WHERE ID = ?", c.otherId).isEmpty());
-                   EXPECT_TRUE(storedText(w, "SELECT 终止日期 FROM 经费报销路径设置 WHERE ID = ?", c.id).isEmpty());
-               })
+               anotherTemplateListed,
+               onlyTheOtherEnded)
         .na(Probe::ChangedMeanwhile, s("a list action: ends the template whatever else changed; overwrites nothing of it"));
     templateOfTheList(end);
     superuserKeeps(end);
@@ -899,18 +904,10 @@ const bool kRoutes = [] {
             EXPECT_FALSE(storedText(w, "SELECT 终止日期 FROM 经费报销路径设置 WHERE ID = ?", c.id).isEmpty());
         })
         .probe(Probe::StateNotOffered, s("已终止"),
-               [](World &w, RouteCase &c) {
-                   w.other.exec(s("UPDATE 经费报销路径设置 SET 终止日期 = ? WHERE ID = ?"), {w.today, c.id});
-               })
+               otherEndsTheTemplate)
         .sound(Probe::OtherRowImage, s("清单上另一路径"),
-               [](World &w, RouteCase &c) {
-                   c.otherId = templateOf(w, c.keeper);
-                   c.edit.asRead = listedTemplate(w, c.otherId).image;
-               },
-               [](World &w, RouteCase &c) {
-                   EXPECT_FALSE(storedText(w, "SELECT 终止日期 FROM 经费报销路径设置 WHERE ID = ?", c.otherId).isEmpty());
-                   EXPECT_TRUE(storedText(w, "SELECT 终止日期 FROM 经费报销路径设置 WHERE ID = ?", c.id).isEmpty());
-               });
+               anotherTemplateListed,
+               onlyTheOtherEnded);
     comparedWithTheList(endShown);
     templateOfTheList(endShown);
     superuserKeeps(endShown);
@@ -925,14 +922,9 @@ const bool kRoutes = [] {
         .probe(Probe::StateNotOffered, s("另一工作站加了环节"),
                [](World &w, RouteCase &c) { rb::saveRouteSteps(w.other, c.keeper.acting(), *c.listed, c.steps, {}); })
         .probe(Probe::StateNotOffered, s("已终止"),
-               [](World &w, RouteCase &c) {
-                   w.other.exec(s("UPDATE 经费报销路径设置 SET 终止日期 = ? WHERE ID = ?"), {w.today, c.id});
-               })
+               otherEndsTheTemplate)
         .sound(Probe::OtherRowImage, s("清单上另一路径"),
-               [](World &w, RouteCase &c) {
-                   c.otherId = templateOf(w, c.keeper);
-                   c.edit.asRead = listedTemplate(w, c.otherId).image;
-               },
+               anotherTemplateListed,
                [](World &w, RouteCase &c) {
                    EXPECT_EQ(w.db.scalar(s("SELECT COUNT(*) FROM 经费报销路径设置 WHERE ID = ?"), {c.otherId}).toInt(), 0);
                    EXPECT_EQ(w.db.scalar(s("SELECT COUNT(*) FROM 经费报销路径设置 WHERE ID = ?"), {c.id}).toInt(), 1);
@@ -975,10 +967,7 @@ const bool kRoutes = [] {
             w.other.exec(s("DELETE FROM 经费报销路径设置 WHERE ID = ?"), {c.id});
         })
         .sound(Probe::OtherRowImage, s("清单上另一路径"),
-               [](World &w, RouteCase &c) {
-                   c.otherId = templateOf(w, c.keeper);
-                   c.listed = listedTemplate(w, c.otherId).handle;
-               },
+               anotherTemplateListed,
                [](World &w, RouteCase &c) {
                    EXPECT_EQ(w.db.scalar(s("SELECT COUNT(*) FROM 经费报销审批路径详细 WHERE 路径编号 = ?"), {c.code}).toInt(), 0);
                    EXPECT_EQ(w.db.scalar(s("SELECT COUNT(*) FROM 经费报销审批路径详细 d JOIN 经费报销路径设置 t "
@@ -987,9 +976,7 @@ const bool kRoutes = [] {
                                  .toInt(),
                              1);
                })
-        .probe(Probe::StateNotOffered, s("路径已终止"), [](World &w, RouteCase &c) {
-            w.other.exec(s("UPDATE 经费报销路径设置 SET 终止日期 = ? WHERE ID = ?"), {w.today, c.id});
-        })
+        .probe(Probe::StateNotOffered, s("路径已终止"), otherEndsTheTemplate)
         .probe(Probe::CodeMissing, s("岗位不存在"), [](World &, RouteCase &c) { c.steps[0].postCode = s("NOSUCH"); })
         .probe(Probe::CodeMissing, s("环节岗位已终止"), [](World &w, RouteCase &c) { w.unseat(c.holder, Probe::PostEnded); })
         .probe(Probe::CodeMissing, s("环节岗位无人"), [](World &w, RouteCase &c) { w.unseat(c.holder, Probe::PostVacant); })
