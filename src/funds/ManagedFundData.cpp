@@ -445,7 +445,7 @@ std::vector<Approver> loadApprovers(const db::Db &db, const QString &number) { r
 
 db::WriteResult saveApprovers(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
                               const db::ListImage<ManagedApprover> &route, const std::vector<Approver> &given,
-                              const std::vector<Approver> &removed) {
+                              const std::vector<Approver> &removed, std::optional<Route> *saved) {
     db::GuardedWrite guard;
     std::vector<Approver> approvers = given;
     QVariantList keys;
@@ -489,6 +489,8 @@ db::WriteResult saveApprovers(const db::Db &db, const core::ActingUser &user, co
         for (const auto &[id, seq] :
              otherStepsAfter(db, QStringLiteral("DG代管经费报销审批路径"), kFunds.numberColumn, number, written, step))
             db.exec(QStringLiteral("UPDATE DG代管经费报销审批路径 SET 序 = ? WHERE ID = ?"), {seq, id});
+        if (saved)
+            *saved = readRoute(db, number);
         return db::WriteResult::done();
     });
 }

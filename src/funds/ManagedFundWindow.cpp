@@ -55,7 +55,7 @@ QLineEdit *cellEditor(QWidget *parent) {
 }  // namespace
 
 frm代管经费信息::frm代管经费信息()
-    : FundListWindow({QStringLiteral("代管经费"), &mg::deleteFund, &mg::startFund, &mg::loadFund, true}) {
+    : FundListWindow({QStringLiteral("代管经费"), &mg::deleteFund, &mg::startFund, true}) {
     setCaption(QStringLiteral("代管经费信息"));
     buildList();
     buildPanel();
@@ -771,11 +771,8 @@ void frm代管经费信息::savePlanRow(int row) {
     List1->hide();
     Text8->hide();
     Command20->hide();
-    if (!r.image) {
-        经费计划列表(openNumber());
-        return;
-    }
-    // The line as its save left it, what its next write compares.
+    // The line as its save left it (a new one included), what its next
+    // write compares.
     plan_[size_t(row - 1)] = {saved.subjectCode, saved.subjectName, saved.amount.toPlain(), saved.amount, saved.image};
     // The total is what is stored: amounts typed on other rows count once saved.
     planTotal_ = Money();
@@ -998,12 +995,13 @@ void frm代管经费信息::saveMemberRow(int row) {
     Text9->hide();
     Command19->hide();
     memberEdit_ = {};
-    if (!m.image) {
-        小组成员列表(openNumber());
-        return;
-    }
+    const qint64 id = m.image ? m.id() : r.value.toLongLong();
+    if (!m.image)  // the new row becomes the member its insert stored
+        for (const mg::Member &stored : saved->members)
+            if (stored.id() == id)
+                members_[size_t(row - 1)] = stored;
     const int current = MSFlexGrid3->Row();
-    takeOwnMemberSave(m.id(), std::move(*saved));
+    takeOwnMemberSave(id, std::move(*saved));
     paintMembers();
     MSFlexGrid3->setRow(current);
 }
@@ -1053,8 +1051,9 @@ void frm代管经费信息::Command11_Click() {
 
 // ---------------------------------------------------------------- approver area
 
-void frm代管经费信息::审批环节列表(const QString &number) {
-    mg::Route route = mg::readRoute(db::Db::shared(), number);
+void frm代管经费信息::审批环节列表(const QString &number) { showApprovers(mg::readRoute(db::Db::shared(), number)); }
+
+void frm代管经费信息::showApprovers(mg::Route route) {
     approvers_ = std::move(route.approvers);
     routeImage_ = std::move(route.asRead);
     approverMember_.assign(approvers_.size(), true);
@@ -1159,8 +1158,9 @@ void frm代管经费信息::writeApprovers(const std::vector<mg::Approver> &remo
     Command21->hide();
     if (!shown_.holds() || !routeImage_)
         return;
+    std::optional<mg::Route> saved;
     const db::WriteResult r =
-        mg::saveApprovers(db::Db::shared(), core::actingUser(), shown_.image(), *routeImage_, rows, removed);
+        mg::saveApprovers(db::Db::shared(), core::actingUser(), shown_.image(), *routeImage_, rows, removed, &saved);
     if (conflict(r, QStringLiteral("代管经费“%1”的审批环节").arg(openNumber()))) {
         // A refusal puts the stored route back, the pick or the removal undone
         // (after a conflict the whole fund was shown afresh).
@@ -1170,7 +1170,7 @@ void frm代管经费信息::writeApprovers(const std::vector<mg::Approver> &remo
         }
         return;
     }
-    审批环节列表(openNumber());
+    showApprovers(std::move(*saved));  // as the save left them, read inside it
     Label2_Click(2);
 }
 

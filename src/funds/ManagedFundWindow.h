@@ -93,6 +93,7 @@ public:
     void 经费计划列表(const QString &number);
     void 小组成员列表(const QString &number);
     void 审批环节列表(const QString &number);
+    void showApprovers(funds::managed::Route route);
 
     void MSFlexGrid1_Click() override;
     void Command1_Click();

@@ -855,6 +855,20 @@ TEST_F(ManagedFund, AnotherSaveJustAfterOursIsNeverWrittenOver) {
          },
          &frm代管经费信息::Command12, "UPDATE DG小组成员 SET 职务 = '另一工作站的职务', 主要任务 = '另一工作站的任务'",
          "SELECT 职务 || '/' || 主要任务 FROM DG小组成员"},
+        {"new plan line", [](frm代管经费信息 *f) { addPlanLine(f, s("5010203"), s("50")); }, &frm代管经费信息::Command9,
+         "UPDATE DG代管经费计划 SET 经费 = 77 WHERE 经费代号 = '5010203'",
+         "SELECT 经费代号 || '/' || 经费 FROM DG代管经费计划 ORDER BY 经费代号"},
+        {"approvers",
+         [](frm代管经费信息 *f) {
+             f->Label2_Click(2);
+             clickCell(f->MSFlexGrid4, 1, frm代管经费信息::appName);
+             click(f->Command15);
+         },
+         &frm代管经费信息::Command15, "UPDATE DG代管经费报销审批路径 SET 姓名 = '另一工作站的姓名'",
+         "SELECT 工号 || '/' || 姓名 FROM DG代管经费报销审批路径"},
+        {"new member", [](frm代管经费信息 *f) { addMember(f, s("001"), s("1003")); }, &frm代管经费信息::Command12,
+         "UPDATE DG小组成员 SET 职务 = '另一工作站的职务' WHERE 工号 = '1003'",
+         "SELECT 工号 || '/' || COALESCE(职务, '') FROM DG小组成员 ORDER BY 序"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
