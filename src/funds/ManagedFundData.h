@@ -149,8 +149,9 @@ std::vector<PlanLine> loadPlan(const db::Db &db, const QString &number);
 // new subject), or another line of the fund has the subject.
 db::WriteResult savePlanLine(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
                              const PlanLine &line, PlanLine *saved = nullptr);
+// `left` receives the fund's lines as the delete left them.
 db::WriteResult deletePlanLine(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
-                               const db::Image<ManagedPlanLine> &line);
+                               const db::Image<ManagedPlanLine> &line, std::vector<PlanLine> *left = nullptr);
 
 // The current members (退出日期 empty) by 序, then ID, with the list image
 // of every member row of the fund from the same read (those who left
@@ -177,8 +178,9 @@ db::WriteResult saveMember(const db::Db &db, const core::ActingUser &user, const
 db::WriteResult setLeader(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
                           const db::ListImage<ManagedMember> &group, const db::Image<ManagedMember> &m, bool leader,
                           std::optional<Group> *saved = nullptr);
+// `left` receives the group as the delete left it.
 db::WriteResult deleteMember(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
-                             const db::Image<ManagedMember> &m);
+                             const db::Image<ManagedMember> &m, std::optional<Group> *left = nullptr);
 
 // The approvers by 序, then ID, with their list image from the same read.
 struct Route {

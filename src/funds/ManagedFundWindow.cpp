@@ -612,10 +612,12 @@ void frm代管经费信息::MonthView1_DateClick(const QDate &date) {
 
 // ---------------------------------------------------------------- plan area
 
-void frm代管经费信息::经费计划列表(const QString &number) {
+void frm代管经费信息::经费计划列表(const QString &number) { showPlan(mg::loadPlan(db::Db::shared(), number)); }
+
+void frm代管经费信息::showPlan(const std::vector<mg::PlanLine> &lines) {
     plan_.clear();
     planTotal_ = Money();
-    for (const mg::PlanLine &l : mg::loadPlan(db::Db::shared(), number)) {
+    for (const mg::PlanLine &l : lines) {
         plan_.push_back({l.subjectCode, l.subjectName, l.amount.toPlain(), l.amount, l.image});
         planTotal_ += l.amount;
     }
@@ -789,11 +791,15 @@ void frm代管经费信息::Command10_Click() {
     const PlanRow r = plan_[size_t(row - 1)];
     if (!ask(QStringLiteral("确定要删除 ") + MSFlexGrid2->TextMatrix(row, planSubject) + QStringLiteral(" ？")))
         return;
-    if (r.image && shown_.holds() &&
-        conflict(mg::deletePlanLine(db::Db::shared(), core::actingUser(), shown_.image(), *r.image),
-                 QStringLiteral("代管经费“%1”").arg(openNumber())))
-        return;
-    经费计划列表(openNumber());
+    if (!r.image || !shown_.holds()) {  // a line never stored only leaves the grid
+        经费计划列表(openNumber());
+    } else {
+        std::vector<mg::PlanLine> left;
+        if (conflict(mg::deletePlanLine(db::Db::shared(), core::actingUser(), shown_.image(), *r.image, &left),
+                     QStringLiteral("代管经费“%1”").arg(openNumber())))
+            return;
+        showPlan(left);  // as the delete left it, read inside it
+    }
     List1->hide();
     Command20->hide();
     Text8->hide();
@@ -803,8 +809,9 @@ void frm代管经费信息::Command10_Click() {
 
 // ---------------------------------------------------------------- member area
 
-void frm代管经费信息::小组成员列表(const QString &number) {
-    mg::Group group = mg::readGroup(db::Db::shared(), number);
+void frm代管经费信息::小组成员列表(const QString &number) { showGroup(mg::readGroup(db::Db::shared(), number)); }
+
+void frm代管经费信息::showGroup(mg::Group group) {
     members_ = std::move(group.members);
     groupImage_ = std::move(group.asRead);
     paintMembers();
@@ -1035,8 +1042,9 @@ void frm代管经费信息::Command11_Click() {
     const mg::Member m = members_[size_t(row - 1)];
     if (!ask(QStringLiteral("确定要删除 ") + m.name + QStringLiteral(" ？")))
         return;
+    std::optional<mg::Group> left;
     if (m.image && shown_.holds() &&
-        conflict(mg::deleteMember(db::Db::shared(), core::actingUser(), shown_.image(), *m.image),
+        conflict(mg::deleteMember(db::Db::shared(), core::actingUser(), shown_.image(), *m.image, &left),
                  QStringLiteral("代管经费“%1”的组员").arg(openNumber())))
         return;
     Command11->setEnabled(false);
@@ -1044,7 +1052,10 @@ void frm代管经费信息::Command11_Click() {
     TreeView1->hide();
     Text9->hide();
     Command19->hide();
-    小组成员列表(openNumber());
+    if (left)  // as the delete left it, read inside it
+        showGroup(std::move(*left));
+    else  // a member never stored only leaves the grid
+        小组成员列表(openNumber());
     refreshMemberList();
     markApprovers(false);
 }
