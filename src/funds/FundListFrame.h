@@ -110,8 +110,8 @@ protected:
     struct Kind {
         QString word;  // "专项经费", "代管经费": in the questions and messages
         db::WriteResult (*remove)(const db::Db &db, const core::ActingUser &user, const FundImage &fund);
-        db::WriteResult (*start)(const db::Db &db, const core::ActingUser &user, const FundImage &fund);
-        std::optional<Fund> (*load)(const db::Db &db, const QString &number);  // the listed fund after its start
+        // Fills `started` with the fund as the start left it, read inside it.
+        db::WriteResult (*start)(const db::Db &db, const core::ActingUser &user, const FundImage &fund, Fund *started);
         bool waitForPanel;  // 删除 and 计划执行 wait while the panel is open
     };
     explicit FundListWindow(Kind kind) : kind_(std::move(kind)) {}
@@ -256,13 +256,17 @@ void FundListWindow<Fund>::Command3_Click() {
 
 template <class Fund>
 void FundListWindow<Fund>::Command4_Click() {
-    const int row = writeChosen(QStringLiteral("确认 %1 %2计划开始执行?"), kind_.start);
+    Fund started;
+    const int row = writeChosen(QStringLiteral("确认 %1 %2计划开始执行?"),
+                                [&](const db::Db &db, const core::ActingUser &user, const FundImage &fund) {
+                                    return kind_.start(db, user, fund, &started);
+                                });
     if (!row)
         return;
-    // The fund as the start left it, so that what the window writes next
-    // compares with what is stored.
-    if (std::optional<Fund> started = kind_.load(db::Db::shared(), funds_[size_t(row - 1)].number))
-        funds_[size_t(row - 1)] = std::move(*started);
+    // The fund as the start left it, read inside it, so that what the window
+    // writes next compares with what the start wrote.
+    if (started.image)
+        funds_[size_t(row - 1)] = std::move(started);
     paintListRow(row);
     Command2->setText(QStringLiteral("查看详细"));
     Command3->setEnabled(false);

@@ -501,17 +501,70 @@ bool FundRecordsForm<F>::told(const db::WriteResult &result, const QString &what
 }
 
 // After another workstation changed what the window showed: the list is read
-// again and the panel closed.
+// again, and an open panel on a saved record shows that record as stored
+// now, still selected by its key, with only what the user typed on it since
+// it was filled kept; it closes when the record is gone. A new record's
+// panel closes as before: nothing stored stands behind it.
 template <class F>
 void FundRecordsForm<F>::afterConflict() {
-    Picture2->hide();
     Command2->setEnabled(false);
     Command3->setEnabled(false);
+    const bool keepsRecord = Picture2->isVisible() && editing_.holds();
     try {
         获取年度到款记录(kit::yearIn(Text10).value_or(currentYear_));
+        if (keepsRecord && showStoredRecord())
+            return;
     } catch (const db::DbError &e) {
         core::showNumberedError(e);
     }
+    Picture2->hide();
+    if (keepsRecord)
+        editing_.showNone();
+}
+
+// The panel's record as stored now; false when it is gone.
+template <class F>
+bool FundRecordsForm<F>::showStoredRecord() {
+    const std::optional<Row> stored = loadRecord<F>(db::Db::shared(), editing_.row().id());
+    if (!stored)
+        return false;
+    if (const int row = listRowOf(stored->id()))
+        MSFlexGrid1->setRow(row);
+    editing_.showStored(&*stored);
+    showStoredDetails(loadRecordDetails<F>(db::Db::shared(), stored->number));
+    // A record with a later one of its fund is only shown.
+    const bool viewOnly = hasLaterRecord(db::Db::shared(), family_, stored->fund.code, stored->date);
+    panelTag = viewOnly ? kViewOnly : QString();
+    Command8->setVisible(!viewOnly);
+    // What is kept of the typing is still unsaved input.
+    shownInput_ = editing_.typed() || sharesTyped() ? QString() : panelInput();
+    return true;
+}
+
+// The record's details as stored now, a share the user typed since the fill
+// kept where the stored share of that detail is still the one filled.
+template <class F>
+void FundRecordsForm<F>::showStoredDetails(std::vector<Detail> stored) {
+    const std::vector<Detail> shown = details_;
+    const std::vector<Money> filled = sharesFilled_;
+    showRecordDetails(stored);
+    for (size_t i = 0; i < shown.size() && i < filled.size(); ++i) {
+        if (!shown[i].image || shown[i].share == filled[i])
+            continue;
+        for (Detail &d : details_)
+            if (d.detailId() == shown[i].detailId() && d.share == filled[i])
+                d.share = shown[i].share;
+    }
+    showDetails();
+    showSummary();
+}
+
+template <class F>
+bool FundRecordsForm<F>::sharesTyped() const {
+    for (size_t i = 0; i < details_.size(); ++i)
+        if (i >= sharesFilled_.size() || details_[i].share != sharesFilled_[i])
+            return true;
+    return false;
 }
 
 // --------------------------------------------------------------- the panel
@@ -723,6 +776,9 @@ void FundRecordsForm<F>::到位记录列表(const QString &number) {
 template <class F>
 void FundRecordsForm<F>::showRecordDetails(std::vector<funds::RecordDetail<F>> details) {
     details_ = std::move(details);
+    sharesFilled_.clear();
+    for (const Detail &d : details_)
+        sharesFilled_.push_back(d.share);
     shareEntered_.assign(details_.size(), true);
     detailsStored_ = true;
     showDetails();

@@ -145,6 +145,9 @@ private:
     void saveChange(const QDate &date, Money amount);
     bool told(const db::WriteResult &result, const QString &what);
     void afterConflict();
+    bool showStoredRecord();
+    void showStoredDetails(std::vector<Detail> stored);
+    bool sharesTyped() const;
     void showPanel(QWidget *focus);
     // What the panel holds as the user entered it, to tell unsaved input.
     QString panelInput() const;
@@ -163,6 +166,7 @@ private:
     std::vector<Row> list_;
     std::vector<Detail> details_;
     std::vector<bool> shareEntered_;
+    std::vector<Money> sharesFilled_;  // a saved record's shares as the details were filled
     int shareRow_ = 0;  // the detail row the share box was opened over
     bool detailsStored_ = false;  // the details are a saved record's, not the fund's plan
     funds::FundRef fund_;

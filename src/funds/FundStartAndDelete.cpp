@@ -55,10 +55,15 @@ db::WriteResult deleteUnbooked(const db::Db &db, const FundTable &t, const db::H
 
 }  // namespace
 
-db::WriteResult special::startFund(const db::Db &db, const core::ActingUser &user, const db::Image<SpecialFund> &fund) {
+db::WriteResult special::startFund(const db::Db &db, const core::ActingUser &user, const db::Image<SpecialFund> &fund,
+                                   Fund *started) {
     db::GuardedWrite guard;
     return writeOnUnstartedFund(db, user, fundRight(), fundTable(), fund, [&](const core::Actor &actor, const db::Held &) {
-        return markStarted(db, fundTable(), fund.key(), actor);
+        const db::WriteResult done = markStarted(db, fundTable(), fund.key(), actor);
+        if (started)
+            if (std::optional<Fund> f = loadFund(db, fund.value(fundTable().numberColumn).toString()))
+                *started = std::move(*f);
+        return done;
     });
 }
 
@@ -69,13 +74,18 @@ db::WriteResult special::deleteFund(const db::Db &db, const core::ActingUser &us
     });
 }
 
-db::WriteResult managed::startFund(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund) {
+db::WriteResult managed::startFund(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
+                                   Fund *started) {
     db::GuardedWrite guard;
     return writeOnUnstartedFund(db, user, fundRight(), fundTable(), fund, [&](const core::Actor &actor, const db::Held &) {
-        if (const QString refusal = storedFundRefusal(db, fund.value(fundTable().numberColumn).toString());
-            !refusal.isEmpty())
+        const QString number = fund.value(fundTable().numberColumn).toString();
+        if (const QString refusal = storedFundRefusal(db, number); !refusal.isEmpty())
             return db::WriteResult::refused(refusal);
-        return markStarted(db, fundTable(), fund.key(), actor);
+        const db::WriteResult done = markStarted(db, fundTable(), fund.key(), actor);
+        if (started)
+            if (std::optional<Fund> f = loadFund(db, number))
+                *started = std::move(*f);
+        return done;
     });
 }
 

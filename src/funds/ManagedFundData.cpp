@@ -318,12 +318,14 @@ db::WriteResult savePlanLine(const db::Db &db, const core::ActingUser &user, con
 }
 
 db::WriteResult deletePlanLine(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
-                               const db::Image<ManagedPlanLine> &line) {
+                               const db::Image<ManagedPlanLine> &line, std::vector<PlanLine> *left) {
     db::GuardedWrite guard;
-    return writeUnderFund(db, user, fund, true, [&](const core::Actor &, const QString &) {
+    return writeUnderFund(db, user, fund, true, [&](const core::Actor &, const QString &number) {
         if (const auto refusal = rowAsRead(db, fund, line))
             return *refusal;
         db.exec(QStringLiteral("DELETE FROM DG代管经费计划 WHERE ID = ?"), {line.key()});
+        if (left)
+            *left = loadPlan(db, number);
         return db::WriteResult::done();
     });
 }
@@ -415,12 +417,14 @@ db::WriteResult setLeader(const db::Db &db, const core::ActingUser &user, const 
 }
 
 db::WriteResult deleteMember(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
-                             const db::Image<ManagedMember> &m) {
+                             const db::Image<ManagedMember> &m, std::optional<Group> *left) {
     db::GuardedWrite guard;
-    return writeUnderFund(db, user, fund, false, [&](const core::Actor &, const QString &) {
+    return writeUnderFund(db, user, fund, false, [&](const core::Actor &, const QString &number) {
         if (const auto refusal = rowAsRead(db, fund, m))
             return *refusal;
         db.exec(QStringLiteral("DELETE FROM DG小组成员 WHERE ID = ?"), {m.key()});
+        if (left)
+            *left = readGroup(db, number);
         return db::WriteResult::done();
     });
 }
@@ -445,7 +449,7 @@ std::vector<Approver> loadApprovers(const db::Db &db, const QString &number) { r
 
 db::WriteResult saveApprovers(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
                               const db::ListImage<ManagedApprover> &route, const std::vector<Approver> &given,
-                              const std::vector<Approver> &removed) {
+                              const std::vector<Approver> &removed, std::optional<Route> *saved) {
     db::GuardedWrite guard;
     std::vector<Approver> approvers = given;
     QVariantList keys;
@@ -489,6 +493,8 @@ db::WriteResult saveApprovers(const db::Db &db, const core::ActingUser &user, co
         for (const auto &[id, seq] :
              otherStepsAfter(db, QStringLiteral("DG代管经费报销审批路径"), kFunds.numberColumn, number, written, step))
             db.exec(QStringLiteral("UPDATE DG代管经费报销审批路径 SET 序 = ? WHERE ID = ?"), {seq, id});
+        if (saved)
+            *saved = readRoute(db, number);
         return db::WriteResult::done();
     });
 }

@@ -137,7 +137,8 @@ db::WriteResult updateFund(const db::Db &db, const core::ActingUser &user, const
 QString storedFundRefusal(const db::Db &db, const QString &number);
 // Records the start of the fund as read, while it has not started, in one
 // transaction with storedFundRefusal, which refuses it otherwise.
-db::WriteResult startFund(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund);
+db::WriteResult startFund(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
+                          Fund *started = nullptr);
 // Deletes the fund as read, while it has not started and has nothing booked
 // on it, with its plan, members and approvers.
 db::WriteResult deleteFund(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund);
@@ -148,8 +149,9 @@ std::vector<PlanLine> loadPlan(const db::Db &db, const QString &number);
 // new subject), or another line of the fund has the subject.
 db::WriteResult savePlanLine(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
                              const PlanLine &line, PlanLine *saved = nullptr);
+// `left` receives the fund's lines as the delete left them.
 db::WriteResult deletePlanLine(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
-                               const db::Image<ManagedPlanLine> &line);
+                               const db::Image<ManagedPlanLine> &line, std::vector<PlanLine> *left = nullptr);
 
 // The current members (退出日期 empty) by 序, then ID, with the list image
 // of every member row of the fund from the same read (those who left
@@ -176,8 +178,9 @@ db::WriteResult saveMember(const db::Db &db, const core::ActingUser &user, const
 db::WriteResult setLeader(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
                           const db::ListImage<ManagedMember> &group, const db::Image<ManagedMember> &m, bool leader,
                           std::optional<Group> *saved = nullptr);
+// `left` receives the group as the delete left it.
 db::WriteResult deleteMember(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
-                             const db::Image<ManagedMember> &m);
+                             const db::Image<ManagedMember> &m, std::optional<Group> *left = nullptr);
 
 // The approvers by 序, then ID, with their list image from the same read.
 struct Route {
@@ -191,10 +194,11 @@ std::vector<Approver> loadApprovers(const db::Db &db, const QString &number);
 // another workstation added, removed or changed an approver since. A new
 // approver, or one given another person, must be a current member of the
 // fund and an employee who has not left (core::namedEmployee); an
-// approver's name is the one the member table holds.
+// approver's name is the one the member table holds. `saved` receives the
+// route as the save left it.
 db::WriteResult saveApprovers(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
                               const db::ListImage<ManagedApprover> &route, const std::vector<Approver> &approvers,
-                              const std::vector<Approver> &removed);
+                              const std::vector<Approver> &removed, std::optional<Route> *saved = nullptr);
 
 // The fund table with what goes with it: its number, start, receipts and parts.
 const FundTable &fundTable();

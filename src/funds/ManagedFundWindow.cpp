@@ -55,7 +55,7 @@ QLineEdit *cellEditor(QWidget *parent) {
 }  // namespace
 
 frm代管经费信息::frm代管经费信息()
-    : FundListWindow({QStringLiteral("代管经费"), &mg::deleteFund, &mg::startFund, &mg::loadFund, true}) {
+    : FundListWindow({QStringLiteral("代管经费"), &mg::deleteFund, &mg::startFund, true}) {
     setCaption(QStringLiteral("代管经费信息"));
     buildList();
     buildPanel();
@@ -612,10 +612,12 @@ void frm代管经费信息::MonthView1_DateClick(const QDate &date) {
 
 // ---------------------------------------------------------------- plan area
 
-void frm代管经费信息::经费计划列表(const QString &number) {
+void frm代管经费信息::经费计划列表(const QString &number) { showPlan(mg::loadPlan(db::Db::shared(), number)); }
+
+void frm代管经费信息::showPlan(const std::vector<mg::PlanLine> &lines) {
     plan_.clear();
     planTotal_ = Money();
-    for (const mg::PlanLine &l : mg::loadPlan(db::Db::shared(), number)) {
+    for (const mg::PlanLine &l : lines) {
         plan_.push_back({l.subjectCode, l.subjectName, l.amount.toPlain(), l.amount, l.image});
         planTotal_ += l.amount;
     }
@@ -771,11 +773,8 @@ void frm代管经费信息::savePlanRow(int row) {
     List1->hide();
     Text8->hide();
     Command20->hide();
-    if (!r.image) {
-        经费计划列表(openNumber());
-        return;
-    }
-    // The line as its save left it, what its next write compares.
+    // The line as its save left it (a new one included), what its next
+    // write compares.
     plan_[size_t(row - 1)] = {saved.subjectCode, saved.subjectName, saved.amount.toPlain(), saved.amount, saved.image};
     // The total is what is stored: amounts typed on other rows count once saved.
     planTotal_ = Money();
@@ -792,11 +791,15 @@ void frm代管经费信息::Command10_Click() {
     const PlanRow r = plan_[size_t(row - 1)];
     if (!ask(QStringLiteral("确定要删除 ") + MSFlexGrid2->TextMatrix(row, planSubject) + QStringLiteral(" ？")))
         return;
-    if (r.image && shown_.holds() &&
-        conflict(mg::deletePlanLine(db::Db::shared(), core::actingUser(), shown_.image(), *r.image),
-                 QStringLiteral("代管经费“%1”").arg(openNumber())))
-        return;
-    经费计划列表(openNumber());
+    if (!r.image || !shown_.holds()) {  // a line never stored only leaves the grid
+        经费计划列表(openNumber());
+    } else {
+        std::vector<mg::PlanLine> left;
+        if (conflict(mg::deletePlanLine(db::Db::shared(), core::actingUser(), shown_.image(), *r.image, &left),
+                     QStringLiteral("代管经费“%1”").arg(openNumber())))
+            return;
+        showPlan(left);  // as the delete left it, read inside it
+    }
     List1->hide();
     Command20->hide();
     Text8->hide();
@@ -806,8 +809,9 @@ void frm代管经费信息::Command10_Click() {
 
 // ---------------------------------------------------------------- member area
 
-void frm代管经费信息::小组成员列表(const QString &number) {
-    mg::Group group = mg::readGroup(db::Db::shared(), number);
+void frm代管经费信息::小组成员列表(const QString &number) { showGroup(mg::readGroup(db::Db::shared(), number)); }
+
+void frm代管经费信息::showGroup(mg::Group group) {
     members_ = std::move(group.members);
     groupImage_ = std::move(group.asRead);
     paintMembers();
@@ -998,12 +1002,13 @@ void frm代管经费信息::saveMemberRow(int row) {
     Text9->hide();
     Command19->hide();
     memberEdit_ = {};
-    if (!m.image) {
-        小组成员列表(openNumber());
-        return;
-    }
+    const qint64 id = m.image ? m.id() : r.value.toLongLong();
+    if (!m.image)  // the new row becomes the member its insert stored
+        for (const mg::Member &stored : saved->members)
+            if (stored.id() == id)
+                members_[size_t(row - 1)] = stored;
     const int current = MSFlexGrid3->Row();
-    takeOwnMemberSave(m.id(), std::move(*saved));
+    takeOwnMemberSave(id, std::move(*saved));
     paintMembers();
     MSFlexGrid3->setRow(current);
 }
@@ -1037,8 +1042,9 @@ void frm代管经费信息::Command11_Click() {
     const mg::Member m = members_[size_t(row - 1)];
     if (!ask(QStringLiteral("确定要删除 ") + m.name + QStringLiteral(" ？")))
         return;
+    std::optional<mg::Group> left;
     if (m.image && shown_.holds() &&
-        conflict(mg::deleteMember(db::Db::shared(), core::actingUser(), shown_.image(), *m.image),
+        conflict(mg::deleteMember(db::Db::shared(), core::actingUser(), shown_.image(), *m.image, &left),
                  QStringLiteral("代管经费“%1”的组员").arg(openNumber())))
         return;
     Command11->setEnabled(false);
@@ -1046,15 +1052,19 @@ void frm代管经费信息::Command11_Click() {
     TreeView1->hide();
     Text9->hide();
     Command19->hide();
-    小组成员列表(openNumber());
+    if (left)  // as the delete left it, read inside it
+        showGroup(std::move(*left));
+    else  // a member never stored only leaves the grid
+        小组成员列表(openNumber());
     refreshMemberList();
     markApprovers(false);
 }
 
 // ---------------------------------------------------------------- approver area
 
-void frm代管经费信息::审批环节列表(const QString &number) {
-    mg::Route route = mg::readRoute(db::Db::shared(), number);
+void frm代管经费信息::审批环节列表(const QString &number) { showApprovers(mg::readRoute(db::Db::shared(), number)); }
+
+void frm代管经费信息::showApprovers(mg::Route route) {
     approvers_ = std::move(route.approvers);
     routeImage_ = std::move(route.asRead);
     approverMember_.assign(approvers_.size(), true);
@@ -1159,8 +1169,9 @@ void frm代管经费信息::writeApprovers(const std::vector<mg::Approver> &remo
     Command21->hide();
     if (!shown_.holds() || !routeImage_)
         return;
+    std::optional<mg::Route> saved;
     const db::WriteResult r =
-        mg::saveApprovers(db::Db::shared(), core::actingUser(), shown_.image(), *routeImage_, rows, removed);
+        mg::saveApprovers(db::Db::shared(), core::actingUser(), shown_.image(), *routeImage_, rows, removed, &saved);
     if (conflict(r, QStringLiteral("代管经费“%1”的审批环节").arg(openNumber()))) {
         // A refusal puts the stored route back, the pick or the removal undone
         // (after a conflict the whole fund was shown afresh).
@@ -1170,7 +1181,7 @@ void frm代管经费信息::writeApprovers(const std::vector<mg::Approver> &remo
         }
         return;
     }
-    审批环节列表(openNumber());
+    showApprovers(std::move(*saved));  // as the save left them, read inside it
     Label2_Click(2);
 }
 

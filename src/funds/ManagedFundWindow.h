@@ -91,8 +91,11 @@ public:
     void Update();
     bool 数据核对();
     void 经费计划列表(const QString &number);
+    void showPlan(const std::vector<funds::managed::PlanLine> &lines);
     void 小组成员列表(const QString &number);
+    void showGroup(funds::managed::Group group);
     void 审批环节列表(const QString &number);
+    void showApprovers(funds::managed::Route route);
 
     void MSFlexGrid1_Click() override;
     void Command1_Click();

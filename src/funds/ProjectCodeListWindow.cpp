@@ -3,6 +3,7 @@
 #include "core/ActingUser.h"
 #include "core/ErrorMessages.h"
 #include "core/FormKit.h"
+#include "core/ShownRecord.h"
 #include "core/UserStatusBar.h"
 #include "platform/ui/dialogs/Dialogs.h"
 
@@ -48,6 +49,10 @@ ProjectCodeListWindow::ProjectCodeListWindow(const Texts &texts) : texts_(texts)
 
     funds::wireToolbar(bar_, Picture1, [this](int i) { Picture2_Click(i); });
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
+    // The editor over a row closes when the grid's current row leaves it (a
+    // press released elsewhere, an arrow key): what it held stays in its own
+    // row, for 保存 there; nothing typed afterwards reaches another row.
+    kit::onRowMove(MSFlexGrid1, this, [this](int, int) { Text1->hide(); });
     connect(Text1, &QLineEdit::textChanged, this, [this](const QString &t) {
         if (Text1->isVisible() && MSFlexGrid1->Row() >= 1)
             MSFlexGrid1->setTextMatrix(MSFlexGrid1->Row(), colText, t);
@@ -116,10 +121,33 @@ void ProjectCodeListWindow::Picture2_Click(int index) {
     }
 }
 
-void ProjectCodeListWindow::afterConflict(const db::WriteResult &result, const QString &text) {
+// The list as stored now, the entry written still selected by its key with
+// its text as stored, or with the typed text where the stored one is still
+// the text it was filled with; a new entry's text stays on the entry row.
+// An entry gone leaves the entry row selected.
+// (Text and filled text come by value: reading the list again drops the
+// entries they were taken from.)
+void ProjectCodeListWindow::afterConflict(const db::WriteResult &result, QString text, qint64 key, QString filled) {
     kit::tellResult(result, u("“%1”").arg(text));
     fill();
-    goToEntryRow();
+    int row = MSFlexGrid1->Rows() - 1;
+    if (key != 0) {
+        row = rowOfKey(key);
+        if (row == 0) {
+            goToEntryRow();
+            return;
+        }
+    }
+    if (key == 0 || MSFlexGrid1->TextMatrix(row, colText) == filled)
+        MSFlexGrid1->setTextMatrix(row, colText, text);
+    clickCell(row, colText);
+}
+
+int ProjectCodeListWindow::rowOfKey(qint64 key) const {
+    for (int r = 1; r < MSFlexGrid1->Rows(); ++r)
+        if (isStored(r) && keyOf(r) == key)
+            return r;
+    return 0;
 }
 
 template <rp::CodeList L>
@@ -155,7 +183,7 @@ void ProjectCodeList<L>::save() {
         std::optional<rp::CodeEntry<L>> saved;
         const db::WriteResult result = rp::updateCodeEntry<L>(db, core::actingUser(), asRead->second.image, text, &saved);
         if (!result) {
-            afterConflict(result, text);
+            afterConflict(result, text, asRead->first, asRead->second.text);
             return;
         }
         showSaved(r, *saved);
@@ -166,7 +194,7 @@ void ProjectCodeList<L>::save() {
         std::optional<rp::CodeEntry<L>> saved;
         const db::WriteResult result = rp::insertCodeEntry<L>(db, core::actingUser(), text, &saved);
         if (!result) {
-            afterConflict(result, text);
+            afterConflict(result, text, 0, QString());
             return;
         }
         showSaved(r, *saved);
@@ -198,7 +226,7 @@ void ProjectCodeList<L>::remove() {
         return;
     const db::WriteResult result = rp::deleteCodeEntry<L>(db::Db::shared(), core::actingUser(), asRead->second.image);
     if (!result) {
-        afterConflict(result, g->TextMatrix(r, colText));
+        afterConflict(result, g->TextMatrix(r, colText), asRead->first, asRead->second.text);
         return;
     }
     asRead_.erase(asRead);

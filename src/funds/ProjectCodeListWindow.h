@@ -57,7 +57,8 @@ protected:
     bool isStored(int row) const { return !MSFlexGrid1->TextMatrix(row, colId).isEmpty(); }
     qint64 keyOf(int row) const { return MSFlexGrid1->TextMatrix(row, colId).toLongLong(); }
     // Tells that another workstation changed the entry and reads the list anew.
-    void afterConflict(const db::WriteResult &result, const QString &text);
+    void afterConflict(const db::WriteResult &result, QString text, qint64 key, QString filled);
+    int rowOfKey(qint64 key) const;
 
     Texts texts_;
 

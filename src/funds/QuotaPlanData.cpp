@@ -290,6 +290,14 @@ Money storeTotal(const db::Db &db, const QString &number) {
 
 enum class Step { Header, Rows };
 
+// The plan as the write that calls it left it, read before its commit:
+// never another workstation's change that lands after it.
+void readSaved(const db::Db &db, const QString &number, SavedQuotaPlan &saved) {
+    saved.plan = *loadQuotaPlan(db, number);
+    saved.allowances = loadAllowances(db, number);
+    saved.steps = loadQuotaSteps(db, number);
+}
+
 const QString kNoAllowanceMessage = QStringLiteral("请确定每个教职员工的报销额度");
 
 db::WriteResult writePlanAs(const db::Db &db, const QString &userId, QuotaPlanEdit &e, db::NumberTaker *fresh,
@@ -341,13 +349,8 @@ db::WriteResult writePlanAs(const db::Db &db, const QString &userId, QuotaPlanEd
         return db::WriteResult::changedMeanwhile();
     if (!fresh && storeTotal(db, number).isZero())
         return db::WriteResult::refused(kNoAllowanceMessage);
-    if (saved) {
-        // Read before the commit: what this save wrote, never another's
-        // change that lands after it.
-        saved->plan = *loadQuotaPlan(db, number);
-        saved->allowances = loadAllowances(db, number);
-        saved->steps = loadQuotaSteps(db, number);
-    }
+    if (saved)
+        readSaved(db, number, *saved);
     return db::WriteResult::done(number);
 }
 
@@ -491,7 +494,8 @@ db::WriteResult saveQuotaPlan(const db::Db &db, const core::ActingUser &user, co
     return db::writeWithNewNumber(db, planNumbering(), [&](db::NumberTaker &n) { return attempt(&n); });
 }
 
-db::WriteResult startQuotaPlan(const db::Db &db, const core::ActingUser &user, const db::Image<QuotaPlanHeader> &plan) {
+db::WriteResult startQuotaPlan(const db::Db &db, const core::ActingUser &user, const db::Image<QuotaPlanHeader> &plan,
+                               SavedQuotaPlan *saved) {
     db::GuardedWrite guard;
     return core::writeActing(db, user, planRight(), [&](const core::Actor &actor) {
         if (const auto refusal = unstartedAsRead(db, plan))
@@ -499,6 +503,8 @@ db::WriteResult startQuotaPlan(const db::Db &db, const core::ActingUser &user, c
         db.exec(QStringLiteral("UPDATE 额度计划 SET 拨付日期 = %1, CzyDH = ?, UpdateDate = %1 WHERE ID = ?")
                     .arg(db.dialect().now()),
                 {actor.employeeId, plan.key()});
+        if (saved)
+            readSaved(db, plan.value(QStringLiteral("编号")).toString(), *saved);
         return db::WriteResult::done();
     });
 }

@@ -170,8 +170,9 @@ db::WriteResult saveQuotaPlan(const db::Db &db, const core::ActingUser &user, co
                               SavedQuotaPlan *saved = nullptr);
 
 // Starts execution (拨付日期 = now) of the plan as read, while it has not
-// started.
-db::WriteResult startQuotaPlan(const db::Db &db, const core::ActingUser &user, const db::Image<QuotaPlanHeader> &plan);
+// started; `saved` as for saveQuotaPlan.
+db::WriteResult startQuotaPlan(const db::Db &db, const core::ActingUser &user, const db::Image<QuotaPlanHeader> &plan,
+                               SavedQuotaPlan *saved = nullptr);
 // Deletes the plan as read, while it has not started, with its allowances
 // and steps.
 db::WriteResult deleteQuotaPlan(const db::Db &db, const core::ActingUser &user, const db::Image<QuotaPlanHeader> &plan);

@@ -933,13 +933,49 @@ void frm额度计划信息::tellNotDone(const db::WriteResult &r, const QString 
         msg(r.reason);
     else
         kit::tellChangedMeanwhile(what);
-    if (panelsPlan)
-        Picture2->hide();
     try {
         获取额度计划();
+        if (!panelsPlan || showStoredPlan())
+            return;
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
     }
+    Picture2->hide();
+}
+
+// After a refusal: the panel's plan as stored now, selected in the list by
+// its number, with what the user typed on its header since it was filled
+// kept (a plan started meanwhile is only shown); its allowances and steps as
+// stored. False when there is no stored plan to show: it is gone, or the
+// panel holds a new one.
+bool frm额度计划信息::showStoredPlan() {
+    if (number_.isEmpty())
+        return false;
+    std::optional<QuotaPlan> p = loadQuotaPlan(db::Db::shared(), number_);
+    if (!p) {
+        planAsRead_.clear();
+        header_.showNone();
+        return false;
+    }
+    std::vector<Allowance> allowances = loadAllowances(db::Db::shared(), p->number);
+    std::vector<QuotaStepRow> steps = loadQuotaSteps(db::Db::shared(), p->number);
+    if (const int row = listRowOf(p->number))
+        selectListRow(row);
+    planAsRead_.fill(*p);
+    allowances_ = std::move(allowances);
+    removedAllowances_.clear();
+    steps_->setRows(std::move(steps));
+    const bool editable = !p->started && p->year == QString::number(currentYear_);
+    if (editable)
+        header_.showStored(&*p);
+    else
+        header_.show(*p);
+    setEditable(editable);
+    showPanel();
+    // What is kept of the typing is still unsaved input.
+    if (header_.typed())
+        shownInput_.clear();
+    return true;
 }
 
 // ----------------------------------------------------- delete and start
@@ -985,8 +1021,9 @@ void frm额度计划信息::Command4_Click() {
     if (msg(QStringLiteral("确认 ") + p.name + QStringLiteral(" 额度报销计划开始执行?"), dlg::vbYesNo) != dlg::vbYes)
         return;
     db::WriteResult r;
+    SavedQuotaPlan started;
     try {
-        r = p.image ? startQuotaPlan(db::Db::shared(), core::actingUser(), *p.image) : db::WriteResult::gone();
+        r = p.image ? startQuotaPlan(db::Db::shared(), core::actingUser(), *p.image, &started) : db::WriteResult::gone();
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
         return;
@@ -995,20 +1032,24 @@ void frm额度计划信息::Command4_Click() {
         tellNotDone(r, QStringLiteral("额度计划") + p.number, panelsPlan);
         return;
     }
-    // The plan as the start left it, so that what the window writes next
-    // compares with what is stored.
-    try {
-        if (const std::optional<QuotaPlan> started = loadQuotaPlan(db::Db::shared(), p.number))
-            p = *started;
-    } catch (const db::DbError &e) {
-        core::showDescriptionError(e);
-    }
-    p.started = true;
+    // The plan as the start left it, read inside it, so that what the window
+    // writes next compares with what the start wrote.
+    p = started.plan;
     paintStarted(row);
     Command2->setText(kView);
     Command3->setEnabled(false);
     Command4->setEnabled(false);
-    // A started plan is only shown: the panel on it shows what is stored.
+    // A started plan is only shown: the panel on it shows what the start left.
     if (panelsPlan)
-        openPlan(row);
+        showStartedPlan(started);
+}
+
+void frm额度计划信息::showStartedPlan(const SavedQuotaPlan &started) {
+    planAsRead_.fill(started.plan);
+    allowances_ = started.allowances;
+    removedAllowances_.clear();
+    steps_->setRows(started.steps);
+    header_.showSaved(started.plan);
+    setEditable(false);
+    showPanel();
 }

@@ -159,6 +159,8 @@ private:
     std::optional<QString> checkPanel() const;
     void save();
     void afterSaved(const funds::SavedQuotaPlan &saved);
+    bool showStoredPlan();
+    void showStartedPlan(const funds::SavedQuotaPlan &started);
     // Every box of the plan's header, declared once; `showHeader` below is
     // its tree and item list, which follow the plan's category.
     void declareHeader();

@@ -297,7 +297,8 @@ QString lockRefusal(const db::Db &db, const QString &number) {
     return {};
 }
 
-db::WriteResult lockProject(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project) {
+db::WriteResult lockProject(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
+                            Project *saved) {
     db::GuardedWrite guard;
     return writeOnProject(db, user, project, db::Lock::Update, [&](const QString &number) {
         const QString refusal = lockRefusal(db, number);
@@ -305,6 +306,8 @@ db::WriteResult lockProject(const db::Db &db, const core::ActingUser &user, cons
             return db::WriteResult::refused(refusal);
         const QDateTime now = serverNow(db);
         db.exec(u("UPDATE KT课题信息 SET 锁定 = 1, 锁定日期 = ?, UpdateDate = ? WHERE 课题编号 = ?"), {now, now, number});
+        if (saved)
+            *saved = *loadProject(db, number);
         return db::WriteResult::done();
     });
 }
@@ -328,7 +331,7 @@ std::vector<PlanLine> listPlanLines(const db::Db &db, const QString &number) {
 }
 
 db::WriteResult savePlanLines(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
-                              const std::vector<PlanLine> &given) {
+                              const std::vector<PlanLine> &given, std::vector<PlanLine> *saved) {
     db::GuardedWrite guard;
     std::vector<PlanLine> lines = given;
     QVariantList keys;
@@ -384,6 +387,8 @@ db::WriteResult savePlanLines(const db::Db &db, const core::ActingUser &user, co
                       "GROUP BY 经费代号 HAVING COUNT(*) > 1) d",
                       {number}) > 0)
                 return db::WriteResult::changedMeanwhile();
+            if (saved)
+                *saved = listPlanLines(db, number);
             return db::WriteResult::done();
         });
     } catch (const db::DbError &e) {

@@ -155,8 +155,10 @@ db::WriteResult deleteProject(const db::Db &db, const core::ActingUser &user, co
 // locked.
 QString lockRefusal(const db::Db &db, const QString &number);
 // Locks the project as read, after lockRefusal passed, in one transaction
-// with it: 锁定 = 1, 锁定日期 and UpdateDate the present time.
-db::WriteResult lockProject(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project);
+// with it: 锁定 = 1, 锁定日期 and UpdateDate the present time. `saved` as
+// for insertProject.
+db::WriteResult lockProject(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
+                            Project *saved = nullptr);
 
 // ------------------------------------------------------------ plan lines
 
@@ -172,8 +174,10 @@ using funds::planTotal;
 // Refused when a subject does not exist or occurs twice in the plan, a line
 // comes twice, a line is another project's, or an amount has more than two
 // decimals; ChangedMeanwhile when a stored line changed or went meanwhile.
+// `saved`, when given, receives the project's lines as the save left them,
+// read inside its transaction.
 db::WriteResult savePlanLines(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
-                              const std::vector<PlanLine> &lines);
+                              const std::vector<PlanLine> &lines, std::vector<PlanLine> *saved = nullptr);
 // Deletes a stored line of the project as it was read.
 db::WriteResult deletePlanLine(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
                                const db::Image<ProjectPlanLine> &line);

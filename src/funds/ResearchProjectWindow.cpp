@@ -440,8 +440,9 @@ void frm课题设置::emptySection(FlexGrid *grid) {
     grid->AddItem(QString());
 }
 
-void frm课题设置::经费计划列表(const QString &number) {
-    const auto lines = rp::listPlanLines(shared(), number);
+void frm课题设置::经费计划列表(const QString &number) { showPlanLines(rp::listPlanLines(shared(), number)); }
+
+void frm课题设置::showPlanLines(const std::vector<rp::PlanLine> &lines) {
     FlexGrid *g = MSFlexGrid3;
     g->setRedraw(false);
     g->setRows(1);
@@ -946,12 +947,12 @@ void frm课题设置::锁定处理() {
         return;
     if (MsgBox(u("请确认要锁定课题信息？\r\n\r\n【提醒】一旦锁定，课题的任何信息都不能再修改了"), dlg::vbYesNo) != dlg::vbYes)
         return;
-    if (!applyWrite([&] { return rp::lockProject(shared(), user(), openProjectImage()); }))
+    rp::Project locked;
+    if (!applyWrite([&] { return rp::lockProject(shared(), user(), openProjectImage(), &locked); }))
         return;
-    if (const std::optional<rp::Project> stored = rp::loadProject(shared(), no); stored && rowOfNumber(no) > 0) {
-        header_.show(*stored);
-        fillListRow(rowOfNumber(no), *stored);
-    }
+    header_.showSaved(locked);
+    if (const int row = rowOfNumber(no); row > 0)
+        fillListRow(row, locked);
     setLockLook(true);
     for (int i : {btnSave, btnDelete, btnLock})
         Picture2[i].setOn(false);
@@ -1141,9 +1142,15 @@ void frm课题设置::经费计划保存() {
         lines.push_back({g->TextMatrix(r, planSubject).section(QLatin1Char(' '), 0, 0), {}, *amount,
                          keptImage(planAsRead_, id)});
     }
-    if (!lines.empty() && !applyWrite([&] { return rp::savePlanLines(shared(), user(), openProjectImage(), lines); }))
-        return;
-    经费计划列表(number());
+    if (lines.empty()) {
+        经费计划列表(number());
+    } else {
+        // The lines as the save left them, read inside it.
+        std::vector<rp::PlanLine> saved;
+        if (!applyWrite([&] { return rp::savePlanLines(shared(), user(), openProjectImage(), lines, &saved); }))
+            return;
+        showPlanLines(saved);
+    }
     Command1->hide();
     Text4->hide();
 }

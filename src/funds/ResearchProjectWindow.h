@@ -105,6 +105,7 @@ public:
     void 类别列表();
     void 级别列表();
     void 经费计划列表(const QString &number);
+    void showPlanLines(const std::vector<funds::research::PlanLine> &lines);
     void 审批环节列表(const QString &number);
     void 小组成员列表(const QString &number);
 

@@ -288,7 +288,8 @@ void writeHandlers(const db::Db &db, const std::optional<db::Image<SpecialFund>>
 // Stores a new fund under a number of `fresh`, taken once its references
 // are checked, or changes the stored one when it is null, inside the
 // actor's transaction.
-db::WriteResult writeOnce(const db::Db &db, const core::Actor &actor, const FundEdit &e, db::NumberTaker *fresh) {
+db::WriteResult writeOnce(const db::Db &db, const core::Actor &actor, const FundEdit &e, db::NumberTaker *fresh,
+                          std::optional<FundAsStored> *saved) {
     const Stamp stamp{actor.employeeId, serverNow(db)};
     const std::optional<db::Image<SpecialFund>> &fund = e.header.image;
     // The fund is held first, so that its rows are checked and written
@@ -299,6 +300,8 @@ db::WriteResult writeOnce(const db::Db &db, const core::Actor &actor, const Fund
     writePlan(db, fund, written, e, stamp);
     writeRoute(db, fund, written, e, approvers, stamp);
     writeHandlers(db, fund, written, e, stamp);
+    if (saved)
+        *saved = readFundAsStored(db, written);
     return db::WriteResult::done(written);
 }
 
@@ -378,7 +381,14 @@ std::vector<Handler> loadHandlers(const db::Db &db, const QString &number) {
                                       [](const QSqlRecord &r) { return SpecialHandler::imageOf(r); });
 }
 
-db::WriteResult saveFund(const db::Db &db, const core::ActingUser &user, const FundEdit &given) {
+std::optional<FundAsStored> readFundAsStored(const db::Db &db, const QString &number) {
+    std::optional<Fund> fund = loadFund(db, number);
+    if (!fund)
+        return std::nullopt;
+    return FundAsStored{std::move(*fund), loadPlan(db, number), readRoute(db, number), loadHandlers(db, number)};
+}
+
+db::WriteResult saveFund(const db::Db &db, const core::ActingUser &user, const FundEdit &given, std::optional<FundAsStored> *saved) {
     db::GuardedWrite guard;
     const FundEdit edit = checkedAtDoor(given);
     try {
@@ -389,7 +399,7 @@ db::WriteResult saveFund(const db::Db &db, const core::ActingUser &user, const F
     const auto attempt = [&](db::NumberTaker *fresh) {
         try {
             return core::writeActing(db, user, fundRight(),
-                            [&](const core::Actor &actor) { return writeOnce(db, actor, edit, fresh); });
+                            [&](const core::Actor &actor) { return writeOnce(db, actor, edit, fresh, saved); });
         } catch (const Refusal &r) {
             return r.result;
         }

@@ -105,6 +105,15 @@ std::vector<RouteStep> loadRoute(const db::Db &db, const QString &number);
 // Handler posts by ID, ended ones included.
 std::vector<Handler> loadHandlers(const db::Db &db, const QString &number);
 
+// A fund with everything the window shows of it, from one reading.
+struct FundAsStored {
+    Fund fund;
+    std::vector<PlanLine> plan;
+    Route route;
+    std::vector<Handler> handlers;
+};
+std::optional<FundAsStored> readFundAsStored(const db::Db &db, const QString &number);
+
 // Everything one "确定" writes. Stored rows carry the image they were read
 // with; so do the stored rows removed.
 struct FundEdit {
@@ -135,11 +144,16 @@ struct FundEdit {
 // post's holder as the tables name him. Steps are numbered 1..n in route
 // order, over the route as read (edit.routeAsRead): ChangedMeanwhile when
 // another workstation added, removed or changed a step since.
-db::WriteResult saveFund(const db::Db &db, const core::ActingUser &user, const FundEdit &edit);
+// `saved` (when given) receives the fund as the write left it, read inside
+// its transaction: another workstation's change landing just after the
+// commit is never taken for the window's own.
+db::WriteResult saveFund(const db::Db &db, const core::ActingUser &user, const FundEdit &edit,
+                         std::optional<FundAsStored> *saved = nullptr);
 
 // Records the start of execution of the fund as it was read, only while it
 // has not started.
-db::WriteResult startFund(const db::Db &db, const core::ActingUser &user, const db::Image<SpecialFund> &fund);
+db::WriteResult startFund(const db::Db &db, const core::ActingUser &user, const db::Image<SpecialFund> &fund,
+                          Fund *started = nullptr);
 
 // Deletes the fund as it was read with its plan, route and handlers, only
 // while it has not started and nothing has been booked on it (receipts,

@@ -45,7 +45,7 @@ bool ask(const QString &question) { return MsgBox(question, dlg::vbYesNo) == dlg
 }  // namespace
 
 frm专项计划信息::frm专项计划信息()
-    : FundListWindow({QStringLiteral("专项经费"), &sp::deleteFund, &sp::startFund, &sp::loadFund, true}) {
+    : FundListWindow({QStringLiteral("专项经费"), &sp::deleteFund, &sp::startFund, true}) {
     setCaption(QStringLiteral("专项计划信息"));
     buildList();
     buildPanel();
@@ -413,13 +413,13 @@ void frm专项计划信息::Command2_Click() {
 
 void frm专项计划信息::openRow(int row, bool keepTyping) {
     const QString number = funds_[size_t(row - 1)].number;
-    const std::optional<sp::Fund> f = sp::loadFund(db::Db::shared(), number);
+    const std::optional<sp::FundAsStored> f = sp::readFundAsStored(db::Db::shared(), number);
     if (!f) {
         kit::tellChangedMeanwhile(QStringLiteral("专项经费“%1”").arg(number));
         获取专项计划();
         return;
     }
-    funds_[size_t(row - 1)] = *f;  // it may have started meanwhile
+    funds_[size_t(row - 1)] = f->fund;  // it may have started meanwhile
     paintListRow(row);
     showFund(*f, keepTyping);
     setListButtons(true);
@@ -456,19 +456,24 @@ void frm专项计划信息::declareHeader() {
     });
 }
 
-void frm专项计划信息::showFund(const sp::Fund &f, bool keepTyping) {
+void frm专项计划信息::showFund(const sp::FundAsStored &stored, bool keepTyping) {
+    const sp::Fund &f = stored.fund;
     // A fund started meanwhile is for viewing only: nothing typed can go with it.
     if (keepTyping && !f.isStarted())
         shown_.showStored(&f);
     else
         shown_.show(f);
-    const db::Db db = db::Db::shared();
-    sp::Route route = sp::readRoute(db, f.number);
-    route_->setRows(std::move(route.steps));
-    routeImage_ = std::move(route.asRead);
-    handlers_->setRows(sp::loadHandlers(db, f.number));
+    showFundRows(stored);
+}
+
+// The plan, route and handlers of the fund the header shows, from the same
+// reading as the header.
+void frm专项计划信息::showFundRows(const sp::FundAsStored &stored) {
+    route_->setRows(stored.route.steps);
+    routeImage_ = stored.route.asRead;
+    handlers_->setRows(stored.handlers);
     showPanel();
-    专项计划列表(f.number);
+    专项计划列表(stored.plan);
     shownInput_ = panelInput();
 }
 
@@ -574,8 +579,8 @@ void frm专项计划信息::List2_Click() {
 
 // ---------------------------------------------------------------- plan
 
-void frm专项计划信息::专项计划列表(const QString &number) {
-    plan_ = sp::loadPlan(db::Db::shared(), number);
+void frm专项计划信息::专项计划列表(const std::vector<sp::PlanLine> &plan) {
+    plan_ = plan;
     removedPlan_.clear();
     entryLine_ = sp::PlanLine();
     paintPlan();
@@ -815,16 +820,18 @@ void frm专项计划信息::Command8_Click() {
     const QString what = edit.header.number.isEmpty() ? QStringLiteral("新专项经费")
                                                        : QStringLiteral("专项经费“%1”").arg(edit.header.number);
     db::WriteResult r;
+    std::optional<sp::FundAsStored> saved;
     {
         kit::Hourglass hourglass;
-        r = sp::saveFund(db::Db::shared(), core::actingUser(), edit);
+        r = sp::saveFund(db::Db::shared(), core::actingUser(), edit, &saved);
     }
     if (!kit::tellResult(r, what)) {
         if (kit::isConflict(r))
             reopen(edit.header.number);
         return;
     }
-    afterSave(r.value.toString());
+    if (saved)
+        afterSave(*saved);
     // A fund without plan lines or handler posts is valid; the user is
     // reminded after it has been saved.
     if (plan_.empty())
@@ -833,26 +840,25 @@ void frm专项计划信息::Command8_Click() {
         MsgBox(QStringLiteral("请设置专项经费的经办人"));
 }
 
-// The panel stays open on the saved fund, reloaded; the list shows it: its
-// row found by number (the list may have been filled anew meanwhile), or a
-// new row appended.
-void frm专项计划信息::afterSave(const QString &number) {
-    const std::optional<sp::Fund> f = sp::loadFund(db::Db::shared(), number);
-    if (!f)
-        return;
+// The panel stays open on the fund as its own save left it (read inside
+// that write); the list shows it: its row found by number (the list may have
+// been filled anew meanwhile), or a new row appended.
+void frm专项计划信息::afterSave(const sp::FundAsStored &saved) {
+    const sp::Fund &f = saved.fund;
     const int tab = TabStrip1->SelectedIndex();
-    const auto listed = std::find_if(funds_.begin(), funds_.end(), [&](const sp::Fund &x) { return x.number == number; });
+    const auto listed = std::find_if(funds_.begin(), funds_.end(), [&](const sp::Fund &x) { return x.number == f.number; });
     const int row = int(listed - funds_.begin()) + 1;
     if (listed != funds_.end()) {
-        *listed = *f;
+        *listed = f;
     } else {
-        funds_.push_back(*f);
+        funds_.push_back(f);
         MSFlexGrid1->AddItem(QString());
     }
     paintListRow(row);
     MSFlexGrid1->setRow(row);
     StatusBar1->Panels(5)->setText(QString());
-    showFund(*f);
+    shown_.showSaved(f);
+    showFundRows(saved);
     TabStrip1->setSelectedIndex(tab);
     setListButtons(true);
 }

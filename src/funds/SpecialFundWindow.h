@@ -83,7 +83,7 @@ public:
     bool isViewOnly() const { return viewOnly_; }
 
     void 获取专项计划();
-    void 专项计划列表(const QString &number);
+    void 专项计划列表(const std::vector<funds::special::PlanLine> &plan);
     void MSFlexGrid1_Click() override;
     void Command1_Click();
     void Command2_Click();
@@ -122,7 +122,8 @@ private:
     // The fund in the panel with its plan, route and handlers; after a
     // refusal (`keepTyping`) what the user typed in the header of this fund
     // stays where nobody else changed it.
-    void showFund(const funds::special::Fund &f, bool keepTyping = false);
+    void showFund(const funds::special::FundAsStored &stored, bool keepTyping = false);
+    void showFundRows(const funds::special::FundAsStored &stored);
     void openRow(int row, bool keepTyping);
     void showPanel();
     void hideHeaderPickers();
@@ -135,7 +136,7 @@ private:
     void goToPlanEntry();
     bool validate(Money &amount);
     funds::special::FundEdit collectEdit(Money amount) const;
-    void afterSave(const QString &number);
+    void afterSave(const funds::special::FundAsStored &saved);
     // What the panel holds as the user entered it, to tell unsaved input.
     QString panelInput() const;
     QString panelName() const;

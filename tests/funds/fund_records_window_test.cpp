@@ -440,8 +440,76 @@ TEST_F(RecordsFamilies, AnotherSaveJustAfterOursIsNeverWrittenOver) {
             EXPECT_EQ(dates::show(dates::dateFromDb(db().scalar(
                           u("SELECT %2 FROM %1 WHERE ID = (SELECT MAX(ID) FROM %1)").arg(c.family.headerTable, c.family.dateColumn)))),
                       theirDate);
-            // The refusal closed the panel: no click can write what it showed.
-            EXPECT_FALSE(w->Picture2->isVisible());
+            // The refusal shows the record as stored: a click with nothing
+            // typed since writes nothing of what was shown before.
+            ASSERT_TRUE(w->Picture2->isVisible());
+            EXPECT_EQ(w->Text1->text(), dates::show(QDate(year, 3, 20)));
+            script.clear();
+            click(w->Command8);
+            EXPECT_TRUE(script.asked().empty()) << script.asked().front().text.toStdString();
+            EXPECT_EQ(dates::show(dates::dateFromDb(db().scalar(
+                          u("SELECT %2 FROM %1 WHERE ID = (SELECT MAX(ID) FROM %1)").arg(c.family.headerTable, c.family.dateColumn)))),
+                      theirDate);
+        }
+    });
+}
+
+// A save refused because another workstation changed the record meanwhile
+// ends the edit: the record stays selected by its key, the panel shows it as
+// stored with only what the user typed on it kept (amount and share), and
+// the next 确定 writes that typing over what is stored. A record deleted
+// meanwhile closes the panel.
+TEST_F(RecordsFamilies, ARefusalShowsTheRecordAsStoredWithOnlyTheTypingKept) {
+    const db::Db other = database()->openSecond(u("records-refusal"));
+    forEachFamily([&](const auto &c, auto open) {
+        using W = std::remove_pointer_t<decltype(open())>;
+        for (const bool deleted : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(QString::fromUtf8(c.name), deleted ? u("deleted") : u("changed")).toStdString());
+            RecordsWindow::SetUp();
+            drive::unloadAll();
+            c.addFunds();
+            add(c.family, "F2", QDate(year, 2, 1), "50");
+            const QString mine = add(c.family, "F1", QDate(year, 3, 1), "100");
+            add(c.family, "F2", QDate(year, 4, 1), "60");
+            W *w = open();
+            dlg::DialogScript script;
+            clickCell(w->MSFlexGrid1, listRowOf(w, mine), 1);
+            click(w->Command2);
+            type(w->Text2, u("300"));
+            enterShare(w, 1, u("300"));
+            if (deleted) {
+                for (const QString &table : {c.family.detailTable, c.family.headerTable})
+                    other.exec(u("DELETE FROM %1 WHERE %2 = ?").arg(table, c.family.numberColumn), {mine});
+            } else {
+                other.exec(u("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                               .arg(c.family.headerTable, c.family.dateColumn, c.family.numberColumn),
+                           {QDate(year, 3, 20), mine});
+            }
+            click(w->Command8);
+            ASSERT_FALSE(script.asked().empty());
+            EXPECT_TRUE(script.asked().back().text.contains(u("已被其他用户修改或删除"))) << script.asked().back().text.toStdString();
+            if (deleted) {
+                EXPECT_FALSE(w->Picture2->isVisible());
+                EXPECT_EQ(w->panelRecord(), nullptr);
+                continue;
+            }
+            ASSERT_TRUE(w->Picture2->isVisible());
+            EXPECT_EQ(w->Text4->text(), mine);
+            EXPECT_EQ(w->MSFlexGrid1->Row(), 2);
+            EXPECT_EQ(w->MSFlexGrid1->Row(), listRowOf(w, mine));
+            EXPECT_EQ(w->Text1->text(), dates::show(QDate(year, 3, 20)));
+            EXPECT_EQ(w->Text2->text(), u("300"));
+            script.clear();
+            click(w->Command8);
+            EXPECT_TRUE(script.asked().empty()) << script.asked().front().text.toStdString();
+            EXPECT_EQ(Money::fromVariant(db().scalar(
+                          u("SELECT %1 FROM %2 WHERE %3 = ?").arg(c.family.amountColumn, c.family.headerTable, c.family.numberColumn),
+                          {mine})),
+                      yuan("300"));
+            EXPECT_EQ(dates::dateFromDb(db().scalar(
+                          u("SELECT %1 FROM %2 WHERE %3 = ?").arg(c.family.dateColumn, c.family.headerTable, c.family.numberColumn),
+                          {mine})),
+                      QDate(year, 3, 20));
         }
     });
 }

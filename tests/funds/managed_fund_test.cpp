@@ -855,6 +855,20 @@ TEST_F(ManagedFund, AnotherSaveJustAfterOursIsNeverWrittenOver) {
          },
          &frm代管经费信息::Command12, "UPDATE DG小组成员 SET 职务 = '另一工作站的职务', 主要任务 = '另一工作站的任务'",
          "SELECT 职务 || '/' || 主要任务 FROM DG小组成员"},
+        {"new plan line", [](frm代管经费信息 *f) { addPlanLine(f, s("5010203"), s("50")); }, &frm代管经费信息::Command9,
+         "UPDATE DG代管经费计划 SET 经费 = 77 WHERE 经费代号 = '5010203'",
+         "SELECT 经费代号 || '/' || 经费 FROM DG代管经费计划 ORDER BY 经费代号"},
+        {"approvers",
+         [](frm代管经费信息 *f) {
+             f->Label2_Click(2);
+             clickCell(f->MSFlexGrid4, 1, frm代管经费信息::appName);
+             click(f->Command15);
+         },
+         &frm代管经费信息::Command15, "UPDATE DG代管经费报销审批路径 SET 姓名 = '另一工作站的姓名'",
+         "SELECT 工号 || '/' || 姓名 FROM DG代管经费报销审批路径"},
+        {"new member", [](frm代管经费信息 *f) { addMember(f, s("001"), s("1003")); }, &frm代管经费信息::Command12,
+         "UPDATE DG小组成员 SET 职务 = '另一工作站的职务' WHERE 工号 = '1003'",
+         "SELECT 工号 || '/' || COALESCE(职务, '') FROM DG小组成员 ORDER BY 序"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -879,6 +893,60 @@ TEST_F(ManagedFund, AnotherSaveJustAfterOursIsNeverWrittenOver) {
         if (again->isVisible() && again->isEnabled())
             click(f->*(c.saveAgain));
         click(f->Command6);
+        EXPECT_EQ(column(c.stored), theirs);
+        drive::unloadAll();
+    }
+}
+
+// Another workstation changes a row the window keeps right after the
+// window's delete of the row beside it: the window keeps the rows as its
+// delete left them, so saving the kept row with nothing typed meets that
+// change and keeps it.
+TEST_F(ManagedFund, ADeleteKeepsTheRowsItLeft) {
+    struct Case {
+        const char *what;
+        void (*pick)(frm代管经费信息 *, int row);
+        QPushButton *frm代管经费信息::*remove;
+        QPushButton *frm代管经费信息::*save;
+        const char *theirs, *stored;
+    };
+    const Case cases[] = {
+        {"plan line", [](frm代管经费信息 *f, int row) { clickCell(f->MSFlexGrid2, row, frm代管经费信息::planSubject); },
+         &frm代管经费信息::Command10, &frm代管经费信息::Command9,
+         "UPDATE DG代管经费计划 SET 经费 = 77 WHERE 经费代号 = '5010201'",
+         "SELECT 经费代号 || '/' || 经费 FROM DG代管经费计划"},
+        {"member",
+         [](frm代管经费信息 *f, int row) {
+             f->Label2_Click(1);
+             clickCell(f->MSFlexGrid3, row, frm代管经费信息::memName);
+         },
+         &frm代管经费信息::Command11, &frm代管经费信息::Command12,
+         "UPDATE DG小组成员 SET 职务 = '另一工作站的职务' WHERE 工号 = '1001'",
+         "SELECT 工号 || '/' || COALESCE(职务, '') FROM DG小组成员"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        clearTables({s("DG代管经费信息"), s("DG代管经费计划"), s("DG小组成员"), s("DG代管经费报销审批路径")});
+        insertFund(1, s("合作一"));
+        db().exec(s("INSERT INTO DG代管经费计划 (代管编号, 经费代号, 经费) VALUES ('DG-000001', '5010203', 200)"));
+        db().exec(s("INSERT INTO DG小组成员 (代管经费编号, 序, 工号, 姓名, 负责人) VALUES ('DG-000001', 2, '1003', '李娜', 0)"));
+        const db::Db other = database()->openSecond(s("managed-delete-after-commit"));
+        dlg::DialogScript script;
+        script.answer(dlg::vbYes);
+        frm代管经费信息 *f = openFund(1);
+        c.pick(f, 2);
+        {
+            test::AfterNextCommit after([&] { other.exec(s(c.theirs)); });
+            click(f->*(c.remove));
+            ASSERT_EQ(after.ran(), 1);
+        }
+        const QStringList theirs = column(c.stored);
+        ASSERT_EQ(theirs.size(), 1);
+        script.clear();
+        c.pick(f, 1);
+        click(f->*(c.save));
+        EXPECT_TRUE(script.texts().join(QLatin1Char('|')).contains(s("已被其他用户修改或删除")))
+            << script.texts().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(column(c.stored), theirs);
         drive::unloadAll();
     }

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QTest>
 #include "support/AfterCommit.h"
+#include "support/GridMoves.h"
 
 namespace {
 
@@ -115,6 +116,40 @@ protected:
         QTest::mouseClick(f->Picture2[W::btnSave].picture, Qt::LeftButton);
         EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
         EXPECT_EQ(rp::listCodeEntries<L>(db()).front().text, s("另一工作站的文字"));
+        // The refusal leaves the entry selected, as stored; 保存 with nothing
+        // typed writes nothing of the old text.
+        EXPECT_EQ(f->MSFlexGrid1->Row(), 1);
+        EXPECT_EQ(f->Text1->text(), s("另一工作站的文字"));
+        script.clear();
+        QTest::mouseClick(f->Picture2[W::btnSave].picture, Qt::LeftButton);
+        EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+        EXPECT_EQ(rp::listCodeEntries<L>(db()).front().text, s("另一工作站的文字"));
+    }
+
+    // The editor over an entry closes when the grid's row leaves it, by a
+    // press released outside or an arrow key: what is typed after the move
+    // reaches no other entry.
+    template <rp::CodeList L>
+    static void editorStaysOnItsEntry(ProjectCodeList<L> *f) {
+        using W = ProjectCodeListWindow;
+        typeAndSave(f, s("甲"));
+        typeAndSave(f, s("乙"));
+        for (const bool arrow : {false, true}) {
+            SCOPED_TRACE(arrow ? "arrow" : "press released outside");
+            clickRow(f, 1);
+            ASSERT_TRUE(f->Text1->isVisible());
+            if (arrow)
+                test::arrowInGrid(f->MSFlexGrid1, Qt::Key_Down);
+            else
+                test::pressCellReleaseOutside(f->MSFlexGrid1, 2, W::colText);
+            EXPECT_FALSE(f->Text1->isVisible());
+            test::typeText(f->Text1, s("改"));
+            QTest::mouseClick(f->Picture2[W::btnSave].picture, Qt::LeftButton);
+            EXPECT_EQ(column(f, W::colText), (QStringList{s("甲"), s("乙"), QString()}));
+            const auto entries = rp::listCodeEntries<L>(db());
+            ASSERT_EQ(entries.size(), 2u);
+            EXPECT_EQ(entries[0].text + entries[1].text, s("甲乙"));
+        }
     }
 };
 
@@ -124,6 +159,15 @@ TEST_F(ProjectLists, AnotherSaveJustAfterOursIsNeverWrittenOver) {
         f->Unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     keepsAnotherSaveJustAfterOurs(openWindow<frm课题级别设置>(), "KT课题级别信息", "级别");
+}
+
+TEST_F(ProjectLists, TheEditorStaysOnItsEntryWhenTheRowMoves) {
+    editorStaysOnItsEntry(openWindow<frm课题类别设置>());
+    for (Form *f : Form::loadedForms())
+        f->Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    clearTables({s("KT课题类别信息"), s("KT课题级别信息")});
+    editorStaysOnItsEntry(openWindow<frm课题级别设置>());
 }
 
 TEST_F(ProjectLists, CategoriesAreKeptInPlace) {

@@ -808,10 +808,67 @@ TEST_F(QuotaPlan, AnotherSaveJustAfterOursIsNeverWrittenOver) {
     EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
     EXPECT_EQ(stored(number).value(0), s("另一工作站的名称 300.00"));
     EXPECT_EQ(db().scalar(s("SELECT 说明 FROM 额度计划 WHERE 编号 = ?"), {number}).toString(), s("另一工作站的说明"));
-    // The refusal then a click with nothing typed: the panel was closed and
-    // the list read again; nothing of the old text reaches the plan.
-    EXPECT_FALSE(f->Picture2->isVisible());
+    // The refusal then a click with nothing typed: the panel shows the plan
+    // as stored; nothing of the old text reaches the plan.
+    ASSERT_TRUE(f->Picture2->isVisible());
+    EXPECT_EQ(f->Text4->text(), s("另一工作站的名称"));
+    EXPECT_EQ(f->Text3->toPlainText(), s("另一工作站的说明"));
+    click(f->Command8);
     EXPECT_EQ(stored(number).value(0), s("另一工作站的名称 300.00"));
+    EXPECT_EQ(db().scalar(s("SELECT 说明 FROM 额度计划 WHERE 编号 = ?"), {number}).toString(), s("另一工作站的说明"));
+}
+
+// A save refused because another workstation changed the plan meanwhile
+// ends the edit: the plan stays selected by its number, the panel shows it
+// as stored with only the notes the user typed kept, and the next 确定
+// writes that typing over what is stored. A plan started meanwhile is only
+// shown; one deleted meanwhile closes the panel.
+TEST_F(QuotaPlan, ARefusalShowsThePlanAsStoredWithOnlyTheTypingKept) {
+    const db::Db other = database()->openSecond(s("quota-refusal"));
+    struct Case {
+        const char *what, *change;
+        bool panel, editable;
+    };
+    const Case cases[] = {
+        {"renamed", "UPDATE 额度计划 SET 名称 = '另一工作站的名称' WHERE 编号 = ?", true, true},
+        {"started", "UPDATE 额度计划 SET 名称 = '另一工作站的名称', 拨付日期 = ? WHERE 编号 = ?", true, false},
+        {"deleted", "DELETE FROM 额度计划 WHERE 编号 = ?", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        clearTables({s("额度计划"), s("额度计划详细"), s("额度报销审批路径设置")});
+        insertPlan(1, "甲", year);
+        const QString number = insertPlan(2, "乙", year);
+        insertPlan(3, "丙", year);
+        dlg::DialogScript script;
+        frm额度计划信息 *f = openWindow();
+        clickListRow(f, number);
+        click(f->Command2);
+        f->Text3->setPlainText(s("本站的说明"));
+        if (c.editable || !c.panel)
+            other.exec(s(c.change), {number});
+        else
+            other.exec(s(c.change), {QDate(year, 3, 1), number});
+        click(f->Command8);
+        EXPECT_FALSE(script.texts().isEmpty());
+        EXPECT_EQ(f->Picture2->isVisible(), c.panel);
+        if (c.panel) {
+            EXPECT_EQ(f->MSFlexGrid1->Row(), 2);
+            EXPECT_EQ(f->Label1[13]->text(), number);
+            EXPECT_EQ(f->Text4->text(), s("另一工作站的名称"));
+            EXPECT_EQ(f->Text3->toPlainText(), c.editable ? s("本站的说明") : QString());
+            EXPECT_EQ(f->Command8->isVisible(), c.editable);
+        }
+        if (c.editable) {
+            script.clear();
+            click(f->Command8);
+            EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+            EXPECT_EQ(stored(number).value(0), s("另一工作站的名称 300.00"));
+            EXPECT_EQ(db().scalar(s("SELECT 说明 FROM 额度计划 WHERE 编号 = ?"), {number}).toString(), s("本站的说明"));
+        }
+        f->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // An allowance or a step another workstation added after the panel read the

@@ -365,6 +365,27 @@ TEST_F(ResearchWindow, LockingChecksTheStoredProjectAndFreezesIt) {
     EXPECT_FALSE(f->Text4->isVisible());
 }
 
+// Another workstation renames the project right after the lock's COMMIT:
+// the window shows the project as its lock left it, in the boxes and the list.
+TEST_F(ResearchWindow, TheLockShowsTheProjectAsItLeftIt) {
+    addLockableProject(s("KT-1"));
+    W *f = openWindow();
+    openProject(f, s("KT-1"));
+    const QString ours = f->Text1[1]->text();
+    const db::Db other = database()->openSecond(s("research-lock-after-commit"));
+    dlg::DialogScript script;
+    script.answer(dlg::vbYes);
+    {
+        test::AfterNextCommit after([&] { other.exec(s("UPDATE KT课题信息 SET 课题名称 = '另一工作站的名称'")); });
+        press(f->Picture2[W::btnLock]);
+        ASSERT_EQ(after.ran(), 1);
+    }
+    EXPECT_EQ(stored(s("KT-1"), "锁定").toInt(), 1);
+    EXPECT_EQ(f->Text1[1]->text(), ours);
+    EXPECT_EQ(f->MSFlexGrid1->TextMatrix(1, W::listName), ours);
+    EXPECT_TRUE(listShowsLock(f, 1));
+}
+
 TEST_F(ResearchWindow, ASecondWorkstationLockingMeanwhileStopsTheSections) {
     addLockableProject(s("KT-1"));
     W *f = openWindow();
@@ -900,6 +921,14 @@ TEST_F(ResearchWindow, AnotherSaveJustAfterOursIsNeverWrittenOver) {
          },
          [](W *f) { return &f->Picture11[0]; }, "UPDATE KT课题报销审批路径 SET 部门 = '003', 岗位 = '003001'",
          "SELECT 部门 || '/' || 岗位 FROM KT课题报销审批路径"},
+        {"plan line",
+         [](W *f) {
+             clickCell(f->MSFlexGrid3, 1, W::planAmount);
+             f->Text4->selectAll();
+             QTest::keyClicks(f->Text4, s("90"));
+         },
+         [](W *f) { return &f->Picture10[0]; }, "UPDATE KT课题经费计划 SET 经费 = 77",
+         "SELECT 经费代号 || '/' || 经费 FROM KT课题经费计划"},
     };
     const db::Db other = database()->openSecond(s("research-after-commit"));
     for (const Case &c : cases) {
@@ -908,6 +937,7 @@ TEST_F(ResearchWindow, AnotherSaveJustAfterOursIsNeverWrittenOver) {
         addProject(s("KT-1"), "100");
         addMember(s("KT-1"), 1, "1001", "张三", true);
         addStep(s("KT-1"), 1, "001", "001001");
+        addLine(s("KT-1"), "5010201", "100");
         W *f = openWindow();
         openProject(f, s("KT-1"));
         dlg::DialogScript script;

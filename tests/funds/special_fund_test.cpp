@@ -657,6 +657,24 @@ TEST_F(SpecialFund, StartAndDeleteActOnlyOnFundsNotStartedAndNotBookedOn) {
     EXPECT_EQ(f->MSFlexGrid1->Rows(), 3);
 }
 
+// Another workstation renames the fund right after the start's COMMIT: the
+// list keeps the fund as the start left it, read inside the start.
+TEST_F(SpecialFund, TheStartKeepsTheFundAsItLeftIt) {
+    insertFund(db(), 1, s("专项一"));
+    const db::Db other = database()->openSecond(s("special-start-after-commit"));
+    dlg::DialogScript script;
+    frm专项计划信息 *f = openWindow();
+    f->chooseListRow(1);
+    {
+        test::AfterNextCommit after([&] { other.exec(s("UPDATE ZX专项信息 SET 专项名称 = '另一工作站的名称'")); });
+        click(f->Command4);
+        ASSERT_EQ(after.ran(), 1);
+    }
+    EXPECT_TRUE(f->isRowStarted(1));
+    EXPECT_EQ(f->funds()[0].name, s("专项一"));
+    EXPECT_EQ(f->MSFlexGrid1->TextMatrix(1, 2), s("专项一"));
+}
+
 TEST_F(SpecialFund, EditingAFundThatAnotherWorkstationStartedIsRefused) {
     insertFund(db(), 1, s("专项一"));
     dlg::DialogScript script;
@@ -723,25 +741,57 @@ TEST_F(SpecialFund, AChangeMadeMeanwhileIsToldAndKept) {
     }
 }
 
-// Another workstation's change lands right after the panel's own save: the
-// panel, shown anew with values and image from one reading, shows that
-// change, so 确定 again with nothing typed keeps it.
+// Another workstation's change lands right after the panel's own save, of a
+// new fund or a stored one: the panel shows the fund as its own write left
+// it (header and route), so 确定 again with nothing typed meets the change,
+// is refused and keeps it.
 TEST_F(SpecialFund, AnotherSaveJustAfterOursIsNeverWrittenOver) {
-    insertFund(db(), 1, s("专项一"));
+    struct Case {
+        const char *what;
+        bool newFund;
+        const char *change, *kept, *value;
+    };
+    const Case cases[] = {
+        {"stored fund, header", false, "UPDATE ZX专项信息 SET 专项名称 = '另一工作站的名称'",
+         "SELECT 专项名称 || '/' || 经费来源 FROM ZX专项信息", "另一工作站的名称/本站的来源"},
+        {"new fund, header", true, "UPDATE ZX专项信息 SET 专项名称 = '另一工作站的名称'",
+         "SELECT 专项名称 || '/' || 经费来源 FROM ZX专项信息", "另一工作站的名称/省财政"},
+        {"stored fund, step", false, "UPDATE ZX专项经费报销审批路径 SET 部门 = '001', 岗位 = '001001'",
+         "SELECT 岗位 FROM ZX专项经费报销审批路径", "001001"},
+        {"new fund, step", true, "UPDATE ZX专项经费报销审批路径 SET 部门 = '001', 岗位 = '001001'",
+         "SELECT 岗位 FROM ZX专项经费报销审批路径", "001001"},
+    };
     const db::Db other = database()->openSecond(s("special-after-commit"));
-    dlg::DialogScript script;
-    frm专项计划信息 *f = openWindow();
-    f->chooseListRow(1);
-    click(f->Command2);
-    type(f->Text7, s("本站的来源"));
-    {
-        test::AfterNextCommit after([&] { other.exec(s("UPDATE ZX专项信息 SET 专项名称 = '另一工作站的名称'")); });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        dlg::DialogScript script;
+        if (!c.newFund)
+            insertFund(db(), 1, s("专项一"));
+        frm专项计划信息 *f = openWindow();
+        if (c.newFund) {
+            enterCompleteFund(f, s("专项一"));
+        } else {
+            f->chooseListRow(1);
+            click(f->Command2);
+            type(f->Text7, s("本站的来源"));
+        }
+        {
+            test::AfterNextCommit after([&] { other.exec(s(c.change)); });
+            click(f->Command8);
+            ASSERT_EQ(after.ran(), 1);
+        }
+        EXPECT_EQ(f->Label1[13]->text(), s("ZX-00000001"));
+        EXPECT_EQ(f->Text4->text(), s("专项一"));
+        ASSERT_EQ(f->routeGrid().rows().size(), 1u);
+        EXPECT_EQ(f->routeGrid().rows()[0].postCode, s("002001"));
+        script.clear();
         click(f->Command8);
-        ASSERT_EQ(after.ran(), 1);
+        EXPECT_TRUE(script.texts().join(QLatin1Char('|')).contains(s("已被其他用户修改或删除")))
+            << script.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(column(c.kept), QStringList{s(c.value)});
+        drive::unloadAll();
     }
-    EXPECT_EQ(f->Text4->text(), s("另一工作站的名称"));
-    click(f->Command8);
-    EXPECT_EQ(column("SELECT 专项名称 || '/' || 经费来源 FROM ZX专项信息"), QStringList{s("另一工作站的名称/本站的来源")});
 }
 
 // The panel holds the fund it was filled from: the list read again (the
