@@ -66,9 +66,17 @@ struct ConnectionState {
     // values it binds for: every transaction begins only while it still
     // reads them so.
     QByteArray standardStrings;
-    // PostgreSQL: whether the connection found, as it opened, a trigger
-    // deferred to the commit other than the schema's own numbering at commit.
-    bool deferredTriggers = false;
+    // PostgreSQL: the schema the connection's tables are found in (its
+    // name as an identifier, its oid), as the connection opened.
+    QByteArray schema;
+    QByteArray schemaOid;
+    // PostgreSQL: whether each transaction's BEGIN keeps the schema's own
+    // numbering at commit deferred (its constraint trigger was there at the
+    // last BEGIN), and whether a constraint of the same name on another
+    // table stays deferred with it in this transaction (its rows are then
+    // checked before the commit, Db::commit).
+    bool numberingDeferred = false;
+    bool deferredWithNumbering = false;
     bool rollbackOnly = false;
     // PostgreSQL: statements refused inside a transaction. Their prepared
     // statement can only be released once the transaction has ended (the
@@ -387,24 +395,22 @@ Db Db::open(const ConnectionSettings &s, const QString &name) {
                                    "set_config('tcp_keepalives_interval', '5', false), "
                                    "set_config('tcp_keepalives_count', '4', false), "
                                    "set_config('tcp_user_timeout', '30000', false), "
-                                   "current_setting('standard_conforming_strings'), "
-                                   "EXISTS (SELECT 1 FROM pg_trigger WHERE tgdeferrable AND NOT "
-                                   "(tgname = 'tr_报销单表_编号于提交' AND tgrelid = to_regclass('报销单表')))");
+                                   "current_setting('standard_conforming_strings'), quote_ident(current_schema()), "
+                                   "(SELECT oid FROM pg_namespace WHERE nspname = current_schema())");
         const bool ok = r && PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
         const QByteArray strings = ok ? QByteArray(PQgetvalue(r, 0, 5)) : QByteArray();
-        const bool deferred = ok && PQgetvalue(r, 0, 6)[0] == 't';
+        const QByteArray schema = ok ? QByteArray(PQgetvalue(r, 0, 6)) : QByteArray();
+        const QByteArray schemaOid = ok && !PQgetisnull(r, 0, 7) ? QByteArray(PQgetvalue(r, 0, 7)) : QByteArray("0");
         const DbError err(-1, QString::fromUtf8(PQerrorMessage(conn)).trimmed(), QString());
         PQclear(r);
         if (!ok) {
             close(name);
             throw err;
         }
-        stateOf(name).standardStrings = strings;
-        // A trigger that waits for the commit (but the schema's own
-        // numbering at commit), found as the connection opens (asked at
-        // each BEGIN it cost a transaction 85 microseconds more): its rows
-        // are checked before each commit of a write (Db::commit).
-        stateOf(name).deferredTriggers = deferred;
+        ConnectionState &st = stateOf(name);
+        st.standardStrings = strings;
+        st.schema = schema;
+        st.schemaOid = schemaOid;
     }
     // The schema's model (its tables' columns and text lengths, which every
     // image and every written text are checked by) is made once a process,
@@ -1374,31 +1380,85 @@ qint64 Db::insertReturningId(const QString &insertSql, const QVariantList &param
 
 namespace {
 
+// The schema's own trigger deferred to the commit: a new reimbursement form
+// takes its number as its transaction commits (Numbering.h).
+constexpr char kNumberingAtCommit[] = "tr_报销单表_编号于提交";
+
 // What the BEGIN of each transaction on PostgreSQL asks, in the same message:
 // the watch, as the check of held rows stands now (a session's setting, which
 // a statement or a rolled-back savepoint could have changed, counts for
-// nothing), and how the server reads quoted texts.
-constexpr char kBeginWatched[] =
-    "BEGIN; SELECT set_config('tessaly.watch', 'on', true), current_setting('standard_conforming_strings')";
-constexpr char kBeginUnwatched[] =
-    "BEGIN; SELECT set_config('tessaly.watch', 'off', true), current_setting('standard_conforming_strings')";
+// nothing), and how the server reads quoted texts. A checked transaction
+// also runs every trigger deferred to the commit at the end of its
+// statement, while the watch tells the rows it changes, whenever the
+// trigger was made (before the connection opened or since), but the
+// schema's numbering at commit; and it asks whether that numbering's
+// constraint is there, and whether one of its name stands on another
+// table (the name keeps both deferred): an index read of the catalogue.
+QByteArray beginMessage(const ConnectionState &st, bool watched, bool numberingDeferred) {
+    if (!watched)
+        return "BEGIN; SELECT set_config('tessaly.watch', 'off', true), current_setting('standard_conforming_strings')";
+    QByteArray m = "BEGIN; SET CONSTRAINTS ALL IMMEDIATE; ";
+    if (numberingDeferred)
+        m += "SET CONSTRAINTS " + st.schema + ".\"" + kNumberingAtCommit + "\" DEFERRED; ";
+    return m + "SELECT set_config('tessaly.watch', 'on', true), current_setting('standard_conforming_strings'), "
+               "(SELECT count(*) || ' ' || count(*) FILTER (WHERE conrelid = (SELECT oid FROM pg_class WHERE relname = "
+               "'报销单表' AND relnamespace = " +
+               st.schemaOid + ")) FROM pg_constraint WHERE conname = '" + kNumberingAtCommit +
+               "' AND connamespace = " + st.schemaOid + ")";
+}
 
-void beginOnPostgres(const Db &db, ConnectionState &st) {
+// Reads what a checked BEGIN found of the numbering's constraint ("<of its
+// name> <on the forms' table>"): whether the next BEGIN names it, and
+// whether this transaction's commit runs what stays deferred with it first.
+// True when the numbering was made since the last BEGIN, which did not
+// name it.
+bool readNumberingAtCommit(ConnectionState &st, const QByteArray &found, bool named) {
+    const QList<QByteArray> counts = found.split(' ');
+    const int ofItsName = counts.value(0).toInt();
+    const int onForms = counts.value(1).toInt();
+    st.numberingDeferred = ofItsName > 0;
+    st.deferredWithNumbering = ofItsName > onForms;
+    return ofItsName > 0 && !named;
+}
+
+void beginOnPostgres(const Db &db, ConnectionState &st, bool again = false) {
     PGconn *conn = pgConnection(db.database());
+    const bool watched = heldRowsGuard() != WriteGuard::Off;
+    const bool named = watched && st.numberingDeferred;
     // A transaction of the layer's own left by a read before this one
     // (HeldRows.h) ends in the same message.
-    const QByteArray begin = (endPrivateTransaction(db) ? QByteArray("ROLLBACK; ") : QByteArray()) +
-                             (heldRowsGuard() == WriteGuard::Off ? kBeginUnwatched : kBeginWatched);
+    const QByteArray begin =
+        (endPrivateTransaction(db) ? QByteArray("ROLLBACK; ") : QByteArray()) + beginMessage(st, watched, named);
     PGresult *r = conn ? PQexec(conn, begin.constData()) : nullptr;
-    const bool ok = r && PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
+    bool ok = r && PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
     const QByteArray strings = ok ? QByteArray(PQgetvalue(r, 0, 1)) : QByteArray();
-    const QString error = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QString();
+    const QByteArray numbering = ok && watched ? QByteArray(PQgetvalue(r, 0, 2)) : QByteArray();
+    QString error = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QString();
     PQclear(r);
-    if (ok && strings == st.standardStrings)
-        return;
+    st.deferredWithNumbering = false;
+    if (ok && strings == st.standardStrings) {
+        if (!watched || !readNumberingAtCommit(st, numbering, named))
+            return;
+        // Made since: deferred from this transaction on (a round trip once).
+        const QByteArray defer = "SET CONSTRAINTS " + st.schema + ".\"" + kNumberingAtCommit + "\" DEFERRED";
+        PGresult *d = PQexec(conn, defer.constData());
+        ok = d && PQresultStatus(d) == PGRES_COMMAND_OK;
+        error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        PQclear(d);
+        if (ok)
+            return;
+    }
     st.depth = 0;
     if (conn && PQtransactionStatus(conn) != PQTRANS_IDLE)
         PQclear(PQexec(conn, "ROLLBACK"));
+    if (!ok && named && !again) {
+        // The numbering's constraint went since the last BEGIN: begun once
+        // more without naming it.
+        st.numberingDeferred = false;
+        st.depth = 1;
+        beginOnPostgres(db, st, true);
+        return;
+    }
     if (!ok)
         throw failure(db.connectionName(), DbError(-1, error.isEmpty() ? QStringLiteral("无法开始事务") : error));
     throw DbError(-1, QStringLiteral("数据库连接读取引号中文字的方式（standard_conforming_strings）已在连接之后改变，"
@@ -1442,7 +1502,10 @@ void Db::commit() const {
     auto &st = stateOf(name_);
     if (st.depth <= 0)
         throw DbError(-1, QStringLiteral("没有可以提交的事务"));
-    if (st.depth == 1 && !st.rollbackOnly && st.deferredTriggers && heldRowsGuard() != WriteGuard::Off) {
+    // What stays deferred with the schema's numbering by its name (a
+    // constraint of that name on another table) runs before the COMMIT,
+    // its rows checked: a round trip only on such a database.
+    if (st.depth == 1 && !st.rollbackOnly && st.deferredWithNumbering && heldRowsGuard() != WriteGuard::Off) {
         try {
             StatementRows::checkRowsDeferredToCommit(*this);
         } catch (const DbError &) {

@@ -170,7 +170,10 @@ public:
     // PostgreSQL: runs the triggers deferred to the commit of the write's
     // transaction on `db` now, before its COMMIT, and checks the rows the
     // watch tells of them as a statement's (throws DbError, the transaction
-    // then commits nothing). Nothing outside a guarded write.
+    // then commits nothing). Nothing outside a guarded write. (Each checked
+    // transaction's BEGIN runs every other trigger at the end of its
+    // statement: this is for what stays deferred with the schema's
+    // numbering at commit by sharing its name.)
     static void checkRowsDeferredToCommit(const Db &db);
 
     struct Change {
