@@ -70,13 +70,15 @@ struct ConnectionState {
     // name as an identifier, its oid), as the connection opened.
     QByteArray schema;
     QByteArray schemaOid;
-    // PostgreSQL: whether each transaction's BEGIN keeps the schema's own
-    // numbering at commit deferred (its constraint trigger was there at the
-    // last BEGIN), and whether a constraint of the same name on another
-    // table stays deferred with it in this transaction (its rows are then
-    // checked before the commit, Db::commit).
+    // PostgreSQL: whether each checked transaction's BEGIN keeps the
+    // schema's own numbering at commit deferred (its constraint trigger was
+    // there when last asked), whether a constraint of its name stands on
+    // another table too (the name keeps it deferred: its rows are checked
+    // before the commit, Db::commit), and whether the next BEGIN asks again
+    // (a definition ran since).
     bool numberingDeferred = false;
     bool deferredWithNumbering = false;
+    bool askNumbering = false;
     bool rollbackOnly = false;
     // PostgreSQL: statements refused inside a transaction. Their prepared
     // statement can only be released once the transaction has ended (the
@@ -129,6 +131,40 @@ struct ConnectionStates {
 ConnectionStates &connectionStates() {
     static ConnectionStates s;
     return s;
+}
+
+// The schema's own trigger deferred to the commit: a new reimbursement form
+// takes its number as its transaction commits (Numbering.h).
+constexpr char kNumberingAtCommit[] = "tr_报销单表_编号于提交";
+
+// What the catalogue holds of the numbering's constraint in the schema of
+// oid `schemaOid`, as "<of its name> <on the forms' table>" (a query over
+// the catalogue costs a transaction more than its BEGIN: asked as the
+// connection opens and after a definition only).
+QByteArray numberingFound(const QByteArray &schemaOid) {
+    return QByteArray("(SELECT count(*) || ' ' || count(*) FILTER (WHERE conrelid = (SELECT oid FROM pg_class WHERE "
+                      "relname = '报销单表' AND relnamespace = ") +
+           schemaOid + ")) FROM pg_constraint WHERE conname = '" + kNumberingAtCommit +
+           "' AND connamespace = " + schemaOid + ")";
+}
+
+// Takes what numberingFound() answered: whether the next BEGIN names the
+// numbering, and whether a commit runs what stays deferred with it first.
+void readNumberingFound(ConnectionState &st, const QByteArray &found) {
+    const QList<QByteArray> counts = found.split(' ');
+    const int ofItsName = counts.value(0).toInt();
+    st.numberingDeferred = ofItsName > 0;
+    st.deferredWithNumbering = ofItsName > counts.value(1).toInt();
+    st.askNumbering = false;
+}
+
+// After a definition, each connection's next checked BEGIN asks what the
+// catalogue holds of the schema's numbering at commit.
+void askNumberingAgain() {
+    ConnectionStates &s = connectionStates();
+    QMutexLocker lock(&s.mutex);
+    for (auto &[name, st] : s.byName)
+        st.askNumbering = st.dialect.isPostgres();
 }
 
 // The state of the connection `name`, made empty the first time it is asked.
@@ -389,18 +425,23 @@ Db Db::open(const ConnectionSettings &s, const QString &name) {
         // asked for by each transaction's BEGIN, not here.
         PGconn *conn = pgConnection(qdb);
         takeReportedRows(conn);
-        PGresult *r = PQexec(conn, "SET DateStyle TO ISO, YMD; SET parallel_setup_cost = 10000; SET jit = off; "
-                                   "SELECT set_config('idle_in_transaction_session_timeout', '30s', false), "
-                                   "set_config('tcp_keepalives_idle', '20', false), "
-                                   "set_config('tcp_keepalives_interval', '5', false), "
-                                   "set_config('tcp_keepalives_count', '4', false), "
-                                   "set_config('tcp_user_timeout', '30000', false), "
-                                   "current_setting('standard_conforming_strings'), quote_ident(current_schema()), "
-                                   "(SELECT oid FROM pg_namespace WHERE nspname = current_schema())");
+        // The schema the tables are found in and what it holds of its
+        // numbering at commit go with them.
+        const QByteArray schemaOf = "(SELECT oid FROM pg_namespace WHERE nspname = current_schema())";
+        const QByteArray settings = "SET DateStyle TO ISO, YMD; SET parallel_setup_cost = 10000; SET jit = off; "
+                                    "SELECT set_config('idle_in_transaction_session_timeout', '30s', false), "
+                                    "set_config('tcp_keepalives_idle', '20', false), "
+                                    "set_config('tcp_keepalives_interval', '5', false), "
+                                    "set_config('tcp_keepalives_count', '4', false), "
+                                    "set_config('tcp_user_timeout', '30000', false), "
+                                    "current_setting('standard_conforming_strings'), quote_ident(current_schema()), " +
+                                    schemaOf + ", " + numberingFound(schemaOf);
+        PGresult *r = PQexec(conn, settings.constData());
         const bool ok = r && PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
         const QByteArray strings = ok ? QByteArray(PQgetvalue(r, 0, 5)) : QByteArray();
         const QByteArray schema = ok ? QByteArray(PQgetvalue(r, 0, 6)) : QByteArray();
         const QByteArray schemaOid = ok && !PQgetisnull(r, 0, 7) ? QByteArray(PQgetvalue(r, 0, 7)) : QByteArray("0");
+        const QByteArray numbering = ok ? QByteArray(PQgetvalue(r, 0, 8)) : QByteArray();
         const DbError err(-1, QString::fromUtf8(PQerrorMessage(conn)).trimmed(), QString());
         PQclear(r);
         if (!ok) {
@@ -411,6 +452,7 @@ Db Db::open(const ConnectionSettings &s, const QString &name) {
         st.standardStrings = strings;
         st.schema = schema;
         st.schemaOid = schemaOid;
+        readNumberingFound(st, numbering);
     }
     // The schema's model (its tables' columns and text lengths, which every
     // image and every written text are checked by) is made once a process,
@@ -653,6 +695,7 @@ void Db::execDefinition(const QString &ddl, std::source_location where) const {
     if (observer())
         observer()(ddl, {});
     forgetColumnLengths(name_);  // a table made or changed may hold other lengths now
+    askNumberingAgain();         // the schema's numbering at commit may have been made or dropped
     QSqlQuery q(database());
     if (!q.exec(ddl))
         throw failure(name_, q.lastError());
@@ -1380,10 +1423,6 @@ qint64 Db::insertReturningId(const QString &insertSql, const QVariantList &param
 
 namespace {
 
-// The schema's own trigger deferred to the commit: a new reimbursement form
-// takes its number as its transaction commits (Numbering.h).
-constexpr char kNumberingAtCommit[] = "tr_报销单表_编号于提交";
-
 // What the BEGIN of each transaction on PostgreSQL asks, in the same message:
 // the watch, as the check of held rows stands now (a session's setting, which
 // a statement or a rolled-back savepoint could have changed, counts for
@@ -1391,40 +1430,23 @@ constexpr char kNumberingAtCommit[] = "tr_报销单表_编号于提交";
 // also runs every trigger deferred to the commit at the end of its
 // statement, while the watch tells the rows it changes, whenever the
 // trigger was made (before the connection opened or since), but the
-// schema's numbering at commit; and it asks whether that numbering's
-// constraint is there, and whether one of its name stands on another
-// table (the name keeps both deferred): an index read of the catalogue.
+// schema's numbering at commit; after a definition it asks again what the
+// catalogue holds of that numbering.
 QByteArray beginMessage(const ConnectionState &st, bool watched, bool numberingDeferred) {
     if (!watched)
         return "BEGIN; SELECT set_config('tessaly.watch', 'off', true), current_setting('standard_conforming_strings')";
     QByteArray m = "BEGIN; SET CONSTRAINTS ALL IMMEDIATE; ";
     if (numberingDeferred)
         m += "SET CONSTRAINTS " + st.schema + ".\"" + kNumberingAtCommit + "\" DEFERRED; ";
-    return m + "SELECT set_config('tessaly.watch', 'on', true), current_setting('standard_conforming_strings'), "
-               "(SELECT count(*) || ' ' || count(*) FILTER (WHERE conrelid = (SELECT oid FROM pg_class WHERE relname = "
-               "'报销单表' AND relnamespace = " +
-               st.schemaOid + ")) FROM pg_constraint WHERE conname = '" + kNumberingAtCommit +
-               "' AND connamespace = " + st.schemaOid + ")";
-}
-
-// Reads what a checked BEGIN found of the numbering's constraint ("<of its
-// name> <on the forms' table>"): whether the next BEGIN names it, and
-// whether this transaction's commit runs what stays deferred with it first.
-// True when the numbering was made since the last BEGIN, which did not
-// name it.
-bool readNumberingAtCommit(ConnectionState &st, const QByteArray &found, bool named) {
-    const QList<QByteArray> counts = found.split(' ');
-    const int ofItsName = counts.value(0).toInt();
-    const int onForms = counts.value(1).toInt();
-    st.numberingDeferred = ofItsName > 0;
-    st.deferredWithNumbering = ofItsName > onForms;
-    return ofItsName > 0 && !named;
+    m += "SELECT set_config('tessaly.watch', 'on', true), current_setting('standard_conforming_strings')";
+    return st.askNumbering ? m + ", " + numberingFound(st.schemaOid) : m;
 }
 
 void beginOnPostgres(const Db &db, ConnectionState &st, bool again = false) {
     PGconn *conn = pgConnection(db.database());
     const bool watched = heldRowsGuard() != WriteGuard::Off;
     const bool named = watched && st.numberingDeferred;
+    const bool asked = watched && st.askNumbering;
     // A transaction of the layer's own left by a read before this one
     // (HeldRows.h) ends in the same message.
     const QByteArray begin =
@@ -1432,14 +1454,16 @@ void beginOnPostgres(const Db &db, ConnectionState &st, bool again = false) {
     PGresult *r = conn ? PQexec(conn, begin.constData()) : nullptr;
     bool ok = r && PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
     const QByteArray strings = ok ? QByteArray(PQgetvalue(r, 0, 1)) : QByteArray();
-    const QByteArray numbering = ok && watched ? QByteArray(PQgetvalue(r, 0, 2)) : QByteArray();
+    const QByteArray numbering = ok && asked ? QByteArray(PQgetvalue(r, 0, 2)) : QByteArray();
     QString error = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QString();
     PQclear(r);
-    st.deferredWithNumbering = false;
     if (ok && strings == st.standardStrings) {
-        if (!watched || !readNumberingAtCommit(st, numbering, named))
+        if (asked)
+            readNumberingFound(st, numbering);
+        if (named || !st.numberingDeferred)
             return;
-        // Made since: deferred from this transaction on (a round trip once).
+        // The numbering was made since it was last asked: deferred from this
+        // transaction on (a round trip once).
         const QByteArray defer = "SET CONSTRAINTS " + st.schema + ".\"" + kNumberingAtCommit + "\" DEFERRED";
         PGresult *d = PQexec(conn, defer.constData());
         ok = d && PQresultStatus(d) == PGRES_COMMAND_OK;
@@ -1452,9 +1476,10 @@ void beginOnPostgres(const Db &db, ConnectionState &st, bool again = false) {
     if (conn && PQtransactionStatus(conn) != PQTRANS_IDLE)
         PQclear(PQexec(conn, "ROLLBACK"));
     if (!ok && named && !again) {
-        // The numbering's constraint went since the last BEGIN: begun once
-        // more without naming it.
+        // The numbering went since it was last asked: begun once more,
+        // asking the catalogue what it holds now.
         st.numberingDeferred = false;
+        st.askNumbering = true;
         st.depth = 1;
         beginOnPostgres(db, st, true);
         return;
@@ -1564,6 +1589,11 @@ int Db::transactionDepth() const {
 quint64 Db::transactionSerial() const {
     const ConnectionState *st = foundState(name_);
     return !st || st->depth <= 0 ? 0 : st->serial;
+}
+
+bool numbersAtCommit(const Db &db) {
+    const ConnectionState *st = foundState(db.connectionName());
+    return st && st->dialect.isPostgres() && st->numberingDeferred;
 }
 
 Transaction::Transaction(const Db &db) : db_(db) { db_.begin(); }

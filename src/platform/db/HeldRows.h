@@ -242,6 +242,12 @@ bool endPrivateTransaction(const Db &db);
 // Rolls back every such transaction left on this thread (the outermost
 // guarded write ends).
 void endPrivateTransactions();
+// PostgreSQL: whether the checked transactions on `db`, which run every
+// other trigger deferred to the commit at the end of its statement, leave
+// the schema's numbering at commit to their commit (its trigger was there
+// when the connection last asked: as it opened, after a definition, and
+// when a BEGIN naming it failed). Otherwise a number is written before.
+bool numbersAtCommit(const Db &db);
 
 // The setting that asks the server's watch for the rows a session changes
 // (read by the watch's triggers) and what asks for them.
