@@ -707,7 +707,7 @@ db::WriteResult movePathStep(const db::Db &db, const core::ActingUser &user,
 }
 
 db::WriteResult approveDirectly(const db::Db &db, const core::ActingUser &user,
-                                const db::Image<CirculatedContract> &contract) {
+                                const db::Image<CirculatedContract> &contract, const std::function<void()> &approved) {
     db::GuardedWrite guard;
     db::Transaction tx(db);
     const core::Acting acting = core::actAs(db, user, kEditorRight);
@@ -729,6 +729,8 @@ db::WriteResult approveDirectly(const db::Db &db, const core::ActingUser &user,
     db.execAffected(QStringLiteral("UPDATE 合同信息 SET 提交日期 = ?, 合同状态 = '审批通过', 流转结束日期 = ?, 流转通过 = 1"
                                    " WHERE ID = ?"),
                     {today, today, contract.key()});
+    if (approved)
+        approved();
     tx.commit();
     return db::WriteResult::done();
 }

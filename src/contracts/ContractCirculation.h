@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -307,8 +308,10 @@ db::WriteResult movePathStep(const db::Db &db, const core::ActingUser &user,
 // register's right and reach the contract's department (or be the
 // superuser); only while the circulation is Open (refused otherwise);
 // ChangedMeanwhile when the contract changed since the editor read it, or
-// its type got a path meanwhile.
+// its type got a path meanwhile. `approved` (when given) runs once the
+// contract is approved, before the commit: the caller reads what was written.
 db::WriteResult approveDirectly(const db::Db &db, const core::ActingUser &user,
-                                const db::Image<CirculatedContract> &contract);
+                                const db::Image<CirculatedContract> &contract,
+                                const std::function<void()> &approved = {});
 
 }  // namespace contracts::circulation

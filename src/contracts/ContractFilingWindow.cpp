@@ -885,9 +885,11 @@ void frm合同建档处理::ListView1_DblClick() {
 
 // A stored document is written into the user's own temporary folder under
 // its bare name and handed to the desktop to open; nothing is ever run. A
-// file of that name that cannot be replaced (still open elsewhere) is told
-// as such. The list is read again afterwards: another workstation may have
-// stored or removed documents meanwhile.
+// file that could not be written whole is told with the writer's reason and
+// path (a full disk, a folder that only reads, a file the system says is in
+// use): a file left there from before is no sign of why. The list is read
+// again afterwards: another workstation may have stored or removed
+// documents meanwhile.
 void frm合同建档处理::openDocument(const DocumentItem &d) {
     if (d.id == 0) {
         if (!dlg::OpenWithAssociatedProgram(d.text))
@@ -904,8 +906,8 @@ void frm合同建档处理::openDocument(const DocumentItem &d) {
         const std::optional<files::CheckedPath> file = path.isEmpty() ? std::nullopt : files::admit(path, &error);
         if (path.isEmpty())
             error = QStringLiteral("无法建立临时文件夹");
-        else if (file && !files::writeOwnerOnly(*file, *bytes, &error) && QFileInfo::exists(path))
-            error = QStringLiteral("文件已经打开");
+        else if (file)
+            files::writeOwnerOnly(*file, *bytes, &error);
         hourglass.restore();
         if (error.isEmpty())
             core::openWrittenFile(path);

@@ -6,6 +6,7 @@
 #include "contracts/ContractsWindows.h"
 #include "core/ActingUser.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "support/AfterCommit.h"
 #include "support/FailingWrite.h"
 #include "support/LogIn.h"
 
@@ -197,6 +198,34 @@ TEST_F(AttachmentsTest, WindowUploadsDeletesAndOpensReadOnlyFromTheInTray) {
     });
     drive::click(tray->Command6);
     EXPECT_TRUE(readOnly);
+}
+
+// The row an upload lists is the attachment as the upload stored it: a
+// rename by another workstation landing just after the upload's COMMIT is
+// not taken for it, so deleting the row is refused and the renamed file
+// stays.
+TEST_F(AttachmentsTest, AnUploadListsItsRowAsStoredNotAsChangedAfterItsCommit) {
+    dlg::DialogScript script;
+    addContract("HT1");
+    auto *w = contracts::contractAttachments(s("HT1"), s("HT1名称"), false);
+    w->Show(vbModeless);
+    w->fireActivate();
+    w->Text1->setText(file("plan.txt", pattern(10)));
+    w->Text2->setText(s("plan"));
+    w->Combo1->setText(s("txt"));
+    const db::Db other = database()->openSecond(s("attachment-after-commit"));
+    {
+        test::AfterNextCommit after([&] { other.exec(s("UPDATE 合同附件 SET 文件名 = '他处改名'")); });
+        drive::click(w->Command2);
+        ASSERT_EQ(after.ran(), 1);
+    }
+    ASSERT_EQ(script.lastText(), s("文件上传成功！"));
+    ASSERT_EQ(w->MSFlexGrid1->Rows(), 2);
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, 2), s("plan"));
+    script.answer(dlg::vbYes);
+    drive::click(w->Command3);
+    EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+    EXPECT_EQ(drive::column("SELECT 文件名 FROM 合同附件"), QStringList{s("他处改名")});
 }
 
 // The window as the menu opens it takes any contract by its number; an
