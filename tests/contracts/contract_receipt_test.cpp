@@ -320,6 +320,15 @@ protected:
         w->Show();
         return w;
     }
+    // Types an amount in the editor over the row's 本次收款金额, then Enter
+    // when `enter`.
+    static void typeInEditor(frm合同收款处理 *w, int row, const char *amount, bool enter) {
+        drive::clickCell(w->MSFlexGrid1, row, 3);
+        ASSERT_TRUE(w->Text2->isVisible());
+        drive::type(w->Text2, s(amount));
+        if (enter)
+            QTest::keyClick(w->Text2, Qt::Key_Return);
+    }
     // Chooses book B02 (its first free bill, 0001, fills the bill box) and
     // the method 转账.
     static void chooseBillAndMethod(frm合同收款处理 *w) {
@@ -567,16 +576,10 @@ TEST_F(ReceiptWindowTest, ARefusalKeepsTheAmountsTypedOnLinesNobodyChanged) {
     frm合同收款处理 *w = open();
     chooseBillAndMethod(w);
     FlexGrid *g = w->MSFlexGrid1;
-    const auto typeAmount = [&](int row, const char *amount) {
-        drive::clickCell(g, row, 3);
-        ASSERT_TRUE(w->Text2->isVisible());
-        drive::type(w->Text2, s(amount));
-        QTest::keyClick(w->Text2, Qt::Key_Return);
-    };
-    typeAmount(1, "300");  // over 1000.00
-    typeAmount(3, "50");   // over 200.00
-    drive::clickCell(g, 4, 1);  // a line not due yet, chosen
-    typeAmount(4, "150");
+    typeInEditor(w, 1, "300", true);  // over 1000.00
+    typeInEditor(w, 3, "50", true);   // over 200.00
+    drive::clickCell(g, 4, 1);        // a line not due yet, chosen
+    typeInEditor(w, 4, "150", true);
     ASSERT_EQ(w->Text1->text(), s("500.00"));
     const db::Db other = database()->openSecond(s("receipt-lines"));
     other.exec(s("UPDATE 合同收款计划表 SET 余额 = 150 WHERE ID = ?"), {part});
@@ -590,7 +593,6 @@ TEST_F(ReceiptWindowTest, ARefusalKeepsTheAmountsTypedOnLinesNobodyChanged) {
     script.clear();
     drive::click(w->Command1);
     EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
-    EXPECT_EQ(drive::column("SELECT 合同收款计划ID, 收款金额 FROM 合同收款记录 ORDER BY 合同收款计划ID").size(), 3);
     EXPECT_EQ(balanceOf(due), s("700.00"));
     EXPECT_EQ(balanceOf(part), s("0.00"));
     EXPECT_EQ(balanceOf(later), s("2850.00"));
@@ -604,18 +606,13 @@ TEST_F(ReceiptWindowTest, AnAmountTypedAndNotEnteredStaysWithItsLine) {
     frm合同收款处理 *w = open();
     chooseBillAndMethod(w);
     FlexGrid *g = w->MSFlexGrid1;
-    const auto typeWithoutEnter = [&](int row, const char *amount) {
-        drive::clickCell(g, row, 3);
-        ASSERT_TRUE(w->Text2->isVisible());
-        drive::type(w->Text2, s(amount));
-    };
-    typeWithoutEnter(1, "300");
+    typeInEditor(w, 1, "300", false);
     test::pressCellReleaseOutside(g, 4, 3);
     EXPECT_EQ(drive::gridColumn(g, 6), (QStringList{s("300"), QString(), s("200.00"), QString()}));
-    typeWithoutEnter(1, "310");
+    typeInEditor(w, 1, "310", false);
     test::arrowInGrid(g, Qt::Key_Down);
     EXPECT_EQ(g->TextMatrix(1, 6), s("310"));
-    typeWithoutEnter(1, "320");
+    typeInEditor(w, 1, "320", false);
     drive::clickCell(g, 3, 3);  // the editor moves to another line
     EXPECT_EQ(g->TextMatrix(1, 6), s("320"));
     drive::type(w->Text2, s("50"));

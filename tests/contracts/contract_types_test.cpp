@@ -169,6 +169,11 @@ protected:
         clearTables({s("财务科目")});
         db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('501', '教育事业支出'), ('601', '事业收入')"));
     }
+    // T2's path of two steps, P1 then P3, neither deciding.
+    static void twoSteps() {
+        db().exec(s("INSERT INTO 合同类型流转路径设置 (合同类型编号, 部门编号, 岗位编号, 决策权, 环节序号, 单级流转)"
+                    " VALUES ('T2', 'D1', 'P1', 0, 1, 0), ('T2', 'D2', 'P3', 0, 2, 0)"));
+    }
 };
 
 TEST_F(TypesWindowTest, ATypeAndItsPathAreEnteredAsAUserDoes) {
@@ -244,8 +249,7 @@ TEST_F(TypesWindowTest, TheSubjectIsPickedIntoTheTypeAndAConflictReadsTheListAga
 // written over: the user is told, and the path shows what is stored, the
 // panel still on the step the user picked (not the path's last one).
 TEST_F(TypesWindowTest, AStepChangedMeanwhileIsNotWrittenOver) {
-    db().exec(s("INSERT INTO 合同类型流转路径设置 (合同类型编号, 部门编号, 岗位编号, 决策权, 环节序号, 单级流转)"
-                " VALUES ('T2', 'D1', 'P1', 0, 1, 0), ('T2', 'D2', 'P3', 0, 2, 0)"));
+    twoSteps();
     dlg::DialogScript script;
     auto *w = form<frm合同类型设置>();
     w->Show(vbModeless);
@@ -347,8 +351,7 @@ TEST_F(TypesWindowTest, AChangeLandingJustAfterTheOwnSaveIsNotWrittenOver) {
 // after the COMMIT is not taken for the window's, so 确定 on the step with
 // nothing typed is refused and the other's change stays.
 TEST_F(TypesWindowTest, AStepChangeLandingJustAfterTheOwnStepWriteIsNotWrittenOver) {
-    db().exec(s("INSERT INTO 合同类型流转路径设置 (合同类型编号, 部门编号, 岗位编号, 决策权, 环节序号, 单级流转)"
-                " VALUES ('T2', 'D1', 'P1', 0, 1, 0), ('T2', 'D2', 'P3', 0, 2, 0)"));
+    twoSteps();
     dlg::DialogScript script;
     auto *w = form<frm合同类型设置>();
     w->Show(vbModeless);
