@@ -133,8 +133,16 @@ void Frm预算计划体系设置::MSFlexGrid6_Click() {
     Text7[2]->setText(p.upper.toPlain());
     Text7[3]->setText(p.lower.toPlain());
     Text7[4]->setText(p.remark);
-    // A category no longer listed leaves the box empty: saving must not
-    // store the category shown before.
+    // A category added since the list was read is read and shown; one no
+    // longer stored leaves the box empty: saving must not store the
+    // category shown before.
+    if (Combo15->findText(p.category) < 0) {
+        try {
+            DataToCombo15();
+        } catch (const db::DbError &e) {
+            core::showDescriptionError(e);
+        }
+    }
     Combo15->setListIndex(Combo15->findText(p.category));
     for (QPushButton *b : {Command20[2], Command20[3]})
         b->setEnabled(true);
@@ -205,7 +213,7 @@ void Frm预算计划体系设置::MSFlexGrid5_Click() {
     Text8[0]->setText(QString::number(r));
     Text8[1]->setText(shownDepartment(s));
     Text8[1]->setProperty("Tag", s.departmentCode);
-    if (Node *n = TreeView1->Nodes().Item(QLatin1Char('$') + s.departmentCode)) {
+    if (Node *n = departmentNode(TreeView1, s.departmentCode)) {
         TreeView1->setSelectedItem(n);
         TreeView1_NodeClick(n);
     }

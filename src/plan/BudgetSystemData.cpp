@@ -248,7 +248,8 @@ std::optional<HeaderProblem> checkHeader(const db::Db &db, const HeaderInput &gi
     return std::nullopt;
 }
 
-db::WriteResult addSystem(const db::Db &db, const HeaderInput &given, const core::ActingUser &user) {
+db::WriteResult addSystem(const db::Db &db, const HeaderInput &given, const core::ActingUser &user,
+                          std::optional<SystemSummary> *saved) {
     db::GuardedWrite guard;
     const HeaderInput in = headerAtTheDoor(given);
     try {
@@ -262,6 +263,8 @@ db::WriteResult addSystem(const db::Db &db, const HeaderInput &given, const core
                                                                   in.planWord, user);
         if (!added.isDone())
             return added;
+        if (saved)
+            *saved = systemById(db, added.value.toLongLong());
         tx.commit();
         return added;
     } catch (const db::DbError &e) {
@@ -377,7 +380,7 @@ QString unanswerableStep(const db::Db &db, qint64 sourceId) {
 }  // namespace
 
 db::WriteResult copySystem(const db::Db &db, const SystemImage &source, const HeaderInput &given,
-                           const core::ActingUser &user) {
+                           const core::ActingUser &user, std::optional<SystemSummary> *saved) {
     db::GuardedWrite guard;
     const HeaderInput in = headerAtTheDoor(given);
     try {
@@ -432,6 +435,8 @@ db::WriteResult copySystem(const db::Db &db, const SystemImage &source, const He
                                "FROM 预算审核路径设置 WHERE 体系ID = ?")
                     .arg(now),
                 {id, operatorId, sourceId});
+        if (saved)
+            *saved = systemById(db, id);
         tx.commit();
         return db::WriteResult::done(id);
     } catch (const db::DbError &e) {

@@ -153,8 +153,10 @@ bool isStartDate(const QDate &start);
 inline const QString kStartDateMessage = QStringLiteral("请输入日期格式！");
 
 // 确定 of a new system: Done with the new ID; Refused with the message of
-// the check it fails, or when the user may not act.
-db::WriteResult addSystem(const db::Db &db, const HeaderInput &in, const core::ActingUser &user);
+// the check it fails, or when the user may not act. `saved`, when given,
+// gets the new system as the write left it, read before it commits.
+db::WriteResult addSystem(const db::Db &db, const HeaderInput &in, const core::ActingUser &user,
+                          std::optional<SystemSummary> *saved = nullptr);
 // 修改 of the system as read: Gone when it was deleted meanwhile,
 // ChangedMeanwhile when its header reads otherwise now. A new number
 // carries the system's adjustment paths with it.
@@ -186,8 +188,9 @@ QString systemKeptForPlans(const QString &number);
 // refused, naming the step, when a step of the source stands in a
 // department that has ended or at a post nobody could answer now (gone,
 // ended, or held by nobody): the copy's plans would wait there for ever.
+// `saved`, when given, gets the copy's header as the write left it.
 db::WriteResult copySystem(const db::Db &db, const SystemImage &source, const HeaderInput &in,
-                           const core::ActingUser &user);
+                           const core::ActingUser &user, std::optional<SystemSummary> *saved = nullptr);
 
 // One subject row.
 struct SystemRow {

@@ -134,7 +134,7 @@ void Frm预算计划体系设置::showEditedStep() {
     Text6->setPlainText(s.remark);
     Text11->setText(s.departmentCode + QLatin1Char(' ') + s.departmentName);
     Text11->setProperty("Tag", s.departmentCode);
-    if (Node *n = TreeView2->Nodes().Item(QLatin1Char('$') + s.departmentCode)) {
+    if (Node *n = departmentNode(TreeView2, s.departmentCode)) {
         TreeView2->setSelectedItem(n);
         TreeView2_NodeClick(n);
     }
@@ -149,6 +149,18 @@ void Frm预算计划体系设置::Command9_Click() {
 }
 
 void Frm预算计划体系设置::TreeView2_NodeClick(Node *node) { pickDepartment(node, Text11, Combo11); }
+
+Node *Frm预算计划体系设置::departmentNode(TreeView *tree, const QString &code) {
+    const QString key = QLatin1Char('$') + code;
+    if (Node *n = tree->Nodes().Item(key))
+        return n;
+    try {
+        masterdata::FillDepartmentTree(tree, masterdata::DepartmentOrder::Code);
+    } catch (const db::DbError &e) {
+        core::showDescriptionError(e);
+    }
+    return tree->Nodes().Item(key);
+}
 
 // A department picked from a tree: its box shows the node, the box's Tag
 // holds the code, and the post list offers the department's posts held now.

@@ -575,14 +575,16 @@ void Frm预算计划体系设置::Command3_Click() {
     try {
         if (!CheckInput())
             return;
-        const db::WriteResult r = addSystem(db::Db::shared(), editorInput(), core::actingUser());
+        // The new system as its own write left it: another workstation's
+        // change landing after the commit is not listed as this one's.
+        std::optional<SystemSummary> saved;
+        const db::WriteResult r = addSystem(db::Db::shared(), editorInput(), core::actingUser(), &saved);
         if (!kit::tellResult(r, QStringLiteral("预算体系"), dlg::vbInformation, kTitle))
             return;
-        const auto stored = systemById(db::Db::shared(), r.value.toLongLong());
-        if (stored) {
+        if (saved) {
             const int row = MSFlexGrid1->Rows();
             MSFlexGrid1->setRows(row + 1);
-            takeSystem(row, *stored);
+            takeSystem(row, *saved);
             // Listed, not chosen: a click on it chooses it.
             if (!MSFlexGrid1->RowIsVisible(row))
                 MSFlexGrid1->setTopRow(row);
@@ -696,16 +698,21 @@ void Frm预算计划体系设置::Command17_Click() {
             return;
         }
         Frame10->hide();
-        const db::WriteResult r = copySystem(db, *system, in, core::actingUser());
+        std::optional<SystemSummary> saved;
+        const db::WriteResult r = copySystem(db, *system, in, core::actingUser(), &saved);
         busy.restore();
         if (!kit::tellResult(r, QStringLiteral("预算体系"), dlg::vbInformation, core::programName())) {
             if (kit::isConflict(r))
                 reloadChosenSystem();
             return;
         }
-        // The copy is listed and chosen, so that every page shows and writes it.
+        // The copy is listed and chosen, so that every page shows and writes
+        // it; its header as its own write left it, whatever the list read
+        // after the commit.
         FillGrid1(Check1->Value() == vbChecked);
         if (const int row = listRowOf(r.value.toLongLong())) {
+            if (saved)
+                takeSystem(row, *saved);
             MSFlexGrid1->setRow(row);
             chooseSystem(row);
         }

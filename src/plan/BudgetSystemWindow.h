@@ -296,6 +296,9 @@ private:
     // The step in the grid's current row: what 删除, ↑ and ↓ act on.
     const plan::budgetsystem::PlanStep *currentStep() const;
     void pickDepartment(Node *node, QLineEdit *box, ComboBox *posts);
+    // A step's department in a tree, the tree read again when the
+    // department came after it was read; null when it is not there at all.
+    Node *departmentNode(TreeView *tree, const QString &code);
     std::vector<plan::budgetsystem::PlanStep> steps_;
     // The steps as the grid shows them, for a delete that moves the later ones.
     std::optional<db::ListImage<plan::budgetsystem::PlanApprovalStep>> stepsImage_;

@@ -14,6 +14,8 @@
 
 #include <QFontMetrics>
 #include <QMdiSubWindow>
+#include <QSignalBlocker>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -171,6 +173,8 @@ void frm预算计划审批::List1_Click() {
     const int i = List1->ListIndex();
     if (i < 0 || i >= int(waiting_.size()))
         return;
+    if (!mayLeaveChosenEntry(i))
+        return;
     chosenPlanNo_ = waiting_[size_t(i)].plan.number;
     chosenDept_ = waiting_[size_t(i)].dept;
     chosenPost_ = waiting_[size_t(i)].post;
@@ -184,6 +188,30 @@ void frm预算计划审批::List1_Click() {
     } catch (const db::DbError &e) {
         core::showDescriptionError(e);
     }
+}
+
+// Another entry chosen while the box holds an opinion typed for the one
+// shown: the typing goes only when the user lets it go; kept, the list goes
+// back to the entry it was typed for, once the click or key that moved it is
+// done moving it.
+bool frm预算计划审批::mayLeaveChosenEntry(int index) {
+    const int shown = chosenEntry();
+    if (shown < 0 || shown == index || Text1->toPlainText() == filledOpinion_)
+        return true;
+    if (kit::mayDiscardInput(QStringLiteral("预算计划“%1”的审批意见").arg(chosenPlanNo_)))
+        return true;
+    QTimer::singleShot(0, this, [this] {
+        const QSignalBlocker quiet(List1);
+        List1->setListIndex(chosenEntry());
+    });
+    return false;
+}
+
+int frm预算计划审批::chosenEntry() const {
+    for (std::size_t i = 0; i < waiting_.size(); ++i)
+        if (waiting_[i].plan.number == chosenPlanNo_ && waiting_[i].dept == chosenDept_ && waiting_[i].post == chosenPost_)
+            return int(i);
+    return -1;
 }
 
 void frm预算计划审批::FillPlanGrid() {
@@ -293,10 +321,8 @@ void frm预算计划审批::tellAndReload(const db::WriteResult &r) {
     const QString typed = Text1->toPlainText();
     const QString filled = filledOpinion_;
     FillPendingPlanList();
-    const auto still = std::find_if(waiting_.begin(), waiting_.end(), [this](const plan::WaitingPlan &w) {
-        return w.plan.number == chosenPlanNo_ && w.dept == chosenDept_ && w.post == chosenPost_;
-    });
-    if (still == waiting_.end()) {
+    const int still = chosenEntry();
+    if (still < 0) {
         // No plan is chosen now, so nothing can write it: what he typed stays
         // for him to read (choosing a plan fills the box anew).
         emptyGrids();
@@ -306,7 +332,7 @@ void frm预算计划审批::tellAndReload(const db::WriteResult &r) {
     }
     filledOpinion_.clear();
     Text1->clear();
-    List1->setListIndex(int(still - waiting_.begin()));  // which loads it again
+    List1->setListIndex(still);  // which loads it again
     if (!approvals_)
         return;
     Text1->setPlainText(kit::keptTyping(filledOpinion_, filled, typed));

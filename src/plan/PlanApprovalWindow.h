@@ -74,6 +74,10 @@ private:
     // The department and post of the chosen entry's pending row.
     plan::ApproverPost approverPost() const;
     void decide(bool agree);
+    // The list's entry of the plan shown, or -1.
+    int chosenEntry() const;
+    // False when the box holds typing for the plan shown and the user keeps it.
+    bool mayLeaveChosenEntry(int index);
     // Shows what a refused or conflicting write met and reads the list again.
     void tellAndReload(const db::WriteResult &r);
     void refreshAfterDecision();

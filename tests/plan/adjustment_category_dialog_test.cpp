@@ -6,6 +6,7 @@
 #include "plan/AdjustmentCategoryDialog.h"
 #include "platform/ui/dialogs/Dialogs.h"
 #include "support/AfterCommit.h"
+#include "support/GridMoves.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
@@ -151,6 +152,54 @@ TEST_F(AdjustmentCategorySaves, ANewCategoryTakesNothingOfTheOneShown) {
     d->Text1[0]->setText(s("培训类"));
     click(d->Command2);
     EXPECT_EQ(stored(), (QStringList{s("差旅类/差旅的说明"), s("会议类/"), s("培训类/")}));
+}
+
+}  // namespace
+
+namespace {
+
+class AdjustmentCategoryProbes : public AdjustmentCategoryDialogBase {
+protected:
+    void SetUp() override {
+        AdjustmentCategoryDialogBase::SetUp();
+        db().exec(s("UPDATE 预算调整科目类别 SET 说明 = '差旅的说明' WHERE 科目类别 = '差旅类'"));
+        db().exec(s("INSERT INTO 预算调整科目类别 (科目类别, 说明) VALUES ('培训类', '培训的说明')"));
+    }
+};
+
+// Category A shown, then B that differs from it in both boxes: 确定 with
+// nothing typed leaves B as stored and A untouched.
+TEST_F(AdjustmentCategoryProbes, BShownAfterAIsSavedAsStored) {
+    dlg::DialogScript script;
+    D *d = openDialog();
+    clickCell(d->MSFlexGrid1, 1, 1);
+    clickCell(d->MSFlexGrid1, 2, 1);
+    EXPECT_EQ(d->Text1[1]->text(), QString());
+    click(d->Command2);
+    EXPECT_EQ(stored(), (QStringList{s("差旅类/差旅的说明"), s("会议类/"), s("培训类/培训的说明")}));
+}
+
+// The middle category refused: it stays selected, by its key, and the
+// next 确定 with nothing typed writes nothing of what was shown before.
+TEST_F(AdjustmentCategoryProbes, ARefusalKeepsTheMiddleCategoryAndTheNextClickWritesNothingOld) {
+    const db::Db other = database()->openSecond(s("category-other"));
+    dlg::DialogScript script;
+    D *d = openDialog();
+    clickCell(d->MSFlexGrid1, 2, 1);
+    other.exec(s("UPDATE 预算调整科目类别 SET 说明 = '另一工作站' WHERE 科目类别 = '会议类'"));
+    click(d->Command2);
+    ASSERT_TRUE(script.lastText().contains(s("已被其他用户修改"))) << script.lastText().toStdString();
+    EXPECT_EQ(d->MSFlexGrid1->Row(), 2);
+    EXPECT_EQ(d->Text1[0]->text(), s("会议类"));
+    EXPECT_EQ(d->Text1[1]->text(), s("另一工作站"));
+    click(d->Command2);
+    EXPECT_EQ(stored(), (QStringList{s("差旅类/差旅的说明"), s("会议类/另一工作站"), s("培训类/培训的说明")}));
+    // The same after a move of the list's row: the boxes' category gets what they hold.
+    test::pressCellReleaseOutside(d->MSFlexGrid1, 3, 1);
+    type(d->Text1[1], s("本站的说明"));
+    test::arrowInGrid(d->MSFlexGrid1, Qt::Key_Up);
+    click(d->Command2);
+    EXPECT_EQ(stored(), (QStringList{s("差旅类/差旅的说明"), s("会议类/本站的说明"), s("培训类/培训的说明")}));
 }
 
 }  // namespace

@@ -1067,3 +1067,72 @@ TEST_F(AnnualPlanPanel, StartingKeepsThePlanAsTheStartLeftIt) {
 }
 
 }  // namespace
+
+namespace {
+
+class AnnualPlanProbes : public AnnualPlanPanel {};
+
+// Row A shown in 修改, then row B that differs from it in every box the
+// panel shows, its category added after the window read its lists: 确定 and
+// 保存计划 with nothing typed leave both rows as stored.
+TEST_F(AnnualPlanProbes, RowBShownAfterRowAIsSavedAsStored) {
+    const db::Db other = database()->openSecond(s("workstation2"));
+    dlg::DialogScript script;
+    frm预算计划 *f = openWindow();
+    other.exec(s("INSERT INTO 经费类别设置 (经费类别编号, 经费类别名称, 开始日期) VALUES ('08', '后加经费', ?)"),
+               {QDate(2015, 1, 1)});
+    const qint64 b = other.insertReturningId(
+        s("INSERT INTO 预算详细 (计划编号, 经费类别, 经费类别名称, 经费编号, 经费名称, 年度预算总额, 用于报销, 是否结转, 备注, CzyDH) "
+          "VALUES (?, '08', '后加经费', '5010203', '差旅费', 3456.78, 0, 1, '后加的备注', '9999')"),
+        {number});
+    click(f->Command1);  // read again with the row added meanwhile
+    ASSERT_EQ(f->MS1->Rows(), 4) << script.texts().join(QLatin1Char('|')).toStdString();
+    const QStringList before = storedDetails();
+    clickRow(f, 1);
+    click(f->Command7);
+    clickRow(f, 3);
+    click(f->Command7);
+    EXPECT_EQ(f->Text1->text(), s("08 后加经费"));
+    click(f->Command11);
+    script.clear();
+    click(f->Command1);
+    EXPECT_EQ(script.lastText(), kSaved);
+    EXPECT_EQ(storedDetails(), before);
+    EXPECT_EQ(db().scalar(s("SELECT 经费类别 || 经费类别名称 FROM 预算详细 WHERE ID = ?"), {b}).toString(), s("08后加经费"));
+    db().exec(s("DELETE FROM 预算详细 WHERE ID = ?"), {b});
+    db().exec(s("DELETE FROM 经费类别设置 WHERE 经费类别编号 = '08'"));
+}
+
+}  // namespace
+
+namespace {
+
+// 删除经费项目 keeps the plan as its own delete left it: a second
+// workstation's change landing just after it is met by the next 保存计划,
+// and without one the next 保存计划 goes through.
+TEST_F(AnnualPlanProbes, ARowDeletedIsWhatTheWindowKeeps) {
+    const db::Db other = database()->openSecond(s("workstation2"));
+    for (const bool theirs : {true, false}) {
+        SetUp();
+        dlg::DialogScript script;
+        frm预算计划 *f = openWindow();
+        clickRow(f, 2);
+        {
+            test::AfterNextCommit after([&] {
+                if (theirs)
+                    other.exec(s("UPDATE 预算详细 SET 年度预算总额 = 777 WHERE ID = ?"), {first});
+            });
+            click(f->Command8);
+            ASSERT_EQ(after.ran(), 1) << theirs;
+        }
+        click(f->Command1);
+        if (theirs)
+            EXPECT_TRUE(script.lastText().endsWith(s("已被其他用户修改或删除，数据将重新读取。"))) << script.lastText().toStdString();
+        else
+            EXPECT_EQ(script.lastText(), kSaved);
+        EXPECT_EQ(storedDetails(), QStringList{theirs ? s("777.00  11") : s("1000.00  11")}) << theirs;
+        TearDown();
+    }
+}
+
+}  // namespace

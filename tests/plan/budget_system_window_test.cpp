@@ -1840,7 +1840,7 @@ protected:
 
     // The records every case starts from.
     void restoreRecords() {
-        db().exec(s("UPDATE 预算体系索引 SET 体系名称 = '行政支出', 备注 = NULL, 平行审批 = 0 WHERE ID = ?"), {sys});
+        db().exec(s("UPDATE 预算体系索引 SET 体系名称 = '行政支出', 备注 = NULL, 平行审批 = 0, 终止日期 = NULL WHERE ID = ?"), {sys});
         clearTables({s("预算体系明细表"), s("公式表"), s("预算审核路径设置"), s("预算调整审批路径")});
         insertRow(sys, 1, "5010201", "办公费");
         insertRow(sys, 2, "5010202", "印刷费");
@@ -2161,6 +2161,42 @@ TEST_F(StaleEditors, EachPagesOwnSaveIsWhatItKeeps) {
          "UPDATE 预算调整审批路径 SET 岗位编号 = 'P12'",
          clickOn(5, [](F *f) { return f->Command25[1]; }),
          "SELECT 部门编号 || ' ' || 岗位编号 FROM 预算调整审批路径", "D1 P12"},
+        {"a formula", [](F *f) {
+             onPage(f, 2);
+             clickRow(f, 3);
+             onPage(f, 3);
+             clickCell(f->MSFlexGrid3, 1, 1);
+             click(f->Command31);
+         },
+         "UPDATE 预算体系明细表 SET 公式 = 'R2E*3' WHERE 序 = 3", clickOn(3, [](F *f) { return f->Command31; }),
+         "SELECT 公式 FROM 预算体系明细表 WHERE 序 = 3", "R2E*3"},
+        {"the system ended", [](F *f) {
+             onPage(f, 1);
+             type(f->Text1[10], s("2030-12-31"));
+             click(f->Command4);
+         },
+         "UPDATE 预算体系索引 SET 备注 = '另一工作站'", modifyHeader, "SELECT 备注 FROM 预算体系索引", "另一工作站"},
+        {"a plan step moved", [this](F *f) {
+             insertStep(2, "D1", "P12");
+             onPage(f, 4);
+             click(f->Command36);  // 刷新列表
+             clickCell(f->MSFlexGrid4, 1, 1);
+             click(f->Command32[1]);
+         },
+         "UPDATE 预算审核路径设置 SET 备注 = '另一工作站' WHERE 岗位编号 = 'P11'",
+         clickOn(4, [](F *f) { return f->Command35; }),
+         "SELECT COALESCE(备注, '') FROM 预算审核路径设置 WHERE 岗位编号 = 'P11'", "另一工作站"},
+        {"an adjustment step moved", [](F *f) {
+             db().exec(s("INSERT INTO 预算调整审批路径 (审批路径编号, 审批序号, 部门编号, 岗位编号) VALUES ('TZ01', 2, 'D1', 'P12')"));
+             chooseRow(f, 1);  // its path's steps read again
+             onPage(f, 5);
+             clickCell(f->MSFlexGrid6, 1, 1);
+             clickCell(f->MSFlexGrid5, 1, 1);
+             click(f->Command21[1]);
+         },
+         "UPDATE 预算调整审批路径 SET 部门编号 = 'D2', 岗位编号 = 'P21' WHERE 岗位编号 = 'P11'",
+         clickOn(5, [](F *f) { return f->Command25[1]; }),
+         "SELECT 审批序号 || ' ' || 岗位编号 FROM 预算调整审批路径 ORDER BY 审批序号", "1 P12|2 P21"},
     };
     const db::Db other = database()->openSecond(s("own-save-other"));
     for (const Case &c : cases) {
@@ -2175,7 +2211,7 @@ TEST_F(StaleEditors, EachPagesOwnSaveIsWhatItKeeps) {
         }
         c.saveAgain(f);
         expectToldChangedMeanwhile(script, c.what);
-        EXPECT_EQ(column(c.query), QStringList{s(c.stored)}) << c.what;
+        EXPECT_EQ(column(c.query), s(c.stored).split(QLatin1Char('|'))) << c.what;
         unloadAll();
     }
 }
@@ -2250,4 +2286,293 @@ TEST_F(StaleEditors, AnEditorWritesOnlyItsOwnRowAfterAMoveOrARefusal) {
         unloadAll();
         db().exec(s("DELETE FROM 预算调整审批路径设置 WHERE 审批路径编号 = 'TZ02'"));
     }
+}
+
+// Every editor filled from record A, then from record B that differs from it
+// in every box the editor shows, B's lookups (a department category, a
+// department and its post, an adjustment category) added after the window
+// read its lists; B saved with nothing typed: the save goes through and B
+// stays as stored.
+TEST_F(StaleEditors, RecordBShownAfterRecordAIsSavedAsStored) {
+    using Act = std::function<void(F *)>;
+    const auto addLookupsAndRecordB = [] {
+        db().exec(s("INSERT INTO 职能部门类别 (ID, 部门类别代号, 部门类别名称) VALUES (3, '03', '科研部门')"));
+        db().exec(s("INSERT INTO 职能部门new (职能部门编号, 职能部门名称) VALUES ('D3', '科研处')"));
+        db().exec(s("INSERT INTO 员工档案 (工号, 姓名) VALUES ('E31', 'E31')"));
+        db().exec(s("INSERT INTO 岗位信息new (岗位代号, 岗位名称, 职能部门代号, 工号) VALUES ('P31', '科长', 'D3', 'E31')"));
+        db().exec(s("INSERT INTO 岗位员工new (员工代号, 岗位代号) VALUES ('E31', 'P31')"));
+        db().exec(s("INSERT INTO 预算调整科目类别 (科目类别) VALUES ('会议类')"));
+    };
+    const auto dropLookups = [] {
+        db().exec(s("DELETE FROM 预算体系索引 WHERE 体系编号 = 'TX02'"));
+        db().exec(s("DELETE FROM 职能部门类别 WHERE ID = 3"));
+        db().exec(s("DELETE FROM 岗位员工new WHERE 员工代号 = 'E31'"));
+        db().exec(s("DELETE FROM 岗位信息new WHERE 岗位代号 = 'P31'"));
+        db().exec(s("DELETE FROM 员工档案 WHERE 工号 = 'E31'"));
+        db().exec(s("DELETE FROM 职能部门new WHERE 职能部门编号 = 'D3'"));
+        db().exec(s("DELETE FROM 预算调整审批路径设置 WHERE 审批路径编号 = 'TZ02'"));
+        db().exec(s("DELETE FROM 预算调整科目类别 WHERE 科目类别 = '会议类'"));
+    };
+    const struct Editor {
+        const char *what;
+        const char *recordB;  // B as another workstation writes it, after the window opened
+        Act aThenB, save;
+        const char *query;  // B as stored
+    } editors[] = {
+        {"header",
+         "INSERT INTO 预算体系索引 (体系编号, 体系名称, 预算计划字, 部门类别代号, 预算类型, 预算控制, 起始日期, 备注) "
+         "VALUES ('TX02', '科研支出', 'KY', '03', '预算附表', '月度控制', '2025-03-01', 'B的备注')",
+         [](F *f) {
+             click(f->Check1);  // the list read again shows B
+             chooseRow(f, 1);
+             chooseRow(f, 2);
+         },
+         [](F *f) { click(f->Command2); },
+         "SELECT 体系编号 || 体系名称 || 预算计划字 || 部门类别代号 || 预算类型 || 预算控制 || 备注 FROM 预算体系索引 "
+         "WHERE 体系编号 = 'TX02'"},
+        {"subject row",
+         "UPDATE 预算体系明细表 SET 数据来源 = '代收代付', 是否结转 = 1, 备注 = 'B的备注', 对应数据代号 = 'R1E' WHERE 序 = 2",
+         [](F *f) {
+             chooseRow(f, 1);  // the rows read again
+             onPage(f, 2);
+             clickRow(f, 1);
+             clickRow(f, 2);
+         },
+         [](F *f) { click(f->Command10); },
+         "SELECT 明细科目代号 || 科目名称 || 是否有公式 || 数据来源 || 是否结转 || 备注 || 对应数据代号 FROM 预算体系明细表 "
+         "WHERE 序 = 2"},
+        {"plan step", "INSERT INTO 预算审核路径设置 (体系ID, 环节序号, 部门编号, 岗位编号, 备注) "
+                      "SELECT ID, 2, 'D3', 'P31', 'B的备注' FROM 预算体系索引 WHERE 体系编号 = 'TX01'",
+         [](F *f) {
+             onPage(f, 4);
+             click(f->Command36);  // 刷新列表
+             clickCell(f->MSFlexGrid4, 1, 1);
+             clickCell(f->MSFlexGrid4, 2, 1);
+         },
+         [](F *f) { click(f->Command35); },
+         "SELECT 环节序号 || 部门编号 || 岗位编号 || 备注 FROM 预算审核路径设置 WHERE 环节序号 = 2"},
+        {"adjustment path",
+         "INSERT INTO 预算调整审批路径设置 (审批路径编号, 审批路径名称, 上限, 下限, 体系编号, 科目类别, 说明) "
+         "VALUES ('TZ02', '会议调整', 9000, 1000, 'TX01', '会议类', 'B的说明')",
+         [](F *f) {
+             chooseRow(f, 1);  // the paths read again
+             onPage(f, 5);
+             clickCell(f->MSFlexGrid6, 1, 1);
+             clickCell(f->MSFlexGrid6, 2, 1);
+         },
+         [](F *f) { click(f->Command20[1]); },
+         "SELECT 审批路径编号 || 审批路径名称 || 上限 || 下限 || 科目类别 || 说明 FROM 预算调整审批路径设置 "
+         "WHERE 审批路径编号 = 'TZ02'"},
+        {"adjustment step",
+         "INSERT INTO 预算调整审批路径 (审批路径编号, 审批序号, 部门编号, 岗位编号) VALUES ('TZ01', 2, 'D3', 'P31')",
+         [](F *f) {
+             chooseRow(f, 1);
+             onPage(f, 5);
+             clickCell(f->MSFlexGrid6, 1, 1);
+             clickCell(f->MSFlexGrid5, 1, 1);
+             clickCell(f->MSFlexGrid5, 2, 1);
+         },
+         [](F *f) { click(f->Command25[1]); },
+         "SELECT 审批序号 || 部门编号 || 岗位编号 FROM 预算调整审批路径 WHERE 审批序号 = 2"},
+    };
+    for (const Editor &e : editors) {
+        restoreRecords();
+        dropLookups();
+        dlg::DialogScript script;
+        auto *f = openWindow();
+        chooseRow(f, 1);
+        addLookupsAndRecordB();
+        db().exec(s(e.recordB));
+        const QStringList before = column(e.query);
+        ASSERT_EQ(before.size(), 1) << e.what;
+        e.aThenB(f);
+        {
+            test::AfterNextCommit committed([] {});
+            e.save(f);
+            EXPECT_EQ(committed.ran(), 1) << e.what << ": " << script.texts().join(QLatin1Char('|')).toStdString();
+        }
+        EXPECT_EQ(column(e.query), before) << e.what;
+        unloadAll();
+    }
+    dropLookups();
+}
+
+// The editors the table above leaves out, each filled from its grid's row 1
+// and changed: the header beside the list of systems, and an adjustment step
+// beside its path's steps. A move of the grid's row leaves the change to
+// row 1 and nothing of it to row 2.
+TEST_F(StaleEditors, TheHeaderAndAnAdjustmentStepWriteOnlyTheirOwnRowAfterAMove) {
+    const struct Editor {
+        const char *what;
+        FlexGrid *F::*grid;
+        std::function<void(F *)> open, change, save;
+        const char *query;    // what row ? holds
+        const char *changed;  // what row 1 holds once saved
+    } editors[] = {
+        {"header", &F::MSFlexGrid1, [](F *) {}, [](F *f) { type(f->Text1[3], s("本站的备注")); },
+         [](F *f) { click(f->Command2); },
+         "SELECT COALESCE(备注, '') FROM 预算体系索引 WHERE 体系编号 = 'TX0' || ?", "本站的备注"},
+        {"adjustment step", &F::MSFlexGrid5,
+         [](F *f) {
+             onPage(f, 5);
+             clickCell(f->MSFlexGrid6, 1, 1);
+             clickCell(f->MSFlexGrid5, 1, 1);
+         },
+         [](F *f) { f->Combo16->setListIndex(f->Combo16->findText(s("P12 科员"))); },
+         [](F *f) { click(f->Command25[1]); },
+         "SELECT 岗位编号 FROM 预算调整审批路径 WHERE 审批序号 = CAST(? AS INTEGER)", "P12"},
+    };
+    const struct Move {
+        const char *what;
+        std::function<void(FlexGrid *)> move;
+    } moves[] = {
+        {"pressed on row 2, released outside", [](FlexGrid *g) { test::pressCellReleaseOutside(g, 2, 1); }},
+        {"arrow down", [](FlexGrid *g) { test::arrowInGrid(g, Qt::Key_Down); }},
+    };
+    for (const Editor &e : editors) {
+        for (const Move &m : moves) {
+            restoreRecords();
+            insertSystem("TX02", "教学支出");
+            db().exec(s("INSERT INTO 预算调整审批路径 (审批路径编号, 审批序号, 部门编号, 岗位编号) VALUES ('TZ01', 2, 'D2', 'P21')"));
+            const QStringList row2 = column(e.query, {s("2")});
+            dlg::DialogScript script;
+            auto *f = openWindow();
+            chooseRow(f, 1);
+            e.open(f);
+            e.change(f);
+            m.move(f->*e.grid);
+            e.save(f);
+            EXPECT_EQ(column(e.query, {s("1")}), QStringList{s(e.changed)})
+                << e.what << ", " << m.what << ": " << script.texts().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(column(e.query, {s("2")}), row2) << e.what << ", " << m.what;
+            unloadAll();
+            db().exec(s("DELETE FROM 预算体系索引 WHERE 体系编号 = 'TX02'"));
+        }
+    }
+}
+
+// Every editor filled from the middle one of three records, nothing typed;
+// another workstation changes that record; 确定 is refused, the editor's
+// record stays chosen by its key (or the editor is emptied), and a second
+// 确定 with nothing typed writes nothing of what was shown before.
+TEST_F(StaleEditors, ARefusalOnTheMiddleRecordLeavesTheNextClickNothingOld) {
+    const struct Editor {
+        const char *what;
+        int page;
+        FlexGrid *F::*grid;
+        std::function<void(F *)> open;  // the page shown, the grid's record chosen
+        std::function<QPushButton *(F *)> save;
+        const char *theirs;  // another workstation's change of the middle record
+        const char *query;   // the records as stored
+        int rowAfter;        // the grid's row after the refusal
+    } editors[] = {
+        {"header", 1, &F::MSFlexGrid1, [](F *f) { chooseRow(f, 2); }, [](F *f) { return f->Command2; },
+         "UPDATE 预算体系索引 SET 体系名称 = '另一工作站' WHERE 体系编号 = 'TX02'",
+         "SELECT 体系编号 || 体系名称 || COALESCE(备注, '') FROM 预算体系索引 ORDER BY 体系编号", 2},
+        {"subject row", 2, &F::MSFlexGrid2, [](F *f) { clickRow(f, 2); }, [](F *f) { return f->Command10; },
+         "UPDATE 预算体系明细表 SET 科目名称 = '另一工作站' WHERE 序 = 2",
+         "SELECT 序 || 科目名称 || COALESCE(备注, '') FROM 预算体系明细表 ORDER BY 序", 0},
+        {"plan step", 4, &F::MSFlexGrid4, [](F *f) { clickCell(f->MSFlexGrid4, 2, 1); },
+         [](F *f) { return f->Command35; }, "UPDATE 预算审核路径设置 SET 备注 = '另一工作站' WHERE 环节序号 = 2",
+         "SELECT 环节序号 || 岗位编号 || COALESCE(备注, '') FROM 预算审核路径设置 ORDER BY 环节序号", 2},
+        {"adjustment path", 5, &F::MSFlexGrid6, [](F *f) { clickCell(f->MSFlexGrid6, 2, 1); },
+         [](F *f) { return f->Command20[1]; },
+         "UPDATE 预算调整审批路径设置 SET 审批路径名称 = '另一工作站' WHERE 审批路径编号 = 'TZ02'",
+         "SELECT 审批路径编号 || 审批路径名称 || COALESCE(说明, '') FROM 预算调整审批路径设置 ORDER BY 审批路径编号", 2},
+        {"adjustment step", 5, &F::MSFlexGrid5,
+         [](F *f) {
+             clickCell(f->MSFlexGrid6, 1, 1);
+             clickCell(f->MSFlexGrid5, 2, 1);
+         },
+         [](F *f) { return f->Command25[1]; },
+         "UPDATE 预算调整审批路径 SET 部门编号 = 'D1', 岗位编号 = 'P11' WHERE 审批序号 = 2",
+         "SELECT 审批路径编号 || 审批序号 || 岗位编号 FROM 预算调整审批路径 ORDER BY 审批路径编号, 审批序号", 2},
+    };
+    const auto dropExtras = [] {
+        db().exec(s("DELETE FROM 预算体系索引 WHERE 体系编号 IN ('TX02', 'TX03')"));
+        db().exec(s("DELETE FROM 预算调整审批路径设置 WHERE 审批路径编号 IN ('TZ02', 'TZ03')"));
+    };
+    const db::Db other = database()->openSecond(s("middle-refusal-other"));
+    for (const Editor &e : editors) {
+        restoreRecords();
+        dropExtras();
+        insertSystem("TX02", "教学支出");
+        insertSystem("TX03", "科研支出");
+        insertStep(2, "D1", "P12");
+        insertStep(3, "D2", "P21");
+        db().exec(s("INSERT INTO 预算调整审批路径设置 (审批路径编号, 审批路径名称, 上限, 下限, 体系编号, 科目类别) VALUES "
+                    "('TZ02', '中额调整', 5000, 1000, 'TX01', '全部科目'), ('TZ03', '大额调整', 9000, 5000, 'TX01', '全部科目')"));
+        db().exec(s("INSERT INTO 预算调整审批路径 (审批路径编号, 审批序号, 部门编号, 岗位编号) VALUES "
+                    "('TZ01', 2, 'D1', 'P12'), ('TZ01', 3, 'D2', 'P21')"));
+        dlg::DialogScript script;
+        auto *f = openWindow();
+        chooseRow(f, 1);
+        onPage(f, e.page);
+        e.open(f);
+        other.exec(s(e.theirs));
+        const QStringList theirs = column(e.query);
+        click(e.save(f));
+        expectToldChangedMeanwhile(script, e.what);
+        EXPECT_EQ((f->*e.grid)->Row(), e.rowAfter) << e.what;
+        clickIfEnabled(e.save(f));
+        EXPECT_EQ(column(e.query), theirs) << e.what << ": " << script.texts().join(QLatin1Char('|')).toStdString();
+        unloadAll();
+    }
+    dropExtras();
+}
+
+// A system added or copied, another workstation renaming it just after the
+// window's COMMIT: the window lists it as stored then, every box with the
+// image it was read with, so 修改 with nothing typed keeps the other's name.
+// The new system's header is the one its own write left: another
+// workstation's rename landing just after the COMMIT is neither listed nor
+// shown as this window's, and 修改 with nothing typed is refused rather
+// than writing back what this window never showed.
+TEST_F(StaleEditors, ASystemAddedOrCopiedIsShownAsItsOwnWriteLeftIt) {
+    const struct {
+        const char *what;
+        std::function<void(F *)> add;
+    } adds[] = {
+        {"新增", [](F *f) {
+             click(f->Command1);
+             type(f->Text1[0], s("TX02"));
+             type(f->Text1[1], s("教学支出"));
+             type(f->Text1[4], s("JX"));
+             f->Combo1->setListIndex(1);
+             click(f->Command3);
+         }},
+        {"复制", [](F *f) {
+             click(f->Command16);
+             type(f->Text1[7], s("TX02"));
+             type(f->Text1[6], s("教学支出"));
+             type(f->Text1[8], s("JX"));
+             type(f->Text1[9], s("2026-02-01"));
+             f->Combo13->setListIndex(1);
+             click(f->Command17);
+         }},
+    };
+    const db::Db other = database()->openSecond(s("added-other"));
+    for (const auto &a : adds) {
+        restoreRecords();
+        db().exec(s("DELETE FROM 预算体系索引 WHERE 体系编号 = 'TX02'"));
+        dlg::DialogScript script;
+        auto *f = openWindow();
+        chooseRow(f, 1);
+        {
+            test::AfterNextCommit after(
+                [&] { other.exec(s("UPDATE 预算体系索引 SET 体系名称 = '另一工作站' WHERE 体系编号 = 'TX02'")); });
+            a.add(f);
+            ASSERT_EQ(after.ran(), 1) << a.what << ": " << script.texts().join(QLatin1Char('|')).toStdString();
+        }
+        const int row = f->MSFlexGrid1->Rows() - 1;
+        ASSERT_EQ(f->MSFlexGrid1->TextMatrix(row, 1), s("TX02")) << a.what;
+        EXPECT_EQ(f->MSFlexGrid1->TextMatrix(row, 2), s("教学支出")) << a.what;
+        chooseRow(f, row);
+        EXPECT_EQ(f->Text1[1]->text(), s("教学支出")) << a.what;
+        click(f->Command2);
+        EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改"))) << a.what << ": " << script.lastText().toStdString();
+        EXPECT_EQ(column("SELECT 体系名称 FROM 预算体系索引 WHERE 体系编号 = 'TX02'"), QStringList{s("另一工作站")}) << a.what;
+        unloadAll();
+    }
+    db().exec(s("DELETE FROM 预算体系索引 WHERE 体系编号 = 'TX02'"));
 }

@@ -453,3 +453,98 @@ TEST_F(PlanWindows, TheQueryListsADepartmentsPlansAndComparesTwo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The approval window's probes over three plans waiting at one post, each
+// with an opinion of its own stored: the middle one refused, one shown after
+// another, and the list's entry moved while an opinion is typed.
+class PlanApprovalProbes : public PlanWindows {
+protected:
+    void SetUp() override {
+        PlanWindows::SetUp();
+        for (const char *opinion : {"甲的旧意见", "乙的旧意见", "丙的旧意见"}) {
+            const QString number = submitted("平行审批");
+            ASSERT_TRUE(plan::savePlanOpinion(d(), user(kP1), listed(number, kP1), approvals(number), kP1.at(),
+                                              s(opinion)).isDone());
+            plans << number;
+        }
+    }
+    QStringList opinions() const {
+        QStringList out;
+        for (const QString &p : plans)
+            out << plan::approverOpinion(d(), p, s("D1"), s("P1"));
+        return out;
+    }
+    QStringList plans;
+};
+
+// A refusal on the middle plan keeps it chosen, by its key, and shows its
+// opinion as stored; the next 保存 with nothing typed writes nothing of the
+// opinion shown before, on it or on another plan.
+TEST_F(PlanApprovalProbes, ARefusalKeepsTheMiddlePlanAndTheNextSaveWritesNothingOld) {
+    const db::Db second = database()->openSecond(QStringLiteral("second-middle"));
+    dlg::DialogScript script;
+    A *w = approver(kP1);
+    clickItem(w->List1, plans[1]);
+    ASSERT_TRUE(plan::savePlanOpinion(second, user(kP1), listed(plans[1], kP1), approvals(plans[1]), kP1.at(),
+                                      s("乙的新意见")).isDone());
+    click(w->Command1);  // 同意: Yes, then changed meanwhile
+    EXPECT_EQ(w->chosenPlanNo(), plans[1]);
+    EXPECT_EQ(w->List1->ListIndex(), 1);
+    EXPECT_EQ(w->Text1->toPlainText(), s("乙的新意见"));
+    click(w->Command6);
+    EXPECT_EQ(opinions(), (QStringList{s("甲的旧意见"), s("乙的新意见"), s("丙的旧意见")}));
+}
+
+// Plan A shown, then plan B: 保存 with nothing typed stores B's opinion as
+// it is, and A's stays.
+TEST_F(PlanApprovalProbes, BShownAfterAIsSavedAsStored) {
+    dlg::DialogScript script;
+    A *w = approver(kP1);
+    clickItem(w->List1, plans[0]);
+    clickItem(w->List1, plans[2]);
+    ASSERT_EQ(w->Text1->toPlainText(), s("丙的旧意见"));
+    click(w->Command6);
+    EXPECT_EQ(script.lastText(), s("数据已保存！"));
+    EXPECT_EQ(opinions(), (QStringList{s("甲的旧意见"), s("乙的旧意见"), s("丙的旧意见")}));
+}
+
+// An opinion typed for plan A, and the list's entry moved to B (a click, an
+// arrow key): the window asks before the typing goes; kept, A stays chosen
+// and 保存 writes the typing into A; let go, B is shown as stored.
+TEST_F(PlanApprovalProbes, MovingTheListWhileAnOpinionIsTypedAsksAndNeverRetargetsIt) {
+    const struct {
+        const char *what;
+        std::function<void(A *)> move;
+    } moves[] = {
+        {"a click on B", [this](A *w) { clickItem(w->List1, plans[1]); }},
+        {"arrow down", [](A *w) {
+             w->List1->setFocus();
+             QTest::keyClick(w->List1, Qt::Key_Down);
+         }},
+    };
+    for (const auto &m : moves) {
+        for (const bool keep : {true, false}) {
+            const std::string what = std::string(m.what) + (keep ? ", typing kept" : ", typing let go");
+            dlg::DialogScript script;
+            script.answer(keep ? dlg::vbNo : dlg::vbYes);
+            A *w = approver(kP1);
+            clickItem(w->List1, plans[0]);
+            typeOpinion(w, s("甲的新意见"));
+            m.move(w);
+            QApplication::processEvents();
+            ASSERT_EQ(script.asked().size(), 1u) << what;
+            EXPECT_TRUE(script.lastText().contains(s("尚未保存"))) << what << ": " << script.lastText().toStdString();
+            EXPECT_EQ(w->chosenPlanNo(), keep ? plans[0] : plans[1]) << what;
+            EXPECT_EQ(w->Text1->toPlainText(), keep ? s("甲的新意见") : s("乙的旧意见")) << what;
+            click(w->Command6);
+            EXPECT_EQ(opinions(), (QStringList{keep ? s("甲的新意见") : s("甲的旧意见"), s("乙的旧意见"), s("丙的旧意见")}))
+                << what;
+            ASSERT_TRUE(plan::savePlanOpinion(d(), user(kP1), listed(plans[0], kP1), approvals(plans[0]), kP1.at(),
+                                              s("甲的旧意见")).isDone());
+        }
+    }
+}
+
+}  // namespace
