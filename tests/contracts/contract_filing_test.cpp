@@ -11,6 +11,7 @@
 #include "support/ChildProcesses.h"
 #include "support/FailingWrite.h"
 #include "support/FileDialogDriving.h"
+#include "support/GridMoves.h"
 #include "support/SmallDisk.h"
 
 #include <QDir>
@@ -1078,6 +1079,54 @@ TEST_F(FilingTest, ASaveAfterTheWindowsOwnStillMeetsAnotherWorkstationsChange) {
     EXPECT_EQ(script.lastText(), s("合同“SS”的履行计划已被其他用户修改或删除，数据将重新读取。"));
     EXPECT_EQ(column("SELECT 阶段 FROM 合同履行计划表 ORDER BY ID"), (QStringList{s("一改"), s("他处")}));
     EXPECT_EQ(w->MSFlexGrid2->TextMatrix(2, 2), s("他处"));
+}
+
+// An in-grid editor types into the cell it was opened on: a move of the
+// grid's row (a press released outside the grid, an arrow key) closes it,
+// the typing stays on its own row, and nothing reaches the row moved to.
+TEST_F(FilingTest, AnInGridEditorNeverTypesIntoTheRowTheGridMovedTo) {
+    addContract("GM", QVariant(), "300");
+    addPlanRow("GM", "100");
+    addPlanRow("GM", "200");
+    addMilestone("GM", "一");
+    addMilestone("GM", "二");
+    frm合同建档处理 *w = contracts::openContractFiling(s("GM"));
+    drive::click(w->Command2);
+    chooseSubject(w, s("501"));
+    FlexGrid *plan = w->MSFlexGrid1;
+    const struct {
+        const char *what;
+        std::function<void(FlexGrid *)> move;
+    } moves[] = {
+        {"a press released outside", [](FlexGrid *g) { test::pressCellReleaseOutside(g, 2, 2); }},
+        {"an arrow key", [](FlexGrid *g) { test::arrowInGrid(g, Qt::Key_Down); }},
+    };
+    for (const auto &m : moves) {
+        SCOPED_TRACE(m.what);
+        plan->setRow(1);
+        plan->setCol(2);
+        w->MSFlexGrid1_Click();
+        drive::type(w->Text6, s("150"));
+        m.move(plan);
+        EXPECT_FALSE(w->Text6->isVisible());
+        drive::keys(w->Text6, s("9"));  // a key that still reaches the box
+        EXPECT_EQ(plan->TextMatrix(1, 2), s("150"));
+        EXPECT_EQ(plan->TextMatrix(2, 2), s("200"));
+    }
+    EXPECT_EQ(planAmounts(), (QStringList{s("100"), s("200")}));
+
+    drive::click(w->Command7);
+    FlexGrid *milestones = w->MSFlexGrid2;
+    const QString second = milestones->TextMatrix(2, 2);
+    milestones->setRow(1);
+    milestones->setCol(2);
+    w->MSFlexGrid2_Click();
+    drive::type(w->Text8, s("一改"));
+    test::pressCellReleaseOutside(milestones, 2, 2);
+    EXPECT_FALSE(w->Text8->isVisible());
+    drive::keys(w->Text8, s("x"));
+    EXPECT_EQ(milestones->TextMatrix(1, 2), s("一改"));
+    EXPECT_EQ(milestones->TextMatrix(2, 2), second);
 }
 
 // The plan grid, closed while the window reads the contract again (after a
