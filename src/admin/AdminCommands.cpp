@@ -2,6 +2,7 @@
 
 #include "admin/Demo.h"
 #include "admin/MaintenanceOpener.h"
+#include "admin/StoredRowsCheck.h"
 #include "core/DatabaseAdvice.h"
 #include "platform/db/Schema.h"
 #include "platform/db/SchemaOwner.h"
@@ -269,6 +270,35 @@ void tellOfTheOwnersRole(const Target &t, const db::Db &d, QTextStream &out) {
            "以所有者运行 tessaly-admin workstation-role --role 角色名，再以该角色写入每个工作站的设置\n";
 }
 
+// The heading of the list of rows the kinds refuse.
+QString rowsFoundHeading(const Target &t, const std::vector<TableFindings> &found) {
+    return QStringLiteral("数据库 %1 中有 %2 行的值不符合现行规则（由较早版本或其他程序写入，保存时保留原值），"
+                          "请在所列的窗口中改正：")
+        .arg(t.conn.database)
+        .arg(rowsFound(found));
+}
+
+// Beyond this many lines the upgrade counts the rows by table and leaves
+// the list to tessaly-admin check.
+constexpr qsizetype kLongestListInAnUpgrade = 20;
+
+// The upgrade ends with the rows the kinds of this build refuse, which the
+// windows keep as they stand until someone mends them: listed, or counted
+// by table when the list is long. Nothing is said when there are none.
+void tellOfRowsTheKindsRefuse(const Target &t, const db::Db &d, QTextStream &out) {
+    const std::vector<TableFindings> found = findRefusedRows(d);
+    if (found.empty())
+        return;
+    out << rowsFoundHeading(t, found) << "\n";
+    const QStringList listed = listedFindings(found);
+    if (listed.size() <= kLongestListInAnUpgrade) {
+        out << listed.join(QLatin1Char('\n')) << "\n";
+        return;
+    }
+    out << countedFindings(found).join(QLatin1Char('\n')) << "\n"
+        << "完整的清单请运行 tessaly-admin check（指明本数据库）\n";
+}
+
 int upgrade(const Target &t, QTextStream &out, QTextStream &err) {
     const Opened opened(t);
     const db::Db &d = opened.db();
@@ -291,6 +321,7 @@ int upgrade(const Target &t, QTextStream &out, QTextStream &err) {
     else if (!report.isEmpty())
         tellOfTheOwnersRole(t, d, out);
     tellOfTheOldHandOverSwitch(t, d, out);
+    tellOfRowsTheKindsRefuse(t, d, out);
     return report.workstationRoleRefused ? 1 : 0;
 }
 
@@ -462,6 +493,22 @@ int listHandOvers(const Target &t, QTextStream &out) {
     return 0;
 }
 
+// The stored rows whose values the declared kinds refuse, with the window
+// that mends each. Reads only: any role that may read the system's tables
+// runs it. Exit code 1 when rows are listed.
+int checkStoredRows(const Target &t, QTextStream &out) {
+    const Opened opened(t);
+    const db::Db &d = opened.db();
+    requireCurrentStructure(t, d, "check");
+    const std::vector<TableFindings> found = findRefusedRows(d);
+    if (found.empty()) {
+        out << "数据库 " << t.conn.database << "：未发现不符合现行规则的数据\n";
+        return 0;
+    }
+    out << rowsFoundHeading(t, found) << "\n" << listedFindings(found).join(QLatin1Char('\n')) << "\n";
+    return 1;
+}
+
 }  // namespace
 
 db::MaintenanceScope MaintenanceOpener::open(db::Maintenance m, std::source_location where) {
@@ -479,6 +526,8 @@ QString usage() {
         "        workstation-role --role 角色   PostgreSQL：让工作站以这个角色登录，它能读写系统的表，\n"
         "                  但不能修改安全设置（以数据库的所有者运行；角色先用 createuser --pwprompt 建立）\n"
         "        hand-overs [--since YYYY-MM-DD]   列出工作站接受的命令行传入的登录（以数据库的所有者运行）\n"
+        "        check     列出值不符合现行规则的行（较早版本或其他程序写入的），按表和记录，并指明在哪个窗口改正；\n"
+        "                  只读，任何能读取系统的表的角色都能运行；没有这样的行时退出码为 0，有则为 1\n"
         "  数据库：--sqlite 文件  或  --pg 主机[:端口] --db 名称 [--user 用户] [--password 密码 | --password-stdin]\n"
         "  settings 的选项：--org 单位名称\n"
         "        --admin-password 密码 | --admin-password-stdin   在数据库中设置超级用户的新密码（不给则不变）\n"
@@ -515,6 +564,8 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err, QTextStream
             return inMaintenance(db::Maintenance::AdminWorkstationRole, [&] { return workstationRole(t, out); });
         if (cmd == QLatin1String("hand-overs"))
             return listHandOvers(t, out);
+        if (cmd == QLatin1String("check"))
+            return checkStoredRows(t, out);
         err << "不认识的命令：" << cmd << "\n" << usage();
         return 2;
     } catch (const UsageError &e) {

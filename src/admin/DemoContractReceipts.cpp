@@ -120,9 +120,10 @@ void fillContractReceipts(const db::Db &db, QTextStream &out) {
     int n = 0;
     for (const Register &r : list) {
         const QString number = u(r.number).arg(year);
-        db.exec(u("INSERT INTO 合同信息 (合同编号, 合同名称, 合同类型, 对方单位, 合同签订日期, 合同金额, 对应部门, 合同状态,"
-                  " 合同建档人) VALUES (?, ?, ?, ?, ?, ?, ?, '履行中', '1002')"),
-                {number, u(r.name), u(r.type), u(r.payer), today.addMonths(-3), r.amount, u(r.dept)});
+        // Signed and started on one day: a contract's start is required.
+        db.exec(u("INSERT INTO 合同信息 (合同编号, 合同名称, 合同类型, 对方单位, 合同签订日期, 合同起始日期, 合同金额, 对应部门,"
+                  " 合同状态, 合同建档人) VALUES (?, ?, ?, ?, ?, ?, ?, ?, '履行中', '1002')"),
+                {number, u(r.name), u(r.type), u(r.payer), today.addMonths(-3), today.addMonths(-3), r.amount, u(r.dept)});
         const Money third = Money::fromInt(r.amount).dividedBy(3);
         for (int i = 0; i < 3; ++i)
             db.exec(u("INSERT INTO 收款计划表 (合同编号, 收款日期, 收款金额, 收款条件) VALUES (?, ?, ?, ?)"),

@@ -1,7 +1,8 @@
 // tessaly-admin: creates a database, upgrades one an earlier build made,
 // loads the demonstration data, writes the per-user connection settings and,
 // with the superuser's password, the installation's security settings, gives
-// the workstations a PostgreSQL role of their own and lists the hand-overs.
+// the workstations a PostgreSQL role of their own, lists the hand-overs and
+// the stored rows the declared kinds of value refuse.
 #include "admin/AdminCommands.h"
 
 #include <QCoreApplication>

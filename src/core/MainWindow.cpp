@@ -4,6 +4,7 @@
 #include "core/ErrorMessages.h"
 #include "core/FormKit.h"
 #include "core/LogonContext.h"
+#include "core/MainMenu.h"
 #include "core/MenuPrivileges.h"
 #include "core/Program.h"
 #include "core/LoginWindow.h"
@@ -112,6 +113,17 @@ const MenuEntry kMenu[] = {
 };
 
 }  // namespace
+
+QString core::menuPathOf(const QString &windowName) {
+    const char *menu = nullptr;
+    for (const MenuEntry &e : kMenu) {
+        if (e.kind == Kind::Menu)
+            menu = e.caption;
+        else if (e.kind == Kind::Item && e.window && windowName == QString::fromUtf8(e.window))
+            return QString::fromUtf8(menu) + QStringLiteral(" → ") + QString::fromUtf8(e.caption);
+    }
+    return {};
+}
 
 MDIForm1::MDIForm1() : backgroundPath_(defaultBackgroundPath()) {
     setMdiChild(false);

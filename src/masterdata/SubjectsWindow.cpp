@@ -157,9 +157,17 @@ void frm会计科目设置::Command2_Click() {
     clearBoxes();
 }
 
+// Another subject, by a click or a key, takes the boxes only once the user
+// agreed to drop the change he typed to the subject they show; kept, the
+// list goes back to that subject.
 void frm会计科目设置::TreeView1_NodeClick(Node *node) {
     if (!node)
         return;
+    const bool another = editedSubject_.holds() && node->Key() != core::subjectKey(editedSubject_.row().code);
+    if (another && holdsTyping() && !kit::mayDiscardInput(subjectName())) {
+        TreeView1->setSelectedItem(TreeView1->Nodes().Item(core::subjectKey(editedSubject_.row().code)));
+        return;
+    }
     const QString code = core::subjectCodeFromKey(node->Key());
     if (const auto listed = listed_.find(code); listed != listed_.end())
         editedSubject_.fill(listed->second);
@@ -320,6 +328,15 @@ void frm会计科目设置::Command1_Click() {
     clearBoxes();
     disableSubjectButtons();
     MsgBox(QStringLiteral("终止成功!"), dlg::vbInformation);
+}
+
+// Whether the boxes hold a change the user typed to the subject they were
+// filled from.
+bool frm会计科目设置::holdsTyping() const {
+    if (!editedSubject_.holds())
+        return false;
+    const core::SubjectRow &shown = editedSubject_.row();
+    return Text1[1]->text() != shown.name || Text1_2->toPlainText() != shown.remark;
 }
 
 QString frm会计科目设置::subjectName() const {

@@ -67,6 +67,7 @@ private:
     void showSaved(const core::SubjectRow &saved);
     // The subject in the boxes, as messages name it.
     QString subjectName() const;
+    bool holdsTyping() const;
 
     // Each listed subject as the list read it, by code: what a click puts
     // into the boxes.

@@ -104,8 +104,13 @@ void Frm报销审批处理::buildInTray() {
     // The highlighted row is the chosen one however it was reached: a row
     // moved to with the keys is chosen as a clicked one is.
     connect(MSFlexGrid2, &FlexGrid::RowColChange, this, [this] {
-        if (MSFlexGrid2->Row() >= 1)
-            MSFlexGrid2_Click();
+        if (MSFlexGrid2->Row() < 1)
+            return;
+        if (!mayLeaveShownForm()) {
+            backToShownForm();
+            return;
+        }
+        MSFlexGrid2_Click();
     });
     connect(MSFlexGrid2, &FlexGrid::DblClick, this, [this] { if (Command1->isEnabled()) Command1_Click(); });
     connect(Command7, &QPushButton::clicked, this, [this] { 加载待审报销单(); });
@@ -347,6 +352,29 @@ const rb::InTrayItem *Frm报销审批处理::currentItem() const {
     if (r < 1 || r > int(inTray_.size()))
         return nullptr;
     return &inTray_[size_t(r - 1)];
+}
+
+// The open form closes when another in-tray row is chosen; an opinion typed
+// in it goes only once the user agreed.
+bool Frm报销审批处理::mayLeaveShownForm() {
+    if (!shown_ || !shown_->image || !Picture11->isVisible())
+        return true;
+    const rb::InTrayItem *item = currentItem();
+    if (item && item->formId == shown_->formId)
+        return true;
+    if (Text5->toPlainText() == rb::opinionOf(*shown_->image))
+        return true;
+    return kit::mayDiscardInput(u("报销单“%1”的审批意见").arg(shown_->number));
+}
+
+// The in-tray goes back to the row of the form still open.
+void Frm报销审批处理::backToShownForm() {
+    for (size_t i = 0; i < inTray_.size(); ++i)
+        if (inTray_[i].formId == shown_->formId) {
+            const QSignalBlocker quiet(MSFlexGrid2);
+            MSFlexGrid2->setRow(int(i) + 1);
+            return;
+        }
 }
 
 void Frm报销审批处理::MSFlexGrid2_Click() {

@@ -105,6 +105,8 @@ protected:
     void Form_Resize() override;
 
 private:
+    bool mayLeaveShownForm();
+    void backToShownForm();
     void buildInTray();
     void buildVoucher();
     void buildOpinionPanel();

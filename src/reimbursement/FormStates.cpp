@@ -2,6 +2,8 @@
 
 #include "core/PostHolders.h"
 
+#include <set>
+
 namespace reimbursement {
 
 namespace {
@@ -106,9 +108,14 @@ HeldForm holdForm(const db::Db &db, const ShownForm &shown, FormAction action) {
             return held;
         }
     }
+    // Lines counted once each: a line named twice would stand in for one
+    // never shown.
+    std::set<qint64> lines;
+    for (const db::Image<LineRecord> &line : *shown.lines)
+        lines.insert(line.key().toLongLong());
     const qint64 stored =
         db.scalar(QStringLiteral("SELECT COUNT(*) FROM 报销单明细 WHERE 报销单ID = ?"), {shown.header.key()}).toLongLong();
-    if (stored != qint64(shown.lines->size()))
+    if (stored != qint64(lines.size()) || lines.size() != shown.lines->size())
         held.refusal = db::WriteResult::changedMeanwhile(which);
     return held;
 }

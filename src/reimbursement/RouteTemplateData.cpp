@@ -350,25 +350,6 @@ db::WriteResult endListedOrShown(const db::Db &db, const core::ActingUser &user,
     });
 }
 
-template <class Template>
-db::WriteResult deleteListedOrShown(const db::Db &db, const core::ActingUser &user, const Template &listed) {
-    return writeRoutes(db, user, [&](const QString &) {
-        const db::HoldOutcome held = holdTemplate(db, listed);
-        if (!held)
-            return *held.refusal;
-        const QString code = held.stored.value(QStringLiteral("路径编号")).toString();
-        const int steps = db.scalar(QStringLiteral("SELECT COUNT(*) FROM 经费报销审批路径详细 "
-                                                   "WHERE 路径编号 = ? AND 终止日期 IS NULL"),
-                                    {code})
-                              .toInt();
-        if (steps > 0)
-            return db::WriteResult::refused(QStringLiteral("审批路径代号= ") + code +
-                                            QStringLiteral(" 有审批路径关联,不能删除!"));
-        db.exec(QStringLiteral("DELETE FROM 经费报销路径设置 WHERE ID = ?"), {listed.key()});
-        return db::WriteResult::done();
-    });
-}
-
 }  // namespace
 
 db::WriteResult endTemplate(const db::Db &db, const core::ActingUser &user,
@@ -383,15 +364,23 @@ db::WriteResult endTemplate(const db::Db &db, const core::ActingUser &user, cons
 }
 
 db::WriteResult deleteTemplate(const db::Db &db, const core::ActingUser &user,
-                               const db::ListHandle<RouteTemplateRecord> &listed) {
-    db::GuardedWrite guard;
-    return deleteListedOrShown(db, user, listed);
-}
-
-db::WriteResult deleteTemplate(const db::Db &db, const core::ActingUser &user,
                                const db::Image<RouteTemplateRecord> &shown) {
     db::GuardedWrite guard;
-    return deleteListedOrShown(db, user, shown);
+    return writeRoutes(db, user, [&](const QString &) {
+        const db::HoldOutcome held = holdTemplate(db, shown);
+        if (!held)
+            return *held.refusal;
+        const QString code = held.stored.value(QStringLiteral("路径编号")).toString();
+        const int steps = db.scalar(QStringLiteral("SELECT COUNT(*) FROM 经费报销审批路径详细 "
+                                                   "WHERE 路径编号 = ? AND 终止日期 IS NULL"),
+                                    {code})
+                              .toInt();
+        if (steps > 0)
+            return db::WriteResult::refused(QStringLiteral("审批路径代号= ") + code +
+                                            QStringLiteral(" 有审批路径关联,不能删除!"));
+        db.exec(QStringLiteral("DELETE FROM 经费报销路径设置 WHERE ID = ?"), {shown.key()});
+        return db::WriteResult::done();
+    });
 }
 
 const db::RecordShape &RouteStepRecord::shape() {

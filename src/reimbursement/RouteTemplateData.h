@@ -128,11 +128,10 @@ db::WriteResult endTemplate(const db::Db &db, const core::ActingUser &user,
 // it is no longer as shown (renamed, its band or category changed).
 db::WriteResult endTemplate(const db::Db &db, const core::ActingUser &user, const db::Image<RouteTemplateRecord> &shown);
 
-// Deletes a template of the list that has no live step; refused with the
-// message of the window otherwise.
-db::WriteResult deleteTemplate(const db::Db &db, const core::ActingUser &user,
-                               const db::ListHandle<RouteTemplateRecord> &listed);
-// The same for the template as the window showed it, compared.
+// Deletes the template as the window's list showed it, when it has no live
+// step; refused with the message of the window otherwise. Gone when it was
+// deleted meanwhile, ChangedMeanwhile when it is no longer as shown
+// (renamed, its band or category changed, ended).
 db::WriteResult deleteTemplate(const db::Db &db, const core::ActingUser &user,
                                const db::Image<RouteTemplateRecord> &shown);
 
@@ -145,10 +144,10 @@ std::vector<RouteStepRow> loadRouteSteps(const db::Db &db, const QString &templa
 // Writes the steps of a live template of the list in one transaction, the
 // template held, the acting user their CzyDH: the removed stored steps
 // deleted, the others updated or inserted with 序 = their position (1 for
-// the first); steps another workstation added meanwhile follow them. Every
-// stored step written or removed is held as it was read (its image): one of
-// another template is refused, one changed (moved, put at another post,
-// renumbered by another save) or deleted meanwhile is ChangedMeanwhile, and
+// the first). Every stored step written or removed is held as it was read
+// (its image): one of another template is refused, one changed (moved, put
+// at another post, renumbered by another save) or deleted meanwhile is
+// ChangedMeanwhile, as is a step another workstation added meanwhile, and
 // nothing is written. Refused when the user may not act now with the route
 // window's right, when a step lacks its department or post, or its post
 // does not belong to its department or answers to nobody, and when one

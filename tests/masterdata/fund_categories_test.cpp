@@ -686,6 +686,12 @@ TEST_F(FundCategoriesTest, ARowChangedByAnotherWorkstationSinceItWasReadIsNotOve
         }
         EXPECT_NE(cell(1, W::colNote), QStringLiteral("我的说明"));
         EXPECT_FALSE(w->isChanged(1));
+        {
+            // 确定 again with nothing typed writes nothing of the row as read before.
+            dlg::DialogScript script;
+            QTest::mouseClick(w->Command2, Qt::LeftButton);
+            EXPECT_EQ(stored(QStringLiteral("01")), theirs);
+        }
 
         // Read again, the row saves.
         clickCell(1, W::colNote);

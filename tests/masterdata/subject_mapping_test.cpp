@@ -361,6 +361,26 @@ TEST_F(SubjectMappingTest, ASecond确定AfterARefusalKeepsWhatIsStored) {
     EXPECT_EQ(stored.invoiceName + stored.subjectCode + stored.remark, QStringLiteral("办公耗材5010203另一工作站"));
 }
 
+// Mapping A shown, then B that differs in every box, saved untouched: B
+// stays as stored, nothing of A in it.
+TEST_F(SubjectMappingTest, TheNextMappingSavedUntouchedStaysAsStored) {
+    insertMapping("01", "办公用品", "5010201", "办公费", "甲");
+    insertMapping("02", "差旅", "5010203", "差旅费", "乙");
+    frm会计科目转换 *w = open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->Text1->text(), QStringLiteral("01"));
+    dlg::DialogScript script;
+    clickEntry(w, 1);
+    QTest::mouseClick(w->Command2, Qt::LeftButton);
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    const std::vector<Row> stored = rows();
+    ASSERT_EQ(stored.size(), 2u);
+    for (const Row &r : stored)
+        EXPECT_EQ(QStringList({r.invoiceCode, r.invoiceName, r.subjectCode, r.subjectName, r.remark}).join('|'),
+                  r.invoiceCode == QStringLiteral("01") ? QStringLiteral("01|办公用品|5010201|办公费|甲")
+                                                        : QStringLiteral("02|差旅|5010203|差旅费|乙"));
+}
+
 // Typing in the boxes never goes with another mapping: a click or an arrow
 // on the list asks first; kept, the list stays on the mapping typed over and
 // 确定 writes it there; dropped, the other mapping is shown as stored and 确定

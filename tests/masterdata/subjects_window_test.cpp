@@ -18,6 +18,7 @@
 #include <QSqlError>
 #include <QMdiSubWindow>
 #include <QtTest>
+#include <functional>
 
 namespace {
 
@@ -501,6 +502,75 @@ TEST_F(SubjectsWindowTest, ItsOwnSaveIsWhatTheWindowKeeps) {
     EXPECT_EQ(script.lastText(), QStringLiteral("科目“401”已被其他用户修改或删除，数据将重新读取。"));
     EXPECT_EQ(column("401", QStringLiteral("备注")).toString(), QStringLiteral("别处改的"));
     EXPECT_EQ(column("401", QStringLiteral("科目名称")).toString(), QStringLiteral("本站的名称"));
+}
+
+// Subject A, then B that differs in every box, saved untouched: B stays as
+// stored. After "changed meanwhile" a second 确定 with nothing typed writes
+// nothing of what the boxes showed before.
+TEST_F(SubjectsWindowTest, ASubjectSavedUntouchedOrAfterARefusalStaysAsStored) {
+    insertFixture();
+    frm会计科目设置 *w = open();
+    ASSERT_NE(w, nullptr);
+    dlg::DialogScript script;
+    clickNode(w, QStringLiteral("50101"));
+    clickNode(w, QStringLiteral("401"));
+    QTest::mouseClick(w->comSave, Qt::LeftButton);
+    EXPECT_EQ(column("401", QStringLiteral("科目名称")).toString(), QStringLiteral("事业收入"));
+    EXPECT_EQ(column("401", QStringLiteral("备注")).toString(), QString());
+    EXPECT_EQ(column("50101", QStringLiteral("备注")).toString(), QStringLiteral("人员"));
+
+    const db::Db other = database()->openSecond(QStringLiteral("other"));
+    clickNode(w, QStringLiteral("50101"));
+    w->Text1[1]->setText(QStringLiteral("本站改名"));
+    other.exec(QStringLiteral("UPDATE 财务科目 SET 科目名称 = '别处改名', 备注 = '别处' WHERE 科目代号 = '50101'"));
+    QTest::mouseClick(w->comSave, Qt::LeftButton);
+    EXPECT_EQ(script.lastText(), QStringLiteral("科目“50101”已被其他用户修改或删除，数据将重新读取。"));
+    QTest::mouseClick(w->comSave, Qt::LeftButton);
+    EXPECT_EQ(column("50101", QStringLiteral("科目名称")).toString(), QStringLiteral("别处改名"));
+    EXPECT_EQ(column("50101", QStringLiteral("备注")).toString(), QStringLiteral("别处"));
+    EXPECT_EQ(subjectCount(), 5);
+}
+
+// Typing in the boxes never goes with another subject, nor disappears
+// without a word: a click or an arrow in the list asks first; kept, the list
+// stays on the subject typed over and 确定 writes it there; dropped, the
+// other subject is shown as stored and 确定 writes nothing of the typing.
+TEST_F(SubjectsWindowTest, AMoveInTheListAsksBeforeTheTypingGoes) {
+    const struct {
+        const char *what;
+        std::function<void(frm会计科目设置 *)> move;
+    } moves[] = {
+        {"click", [](frm会计科目设置 *w) { clickNode(w, QStringLiteral("5010201")); }},
+        {"arrow down", [](frm会计科目设置 *w) {
+             w->TreeView1->setFocus();
+             QTest::keyClick(w->TreeView1, Qt::Key_Down);
+         }},
+    };
+    for (const auto &m : moves)
+        for (const bool drop : {false, true}) {
+            SCOPED_TRACE(std::string(m.what) + (drop ? " dropped" : " kept"));
+            clearTables(referringTables() + QStringList{QStringLiteral("财务科目")});
+            insertFixture();
+            frm会计科目设置 *w = open();
+            ASSERT_NE(w, nullptr);
+            clickNode(w, QStringLiteral("50101"));
+            w->Text1_2->setPlainText(QStringLiteral("只给50101"));
+            dlg::DialogScript script;
+            script.answer(drop ? dlg::vbYes : dlg::vbNo);
+            m.move(w);
+            QApplication::processEvents();
+            ASSERT_EQ(script.asked().size(), 1u);
+            EXPECT_EQ(script.lastText(), QStringLiteral("科目“50101”的修改尚未保存，要放弃这些修改吗？"));
+            EXPECT_EQ(w->Text1[0]->text(), drop ? QStringLiteral("5010201") : QStringLiteral("50101"));
+            ASSERT_NE(w->TreeView1->SelectedItem(), nullptr);
+            EXPECT_EQ(w->TreeView1->SelectedItem()->Key(), QStringLiteral("$") + w->Text1[0]->text());
+            QTest::mouseClick(w->comSave, Qt::LeftButton);
+            EXPECT_EQ(column("50101", QStringLiteral("备注")).toString(),
+                      drop ? QStringLiteral("人员") : QStringLiteral("只给50101"));
+            EXPECT_EQ(column("5010201", QStringLiteral("备注")).toString(), QString());
+            for (Form *f : Form::loadedForms())
+                f->Unload();
+        }
 }
 
 TEST_F(SubjectsWindowTest, TheMenuItemOpensTheWindow) {

@@ -11,6 +11,7 @@
 #include "reimbursement/ApprovalWindow.h"
 #include "reimbursement/SignIn.h"
 #include "support/AfterCommit.h"
+#include "support/GridMoves.h"
 #include "support/OrgBuilder.h"
 
 #include <QTimer>
@@ -557,6 +558,72 @@ TEST_F(ApprovalWindow, AnOpinionLandingJustAfterOwnSaveIsNotWrittenOver) {
     click(w->Command2);
     EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
     EXPECT_EQ(steps(form), QStringList{s("1 pending  他人意见")});
+}
+
+// The open form is the one its opinion and decision go to: the in-tray's
+// current row moved by a press released outside it or by an arrow key
+// while the form holds a typed opinion asks first; kept, the form stays open
+// and its own step takes the opinion; dropped, the form closes. The other
+// form's step is never touched.
+TEST_F(ApprovalWindow, AnInTrayMoveAsksBeforeTheTypedOpinionGoes) {
+    const struct {
+        const char *how;
+        std::function<void(FlexGrid *)> move;
+    } moves[] = {
+        {"press released outside", [](FlexGrid *g) { test::pressCellReleaseOutside(g, 1, W::colSummary); }},
+        {"arrow", [](FlexGrid *g) { test::arrowInGrid(g, Qt::Key_Up); }},
+    };
+    for (const auto &m : moves)
+        for (const bool drop : {false, true}) {
+            SCOPED_TRACE(std::string(m.how) + (drop ? " dropped" : " kept"));
+            submitted({{1, "P2"}});
+            submitted({{1, "P2"}});
+            dlg::DialogScript script;
+            W *w = openWindow("1002", "王二");
+            ASSERT_EQ(w->inTray().size(), 2u);
+            const qint64 opened = w->inTray()[1].formId;
+            const qint64 listedFirst = w->inTray()[0].formId;
+            open(w, 2);
+            typeOpinion(w, s("只给这一张"));
+            script.answer(drop ? dlg::vbYes : dlg::vbNo);
+            m.move(w->MSFlexGrid2);
+            QApplication::processEvents();
+            EXPECT_EQ(script.texts(), QStringList{s("报销单“%1”的审批意见的修改尚未保存，要放弃这些修改吗？").arg(number(opened))});
+            EXPECT_EQ(w->Picture11->isVisible(), !drop);
+            EXPECT_EQ(w->MSFlexGrid2->Row(), drop ? 1 : 2);
+            if (!drop)
+                click(w->Command3);
+            EXPECT_EQ(steps(opened), QStringList{drop ? s("1 pending  ") : s("1 1 王二 只给这一张")});
+            EXPECT_EQ(steps(listedFirst), QStringList{s("1 pending  ")});
+            TearDown();
+            SetUp();
+        }
+}
+
+// After "changed meanwhile" the form closes, so no second click can write
+// the opinion it showed; opened again it shows the opinion as stored, and a
+// save with nothing typed writes nothing of the old one.
+TEST_F(ApprovalWindow, AfterARefusalTheFormClosesAndOpensAgainAsStored) {
+    const db::Db other = database()->openSecond(s("second-click"));
+    const core::ActingUser me =
+        reimbursement_test::signedIn(other, s("1002"), s("L1002"), {reimbursement::kApprovalRight.control});
+    for (QPushButton *W::*button : {&W::Command2, &W::Command3, &W::Command4}) {
+        const qint64 form = submitted({{1, "P2"}, {2, "P3"}});
+        dlg::DialogScript script;
+        W *w = openWindow("1002", "王二");
+        open(w, int(w->inTray().size()));
+        typeOpinion(w, s("我的意见"));
+        const reimbursement::StepDecision there = elsewhere(other, form, "他人意见");
+        ASSERT_TRUE(reimbursement::saveOpinion(other, me, there.step, there.opinion).isDone());
+        click(w->*button);
+        EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+        EXPECT_FALSE(w->Picture11->isVisible());
+        open(w, int(w->inTray().size()));
+        EXPECT_EQ(w->Text5->toPlainText(), s("他人意见"));
+        click(w->Command2);
+        EXPECT_EQ(steps(form), QStringList{s("1 pending  他人意见")});
+        EXPECT_EQ(formEnd(form), s("open"));
+    }
 }
 
 // The balances belong to the form they were asked for: another form opened,

@@ -214,6 +214,28 @@ TEST_F(AttachmentsWindow, AChangeLandingJustAfterOwnSaveIsNotWrittenOver) {
     EXPECT_EQ(column("SELECT 品名, 备注 FROM 报销附件"), QStringList{s("打印纸 另一工作站")});
 }
 
+// Receipt A, then receipt B that differs in every box, saved untouched: B
+// stays as stored, nothing of A in it.
+TEST_F(AttachmentsWindow, TheNextReceiptSavedUntouchedStaysAsStored) {
+    const char *insert = "INSERT INTO 报销附件 (报销单明细ID, 附件类型, 出票单位, 项目, 品名, 型号, 签报号, 数量, 单价, 金额, "
+                         "附件数量, 票据编号, 备注) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    db().exec(s(insert), {line_, s("发票"), s("甲公司"), s("项目甲"), s("品名甲"), s("型号甲"), s("QB-1"), 2,
+                          routefx::m("5"), routefx::m("10"), 1, s("NO-1"), s("备注甲")});
+    db().exec(s(insert), {line_, s("收据"), s("乙公司"), s("项目乙"), s("品名乙"), s("型号乙"), s("QB-2"), 3,
+                          routefx::m("7"), routefx::m("21"), 2, s("NO-2"), s("备注乙")});
+    const char *all = "SELECT 附件类型, 出票单位, 项目, 品名, 型号, 签报号, CAST(数量 AS INTEGER), CAST(单价 AS INTEGER), "
+                      "CAST(金额 AS INTEGER), 附件数量, 票据编号, 备注 FROM 报销附件 ORDER BY ID";
+    const QStringList before = column(all);
+    dlg::DialogScript script;
+    frm报销单附件 *f = openWindow();
+    ASSERT_EQ(f->Text1[0]->text(), s("甲公司"));
+    click(f->Command2);
+    ASSERT_EQ(f->position(), 2);
+    click(f->Command3);
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    EXPECT_EQ(column(all), before);
+}
+
 // The purchase row belongs to a receipt of a purchase order: the empty slot
 // for a new receipt shows the contract row, whatever was shown before.
 TEST_F(AttachmentsWindow, TheNewReceiptSlotShowsTheContractRow) {

@@ -163,6 +163,15 @@ protected:
         return id;
     }
 
+    // The stored forms as a save of this window leaves them: the header's
+    // summary is its first line's, each line's cost category its subject's.
+    static void onlyWhatASaveWrites() {
+        db().exec(s("UPDATE 报销单表 SET 摘要 = (SELECT MIN(摘要) FROM 报销单明细 WHERE 报销单明细.报销单ID = "
+                    "报销单表.报销单ID)"));
+        db().exec(s("UPDATE 报销单明细 SET 报销费用类别 = (SELECT 费用类别 FROM 财务科目 WHERE 财务科目.科目代号 = "
+                    "报销单明细.科目代号)"));
+    }
+
     // Refreshes the list, chooses the form's row and presses 修改 / 查看详细.
     static void showStored(frm报销单处理 *f, qint64 id) {
         drive::click(f->Command7);
@@ -972,6 +981,67 @@ TEST_F(EntryWindow, AChangeLandingJustAfterOwnSaveIsNotWrittenOver) {
         EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
         EXPECT_EQ(drive::column("SELECT 对方单位名称 FROM 报销单表"), QStringList{s("另一工作站")});
         EXPECT_EQ(drive::column("SELECT CAST(金额 AS INTEGER) FROM 报销单表"), QStringList{s("777")});
+        drive::unloadAll();
+    }
+}
+
+// Form A shown, then form B that differs in every box (kind, fund, date,
+// summary, payment and payee, lines), saved untouched: B stays as stored,
+// nothing of A in it.
+TEST_F(EntryWindow, TheNextFormSavedUntouchedStaysAsStored) {
+    dlg::DialogScript script;
+    const qint64 a = storedForm({"BX2026-000151"}, {{"5010201", "12"}, {"5010203", "5"}});
+    const qint64 b = storedForm({"BX2026-000152", "专项经费", "ZX-1", QDate::currentDate().addDays(-3)},
+                                {{"5010202", "7"}});
+    onlyWhatASaveWrites();
+    db().exec(s("UPDATE 报销单表 SET 付款方式 = '现金', 对方单位名称 = NULL, 对方银行 = NULL, "
+                "对方帐号 = NULL, 发卡银行 = '农业银行', 银行卡号 = '9999' WHERE 报销单ID = ?"),
+              {b});
+    const auto headerOf = [](qint64 id) {
+        return drive::column("SELECT 报销单类别, 经费类别, 报销日期, 摘要, CAST(金额 AS INTEGER), 付款方式, "
+                             "COALESCE(对方单位名称, ''), COALESCE(对方银行, ''), COALESCE(对方帐号, ''), "
+                             "COALESCE(发卡银行, ''), COALESCE(银行卡号, '') FROM 报销单表 WHERE 报销单ID = ?",
+                             {id});
+    };
+    const QStringList header = headerOf(b);
+    const QStringList lines = storedLines(b);
+    frm报销单处理 *f = openWindow();
+    showStored(f, a);
+    showStored(f, b);
+    drive::click(f->Command3);
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    EXPECT_EQ(headerOf(b), header);
+    EXPECT_EQ(storedLines(b), lines);
+}
+
+// After "changed meanwhile" the voucher shows the form as it now stands: a
+// second 确定 with nothing typed writes nothing of what it showed before,
+// whether the other workstation changed the payee or a line.
+TEST_F(EntryWindow, ASecond确定AfterARefusalWritesNothingOfTheOldForm) {
+    const struct {
+        const char *what;
+        const char *elsewhere;
+    } cases[] = {
+        {"payee", "UPDATE 报销单表 SET 对方单位名称 = '另一工作站'"},
+        {"line", "UPDATE 报销单明细 SET 金额 = 99"},
+    };
+    const db::Db second = database()->openSecond(s("entry-second-click"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        clearTables({s("报销单表"), s("报销单明细")});
+        dlg::DialogScript script;
+        const qint64 id = storedForm({"BX2026-000141"}, {{"5010201", "12"}});
+        onlyWhatASaveWrites();
+        frm报销单处理 *f = openWindow();
+        showStored(f, id);
+        second.exec(s(c.elsewhere));
+        const QString payee = header(id, "对方单位名称");
+        const QStringList lines = storedLines(id);
+        drive::click(f->Command3);
+        EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+        drive::click(f->Command3);
+        EXPECT_EQ(header(id, "对方单位名称"), payee);
+        EXPECT_EQ(storedLines(id), lines);
         drive::unloadAll();
     }
 }

@@ -11,6 +11,7 @@
 #include "support/AnotherUser.h"
 #include "support/FailingWrite.h"
 #include "support/FullDisk.h"
+#include "support/GridMoves.h"
 #include "support/OrgBuilder.h"
 
 #include <QDir>
@@ -318,3 +319,66 @@ TEST_F(PhrasesWindow, AddThenCancelLeavesNoPhraseChosen) {
     EXPECT_EQ(w->Text1->toPlainText(), s("同意"));
     EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
 }
+
+namespace {
+
+// The box writes the phrase it was filled from: the list's current row
+// moved by a press released outside the list or by an arrow key, with no
+// click, leaves the typing on that phrase and the other row as it was.
+TEST_F(PhrasesWindow, TheBoxWritesItsOwnPhraseWhateverTheListsRowBecame) {
+    const struct {
+        const char *how;
+        std::function<void(FlexGrid *)> move;
+    } moves[] = {
+        {"press released outside", [](FlexGrid *g) { test::pressCellReleaseOutside(g, 2, W::colPhrase); }},
+        {"arrow", [](FlexGrid *g) { test::arrowInGrid(g, Qt::Key_Down); }},
+    };
+    for (const auto &m : moves) {
+        SCOPED_TRACE(m.how);
+        d().exec(s("DELETE FROM 个性化设置"));
+        d().exec(s("INSERT INTO 个性化设置 (员工编号, 关联信息) VALUES ('1001', '同意'), ('1001', '请补齐发票')"));
+        dlg::DialogScript script;
+        W *w = openWindow();
+        clickCell(w->MSFlexGrid1, 1, W::colPhrase);
+        append(w, s("，请报销"));
+        m.move(w->MSFlexGrid1);
+        ASSERT_EQ(w->MSFlexGrid1->Row(), 2);
+        click(w->Command2);
+        EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+        EXPECT_EQ(stored(), (QStringList{s("同意，请报销"), s("请补齐发票")}));
+        drive::unloadAll();
+    }
+}
+
+// After "changed meanwhile" a second 确定 with nothing typed writes nothing
+// of what the box showed before: the phrase stays as the other workstation
+// stored it, changed or deleted.
+TEST_F(PhrasesWindow, ASecond确定AfterARefusalWritesNothingOfTheOldPhrase) {
+    const struct {
+        const char *what;
+        const char *elsewhere;
+        QStringList stored;
+    } cases[] = {
+        {"changed", "UPDATE 个性化设置 SET 关联信息 = '另一工作站的用语' WHERE 关联信息 = '同意'",
+         {s("另一工作站的用语"), s("请补齐发票")}},
+        {"deleted", "DELETE FROM 个性化设置 WHERE 关联信息 = '同意'", {s("请补齐发票")}},
+    };
+    const db::Db other = database()->openSecond(s("phrases-second-click"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        d().exec(s("DELETE FROM 个性化设置"));
+        d().exec(s("INSERT INTO 个性化设置 (员工编号, 关联信息) VALUES ('1001', '同意'), ('1001', '请补齐发票')"));
+        dlg::DialogScript script;
+        W *w = openWindow();
+        clickCell(w->MSFlexGrid1, 1, W::colPhrase);
+        append(w, s("，请报销"));
+        other.exec(s(c.elsewhere));
+        click(w->Command2);
+        EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+        click(w->Command2);
+        EXPECT_EQ(stored(), c.stored);
+        drive::unloadAll();
+    }
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include "reimbursement/RouteSettingsWindow.h"
 #include "RouteFixture.h"
 #include "support/AfterCommit.h"
+#include "support/GridMoves.h"
 
 using namespace drive;
 
@@ -265,6 +266,8 @@ TEST_F(RouteSettingsWindow, ThePanelSavesTheTemplateItWasFilledFrom) {
              QTest::keyClick(f->MSFlexGrid1, Qt::Key_Down);
          },
          "1000"},
+        {"a press on the list released outside it",
+         [](F *f, const db::Db &) { test::pressCellReleaseOutside(f->MSFlexGrid1, 2, F::colName); }, "1000"},
         {"its own steps save", [](F *f, const db::Db &) { click(f->comSSave); }, "1000"},
         {"its steps save, refused",
          [](F *f, const db::Db &other) {

@@ -123,6 +123,7 @@ TEST_F(RouteTemplates, StepsAreSavedInListOrderAndGuardTheirTemplate) {
     const db::WriteResult t = add("0", "0");
     const QString code = codeOf(t);
     const db::ListHandle<RouteTemplateRecord> shown = listed(t.value);
+    const db::Image<RouteTemplateRecord> shownRow = *listedTemplate(t.value).image;  // what 删除 compares
     const core::ActingUser keeper = maker();
     ASSERT_TRUE(saveRouteSteps(db(), keeper, shown, {step("D1", "P1"), step("D1", "P2"), step("D2", "P3")}, {}).isDone());
     EXPECT_EQ(storedSteps(code), (QStringList{s("1:D1/P1"), s("2:D1/P2"), s("3:D2/P3")}));
@@ -154,11 +155,11 @@ TEST_F(RouteTemplates, StepsAreSavedInListOrderAndGuardTheirTemplate) {
     rows = loadRouteSteps(db(), code);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_TRUE(rows[0].postGone);
-    const db::WriteResult guarded = deleteTemplate(db(), keeper, shown);
+    const db::WriteResult guarded = deleteTemplate(db(), keeper, shownRow);
     EXPECT_EQ(guarded.reason, s("审批路径代号= ") + code + s(" 有审批路径关联,不能删除!"));
     ASSERT_TRUE(saveRouteSteps(db(), keeper, shown, {}, {rows[0], rows[1]}).isDone());
-    EXPECT_TRUE(deleteTemplate(db(), keeper, shown).isDone());
-    EXPECT_EQ(deleteTemplate(db(), keeper, shown).kind, db::WriteResult::Kind::Gone);
+    EXPECT_TRUE(deleteTemplate(db(), keeper, shownRow).isDone());
+    EXPECT_EQ(deleteTemplate(db(), keeper, shownRow).kind, db::WriteResult::Kind::Gone);
 
     // The steps of an ended template are not written.
     const db::ListHandle<RouteTemplateRecord> ended = listed(add("0", "0").value);
@@ -173,6 +174,7 @@ TEST_F(RouteTemplates, AStaleStepListMovesAndDeletesNothing) {
     const db::WriteResult t = add("0", "0");
     const QString code = codeOf(t);
     const db::ListHandle<RouteTemplateRecord> shown = listed(t.value);
+    const db::Image<RouteTemplateRecord> shownRow = *listedTemplate(t.value).image;  // what 删除 compares
     const core::ActingUser keeper = maker();
     ASSERT_TRUE(saveRouteSteps(db(), keeper, shown, {step("D1", "P1"), step("D1", "P2"), step("D2", "P3")}, {}).isDone());
     const std::vector<RouteStepRow> stale = loadRouteSteps(db(), code);  // this workstation's reading
@@ -217,6 +219,7 @@ TEST_F(RouteTemplates, AStepAddedElsewhereIsNeitherMovedNorRenumbered) {
     const db::WriteResult t = add("0", "0");
     const QString code = codeOf(t);
     const db::ListHandle<RouteTemplateRecord> shown = listed(t.value);
+    const db::Image<RouteTemplateRecord> shownRow = *listedTemplate(t.value).image;  // what 删除 compares
     const core::ActingUser keeper = maker();
     ASSERT_TRUE(saveRouteSteps(db(), keeper, shown, {step("D1", "P1"), step("D1", "P2")}, {}).isDone());
     const std::vector<RouteStepRow> stale = loadRouteSteps(db(), code);

@@ -25,7 +25,7 @@ Outcome run(World &w, const Entry &e, void *c) {
 TEST_P(Battery, ThePlainCallWritesAndEveryProbeIsRefusedOrSound) {
     const Entry &e = entry();
     World &w = World::get();
-    ASSERT_TRUE(e.arrange && e.act) << e.function.toStdString() << ": no arrange or act";
+    ASSERT_TRUE(e.arrange && e.act) << entryName(e).toStdString() << ": no arrange or act";
     {
         SCOPED_TRACE("plain call");
         std::shared_ptr<void> c = e.arrange(w);
@@ -33,19 +33,19 @@ TEST_P(Battery, ThePlainCallWritesAndEveryProbeIsRefusedOrSound) {
         db::takeOpenedOnThisThread();
         const Outcome o = run(w, e, c.get());
         const QStringList opened = db::takeOpenedOnThisThread();
-        ASSERT_TRUE(o.isDone()) << e.function.toStdString() << ": the plain call is " << describe(o).toStdString();
+        ASSERT_TRUE(o.isDone()) << entryName(e).toStdString() << ": the plain call is " << describe(o).toStdString();
         // What the entry names is what ran: the guarded write of that name.
         if (kDeeperProbes) {
             EXPECT_TRUE(opened.contains(e.function))
-                << e.function.toStdString() << ": the call opened no guarded write of that name (opened: "
+                << entryName(e).toStdString() << ": the call opened no guarded write of that name (opened: "
                 << opened.join(QStringLiteral(", ")).toStdString() << ")";
         }
-        EXPECT_NE(w.digest(), before) << e.function.toStdString() << ": the plain call wrote nothing";
+        EXPECT_NE(w.digest(), before) << entryName(e).toStdString() << ": the plain call wrote nothing";
         if (e.checkDone)
             e.checkDone(w, c.get());
     }
     for (const auto &[probe, v] : e.variations) {
-        const std::string where = e.function.toStdString() + " / " + probeName(probe).toStdString() + " / " +
+        const std::string where = entryName(e).toStdString() + " / " + probeName(probe).toStdString() + " / " +
                                   v.label.toStdString();
         SCOPED_TRACE(where);
         std::shared_ptr<void> c = e.arrange(w);
@@ -111,24 +111,24 @@ TEST_P(Battery, AStatementThatChangesMoreRowsThanItsWriteComparedIsRefused) {
         widened = widening.widened;
     }
     if (widened == 0)
-        GTEST_SKIP() << e.function.toStdString() << " changes no row it did not add";
-    EXPECT_FALSE(o.isDone()) << e.function.toStdString() << ": done with " << widened
+        GTEST_SKIP() << entryName(e).toStdString() << " changes no row it did not add";
+    EXPECT_FALSE(o.isDone()) << entryName(e).toStdString() << ": done with " << widened
                              << " statements widened to every row of their tables";
     // Refused by the check of held rows, or by a unique index the widened
     // statement ran into first: either way the write failed whole.
     if (o.kind == Outcome::Kind::Failed) {
         EXPECT_TRUE(o.message.contains(QStringLiteral("没有持有")) || o.message.contains(QStringLiteral("UNIQUE")) ||
                     o.message.contains(QStringLiteral("unique"), Qt::CaseInsensitive))
-            << e.function.toStdString() << ": " << describe(o).toStdString();
+            << entryName(e).toStdString() << ": " << describe(o).toStdString();
     }
-    EXPECT_EQ(w.digest(), before) << e.function.toStdString() << ": " << describe(o).toStdString()
+    EXPECT_EQ(w.digest(), before) << entryName(e).toStdString() << ": " << describe(o).toStdString()
                                   << ", yet it wrote to "
                                   << w.changedTables().join(QStringLiteral(", ")).toStdString();
 }
 
 std::string nameOf(const ::testing::TestParamInfo<size_t> &info) {
     std::string out;
-    for (const QChar ch : table().at(info.param).function)
+    for (const QChar ch : table().at(info.param).function)  // the index tells overloads apart
         out += (ch.unicode() < 128 && ch.isLetterOrNumber()) ? char(ch.unicode()) : '_';
     return out + "_" + std::to_string(info.param);
 }

@@ -54,6 +54,7 @@ struct Declared {
     QString name;  // qualified
     QString header;
     bool returnsWriteResult = false;
+    QString parameters;  // the text after the name's "(", blanks made single
 };
 
 // The functions declared at namespace or class scope of one header.
@@ -104,7 +105,8 @@ std::vector<Declared> declaredIn(const QString &path) {
         if (notTypes.contains(type) || type.startsWith(QStringLiteral("using")) || name == QStringLiteral("operator") ||
             type.isEmpty() || (!scopes.empty() && scopes.back().name == name))
             return;
-        out.push_back({qualified(name), QDir(sourceRoot()).relativeFilePath(path), type.contains(QStringLiteral("WriteResult"))});
+        out.push_back({qualified(name), QDir(sourceRoot()).relativeFilePath(path), type.contains(QStringLiteral("WriteResult")),
+                       stmt.mid(m.capturedEnd()).simplified()});
     };
     for (const QChar ch : text) {
         if (ch == QLatin1Char('{')) {
@@ -192,24 +194,62 @@ TEST(TableOfWrites, EveryWriteTheSourcesDeclareIsInTheTable) {
                                  << stale.join(QStringLiteral("\n  ")).toStdString();
 }
 
+// A write declared with several parameter lists is called by different
+// callers (a window compares what it showed, the demo's maker takes the
+// list's handle): each overload is an entry of its own, naming it by a text
+// found in its declaration alone, so the battery runs every one and an
+// overload removed leaves no entry behind.
+TEST(TableOfWrites, EveryOverloadOfAWriteIsAnEntryOfItsOwn) {
+    std::map<QString, QStringList> overloads;  // a write's distinct parameter lists
+    for (const Declared &d : declaredWrites())
+        if (!overloads[d.name].contains(d.parameters))
+            overloads[d.name] << d.parameters;
+    std::map<QString, std::vector<const Entry *>> entries;
+    for (const Entry &e : table())
+        entries[e.function].push_back(&e);
+    QStringList gaps;
+    for (const auto &[name, lists] : overloads) {
+        const auto it = entries.find(name);
+        if (it == entries.end())
+            continue;  // a write not in the table, or not a write: the test above says so
+        QStringList taken;
+        for (const Entry *e : it->second) {
+            QStringList matching;
+            for (const QString &l : lists)
+                if (!e->overload.isEmpty() && l.contains(e->overload))
+                    matching << l;
+            if (lists.size() > 1 && e->overload.isEmpty())
+                gaps << name + QStringLiteral(": declared %1 times, an entry names no overload").arg(lists.size());
+            else if (!e->overload.isEmpty() && matching.size() != 1)
+                gaps << entryName(*e) + QStringLiteral(": its overload text is in %1 declarations").arg(matching.size());
+            else if (!matching.isEmpty())
+                taken << matching.front();
+        }
+        for (const QString &l : lists)
+            if (lists.size() > 1 && !taken.contains(l))
+                gaps << name + QStringLiteral("(") + l + QStringLiteral(": no entry calls this overload");
+    }
+    EXPECT_TRUE(gaps.isEmpty()) << gaps.join(QStringLiteral("\n  ")).toStdString();
+}
+
 TEST(TableOfWrites, EveryEntrySaysOfEveryProbeHowItRunsOrWhyItDoesNotApply) {
     QStringList gaps;
     QSet<QString> names;
     for (const Entry &e : table()) {
-        if (names.contains(e.function))
-            gaps << e.function + QStringLiteral(": listed twice");
-        names << e.function;
+        if (names.contains(entryName(e)))
+            gaps << entryName(e) + QStringLiteral(": listed twice");
+        names << entryName(e);
         for (Probe p : requiredProbes()) {
             bool said = false;
             for (const auto &[q, v] : e.variations)
                 said = said || q == p;
             for (const auto &[q, why] : e.notApplicable) {
                 if (q == p && why.trimmed().isEmpty())
-                    gaps << e.function + QStringLiteral(": ") + probeName(p) + QStringLiteral(" not applicable without a reason");
+                    gaps << entryName(e) + QStringLiteral(": ") + probeName(p) + QStringLiteral(" not applicable without a reason");
                 said = said || q == p;
             }
             if (!said)
-                gaps << e.function + QStringLiteral(": ") + probeName(p);
+                gaps << entryName(e) + QStringLiteral(": ") + probeName(p);
         }
     }
     EXPECT_TRUE(gaps.isEmpty()) << gaps.size() << " probes are neither run nor said not to apply:\n  "

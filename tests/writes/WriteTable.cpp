@@ -79,6 +79,10 @@ std::vector<Entry> &table() {
     return entries;
 }
 
+QString entryName(const Entry &e) {
+    return e.overload.isEmpty() ? e.function : e.function + QStringLiteral("(… ") + e.overload + QStringLiteral(")");
+}
+
 Outcome guarded(const std::function<Outcome()> &call) {
     try {
         return call();

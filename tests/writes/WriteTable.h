@@ -74,6 +74,10 @@ struct Entry {
     QString function;  // qualified as declared: "contracts::reg::updateContract"
     QString area;
     QString record;    // the table it writes first
+    // Of a function declared more than once: a text of its parameters found
+    // in the one declaration the act calls ("const ShownForm &"), so that
+    // every overload is an entry of its own and each names its own.
+    QString overload;
     std::function<std::shared_ptr<void>(World &)> arrange;
     std::function<Outcome(World &, void *)> act;
     std::function<void(World &, void *)> checkDone;  // what the plain call must have written (optional)
@@ -83,6 +87,8 @@ struct Entry {
 
 // The one table.
 std::vector<Entry> &table();
+// An entry's name in messages: the function, and the overload it calls.
+QString entryName(const Entry &e);
 
 // Functions that are not writes of a workstation although their names read
 // so, or scopes that guard what is no workstation's write (the administrator's
@@ -104,6 +110,11 @@ public:
     ~Add() { table().push_back(std::move(e_)); }
     Add(const Add &) = delete;
 
+    // The overload the act calls, by a text of its parameters.
+    Add &overload(QString parameters) {
+        e_.overload = std::move(parameters);
+        return *this;
+    }
     Add &arrange(std::function<void(World &, Ctx &)> f) {
         e_.arrange = [f](World &w) {
             auto c = std::make_shared<Ctx>();

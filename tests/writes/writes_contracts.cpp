@@ -506,7 +506,7 @@ struct RegisterCase {
     QString typed, department = kDept;
     QString number;  // what an insert stored
     QString text;    // the signatory, the termination's reason
-    bool fromList = false;
+    std::optional<reg::ListRow> row;  // the register list's row of the contract, as listed
 };
 
 const bool kInsertContract = [] {
@@ -728,7 +728,14 @@ const bool kTerminate = [] {
     return true;
 }();
 
-// The register list's handle of a contract, as its list reads it.
+// A bill issued ahead for the contract, by another workstation.
+void billIssuedFor(World &w, RegisterCase &c) {
+    const FreeBill bill = freshBill(w);
+    w.other.exec(u("INSERT INTO 票据开票数据 (票据编号, 入库单编号, 票据ID, 摘要, 金额, 合同ID) VALUES (?, ?, ?, '预开', 10, ?)"),
+                 {bill.number, demoBook(w), bill.id, c.asRead.id});
+}
+
+// The register list's row of a contract, as its list reads it.
 reg::ListRow listed(World &w, const reg::Contract &c) {
     reg::ListQuery q;
     q.filter = reg::ListFilter::All;
@@ -740,57 +747,80 @@ reg::ListRow listed(World &w, const reg::Contract &c) {
     throw db::DbError(-1, u("合同不在登记列表中"));
 }
 
-// Both ways of deleting a contract: the editor's (as read) and the list's
-// (by the row's handle, while it was never submitted).
+// The editor deletes the contract it read, as read.
 const bool kDeleteContract = [] {
     Add<RegisterCase> a("contracts::reg::deleteContract", "contracts", "合同信息");
-    a.arrange([](World &w, RegisterCase &c) {
-         c.who = registerClerk(w);
-         c.asRead = registered(w);
-     })
-        .act([](World &w, RegisterCase &c) {
-            return Outcome::of(c.fromList ? reg::deleteContract(w.db, c.who.acting(), listed(w, c.asRead))
-                                          : reg::deleteContract(w.db, c.who.acting(), *c.asRead.image));
+    a.overload(u("const db::Image<RegisteredContract> &"))
+        .arrange([](World &w, RegisterCase &c) {
+            c.who = registerClerk(w);
+            c.asRead = registered(w);
         })
-        .probe(Probe::StateNotOffered, u("列表删除已提交的合同"),
-               [](World &w, RegisterCase &c) {
-                   c.fromList = true;
-                   putInState(w.other, w.today, c.asRead.id, S::InCirculation);
-               })
-        .probe(Probe::StateNotOffered, u("列表删除会签通过后已生效的合同"),
-               [](World &w, RegisterCase &c) {
-                   c.fromList = true;
-                   putInState(w.other, w.today, c.asRead.id, S::InForce);
-                   w.other.exec(u("UPDATE 合同信息 SET 提交日期 = ?, 流转结束日期 = ?, 流转通过 = 1 WHERE ID = ?"),
-                                {w.today, w.today, c.asRead.id});
-               })
-        .probe(Probe::StateNotOffered, u("已为其预开票据"),
-               [](World &w, RegisterCase &c) {
-                   const FreeBill bill = freshBill(w);
-                   w.other.exec(u("INSERT INTO 票据开票数据 (票据编号, 入库单编号, 票据ID, 摘要, 金额, 合同ID)"
-                                  " VALUES (?, ?, ?, '预开', 10, ?)"),
-                                {bill.number, demoBook(w), bill.id, c.asRead.id});
-               })
-        .probe(Probe::OtherDepartment, u("列表删除别的部门的合同"),
-               [](World &w, RegisterCase &c) {
-                   c.fromList = true;
-                   c.asRead = registeredInDept(w, kOtherDept, S::Entering);
-               })
-        .sound(
-            Probe::ChangedMeanwhile, u("列表删除另一工作站改过的合同"),
-            [](World &w, RegisterCase &c) {
-                c.fromList = true;
-                w.other.exec(u("UPDATE 合同信息 SET 合同名称 = '另一名称' WHERE ID = ?"), {c.asRead.id});
-            },
-            [](World &w, RegisterCase &c) {
-                EXPECT_EQ(scalar(w, "SELECT COUNT(*) FROM 合同信息 WHERE ID = ?", {c.asRead.id}).toInt(), 0);
-            })
+        .act([](World &w, RegisterCase &c) {
+            return Outcome::of(reg::deleteContract(w.db, c.who.acting(), *c.asRead.image));
+        })
+        .probe(Probe::StateNotOffered, u("已为其预开票据"), billIssuedFor)
         .na({Probe::CodeMissing, Probe::CodeWithBlanks}, u("takes no code"))
         .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::SameRowTwice, u("deletes one contract with its rows"))
         .na(Probe::LongText, u("takes no text"));
     otherContractWritten(a, S::Entering);
     editorProbes(a, A::Delete, S::Entering);
+    return true;
+}();
+
+// The register list's 删除: the contract of its row as the list showed it,
+// while it was never submitted.
+const bool kDeleteListedContract = [] {
+    Add<RegisterCase> a("contracts::reg::deleteContract", "contracts", "合同信息");
+    a.overload(u("const ListRow &"))
+        .arrange([](World &w, RegisterCase &c) {
+            c.who = registerClerk(w);
+            c.asRead = registered(w);
+            c.row = listed(w, c.asRead);
+        })
+        .act([](World &w, RegisterCase &c) { return Outcome::of(reg::deleteContract(w.db, c.who.acting(), *c.row)); })
+        .checkDone([](World &w, RegisterCase &c) {
+            EXPECT_EQ(scalar(w, "SELECT COUNT(*) FROM 合同信息 WHERE ID = ?", {c.asRead.id}).toInt(), 0);
+        })
+        .probe(Probe::ChangedMeanwhile, u("另一工作站改了合同名称"),
+               [](World &w, RegisterCase &c) {
+                   w.other.exec(u("UPDATE 合同信息 SET 合同名称 = '另一名称' WHERE ID = ?"), {c.asRead.id});
+               })
+        .probe(Probe::ChangedMeanwhile, u("合同金额与对方单位被改"),
+               [](World &w, RegisterCase &c) {
+                   w.other.exec(u("UPDATE 合同信息 SET 合同金额 = 999, 对方单位 = '另一家' WHERE ID = ?"), {c.asRead.id});
+               })
+        .probe(Probe::DeletedMeanwhile, u("合同被删"), [](World &w, RegisterCase &c) { deleteContractRow(w, c.asRead.id); })
+        .probe(Probe::StateNotOffered, u("已提交流转"),
+               [](World &w, RegisterCase &c) { putInState(w.other, w.today, c.asRead.id, S::InCirculation); })
+        .probe(Probe::StateNotOffered, u("会签通过后已生效"),
+               [](World &w, RegisterCase &c) {
+                   putInState(w.other, w.today, c.asRead.id, S::InForce);
+                   w.other.exec(u("UPDATE 合同信息 SET 提交日期 = ?, 流转结束日期 = ?, 流转通过 = 1 WHERE ID = ?"),
+                                {w.today, w.today, c.asRead.id});
+               })
+        .probe(Probe::StateNotOffered, u("已为其预开票据"), billIssuedFor)
+        .probe(Probe::OtherDepartment, u("别的部门的合同"),
+               [](World &w, RegisterCase &c) {
+                   c.asRead = registeredInDept(w, kOtherDept, S::Entering);
+                   c.row = listed(w, c.asRead);
+               })
+        .sound(Probe::OtherRowImage, u("列表上另一份合同"),
+               [](World &w, RegisterCase &c) {
+                   c.first = c.asRead;
+                   c.asRead = registered(w);
+                   c.row = listed(w, c.asRead);
+               },
+               [](World &w, RegisterCase &c) {
+                   EXPECT_EQ(scalar(w, "SELECT COUNT(*) FROM 合同信息 WHERE ID = ?", {c.first->id}).toInt(), 1);
+                   EXPECT_EQ(scalar(w, "SELECT COUNT(*) FROM 合同信息 WHERE ID = ?", {c.asRead.id}).toInt(), 0);
+               })
+        .actor(&RegisterCase::who)
+        .na({Probe::CodeMissing, Probe::CodeWithBlanks}, u("takes no code"))
+        .na(Probe::ThreeDecimals, kNoAmount)
+        .na(Probe::SameRowTwice, u("deletes one contract with its rows"))
+        .na(Probe::LongText, u("takes no text"))
+        .na(Probe::NotGbk, kNoFile);
     return true;
 }();
 
@@ -918,6 +948,17 @@ void withInstalment(World &w, InstalmentCase &c) {
 
 qint64 storedId(const InstalmentCase &c) { return c.stored.front().id; }
 
+// The window on a contract without a plan (its list empty, the generated
+// rows not stored yet), and another workstation storing a plan of its own
+// meanwhile: an empty list stands for an empty stored set.
+void emptyListedWhileAnotherStores(World &w, InstalmentCase &c) {
+    c.asRead = registered(w);
+    c.listed = loadListedPlan(w.db, PlanSide::Payment, c.asRead.number).listed;
+    c.rows.erase(c.rows.begin());
+    w.other.exec(u("INSERT INTO 合同付款计划表 (合同编号, 付款日期, 付款金额, 余额) VALUES (?, ?, ?, ?)"),
+                 {c.asRead.number, w.today, Money::fromInt(48000).toDbText(), Money::fromInt(48000).toDbText()});
+}
+
 template <class Ctx>
 Add<Ctx> &instalmentProbes(Add<Ctx> &a) {
     a.probe(Probe::ChangedMeanwhile, u("收款后计划行的余额被改"),
@@ -949,6 +990,7 @@ const bool kSaveInstalments = [] {
                    c.rows[0].image = other.stored.front().image;
                })
         .probe(Probe::StateNotOffered, u("付款合同存入收款计划"), [](World &, InstalmentCase &c) { c.side = PlanSide::Receipt; })
+        .probe(Probe::ChangedMeanwhile, u("空计划生成时另一工作站已存入计划"), emptyListedWhileAnotherStores)
         // Rows written beside another workstation's plan would double it.
         .probe(Probe::ChangedMeanwhile, u("另一工作站添了一行"),
                [](World &w, InstalmentCase &c) {
@@ -1027,6 +1069,7 @@ const bool kClearInstalments = [] {
                    w.other.exec(u("INSERT INTO 合同付款记录 (合同付款计划ID, 付款金额, 凭证编号) VALUES (?, 10, 'X')"),
                                 {storedId(c)});
                })
+        .probe(Probe::ChangedMeanwhile, u("空清单清空时另一工作站已存入计划"), emptyListedWhileAnotherStores)
         .probe(Probe::StateNotOffered, u("付款合同清空收款计划"), [](World &, InstalmentCase &c) { c.side = PlanSide::Receipt; })
         .probe(Probe::OtherRowImage, u("另一份合同的计划行"),
                [](World &w, InstalmentCase &c) {

@@ -38,6 +38,8 @@ struct FormCase {
     qint64 formId = 0, lineId = 0, stepId = 0;
     std::optional<db::Image<rb::FormRecord>> asRead;
     std::optional<db::ListHandle<rb::FormRecord>> listed;   // the maker's list
+    std::optional<rb::ShownForm> shown;                     // the entry window's voucher, lines and all
+    qint64 secondLineId = 0;
     std::optional<db::ListHandle<rb::LineRecord>> line;     // the receipts window's line
     std::optional<db::Image<rb::StepRecord>> step;     // the approver's in-tray
     std::vector<db::ListHandle<rb::FormRecord>> forms;      // the cashier's ticked forms
@@ -195,6 +197,79 @@ void otherDeletesTheForm(World &w, FormCase &c) {
 
 const QString kNotGbk = s("王😀");
 
+// The form as the entry window's voucher shows it: its header and every line as read.
+rb::ShownForm shownForm(World &w, qint64 formId) {
+    rb::ShownForm f{formImage(w, formId), std::vector<db::Image<rb::LineRecord>>{}};
+    for (const rb::FormLine &l : rb::readFormLines(w.db, formId))
+        f.lines->push_back(*l.image);
+    return f;
+}
+
+// An unsubmitted form of two lines, each with its receipts, as the voucher
+// shows it: a line changed, added or removed meanwhile leaves a form the
+// list's handle would still submit or void.
+void shownWithTwoLines(World &w, FormCase &c) {
+    unsubmitted(w, c);
+    c.draft.lines.push_back({std::nullopt, s("第二行"), c.draft.lines[0].subjectCode, Money::fromInt(50)});
+    if (!rb::modifyForm(w.db, c.maker.acting(), *c.asRead, c.draft))
+        throw db::DbError(-1, s("fixture: second line not added"));
+    c.secondLineId = rb::readFormLines(w.db, c.formId).at(1).id;
+    rb::Receipt r;
+    r.type = s("发票");
+    r.amount = s("50.00");
+    r.bills = s("1");
+    if (!rb::saveReceipt(w.db, c.maker.acting(), *rb::loadReceipts(w.db, c.secondLineId).line, r))
+        throw db::DbError(-1, s("fixture: second receipt not saved"));
+    c.asRead = formImage(w, c.formId);
+    c.listed = listedForm(w, c.formId);
+    c.shown = shownForm(w, c.formId);
+}
+
+// What another workstation does to the lines after the voucher showed them.
+void otherAddsALine(World &w, FormCase &c) {
+    const QSqlRecord l = w.db.rows(s("SELECT 科目代号, 报销类型, 报销费用类别 FROM 报销单明细 WHERE ID = ?"), {c.lineId}).at(0);
+    w.other.exec(s("INSERT INTO 报销单明细 (报销单ID, 摘要, 科目代号, 金额, 报销类型, 报销费用类别) VALUES (?, ?, ?, ?, ?, ?)"),
+                 {c.formId, s("他人添加"), l.value(0), Money().toDbText(), l.value(1), l.value(2)});
+}
+void otherRemovesALine(World &w, FormCase &c) {
+    w.other.exec(s("DELETE FROM 报销附件 WHERE 报销单明细ID = ?"), {c.secondLineId});
+    w.other.exec(s("DELETE FROM 报销单明细 WHERE ID = ?"), {c.secondLineId});
+}
+
+// The probes of acting on the form as the voucher showed it (提交, 作废):
+// the header, a line, or the set of lines no longer as shown, or the lines
+// of another form, is refused and writes nothing.
+template <class Entry>
+Entry &comparedWithTheVoucher(Entry &e) {
+    e.probe(Probe::ChangedMeanwhile, s("另一工作站改过报销单"), otherChangesTheForm)
+        .probe(Probe::ChangedMeanwhile, s("另一工作站改过明细摘要"), otherChangesTheLine)
+        .probe(Probe::ChangedMeanwhile, s("另一工作站把明细金额改为999"),
+               [](World &w, FormCase &c) {
+                   w.other.exec(s("UPDATE 报销单明细 SET 金额 = ? WHERE ID = ?"), {Money::fromInt(999).toDbText(), c.secondLineId});
+               })
+        .probe(Probe::ChangedMeanwhile, s("另一工作站添了一行明细"), otherAddsALine)
+        .probe(Probe::ChangedMeanwhile, s("另一工作站删了一行明细"), otherRemovesALine)
+        .probe(Probe::DeletedMeanwhile, s("另一工作站删除"), otherDeletesTheForm)
+        .probe(Probe::OtherRowImage, s("他人的报销单"),
+               [](World &w, FormCase &c) { c.shown = shownForm(w, formOf(w, c.outsider)); })
+        .probe(Probe::OtherRowImage, s("另一张报销单的明细"),
+               [](World &w, FormCase &c) { c.shown->lines = shownForm(w, secondForm(w, c).formId).lines; })
+        // One line shown twice stands for none of the others: the second
+        // line, changed meanwhile, was never shown.
+        .probe(Probe::SameRowTwice, s("同一明细两次，另一行他人改过"),
+               [](World &w, FormCase &c) {
+                   c.shown->lines->at(1) = c.shown->lines->at(0);
+                   w.other.exec(s("UPDATE 报销单明细 SET 摘要 = '他人改过' WHERE ID = ?"), {c.secondLineId});
+               })
+        .actor(&FormCase::maker)
+        .probe(Probe::OtherDepartment, s("他人的账号"), [](World &, FormCase &c) { c.maker = c.outsider; })
+        .na(Probe::CodeMissing, s("takes the form as the voucher showed it; a form gone is the delete probe"))
+        .na(Probe::CodeWithBlanks, s("takes the form as the voucher showed it"))
+        .na(Probe::ThreeDecimals, s("acts on the stored lines; their amounts passed the door when saved"))
+        .na({Probe::LongText, Probe::NotGbk}, s("takes no text"));
+    return e;
+}
+
 // ------------------------------------------------------------ entry
 
 const bool kEntry = [] {
@@ -280,8 +355,10 @@ const bool kEntry = [] {
         .probe(Probe::NotGbk, s("卡号"), [](World &, FormCase &c) { c.draft.cardNumber = s("6222") + kNotGbk; });
     eachStageRefusing(modify, rb::FormAction::Change);
 
+    // The list's handle: the demo's maker and the load bench submit so.
     Add<FormCase> submit("reimbursement::submitForm", "reimbursement", "报销单表");
-    submit.arrange(unsubmitted)
+    submit.overload(s("const db::ListHandle<FormRecord> &"))
+        .arrange(unsubmitted)
         .act([](World &w, FormCase &c) { return Outcome::of(rb::submitForm(w.db, c.maker.acting(), *c.listed)); })
         .probe(Probe::DeletedMeanwhile, s("另一工作站删除"), otherDeletesTheForm)
         .probe(Probe::ChangedMeanwhile, s("收据被删，与明细不符"), [](World &w, FormCase &c) {
@@ -298,8 +375,22 @@ const bool kEntry = [] {
         .na({Probe::LongText, Probe::NotGbk}, s("takes no text"));
     eachStageRefusing(submit, rb::FormAction::Submit);
 
+    Add<FormCase> submitShown("reimbursement::submitForm", "reimbursement", "报销单表");
+    submitShown.overload(s("const ShownForm &"))
+        .arrange(shownWithTwoLines)
+        .act([](World &w, FormCase &c) { return Outcome::of(rb::submitForm(w.db, c.maker.acting(), *c.shown)); })
+        .checkDone([](World &w, FormCase &c) {
+            EXPECT_FALSE(storedText(w, "SELECT 报批日期 FROM 报销单表 WHERE 报销单ID = ?", c.formId).isEmpty());
+        })
+        .probe(Probe::ChangedMeanwhile, s("收据被删，与明细不符"), [](World &w, FormCase &c) {
+            w.other.exec(s("DELETE FROM 报销附件 WHERE 报销单明细ID = ?"), {c.lineId});
+        });
+    comparedWithTheVoucher(submitShown);
+    eachStageRefusing(submitShown, rb::FormAction::Submit);
+
     Add<FormCase> voiding("reimbursement::voidForm", "reimbursement", "报销单表");
-    voiding.arrange(unsubmitted)
+    voiding.overload(s("const db::ListHandle<FormRecord> &"))
+        .arrange(unsubmitted)
         .act([](World &w, FormCase &c) { return Outcome::of(rb::voidForm(w.db, c.maker.acting(), *c.listed)); })
         .probe(Probe::DeletedMeanwhile, s("另一工作站删除"), otherDeletesTheForm)
         .probe(Probe::OtherRowImage, s("他人清单上的报销单"),
@@ -314,6 +405,16 @@ const bool kEntry = [] {
         .na(Probe::SameRowTwice, s("one form"))
         .na({Probe::LongText, Probe::NotGbk}, s("takes no text"));
     eachStageRefusing(voiding, rb::FormAction::Void);
+
+    Add<FormCase> voidShown("reimbursement::voidForm", "reimbursement", "报销单表");
+    voidShown.overload(s("const ShownForm &"))
+        .arrange(shownWithTwoLines)
+        .act([](World &w, FormCase &c) { return Outcome::of(rb::voidForm(w.db, c.maker.acting(), *c.shown)); })
+        .checkDone([](World &w, FormCase &c) {
+            EXPECT_FALSE(storedText(w, "SELECT 作废日期 FROM 报销单表 WHERE 报销单ID = ?", c.formId).isEmpty());
+        });
+    comparedWithTheVoucher(voidShown);
+    eachStageRefusing(voidShown, rb::FormAction::Void);
     return true;
 }();
 
@@ -660,6 +761,24 @@ qint64 templateOf(World &w, const Actor &keeper) {
         .value.toLongLong();
 }
 
+void otherEndsTheTemplate(World &w, RouteCase &c) {
+    w.other.exec(s("UPDATE 经费报销路径设置 SET 终止日期 = ? WHERE ID = ?"), {w.today, c.id});
+}
+
+// Another template of the list, its handle and image in the case's place.
+void anotherTemplateListed(World &w, RouteCase &c) {
+    c.otherId = templateOf(w, c.keeper);
+    const rb::RouteTemplate t = listedTemplate(w, c.otherId);
+    c.listed = t.handle;
+    c.edit.asRead = t.image;
+}
+
+// The template the handle or image named was ended, the case's own not.
+void onlyTheOtherEnded(World &w, RouteCase &c) {
+    EXPECT_FALSE(storedText(w, "SELECT 终止日期 FROM 经费报销路径设置 WHERE ID = ?", c.otherId).isEmpty());
+    EXPECT_TRUE(storedText(w, "SELECT 终止日期 FROM 经费报销路径设置 WHERE ID = ?", c.id).isEmpty());
+}
+
 void storedTemplate(World &w, RouteCase &c) {
     newTemplate(w, c);
     c.id = rb::saveTemplate(w.db, c.keeper.acting(), c.edit).value.toLongLong();
@@ -702,6 +821,20 @@ Add<RouteCase> &templateOfTheList(Add<RouteCase> &e) {
     return routeNotApplicable(e);
 }
 
+// The probes of a write that takes the template as the list showed it (the
+// window's 终止 and 删除): renamed or re-bounded meanwhile, it is refused.
+Add<RouteCase> &comparedWithTheList(Add<RouteCase> &e) {
+    return e
+        .probe(Probe::ChangedMeanwhile, s("另一工作站改了名称"),
+               [](World &w, RouteCase &c) {
+                   w.other.exec(s("UPDATE 经费报销路径设置 SET 路径名称 = '他处改过' WHERE ID = ?"), {c.id});
+               })
+        .probe(Probe::ChangedMeanwhile, s("另一工作站改了金额范围"), [](World &w, RouteCase &c) {
+            w.other.exec(s("UPDATE 经费报销路径设置 SET 金额下限 = ?, 金额上限 = ? WHERE ID = ?"),
+                         {Money::fromInt(100).toDbText(), Money::fromInt(9000).toDbText(), c.id});
+        });
+}
+
 const bool kRoutes = [] {
     Add<RouteCase> save("reimbursement::saveTemplate", "reimbursement", "经费报销路径设置");
     save.arrange([](World &w, RouteCase &c) {
@@ -720,17 +853,12 @@ const bool kRoutes = [] {
             w.other.exec(s("DELETE FROM 经费报销路径设置 WHERE ID = ?"), {c.id});
         })
         .sound(Probe::OtherRowImage, s("另一路径的读出"),
-               [](World &w, RouteCase &c) {
-                   c.otherId = templateOf(w, c.keeper);
-                   c.edit.asRead = listedTemplate(w, c.otherId).image;
-               },
+               anotherTemplateListed,
                [](World &w, RouteCase &c) {
                    EXPECT_EQ(storedText(w, "SELECT 路径名称 FROM 经费报销路径设置 WHERE ID = ?", c.otherId), s("改过的路径"));
                    EXPECT_EQ(storedText(w, "SELECT 路径名称 FROM 经费报销路径设置 WHERE ID = ?", c.id), s("试写路径"));
                })
-        .probe(Probe::StateNotOffered, s("已终止"), [](World &w, RouteCase &c) {
-            w.other.exec(s("UPDATE 经费报销路径设置 SET 终止日期 = ? WHERE ID = ?"), {w.today, c.id});
-        })
+        .probe(Probe::StateNotOffered, s("已终止"), otherEndsTheTemplate)
         .probe(Probe::CodeMissing, s("新路径的类别不存在"), [](World &, RouteCase &c) {
             c.edit.asRead.reset();
             c.edit.categoryCode = s("NOSUCH");
@@ -753,42 +881,55 @@ const bool kRoutes = [] {
     routeNotApplicable(save);
     superuserKeeps(save);
 
+    // The list's handle: the load bench ends its templates so.
     Add<RouteCase> end("reimbursement::endTemplate", "reimbursement", "经费报销路径设置");
-    end.arrange(storedTemplate)
+    end.overload(s("const db::ListHandle<RouteTemplateRecord> &"))
+        .arrange(storedTemplate)
         .act([](World &w, RouteCase &c) { return Outcome::of(rb::endTemplate(w.db, c.keeper.acting(), *c.listed)); })
         .probe(Probe::StateNotOffered, s("已终止"),
-               [](World &w, RouteCase &c) {
-                   w.other.exec(s("UPDATE 经费报销路径设置 SET 终止日期 = ? WHERE ID = ?"), {w.today, c.id});
-               })
+               otherEndsTheTemplate)
         .sound(Probe::OtherRowImage, s("清单上另一路径"),
-               [](World &w, RouteCase &c) {
-                   c.otherId = templateOf(w, c.keeper);
-                   c.listed = listedTemplate(w, c.otherId).handle;
-               },
-               [](World &w, RouteCase &c) {
-                   EXPECT_FALSE(storedText(w, "SELECT 终止日期 FROM 经费报销路径设置 WHERE ID = ?", c.otherId).isEmpty());
-                   EXPECT_TRUE(storedText(w, "SELECT 终止日期 FROM 经费报销路径设置 WHERE ID = ?", c.id).isEmpty());
-               })
+               anotherTemplateListed,
+               onlyTheOtherEnded)
         .na(Probe::ChangedMeanwhile, s("a list action: ends the template whatever else changed; overwrites nothing of it"));
     templateOfTheList(end);
     superuserKeeps(end);
 
+    // The window's 终止: the template as its list showed it.
+    Add<RouteCase> endShown("reimbursement::endTemplate", "reimbursement", "经费报销路径设置");
+    endShown.overload(s("const db::Image<RouteTemplateRecord> &"))
+        .arrange(storedTemplate)
+        .act([](World &w, RouteCase &c) { return Outcome::of(rb::endTemplate(w.db, c.keeper.acting(), *c.edit.asRead)); })
+        .checkDone([](World &w, RouteCase &c) {
+            EXPECT_FALSE(storedText(w, "SELECT 终止日期 FROM 经费报销路径设置 WHERE ID = ?", c.id).isEmpty());
+        })
+        .probe(Probe::StateNotOffered, s("已终止"),
+               otherEndsTheTemplate)
+        .sound(Probe::OtherRowImage, s("清单上另一路径"),
+               anotherTemplateListed,
+               onlyTheOtherEnded);
+    comparedWithTheList(endShown);
+    templateOfTheList(endShown);
+    superuserKeeps(endShown);
+
+    // The window's 删除: the template as its list showed it.
     Add<RouteCase> remove("reimbursement::deleteTemplate", "reimbursement", "经费报销路径设置");
     remove.arrange(storedTemplate)
-        .act([](World &w, RouteCase &c) { return Outcome::of(rb::deleteTemplate(w.db, c.keeper.acting(), *c.listed)); })
+        .act([](World &w, RouteCase &c) { return Outcome::of(rb::deleteTemplate(w.db, c.keeper.acting(), *c.edit.asRead)); })
+        .checkDone([](World &w, RouteCase &c) {
+            EXPECT_EQ(w.db.scalar(s("SELECT COUNT(*) FROM 经费报销路径设置 WHERE ID = ?"), {c.id}).toInt(), 0);
+        })
         .probe(Probe::StateNotOffered, s("另一工作站加了环节"),
                [](World &w, RouteCase &c) { rb::saveRouteSteps(w.other, c.keeper.acting(), *c.listed, c.steps, {}); })
+        .probe(Probe::StateNotOffered, s("已终止"),
+               otherEndsTheTemplate)
         .sound(Probe::OtherRowImage, s("清单上另一路径"),
-               [](World &w, RouteCase &c) {
-                   c.otherId = templateOf(w, c.keeper);
-                   c.listed = listedTemplate(w, c.otherId).handle;
-               },
+               anotherTemplateListed,
                [](World &w, RouteCase &c) {
                    EXPECT_EQ(w.db.scalar(s("SELECT COUNT(*) FROM 经费报销路径设置 WHERE ID = ?"), {c.otherId}).toInt(), 0);
                    EXPECT_EQ(w.db.scalar(s("SELECT COUNT(*) FROM 经费报销路径设置 WHERE ID = ?"), {c.id}).toInt(), 1);
-               })
-        .na(Probe::ChangedMeanwhile,
-            s("a list action: deletes the template whatever its name or band now; its steps are the state probe"));
+               });
+    comparedWithTheList(remove);
     templateOfTheList(remove);
     remove.sound(Probe::Superuser, s("超级用户"), [](World &w, RouteCase &c) { c.keeper = w.superuser(); },
                  [](World &w, RouteCase &c) {
@@ -819,14 +960,14 @@ const bool kRoutes = [] {
             c.steps.clear();
             w.other.exec(s("UPDATE 经费报销审批路径详细 SET 序 = 序 + 1 WHERE 路径编号 = ?"), {c.code});
         })
+        .probe(Probe::ChangedMeanwhile, s("环节被他人添加"), [](World &w, RouteCase &c) {
+            rb::saveRouteSteps(w.other, c.keeper.acting(), *c.listed, c.steps, {});
+        })
         .probe(Probe::DeletedMeanwhile, s("路径被删"), [](World &w, RouteCase &c) {
             w.other.exec(s("DELETE FROM 经费报销路径设置 WHERE ID = ?"), {c.id});
         })
         .sound(Probe::OtherRowImage, s("清单上另一路径"),
-               [](World &w, RouteCase &c) {
-                   c.otherId = templateOf(w, c.keeper);
-                   c.listed = listedTemplate(w, c.otherId).handle;
-               },
+               anotherTemplateListed,
                [](World &w, RouteCase &c) {
                    EXPECT_EQ(w.db.scalar(s("SELECT COUNT(*) FROM 经费报销审批路径详细 WHERE 路径编号 = ?"), {c.code}).toInt(), 0);
                    EXPECT_EQ(w.db.scalar(s("SELECT COUNT(*) FROM 经费报销审批路径详细 d JOIN 经费报销路径设置 t "
@@ -835,9 +976,7 @@ const bool kRoutes = [] {
                                  .toInt(),
                              1);
                })
-        .probe(Probe::StateNotOffered, s("路径已终止"), [](World &w, RouteCase &c) {
-            w.other.exec(s("UPDATE 经费报销路径设置 SET 终止日期 = ? WHERE ID = ?"), {w.today, c.id});
-        })
+        .probe(Probe::StateNotOffered, s("路径已终止"), otherEndsTheTemplate)
         .probe(Probe::CodeMissing, s("岗位不存在"), [](World &, RouteCase &c) { c.steps[0].postCode = s("NOSUCH"); })
         .probe(Probe::CodeMissing, s("环节岗位已终止"), [](World &w, RouteCase &c) { w.unseat(c.holder, Probe::PostEnded); })
         .probe(Probe::CodeMissing, s("环节岗位无人"), [](World &w, RouteCase &c) { w.unseat(c.holder, Probe::PostVacant); })

@@ -401,6 +401,11 @@ void nameColumnBox(const QString &table, const QString &column, const QString &c
     boxCaptions().insert(captionKey(table, column), caption);
 }
 
+QString columnBox(const QString &table, const QString &column) {
+    const TableModel *t = SchemaModel::compiled().table(table);
+    return boxOf(t ? t->name : table, column, t ? t->kindOf(column) : nullptr);
+}
+
 void forgetColumnLengths(const QString &connectionName) {
     QMutexLocker lock(&cacheLock());
     lengthCache().remove(connectionName);

@@ -86,6 +86,10 @@ void checkWrittenValues(const Db &db, const QString &sql, const QVariantList &pa
 // column's own name stands in the message.
 void nameColumnBox(const QString &table, const QString &column, const QString &caption);
 
+// The box a refusal of a value of the column names: the one its kind
+// declares, else the one a window named, else the column itself.
+QString columnBox(const QString &table, const QString &column);
+
 // Forgets what was read of a connection's catalogue (it is opened anew or
 // closed, or runs a definition of the schema).
 void forgetColumnLengths(const QString &connectionName);
