@@ -178,9 +178,11 @@ using funds::planTotal;
 // read inside its transaction.
 db::WriteResult savePlanLines(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
                               const std::vector<PlanLine> &lines, std::vector<PlanLine> *saved = nullptr);
-// Deletes a stored line of the project as it was read.
+// Deletes a stored line of the project as it was read. `left`, when given,
+// receives the project's lines as the delete left them, read inside its
+// transaction.
 db::WriteResult deletePlanLine(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
-                               const db::Image<ProjectPlanLine> &line);
+                               const db::Image<ProjectPlanLine> &line, std::vector<PlanLine> *left = nullptr);
 
 // ------------------------------------------------------------ approval route
 
@@ -226,9 +228,10 @@ db::WriteResult saveRouteStep(const db::Db &db, const core::ActingUser &user, co
                               const db::ListImage<ProjectRouteStep> &route, const RouteStep &step,
                               const std::vector<qint64> &order, std::optional<Route> *saved = nullptr);
 // Deletes a step as it was read and numbers the remaining ones 1..n in their
-// stored order.
+// stored order. `left`, as for deletePlanLine.
 db::WriteResult deleteRouteStep(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
-                                const db::ListImage<ProjectRouteStep> &route, const db::Image<ProjectRouteStep> &step);
+                                const db::ListImage<ProjectRouteStep> &route, const db::Image<ProjectRouteStep> &step,
+                                std::optional<Route> *left = nullptr);
 
 // ------------------------------------------------------------ members
 
@@ -270,9 +273,11 @@ db::WriteResult saveMember(const db::Db &db, const core::ActingUser &user, const
                            const db::ListImage<ProjectMember> &group, const Member &m,
                            std::optional<Group> *saved = nullptr);
 // Deletes a member as read and numbers the remaining ones 1..n in their
-// stored order, holding the members as the window read them.
+// stored order, holding the members as the window read them. `left`, as
+// for deletePlanLine.
 db::WriteResult deleteMember(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
-                             const db::ListImage<ProjectMember> &group, const db::Image<ProjectMember> &m);
+                             const db::ListImage<ProjectMember> &group, const db::Image<ProjectMember> &m,
+                             std::optional<Group> *left = nullptr);
 
 // ------------------------------------------------------------ code lists
 
