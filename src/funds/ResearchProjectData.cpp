@@ -206,7 +206,8 @@ static void readSaved(const db::Db &db, const QString &number, Project *saved) {
         *saved = std::move(*p);
 }
 
-db::WriteResult insertProject(const db::Db &db, const core::ActingUser &user, const Project &given, Project *saved) {
+db::WriteResult insertProject(const db::Db &db, const core::ActingUser &user, const Project &given, Project *saved,
+                              std::optional<Route> *route, std::optional<Group> *group) {
     db::GuardedWrite guard;
     const NumberCheck checked = checkProjectNumber(given.number);
     if (!checked.reason.isEmpty())
@@ -228,6 +229,10 @@ db::WriteResult insertProject(const db::Db &db, const core::ActingUser &user, co
                       "课题完成形式, CZYDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                     values);
                 readSaved(db, p.number, saved);
+                if (route)
+                    *route = readRoute(db, p.number);
+                if (group)
+                    *group = readGroup(db, p.number);
                 return db::WriteResult::done(id);
             });
         });

@@ -27,6 +27,8 @@ namespace funds::research {
 struct Project;
 struct RouteStep;
 struct Member;
+struct Route;
+struct Group;
 
 // The project header as the window reads it, and compares before a write of
 // the header (update, delete, lock) or of the rows under it.
@@ -133,9 +135,11 @@ QString numberMissingMessage(const QString &number);  // " 课题编号不存在
 // workstation takes it meanwhile). Done carries the ID.
 // `saved`, when given, gets the project as the insert left it, read inside
 // it: a read after the commit could take another workstation's change for
-// the window's own.
+// the window's own; `route` and `group` its steps and members, with the
+// images their first writes hold.
 db::WriteResult insertProject(const db::Db &db, const core::ActingUser &user, const Project &p,
-                              Project *saved = nullptr);
+                              Project *saved = nullptr, std::optional<Route> *route = nullptr,
+                              std::optional<Group> *group = nullptr);
 // Writes the header of the project as read back: its number and creator
 // stay. `saved` as for insertProject.
 db::WriteResult updateProject(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,

@@ -843,12 +843,18 @@ void frm课题设置::保存处理() {
 
 void frm课题设置::新增(const rp::Project &p) {
     rp::Project saved;
-    const db::WriteResult r = rp::insertProject(shared(), user(), p, &saved);
+    std::optional<rp::Route> route;
+    std::optional<rp::Group> group;
+    const db::WriteResult r = rp::insertProject(shared(), user(), p, &saved, &route, &group);
     if (!r) {
         MsgBox(r.reason);
         return;
     }
     header_.showSaved(saved);
+    // Its route and members as the insert left them: their first writes hold
+    // this project's lists, never those of the project shown before.
+    showRoute(*route);
+    showGroup(*group);
     MSFlexGrid1->AddItem(QString());
     const int row = MSFlexGrid1->Rows() - 1;
     fillListRow(row, saved);

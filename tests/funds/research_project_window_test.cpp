@@ -1104,3 +1104,37 @@ TEST_F(ResearchWindow, TheSubjectPickerShowsTheLinesOwnSubjectOrNone) {
 }
 
 }  // namespace
+
+// A project just added takes its first step and member at once, whether or
+// not the window showed another project before: their writes hold the new
+// project's own (empty) lists, never those of the project shown earlier.
+TEST_F(ResearchWindow, ANewProjectTakesItsStepsAndMembersAtOnce) {
+    for (const bool anotherShownBefore : {false, true}) {
+        SCOPED_TRACE(anotherShownBefore);
+        test::ResearchDbTest::SetUp();
+        addProject(s("KT-1"), "100");
+        addStep(s("KT-1"), 1, "001", "001001");
+        addMember(s("KT-1"), 1, "1001", "张三", true);
+        W *f = openWindow();
+        if (anotherShownBefore)
+            openProject(f, s("KT-1"));
+        dlg::DialogScript script;
+        addThroughWindow(f, s("KT-2"), s("新课题"), s("李四"), s("100"));
+        clickCell(f->MSFlexGrid4, 1, W::routePost);
+        pickPost(f, f->Command2, "002", "002001");
+        press(f->Picture11[0]);
+        for (const auto &[col, text] : {std::pair{W::memberRole, "组长"}, {W::memberName, "赵六"},
+                                        {W::memberUnit, "外单位"}, {W::memberJoined, "2026-01-05"}}) {
+            clickCell(f->MSFlexGrid2, 1, col);
+            type(f->Text2, s(text));
+        }
+        press(f->Picture12[0]);
+        EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(drive::column("SELECT 课题编号 || '/' || 岗位 FROM KT课题报销审批路径 ORDER BY 课题编号"),
+                  (QStringList{s("KT-1/001001"), s("KT-2/002001")}));
+        EXPECT_EQ(drive::column("SELECT 课题编号 || '/' || 姓名 FROM KT课题小组成员 ORDER BY 课题编号"),
+                  (QStringList{s("KT-1/张三"), s("KT-2/赵六")}));
+        f->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
