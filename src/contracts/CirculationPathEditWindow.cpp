@@ -110,14 +110,30 @@ void frm合同流转路径修改::clearStepBoxes() {
 void frm合同流转路径修改::DataToTreeView() { cc::FillCirculationDepartmentTree(TreeView1); }
 
 void frm合同流转路径修改::FillPathGrid(qint64 selectId) {
+    cc::PathAsSaved read;
     try {
-        const std::optional<cc::ContractHead> head = cc::contractHead(db::Db::shared(), contractNumber());
-        contract_ = head ? head->image : std::nullopt;
-        path_ = cc::pathForEditing(db::Db::shared(), contractNumber());
+        read.head = cc::contractHead(db::Db::shared(), contractNumber());
+        read.path = cc::pathForEditing(db::Db::shared(), contractNumber());
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
         return;
     }
+    showPath(std::move(read), selectId);
+}
+
+void frm合同流转路径修改::afterStepWrite(const db::WriteResult &r, cc::PathAsSaved saved, qint64 selectId) {
+    tell(r);
+    // What the window's own write left, read inside it; anything else (a
+    // refusal, a move that had nothing to swap) reads the path again.
+    if (r.isDone() && saved.head)
+        showPath(std::move(saved), selectId);
+    else
+        FillPathGrid(selectId);
+}
+
+void frm合同流转路径修改::showPath(cc::PathAsSaved shown, qint64 selectId) {
+    contract_ = shown.head ? shown.head->image : std::nullopt;
+    path_ = std::move(shown.path);
     MSFlexGrid1->setRows(1);
     MSFlexGrid1->setRows(int(path_.steps.size()) + 1);
     int select = 0;
@@ -200,16 +216,16 @@ void frm合同流转路径修改::Command6_Click() {
         return;
     }
     db::WriteResult r = db::WriteResult::gone();
+    cc::PathAsSaved saved;
     try {
         if (contract_)
             r = cc::addPathStep(db::Db::shared(), core::actingUser(), *contract_,
-                                {codeOf(Text13->text()), codeOf(Combo5->Text()), Check2->Value() == 1});
+                                {codeOf(Text13->text()), codeOf(Combo5->Text()), Check2->Value() == 1}, &saved);
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
         return;
     }
-    tell(r);
-    FillPathGrid(r.isDone() ? r.value.toLongLong() : 0);
+    afterStepWrite(r, std::move(saved), r.isDone() ? r.value.toLongLong() : 0);
 }
 
 void frm合同流转路径修改::Command8_Click() {
@@ -217,17 +233,17 @@ void frm合同流转路径修改::Command8_Click() {
     if (row == 0)
         return;
     db::WriteResult r = db::WriteResult::gone();
+    cc::PathAsSaved saved;
     try {
         if (contract_ && path_.image)
             r = cc::deletePathStep(db::Db::shared(), core::actingUser(), *contract_, *path_.image,
-                                   *path_.steps[size_t(row - 1)].image);
+                                   *path_.steps[size_t(row - 1)].image, &saved);
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
         return;
     }
     const qint64 keep = r.isDone() ? 0 : path_.steps[size_t(row - 1)].id;
-    tell(r);
-    FillPathGrid(keep);
+    afterStepWrite(r, std::move(saved), keep);
 }
 
 void frm合同流转路径修改::Command32_Click(int index) {
@@ -243,14 +259,14 @@ void frm合同流转路径修改::Command32_Click(int index) {
         return;
     }
     db::WriteResult r = db::WriteResult::gone();
+    cc::PathAsSaved saved;
     try {
         if (contract_)
             r = cc::movePathStep(db::Db::shared(), core::actingUser(), *contract_, *step.image,
-                                 *path_.steps[size_t(other - 1)].image);
+                                 *path_.steps[size_t(other - 1)].image, &saved);
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
         return;
     }
-    tell(r);
-    FillPathGrid(step.id);
+    afterStepWrite(r, std::move(saved), step.id);
 }

@@ -54,6 +54,11 @@ private:
     void clearStepBoxes();
     // Reads the path and paints it; `selectId` is the row to select after.
     void FillPathGrid(qint64 selectId = 0);
+    // The contract and path as read, or as the window's own step write left
+    // them, with the step of `selectId` selected.
+    void showPath(contracts::circulation::PathAsSaved shown, qint64 selectId);
+    // A step write told, and the path shown as it left it.
+    void afterStepWrite(const db::WriteResult &r, contracts::circulation::PathAsSaved saved, qint64 selectId);
     int selectedRow() const;
     void selectRow(int row);
     // Shows a refusal or conflict; true when the write was done.

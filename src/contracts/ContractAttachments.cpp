@@ -51,7 +51,7 @@ db::WriteResult notHeld(const HeldContract &contract, const QString &number) {
 }  // namespace
 
 db::WriteResult upload(const db::Db &db, const core::ActingUser &user, const Attachment &a, const QString &path,
-                       const Progress &progress) {
+                       const Progress &progress, Attachment *saved) {
     db::GuardedWrite guard;
     if (const auto why = core::storableFileRefusal(path))
         return db::WriteResult::refused(*why);
@@ -72,6 +72,10 @@ db::WriteResult upload(const db::Db &db, const core::ActingUser &user, const Att
         const db::HoldOutcome row = db::holdInserted<StoredAttachment>(db, id);
         if (const auto fileError = core::appendFileToField(db, *row.held, kColumn, path, progress))
             return db::WriteResult::refused(*fileError);
+        if (saved)
+            for (Attachment &stored : list(db, a.number))
+                if (stored.id == id)
+                    *saved = std::move(stored);
         tx.commit();
         return db::WriteResult::done(id);
     });

@@ -46,8 +46,9 @@ inline const QString kAttachmentsControl = QStringLiteral("frm合同附件处理
 // is too large (core::storableFileRefusal, before a byte is read), when the
 // contract is voided or its department is beyond the user's reach; Gone when
 // the contract is; Done with the new ID.
+// `saved` (when given) gets the attachment as stored, read before the commit.
 db::WriteResult upload(const db::Db &db, const core::ActingUser &user, const Attachment &a, const QString &path,
-                       const Progress &progress = {});
+                       const Progress &progress = {}, Attachment *saved = nullptr);
 // Deletes an attachment as the window listed it, with its contract held and
 // refused as an upload is (in any state of the contract but voided).
 db::WriteResult remove(const db::Db &db, const core::ActingUser &user, const db::Image<StoredAttachment> &attachment);

@@ -161,13 +161,14 @@ void frm合同附件处理::Command2_Click() {
                                 },
                                 [this](int value) { ProgressBar1->setValue(value); }};
     try {
-        const db::WriteResult r = ca::upload(db::Db::shared(), core::actingUser(), a, Text1->text(), progress);
+        // The row as the upload stored it, read inside it: the image its
+        // deletion holds.
+        ca::Attachment stored;
+        const db::WriteResult r = ca::upload(db::Db::shared(), core::actingUser(), a, Text1->text(), progress, &stored);
         if (!kit::tellResult(r, u("合同") + a.number, dlg::vbInformation, core::programName()))
             return;
-        // The row as stored, the image its deletion holds.
-        for (const ca::Attachment &stored : ca::list(db::Db::shared(), a.number))
-            if (stored.id == r.value.toLongLong())
-                addRow(stored);
+        if (stored.image)
+            addRow(stored);
         uploaded_ = uploadBoxes();
         core::showProgramNamed(u("文件上传成功！"));
     } catch (const db::DbError &e) {

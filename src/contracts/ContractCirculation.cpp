@@ -581,8 +581,17 @@ EditedPath pathForEditing(const db::Db &db, const QString &number) {
     return out;
 }
 
+namespace {
+void keepPathAsSaved(const db::Db &db, const QString &number, PathAsSaved *saved) {
+    if (!saved)
+        return;
+    saved->head = contractHead(db, number);
+    saved->path = pathForEditing(db, number);
+}
+}  // namespace
+
 db::WriteResult addPathStep(const db::Db &db, const core::ActingUser &user,
-                            const db::Image<CirculatedContract> &contract, const Step &step) {
+                            const db::Image<CirculatedContract> &contract, const Step &step, PathAsSaved *saved) {
     db::GuardedWrite guard;
     return db::refuseTooLongText([&] {
         db::Transaction tx(db);
@@ -609,6 +618,7 @@ db::WriteResult addPathStep(const db::Db &db, const core::ActingUser &user,
             {number, step.department, step.post, step.decisionRight ? 1 : 0, order, parallel ? 1 : 0});
         if (parallel)
             addRecord(db, number, 0, step);
+        keepPathAsSaved(db, number, saved);
         tx.commit();
         return db::WriteResult::done(id);
     });
@@ -616,7 +626,7 @@ db::WriteResult addPathStep(const db::Db &db, const core::ActingUser &user,
 
 db::WriteResult deletePathStep(const db::Db &db, const core::ActingUser &user,
                                const db::Image<CirculatedContract> &contract, const db::ListImage<PathStep> &pathAsRead,
-                               const db::Image<PathStep> &step) {
+                               const db::Image<PathStep> &step, PathAsSaved *saved) {
     db::GuardedWrite guard;
     db::Transaction tx(db);
     const HeldCirculation held = holdForPathEdit(db, user, contract);
@@ -661,13 +671,14 @@ db::WriteResult deletePathStep(const db::Db &db, const core::ActingUser &user,
                                            " WHERE 合同编号 = ? AND 环节序号 > ?"),
                             {number, order});
     }
+    keepPathAsSaved(db, number, saved);
     tx.commit();
     return db::WriteResult::done();
 }
 
 db::WriteResult movePathStep(const db::Db &db, const core::ActingUser &user,
                              const db::Image<CirculatedContract> &contract, const db::Image<PathStep> &step,
-                             const db::Image<PathStep> &neighbour) {
+                             const db::Image<PathStep> &neighbour, PathAsSaved *saved) {
     db::GuardedWrite guard;
     db::Transaction tx(db);
     const HeldCirculation held = holdForPathEdit(db, user, contract);
@@ -702,12 +713,13 @@ db::WriteResult movePathStep(const db::Db &db, const core::ActingUser &user,
     if (db.execAffected(set, {mineTo, mine.id, mine.step}) != 1 ||
         db.execAffected(set, {mine.step, theirs.id, theirs.step}) != 1)
         return db::WriteResult::changedMeanwhile();
+    keepPathAsSaved(db, held.number, saved);
     tx.commit();
     return db::WriteResult::done(true);
 }
 
 db::WriteResult approveDirectly(const db::Db &db, const core::ActingUser &user,
-                                const db::Image<CirculatedContract> &contract) {
+                                const db::Image<CirculatedContract> &contract, const std::function<void()> &approved) {
     db::GuardedWrite guard;
     db::Transaction tx(db);
     const core::Acting acting = core::actAs(db, user, kEditorRight);
@@ -729,6 +741,8 @@ db::WriteResult approveDirectly(const db::Db &db, const core::ActingUser &user,
     db.execAffected(QStringLiteral("UPDATE 合同信息 SET 提交日期 = ?, 合同状态 = '审批通过', 流转结束日期 = ?, 流转通过 = 1"
                                    " WHERE ID = ?"),
                     {today, today, contract.key()});
+    if (approved)
+        approved();
     tx.commit();
     return db::WriteResult::done();
 }

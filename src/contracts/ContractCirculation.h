@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -277,12 +278,21 @@ struct EditedPath {
 bool isParallel(const db::Db &db, const QString &number);
 EditedPath pathForEditing(const db::Db &db, const QString &number);
 
+// The contract and its path as a step write of the path editor left them,
+// read before it committed: what the editor shows and holds after its own
+// write (`saved` of the writes below, when given).
+struct PathAsSaved {
+    std::optional<ContractHead> head;
+    EditedPath path;
+};
+
 // Appends a step: parallel, at 0 with its pending record at once (even when
 // every earlier post was deleted); sequential, numbered after every stored
 // step. A post already on the path, or one nobody can answer, is refused.
 // Done with the new row's ID.
 db::WriteResult addPathStep(const db::Db &db, const core::ActingUser &user,
-                            const db::Image<CirculatedContract> &contract, const Step &step);
+                            const db::Image<CirculatedContract> &contract, const Step &step,
+                            PathAsSaved *saved = nullptr);
 // Deletes a step that has not circulated, as the editor listed it under the
 // contract, in the path as the editor read it (ChangedMeanwhile when a step
 // was added, removed or changed meanwhile). Sequential: later steps move up
@@ -292,14 +302,14 @@ db::WriteResult addPathStep(const db::Db &db, const core::ActingUser &user,
 // agreement it stays open for a post to be added.
 db::WriteResult deletePathStep(const db::Db &db, const core::ActingUser &user,
                                const db::Image<CirculatedContract> &contract, const db::ListImage<PathStep> &pathAsRead,
-                               const db::Image<PathStep> &step);
+                               const db::Image<PathStep> &step, PathAsSaved *saved = nullptr);
 // Swaps a sequential step with its listed neighbour, both as the editor
 // listed them: `neighbour` must be the step right before or after it now.
 // Neither may have circulated; a neighbour that has circulated is left, and
 // nothing is written (Done with value false).
 db::WriteResult movePathStep(const db::Db &db, const core::ActingUser &user,
                              const db::Image<CirculatedContract> &contract, const db::Image<PathStep> &step,
-                             const db::Image<PathStep> &neighbour);
+                             const db::Image<PathStep> &neighbour, PathAsSaved *saved = nullptr);
 
 // Approves a contract whose type has no default path without circulation:
 // submitted and ended on the server's date, passed, 审批通过; no path and no
@@ -307,8 +317,10 @@ db::WriteResult movePathStep(const db::Db &db, const core::ActingUser &user,
 // register's right and reach the contract's department (or be the
 // superuser); only while the circulation is Open (refused otherwise);
 // ChangedMeanwhile when the contract changed since the editor read it, or
-// its type got a path meanwhile.
+// its type got a path meanwhile. `approved` (when given) runs once the
+// contract is approved, before the commit: the caller reads what was written.
 db::WriteResult approveDirectly(const db::Db &db, const core::ActingUser &user,
-                                const db::Image<CirculatedContract> &contract);
+                                const db::Image<CirculatedContract> &contract,
+                                const std::function<void()> &approved = {});
 
 }  // namespace contracts::circulation

@@ -442,6 +442,13 @@ void Frm合同信息::加载合同() {
     }
 }
 
+void Frm合同信息::showOwnWrite(const Contract &saved) {
+    if (saved.image)
+        showRead(saved);
+    else
+        showNoContract();
+}
+
 void Frm合同信息::showRead(const Contract &c) {
     // Read with the values shown, from the same row.
     circulationAsRead_ = c.circulationImage;
@@ -710,13 +717,17 @@ void Frm合同信息::Command2_Click() {
         return;
     try {
         const db::Db db = db::Db::shared();
+        // The contract as this save left it, read inside it: another
+        // workstation's change landing after the commit is not taken for
+        // this window's own.
+        Contract saved;
         if (isNew()) {
             QString number;
             const QString typed = Check1->Value() == 1 ? QString() : Text1[1]->text();
             const db::WriteResult r =
                 RenewalPending && renewed_
-                    ? insertRenewal(db, core::actingUser(), *renewed_, *e, typeName(), typed, number)
-                    : insertContract(db, core::actingUser(), *e, typeName(), typed, departmentCode(), number);
+                    ? insertRenewal(db, core::actingUser(), *renewed_, *e, typeName(), typed, number, &saved)
+                    : insertContract(db, core::actingUser(), *e, typeName(), typed, departmentCode(), number, &saved);
             if (!tellWrite(r))
                 return;
             contractId_ = r.value.toLongLong();
@@ -724,20 +735,10 @@ void Frm合同信息::Command2_Click() {
             Tag = QStringLiteral("修改");
             // The renewed contract now names this one, once and for all.
             renewed_.reset();
-        } else {
-            // The contract as this save left it, read inside it: another
-            // workstation's change landing after the commit is not taken
-            // for this window's own.
-            Contract saved;
-            if (!asRead_ || !tellWrite(updateContract(db, core::actingUser(), *asRead_, *e, &saved)))
-                return;
-            if (saved.image) {
-                showRead(saved);
-                return;
-            }
+        } else if (!asRead_ || !tellWrite(updateContract(db, core::actingUser(), *asRead_, *e, &saved))) {
+            return;
         }
-        dirty_ = false;
-        加载合同();
+        showOwnWrite(saved);
     } catch (const db::DbError &err) {
         core::showProgramNamedError(err);
     }
@@ -754,8 +755,9 @@ void Frm合同信息::Command18_Click() {
                 MsgBox(QStringLiteral("请输入正确的生效日期"));
                 return;
             }
-            if (asRead_ && tellWrite(putIntoEffect(db, core::actingUser(), *asRead_, *date)))
-                加载合同();
+            Contract saved;
+            if (asRead_ && tellWrite(putIntoEffect(db, core::actingUser(), *asRead_, *date, &saved)))
+                showOwnWrite(saved);
             return;
         }
         const auto date = dates::parse(Text1[10]->text());
@@ -766,9 +768,10 @@ void Frm合同信息::Command18_Click() {
         if (!yes(QStringLiteral("请核对：\n\n对方签字人（代表）为 %1\n本方签字人（代表）为 %2\n\n 是否继续？")
                      .arg(Text1[8]->text(), Text1[9]->text())))
             return;
+        Contract saved;
         if (asRead_ && tellWrite(signContract(db, core::actingUser(), *asRead_, *date, Text1[8]->text(), Text1[9]->text(),
-                                              Check2->Value() == 1)))
-            加载合同();
+                                              Check2->Value() == 1, &saved)))
+            showOwnWrite(saved);
     } catch (const db::DbError &e) {
         core::showProgramNamedError(e);
     }
@@ -783,8 +786,10 @@ void Frm合同信息::Command19_Click() {
         return;
     }
     try {
-        if (asRead_ && tellWrite(terminateContract(db::Db::shared(), core::actingUser(), *asRead_, *date, Text1[13]->text())))
-            加载合同();
+        Contract saved;
+        if (asRead_ &&
+            tellWrite(terminateContract(db::Db::shared(), core::actingUser(), *asRead_, *date, Text1[13]->text(), &saved)))
+            showOwnWrite(saved);
     } catch (const db::DbError &e) {
         core::showProgramNamedError(e);
     }
@@ -794,16 +799,19 @@ void Frm合同信息::Command20_Click() {
     try {
         const db::Db db = db::Db::shared();
         const QString number = Text1[1]->text();
+        // The renewed contract as its ending left it: the renewal's link
+        // holds it as that, not as a read after the commit.
+        Contract ended;
         if (Label1[18]->text() != kTerminated) {
             if (!yes(QStringLiteral("续签合同必须中止先合同，并且本合同的中止日期为今日\n确认要续签？")))
                 return;
-            if (!asRead_ || !tellWrite(endForRenewal(db, core::actingUser(), *asRead_, today())))
+            if (!asRead_ || !tellWrite(endForRenewal(db, core::actingUser(), *asRead_, today(), &ended)))
                 return;
             MsgBox(number + QStringLiteral("号合同已中止。请在续签合同处理完成后，进行结账处理"));
-        } else if (!asRead_ || !tellWrite(endForRenewal(db, core::actingUser(), *asRead_, today()))) {
+        } else if (!asRead_ || !tellWrite(endForRenewal(db, core::actingUser(), *asRead_, today(), &ended))) {
             return;
         }
-        const std::optional<Contract> previous = loadContract(db, contractId_);
+        const std::optional<Contract> previous = ended.image ? std::optional<Contract>(ended) : std::nullopt;
         renewed_ = previous ? previous->image : std::nullopt;
         asRead_.reset();
         Tag = QStringLiteral("新增");
@@ -840,8 +848,9 @@ void Frm合同信息::Command10_Click() {
     if (!yes(QStringLiteral("确认要作废本合同？")))
         return;
     try {
-        if (asRead_ && tellWrite(voidContract(db::Db::shared(), core::actingUser(), *asRead_, today())))
-            加载合同();
+        Contract saved;
+        if (asRead_ && tellWrite(voidContract(db::Db::shared(), core::actingUser(), *asRead_, today(), &saved)))
+            showOwnWrite(saved);
     } catch (const db::DbError &e) {
         core::showProgramNamedError(e);
     }
@@ -918,13 +927,14 @@ std::optional<ContractType> Frm合同信息::storedType() {
 
 void Frm合同信息::未设置处理() {
     if (yes(QStringLiteral("相应的合同流转路径未设置，是否为审批通过？"))) {
+        Contract saved;
         const db::WriteResult r =
-            circulationAsRead_
-                ? contracts::circulation::approveDirectly(db::Db::shared(), core::actingUser(), *circulationAsRead_)
-                : db::WriteResult::gone();
-        // A state that moved on meanwhile is refused: the editor then shows it.
-        if (tellWrite(r) || r.kind == db::WriteResult::Kind::Refused)
-            加载合同();
+            circulationAsRead_ ? approveDirectly(db::Db::shared(), core::actingUser(), *circulationAsRead_, saved)
+                               : db::WriteResult::gone();
+        if (tellWrite(r))
+            showOwnWrite(saved);
+        else if (r.kind == db::WriteResult::Kind::Refused)
+            加载合同();  // a state that moved on meanwhile: the editor then shows it
         return;
     }
     if (!yes(QStringLiteral("是否采用自定义审批路径？")))

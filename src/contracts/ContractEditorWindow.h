@@ -123,6 +123,9 @@ private:
     // A contract just read (or as its own save left it), with its state,
     // attachments and approval log.
     void showRead(const contracts::reg::Contract &c);
+    // After the editor's own write: the contract as that write left it, read
+    // inside it (none: it is gone).
+    void showOwnWrite(const contracts::reg::Contract &saved);
     // The contract is gone: nothing of the one shown before stays, and
     // nothing acts on it.
     void showNoContract();

@@ -308,7 +308,18 @@ void frm合同建档处理::buildPlanPanel() {
     });
     connect(Command13, &QPushButton::clicked, this, [this] { Command13_Click(); });
     connect(MonthView1, &MonthView::DateClick, this, [this](const QDate &d) { MonthView1_DateClick(d); });
-    connect(Text6, &QLineEdit::textChanged, this, [this](const QString &t) { MSFlexGrid1->setText(t); });
+    connect(Text6, &QLineEdit::textChanged, this, [this](const QString &t) {
+        if (Text6->isVisible())
+            MSFlexGrid1->setTextMatrix(planEditRow_, planEditCol_, t);
+    });
+    // A move of the grid's row closes the editors: what was typed stays in
+    // the cell it was typed for, and nothing goes to the row moved to.
+    kit::onRowMove(MSFlexGrid1, this, [this](int, int) {
+        if (!Text6->isVisible() && !Text7->isVisible())
+            return;
+        hidePlanEditors();
+        Text4->setText(subjectTotal());
+    });
     core::installDecimalKeyFilter(Text6);
     connect(Text6, &QLineEdit::returnPressed, this, [this] {
         Text4->setText(subjectTotal());
@@ -323,8 +334,8 @@ void frm合同建档处理::buildPlanPanel() {
         if (!Text7->isVisible())
             return;
         const QString t = Text7->toPlainText();
-        MSFlexGrid1->setText(t);
-        MSFlexGrid1->setRowHeight(MSFlexGrid1->Row(), planGridRowHeight(t));
+        MSFlexGrid1->setTextMatrix(planEditRow_, planEditCol_, t);
+        MSFlexGrid1->setRowHeight(planEditRow_, planGridRowHeight(t));
         placeTw(Text7, toTwips(MSFlexGrid1->x()) + MSFlexGrid1->CellLeft(), toTwips(MSFlexGrid1->y()) + MSFlexGrid1->CellTop(),
                 MSFlexGrid1->CellWidth(), MSFlexGrid1->CellHeight());
     });
@@ -373,9 +384,10 @@ void frm合同建档处理::buildPerformancePanel() {
     connect(Command17, &QPushButton::clicked, this, [this] { Command17_Click(); });
     connect(MonthView2, &MonthView::DateClick, this, [this](const QDate &d) { MonthView2_DateClick(d); });
     connect(Text8, &QLineEdit::textChanged, this, [this](const QString &t) {
-        if (MSFlexGrid2->Col() != colDate)
-            MSFlexGrid2->setText(t);
+        if (Text8->isVisible() && milestoneEditCol_ != colDate)
+            MSFlexGrid2->setTextMatrix(milestoneEditRow_, milestoneEditCol_, t);
     });
+    kit::onRowMove(MSFlexGrid2, this, [this](int, int) { hideMilestoneEditors(); });
     connect(Text8, &QLineEdit::returnPressed, this, [this] {
         if (MSFlexGrid2->Col() == colRequirement) {
             Command15_Click();
@@ -885,9 +897,11 @@ void frm合同建档处理::ListView1_DblClick() {
 
 // A stored document is written into the user's own temporary folder under
 // its bare name and handed to the desktop to open; nothing is ever run. A
-// file of that name that cannot be replaced (still open elsewhere) is told
-// as such. The list is read again afterwards: another workstation may have
-// stored or removed documents meanwhile.
+// file that could not be written whole is told with the writer's reason and
+// path (a full disk, a folder that only reads, a file the system says is in
+// use): a file left there from before is no sign of why. The list is read
+// again afterwards: another workstation may have stored or removed
+// documents meanwhile.
 void frm合同建档处理::openDocument(const DocumentItem &d) {
     if (d.id == 0) {
         if (!dlg::OpenWithAssociatedProgram(d.text))
@@ -904,8 +918,8 @@ void frm合同建档处理::openDocument(const DocumentItem &d) {
         const std::optional<files::CheckedPath> file = path.isEmpty() ? std::nullopt : files::admit(path, &error);
         if (path.isEmpty())
             error = QStringLiteral("无法建立临时文件夹");
-        else if (file && !files::writeOwnerOnly(*file, *bytes, &error) && QFileInfo::exists(path))
-            error = QStringLiteral("文件已经打开");
+        else if (file)
+            files::writeOwnerOnly(*file, *bytes, &error);
         hourglass.restore();
         if (error.isEmpty())
             core::openWrittenFile(path);
@@ -1053,6 +1067,8 @@ void frm合同建档处理::enterPlanCell() {
     // The rows of a subject the fund no longer has are there to see and delete.
     if (!chosenSubjectTakesRows())
         return;
+    planEditRow_ = g->Row();
+    planEditCol_ = g->Col();
     switch (g->Col()) {
     case colDate:
         coverCell(Text6, g, g->Text());
@@ -1241,6 +1257,8 @@ void frm合同建档处理::enterMilestoneCell() {
         Command16->setEnabled(true);
     if (g->Col() < colDate || g->Col() > colRequirement)
         return;
+    milestoneEditRow_ = g->Row();
+    milestoneEditCol_ = g->Col();
     coverCell(Text8, g, g->Text());
     Text8->setReadOnly(g->Col() == colDate);
     if (g->Col() == colDate) {

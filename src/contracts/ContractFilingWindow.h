@@ -186,6 +186,10 @@ private:
     bool modeFixed_ = false;
     qint64 contractId_ = 0;
     QString storedNumber_;
+    // The cell each in-grid editor was opened on: its typing goes there,
+    // whatever the grid's current cell has become.
+    int planEditRow_ = 0, planEditCol_ = 0;
+    int milestoneEditRow_ = 0, milestoneEditCol_ = 0;
     // The contract as this window last read or stored it: every write checks
     // the row still holds it.
     contracts::ContractRecord asRead_;

@@ -156,8 +156,11 @@ void frm合同收款处理::buildLayout() {
     core::installDecimalKeyFilter(Text2);
     connect(Text2, &QLineEdit::returnPressed, this, [this] { commitEditor(); });
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
+    // An amount typed in the editor goes to the line it was opened on, as
+    // Enter would put it there, before anything moves it away.
+    kit::onRowMove(MSFlexGrid1, this, [this](int, int) { commitEditor(); });
     for (QScrollBar *bar : {MSFlexGrid1->verticalScrollBar(), MSFlexGrid1->horizontalScrollBar()})
-        connect(bar, &QScrollBar::valueChanged, this, [this] { hideEditor(); });
+        connect(bar, &QScrollBar::valueChanged, this, [this] { commitEditor(); });
     connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
     connect(Combo5, &ComboBox::Click, this, [this] { Combo5_Click(); });
     connect(List1, &ListBox::Click, this, [this] { List1_Click(); });
@@ -237,6 +240,8 @@ void frm合同收款处理::loadContent() {
                 l.selected = true;
                 l.amount = p.balance.toPlain();
             }
+            l.filledSelected = l.selected;
+            l.filledAmount = l.amount;
             lines_.push_back(l);
         }
         fillPlanGrid();
@@ -304,6 +309,7 @@ void frm合同收款处理::sumAmounts() {
 }
 
 void frm合同收款处理::MSFlexGrid1_Click() {
+    commitEditor();
     const int r = MSFlexGrid1->MouseRow();
     if (r < 1 || r > int(lines_.size()))
         return;
@@ -334,20 +340,22 @@ void frm合同收款处理::MSFlexGrid1_Click() {
 }
 
 // The typed amount is taken as it is; 确定 judges it.
-void frm合同收款处理::commitEditor() {
+void frm合同收款处理::commitEditor(bool resum) {
     if (!Text2->isVisible() || editorRow_ < 1 || editorRow_ > int(lines_.size()))
         return;
     lines_[size_t(editorRow_ - 1)].amount = Text2->text().trimmed();
     paintLine(editorRow_ - 1);
     Text2->hide();
     Command3->hide();  // the history stays hidden once an amount was edited
-    sumAmounts();
+    if (resum)
+        sumAmounts();
 }
 
 void frm合同收款处理::hideEditor() { Text2->hide(); }
 
 // Spreads 收款金额 over the rows that still owe money, from the top.
 void frm合同收款处理::Command4_Click() {
+    commitEditor(false);  // the total typed is what is spread
     const QString text = Text1->text().trimmed();
     const std::optional<Money> amount = Money::parseTyped(text);
     if (!amount && !text.isEmpty()) {
@@ -444,7 +452,9 @@ void frm合同收款处理::loadContentKeepingChoices() {
     const QString bookNumber = book ? book->number : QString();
     const int billIndex = List1->ListIndex();
     const QString billNumber = billIndex >= 0 && billIndex < int(bills_.size()) ? bills_[size_t(billIndex)].number : QString();
+    const std::vector<Line> before = lines_;
     loadContent();
+    keepTypedLines(before);
     try {
         fillHandlers(handler);
     } catch (const db::DbError &e) {
@@ -462,6 +472,21 @@ void frm合同收款处理::loadContentKeepingChoices() {
             List1->setListIndex(i);
             List1_Click();
         }
+}
+
+void frm合同收款处理::keepTypedLines(const std::vector<Line> &before) {
+    for (int i = 0; i < int(lines_.size()); ++i) {
+        Line &now = lines_[size_t(i)];
+        const auto was = std::find_if(before.begin(), before.end(),
+                                      [&](const Line &l) { return l.plan.id == now.plan.id; });
+        if (was == before.end() || !was->typed() || now.selected != was->filledSelected ||
+            now.amount != was->filledAmount)
+            continue;
+        now.selected = was->selected;
+        now.amount = kit::keptTyping(now.amount, was->filledAmount, was->amount);
+        paintLine(i);
+    }
+    sumAmounts();
 }
 
 const BillBook *frm合同收款处理::chosenBook() const {
@@ -528,6 +553,7 @@ QString frm合同收款处理::handlerId() const {
 QString frm合同收款处理::department() const { return receivable_ ? receivable_->department : contract_.departmentCode; }
 
 void frm合同收款处理::Command1_Click() {
+    commitEditor();  // an amount typed and not yet entered is taken
     const QString amountText = Text1->text().trimmed();
     const std::optional<Money> amount = Money::parseTyped(amountText);
     if (amountText.isEmpty() || (amount && amount->isZero()))

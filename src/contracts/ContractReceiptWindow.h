@@ -100,6 +100,10 @@ public:
         contracts::ReceiptPlanRow plan;
         bool selected = false;
         QString amount;  // 本次收款金额 as typed; empty: the row takes no part
+        // What the fill put there, to tell the user's typing from it.
+        bool filledSelected = false;
+        QString filledAmount;
+        bool typed() const { return selected != filledSelected || amount != filledAmount; }
     };
     const std::vector<Line> &lines() const { return lines_; }
 
@@ -124,7 +128,14 @@ private:
     // After a refusal: the contract as stored now, with the handler, method,
     // book and bill the user chose still chosen where they still stand.
     void loadContentKeepingChoices();
-    void commitEditor();
+    // After a refusal, on the lines just read again: what the user typed on
+    // a line of `before` (its tick and amount) since the fill, where the line
+    // is still there and its stored amount is still the one it was filled
+    // with; a line gone meanwhile goes with its typing.
+    void keepTypedLines(const std::vector<Line> &before);
+    // The amount editor's text into the line it was opened on, and the total
+    // summed again unless `resum` is false.
+    void commitEditor(bool resum = true);
     void hideEditor();
     void clearBills();
     QString handlerId() const;

@@ -176,6 +176,18 @@ std::optional<Contract> loadContractByNumber(const db::Db &db, const QString &nu
     return contractFrom(*row, RegisteredContract::imageOf(*row), circulation::CirculatedContract::imageOf(*row));
 }
 
+namespace {
+// The contract as the write under way left it, read before it commits: the
+// image a window keeps after its own write, which another workstation's
+// change landing after the commit cannot become.
+void keepSaved(const db::Db &db, qint64 id, Contract *saved) {
+    if (!saved)
+        return;
+    if (std::optional<Contract> c = loadContract(db, id))
+        *saved = std::move(*c);
+}
+}  // namespace
+
 QString autoNumberText(const QString &prefix, qint64 running) {
     return prefix + QLatin1Char('-') + QStringLiteral("%1").arg(running, 8, 10, QLatin1Char('0'));
 }
@@ -304,10 +316,11 @@ db::WriteResult linkRenewed(const db::Db &db, const db::Image<RegisteredContract
 
 // What ends an insert once its row is stored: the renewed contract's link.
 db::WriteResult finishInsert(const db::Db &db, const db::Image<RegisteredContract> *renewed, const QString &number,
-                             qint64 id) {
+                             qint64 id, Contract *saved) {
     if (renewed)
         if (const db::WriteResult linked = linkRenewed(db, *renewed, number); !linked)
             return linked;
+    keepSaved(db, id, saved);
     return db::WriteResult::done(id);
 }
 
@@ -336,7 +349,7 @@ namespace {
 db::WriteResult insertContractAsTyped(const db::Db &db, const core::ActingUser &user, const ContractEdit &e,
                                       const QString &typeName, const QString &typedNumber,
                                       const QString &givenDepartment, const db::Image<RegisteredContract> *renewed,
-                                      QString &number) {
+                                      QString &number, Contract *saved) {
     if (const auto refusal = refuseValues(e))
         return *refusal;
     const QString department = door::code(givenDepartment);
@@ -360,7 +373,7 @@ db::WriteResult insertContractAsTyped(const db::Db &db, const core::ActingUser &
             if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同信息 WHERE 合同编号 = ?"), {typedNumber}).toInt() > 0)
                 return db::WriteResult::refused(numberTakenMessage(typedNumber));
             const db::WriteResult r =
-                finishInsert(db, renewed, typedNumber, insertRow(db, e, typedNumber, QVariant(), department));
+                finishInsert(db, renewed, typedNumber, insertRow(db, e, typedNumber, QVariant(), department), saved);
             if (r.isDone())
                 tx.commit();
             return r;
@@ -376,7 +389,7 @@ db::WriteResult insertContractAsTyped(const db::Db &db, const core::ActingUser &
             return *refusal;
         const db::NewNumber n = taker.take();
         number = n.text;
-        return finishInsert(db, renewed, n.text, insertRow(db, e, n.text, n.running, department));
+        return finishInsert(db, renewed, n.text, insertRow(db, e, n.text, n.running, department), saved);
     });
 }
 
@@ -384,30 +397,37 @@ db::WriteResult insertContractAsTyped(const db::Db &db, const core::ActingUser &
 
 db::WriteResult insertContract(const db::Db &db, const core::ActingUser &user, const ContractEdit &e,
                                const QString &typeName, const QString &typedNumber, const QString &department,
-                               QString &number) {
+                               QString &number, Contract *saved) {
     db::GuardedWrite guard;
     return db::refuseTooLongText(
-        [&] { return insertContractAsTyped(db, user, e, typeName, typedNumber, department, nullptr, number); });
+        [&] { return insertContractAsTyped(db, user, e, typeName, typedNumber, department, nullptr, number, saved); });
 }
 
 db::WriteResult insertRenewal(const db::Db &db, const core::ActingUser &user,
                               const db::Image<RegisteredContract> &renewed, const ContractEdit &e,
-                              const QString &typeName, const QString &typedNumber, QString &number) {
+                              const QString &typeName, const QString &typedNumber, QString &number,
+                              Contract *saved) {
     db::GuardedWrite guard;
     // Filed under the renewed contract's department, as its image says: the
     // link then checks that it is still as read.
     const QString department = renewed.value(QStringLiteral("对应部门")).toString();
     return db::refuseTooLongText(
-        [&] { return insertContractAsTyped(db, user, e, typeName, typedNumber, department, &renewed, number); });
+        [&] { return insertContractAsTyped(db, user, e, typeName, typedNumber, department, &renewed, number, saved); });
 }
 
 namespace {
 
 // A write of the contract's own row.
+// `saved` (when given) gets the contract as the write left it.
 template <class Held, class Write>
 db::WriteResult onHeld(const db::Db &db, const core::ActingUser &user, const Held &asRead, ContractAction action,
-                       Write write) {
-    return onRegisterContract(db, user, asRead, action, db::Lock::Update, write);
+                       Contract *saved, Write write) {
+    return onRegisterContract(db, user, asRead, action, db::Lock::Update, [&](const HeldContract &held) {
+        const db::WriteResult written = write(held);
+        if (written)
+            keepSaved(db, asRead.key().toLongLong(), saved);
+        return written;
+    });
 }
 
 // Sets columns of the held contract's row.
@@ -441,7 +461,7 @@ db::WriteResult updateContract(const db::Db &db, const core::ActingUser &user,
     db::GuardedWrite guard;
     if (const auto refusal = refuseValues(e))
         return *refusal;
-    return onHeld(db, user, asRead, ContractAction::EditRegister, [&](const HeldContract &held) {
+    return onHeld(db, user, asRead, ContractAction::EditRegister, saved, [&](const HeldContract &held) {
         const auto category = heldTypeCategory(db, e.typeCode);
         if (const auto *refusal = std::get_if<db::WriteResult>(&category))
             return *refusal;
@@ -461,19 +481,15 @@ db::WriteResult updateContract(const db::Db &db, const core::ActingUser &user,
         QString set = kEditColumns;
         set.replace(QStringLiteral(","), QStringLiteral(" = ?,"));
         set += QStringLiteral(" = ?, 合格供方代码 = CASE WHEN ? = 1 THEN ? ELSE 合格供方代码 END");
-        const db::WriteResult written = setOn(db, held, set, values);
-        if (written && saved)
-            if (std::optional<Contract> c = loadContract(db, asRead.key().toLongLong()))
-                *saved = std::move(*c);
-        return written;
+        return setOn(db, held, set, values);
     });
 }
 
 db::WriteResult signContract(const db::Db &db, const core::ActingUser &user, const db::Image<RegisteredContract> &asRead,
                              const QDate &date, const QString &otherSignatory, const QString &ownSignatory,
-                             bool immediate) {
+                             bool immediate, Contract *saved) {
     db::GuardedWrite guard;
-    return onHeld(db, user, asRead, ContractAction::Sign, [&](const HeldContract &held) {
+    return onHeld(db, user, asRead, ContractAction::Sign, saved, [&](const HeldContract &held) {
         if (immediate)
             return setOn(db, held,
                          QStringLiteral("合同签订日期 = ?, 合同生效日期 = ?, 合同状态 = '履行中', 对方签约人 = ?, 签约人 = ?"),
@@ -484,27 +500,27 @@ db::WriteResult signContract(const db::Db &db, const core::ActingUser &user, con
 }
 
 db::WriteResult putIntoEffect(const db::Db &db, const core::ActingUser &user,
-                              const db::Image<RegisteredContract> &asRead, const QDate &date) {
+                              const db::Image<RegisteredContract> &asRead, const QDate &date, Contract *saved) {
     db::GuardedWrite guard;
-    return onHeld(db, user, asRead, ContractAction::PutIntoEffect, [&](const HeldContract &held) {
+    return onHeld(db, user, asRead, ContractAction::PutIntoEffect, saved, [&](const HeldContract &held) {
         return setOn(db, held, QStringLiteral("合同生效日期 = ?, 合同状态 = '履行中'"), {date});
     });
 }
 
 db::WriteResult terminateContract(const db::Db &db, const core::ActingUser &user,
                                   const db::Image<RegisteredContract> &asRead, const QDate &date,
-                                  const QString &reason) {
+                                  const QString &reason, Contract *saved) {
     db::GuardedWrite guard;
-    return onHeld(db, user, asRead, ContractAction::Terminate, [&](const HeldContract &held) {
+    return onHeld(db, user, asRead, ContractAction::Terminate, saved, [&](const HeldContract &held) {
         return setOn(db, held, QStringLiteral("合同中止日期 = ?, 合同状态 = '已中止', 中止原因 = ?"),
                      {date, db::orNull(reason)});
     });
 }
 
 db::WriteResult endForRenewal(const db::Db &db, const core::ActingUser &user,
-                              const db::Image<RegisteredContract> &asRead, const QDate &today) {
+                              const db::Image<RegisteredContract> &asRead, const QDate &today, Contract *saved) {
     db::GuardedWrite guard;
-    return onHeld(db, user, asRead, ContractAction::Renew, [&](const HeldContract &held) {
+    return onHeld(db, user, asRead, ContractAction::Renew, saved, [&](const HeldContract &held) {
         if (held.state == ContractState::Terminated)
             return db::WriteResult::done();
         return setOn(db, held, QStringLiteral("合同中止日期 = ?, 合同状态 = '已中止', 中止原因 = ?"),
@@ -513,9 +529,9 @@ db::WriteResult endForRenewal(const db::Db &db, const core::ActingUser &user,
 }
 
 db::WriteResult voidContract(const db::Db &db, const core::ActingUser &user,
-                             const db::Image<RegisteredContract> &asRead, const QDate &today) {
+                             const db::Image<RegisteredContract> &asRead, const QDate &today, Contract *saved) {
     db::GuardedWrite guard;
-    return onHeld(db, user, asRead, ContractAction::Void, [&](const HeldContract &held) {
+    return onHeld(db, user, asRead, ContractAction::Void, saved, [&](const HeldContract &held) {
         return setOn(db, held, QStringLiteral("作废日期 = ?, 合同状态 = '已作废'"), {today});
     });
 }
@@ -636,7 +652,7 @@ bool stillAsListed(const db::Db &db, const ListRow &listed) {
 db::WriteResult deleteContract(const db::Db &db, const core::ActingUser &user,
                                const db::Image<RegisteredContract> &asRead) {
     db::GuardedWrite guard;
-    return onHeld(db, user, asRead, ContractAction::Delete, [&](const HeldContract &held) {
+    return onHeld(db, user, asRead, ContractAction::Delete, nullptr, [&](const HeldContract &held) {
         return deleteHeld(db, held, &RegisteredContract::holdRowsGoingWith);
     });
 }
@@ -645,7 +661,7 @@ db::WriteResult deleteContract(const db::Db &db, const core::ActingUser &user, c
     db::GuardedWrite guard;
     if (!listed.c.handle)
         return db::WriteResult::gone();
-    return onHeld(db, user, *listed.c.handle, ContractAction::DeleteFromList, [&](const HeldContract &held) {
+    return onHeld(db, user, *listed.c.handle, ContractAction::DeleteFromList, nullptr, [&](const HeldContract &held) {
         if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 合同信息 WHERE ID = ? AND ") + kNeverSubmitted,
                       {held.stored.value(QStringLiteral("ID"))})
                 .toInt() == 0)
@@ -978,6 +994,11 @@ std::optional<QString> appendTemplate(const files::CheckedPath &path, const QStr
     for (const QString &line : lines)
         out = out.isEmpty() ? line : out + QLatin1Char('\n') + line;
     return out;
+}
+
+db::WriteResult approveDirectly(const db::Db &db, const core::ActingUser &user,
+                                const db::Image<circulation::CirculatedContract> &asRead, Contract &saved) {
+    return circulation::approveDirectly(db, user, asRead, [&] { keepSaved(db, asRead.key().toLongLong(), &saved); });
 }
 
 }  // namespace contracts::reg

@@ -178,16 +178,18 @@ QString typeGoneMessage(const QString &typeCode);
 // contract have a name and its start and end dates (as the editor requires),
 // the amount carry at most two decimals, a qualified counterpart name a
 // current supplier. Done carries the new ID; `number` receives the number
-// stored.
+// stored, and `saved` (when given) the contract as the insert left it, read
+// before it committed: the editor's image of it.
 db::WriteResult insertContract(const db::Db &db, const core::ActingUser &user, const ContractEdit &e,
                                const QString &typeName, const QString &typedNumber, const QString &department,
-                               QString &number);
+                               QString &number, Contract *saved = nullptr);
 // The same for the contract renewing `renewed` (as the editor read it once
 // it was ended for the renewal): filed under its department, and named by
 // it in the same transaction; it must still be terminated and as read.
 db::WriteResult insertRenewal(const db::Db &db, const core::ActingUser &user,
                               const db::Image<RegisteredContract> &renewed, const ContractEdit &e,
-                              const QString &typeName, const QString &typedNumber, QString &number);
+                              const QString &typeName, const QString &typedNumber, QString &number,
+                              Contract *saved = nullptr);
 QString departmentGoneMessage(const QString &department);
 // The refusal of a qualified counterpart whose supplier is not a current one.
 QString supplierGoneMessage(const QString &supplierCode);
@@ -206,25 +208,29 @@ bool hasInstalments(const db::Db &db, const QString &number);
 QString categoryFixedMessage(const QString &storedCategory);
 
 // ------------------------------------------------------------- life cycle
-// Each acts on the contract the editor read as `asRead`.
+// Each acts on the contract the editor read as `asRead`; `saved` (when
+// given) gets the contract as the action left it, read before it committed.
 
 // Signs a passed, unsigned contract: 签约完成, or 履行中 from the signing
 // date when `immediate`.
 db::WriteResult signContract(const db::Db &db, const core::ActingUser &user, const db::Image<RegisteredContract> &asRead,
                              const QDate &date, const QString &otherSignatory, const QString &ownSignatory,
-                             bool immediate);
+                             bool immediate, Contract *saved = nullptr);
 db::WriteResult putIntoEffect(const db::Db &db, const core::ActingUser &user,
-                              const db::Image<RegisteredContract> &asRead, const QDate &date);
+                              const db::Image<RegisteredContract> &asRead, const QDate &date,
+                              Contract *saved = nullptr);
 // An empty reason is stored as NULL.
 db::WriteResult terminateContract(const db::Db &db, const core::ActingUser &user,
                                   const db::Image<RegisteredContract> &asRead, const QDate &date,
-                                  const QString &reason);
+                                  const QString &reason, Contract *saved = nullptr);
 // A renewal ends a contract in force today with the reason 合同续签; a
 // terminated one is left as it is. Refused for any other state.
 db::WriteResult endForRenewal(const db::Db &db, const core::ActingUser &user,
-                              const db::Image<RegisteredContract> &asRead, const QDate &today);
+                              const db::Image<RegisteredContract> &asRead, const QDate &today,
+                              Contract *saved = nullptr);
 db::WriteResult voidContract(const db::Db &db, const core::ActingUser &user,
-                             const db::Image<RegisteredContract> &asRead, const QDate &today);
+                             const db::Image<RegisteredContract> &asRead, const QDate &today,
+                             Contract *saved = nullptr);
 // The renewal's first day: the day after the renewed contract's end.
 QDate renewalStart(const QDate &previousEnd);
 
@@ -248,6 +254,11 @@ db::WriteResult deleteContract(const db::Db &db, const core::ActingUser &user, c
 // ------------------------------------------------------------- countersign
 
 bool typeHasPath(const db::Db &db, const QString &typeCode);
+// The editor's direct approval (circulation::approveDirectly) of the
+// contract it read; `saved` gets the contract as the approval left it, read
+// before it committed.
+db::WriteResult approveDirectly(const db::Db &db, const core::ActingUser &user,
+                                const db::Image<circulation::CirculatedContract> &asRead, Contract &saved);
 
 // The condition (over 合同信息) under which a contract may be saved or
 // submitted: not finished, not submitted.

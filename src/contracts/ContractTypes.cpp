@@ -281,8 +281,18 @@ TypePath typePath(const db::Db &db, const QString &typeCode) {
     return out;
 }
 
+namespace {
+// The path as the step write under way left it, read before it commits: the
+// window's list and image after its own write.
+void keepPath(const db::Db &db, const QString &typeCode, TypePath *saved) {
+    if (saved)
+        *saved = typePath(db, typeCode);
+}
+}  // namespace
+
 db::WriteResult addTypeStep(const db::Db &db, const core::ActingUser &user,
-                            const db::Image<ContractTypeRecord> &typeAsRead, const circulation::Step &given) {
+                            const db::Image<ContractTypeRecord> &typeAsRead, const circulation::Step &given,
+                            TypePath *saved) {
     db::GuardedWrite guard;
     const circulation::Step step = checked(given);
     db::Transaction tx(db);
@@ -302,13 +312,14 @@ db::WriteResult addTypeStep(const db::Db &db, const core::ActingUser &user,
                        " VALUES (?, ?, ?, ?, ?, ?)"),
         {typeCode, step.department, step.post, step.decisionRight ? 1 : 0, order,
          held.stored.value(QStringLiteral("单级流转")).toInt()});
+    keepPath(db, typeCode, saved);
     tx.commit();
     return db::WriteResult::done(id);
 }
 
 db::WriteResult updateTypeStep(const db::Db &db, const core::ActingUser &user,
                                const db::Image<ContractTypeRecord> &typeAsRead, const db::Image<TypePathStep> &asRead,
-                               const circulation::Step &given) {
+                               const circulation::Step &given, TypePath *saved) {
     db::GuardedWrite guard;
     const circulation::Step step = checked(given);
     db::Transaction tx(db);
@@ -319,13 +330,15 @@ db::WriteResult updateTypeStep(const db::Db &db, const core::ActingUser &user,
         return *refusal;
     db.execAffected(QStringLiteral("UPDATE 合同类型流转路径设置 SET 部门编号 = ?, 岗位编号 = ?, 决策权 = ? WHERE ID = ?"),
                     {step.department, step.post, step.decisionRight ? 1 : 0, asRead.key()});
+    keepPath(db, codeOf(held), saved);
     tx.commit();
     return db::WriteResult::done();
 }
 
 db::WriteResult deleteTypeStep(const db::Db &db, const core::ActingUser &user,
                                const db::Image<ContractTypeRecord> &typeAsRead,
-                               const db::ListImage<TypePathStep> &pathAsRead, const db::Image<TypePathStep> &asRead) {
+                               const db::ListImage<TypePathStep> &pathAsRead, const db::Image<TypePathStep> &asRead,
+                               TypePath *saved) {
     db::GuardedWrite guard;
     db::Transaction tx(db);
     if (const db::WriteResult held = holdStepInPath(db, user, typeAsRead, pathAsRead, asRead); !held)
@@ -335,6 +348,7 @@ db::WriteResult deleteTypeStep(const db::Db &db, const core::ActingUser &user,
     db.execAffected(QStringLiteral("UPDATE 合同类型流转路径设置 SET 环节序号 = 环节序号 - 1"
                                    " WHERE 合同类型编号 = ? AND 环节序号 > ?"),
                     {pathAsRead.parentValue(), order});
+    keepPath(db, pathAsRead.parentValue().toString(), saved);
     tx.commit();
     return db::WriteResult::done();
 }
@@ -342,7 +356,7 @@ db::WriteResult deleteTypeStep(const db::Db &db, const core::ActingUser &user,
 db::WriteResult moveTypeStep(const db::Db &db, const core::ActingUser &user,
                              const db::Image<ContractTypeRecord> &typeAsRead,
                              const db::ListImage<TypePathStep> &pathAsRead, const db::Image<TypePathStep> &asRead,
-                             int direction) {
+                             int direction, TypePath *saved) {
     db::GuardedWrite guard;
     db::Transaction tx(db);
     const db::WriteResult held = holdStepInPath(db, user, typeAsRead, pathAsRead, asRead);
@@ -360,6 +374,7 @@ db::WriteResult moveTypeStep(const db::Db &db, const core::ActingUser &user,
     const QString set = QStringLiteral("UPDATE 合同类型流转路径设置 SET 环节序号 = ? WHERE ID = ?");
     db.execAffected(set, {a, asRead.key()});
     db.execAffected(set, {mine, steps[size_t(other)]->key()});
+    keepPath(db, pathAsRead.parentValue().toString(), saved);
     tx.commit();
     return db::WriteResult::done(true);
 }

@@ -94,21 +94,25 @@ struct TypePath {
 // Every step write holds the type as the window read it and then the step
 // as read (refused when it is another type's), so that the writers of one
 // path take turns and a stale window meets ChangedMeanwhile or Gone.
+// `saved` (when given) gets the path as the write left it, read before it
+// committed: the window's list and image after its own write.
 // Appends a step numbered after every stored one. A post already on the
 // path, a department or post that does not exist, a post of another
 // department and a post nobody can answer (circulation::stepRefusal) are
 // refused, here and when a step is changed.
 db::WriteResult addTypeStep(const db::Db &db, const core::ActingUser &user,
-                            const db::Image<ContractTypeRecord> &typeAsRead, const circulation::Step &step);
+                            const db::Image<ContractTypeRecord> &typeAsRead, const circulation::Step &step,
+                            TypePath *saved = nullptr);
 db::WriteResult updateTypeStep(const db::Db &db, const core::ActingUser &user,
                                const db::Image<ContractTypeRecord> &typeAsRead, const db::Image<TypePathStep> &asRead,
-                               const circulation::Step &step);
+                               const circulation::Step &step, TypePath *saved = nullptr);
 // Deletes a step and closes the gap in the numbering. The path is held as
 // the window read it (every step's place is shown): a step added, removed,
 // renumbered or changed meanwhile is ChangedMeanwhile.
 db::WriteResult deleteTypeStep(const db::Db &db, const core::ActingUser &user,
                                const db::Image<ContractTypeRecord> &typeAsRead,
-                               const db::ListImage<TypePathStep> &pathAsRead, const db::Image<TypePathStep> &asRead);
+                               const db::ListImage<TypePathStep> &pathAsRead, const db::Image<TypePathStep> &asRead,
+                               TypePath *saved = nullptr);
 // Swaps a step with the one before (-1) or after (+1) in the path as the
 // window read it, which must still stand so (ChangedMeanwhile otherwise): a
 // stale window never swaps with a neighbour it did not show there. At the
@@ -116,6 +120,6 @@ db::WriteResult deleteTypeStep(const db::Db &db, const core::ActingUser &user,
 db::WriteResult moveTypeStep(const db::Db &db, const core::ActingUser &user,
                              const db::Image<ContractTypeRecord> &typeAsRead,
                              const db::ListImage<TypePathStep> &pathAsRead, const db::Image<TypePathStep> &asRead,
-                             int direction);
+                             int direction, TypePath *saved = nullptr);
 
 }  // namespace contracts::types

@@ -417,15 +417,18 @@ void frm合同类型设置::FillTypePathGrid() {
     const QString code = Text1->text().trimmed();
     if (code.isEmpty())
         return;
-    steps_.clear();
-    path_.reset();
+    ct::TypePath path;
     try {
-        ct::TypePath path = ct::typePath(db::Db::shared(), code);
-        steps_ = std::move(path.steps);
-        path_ = std::move(path.image);
+        path = ct::typePath(db::Db::shared(), code);
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
     }
+    showTypePath(std::move(path));
+}
+
+void frm合同类型设置::showTypePath(ct::TypePath path) {
+    steps_ = std::move(path.steps);
+    path_ = std::move(path.image);
     const std::vector<ct::TypeStep> &steps = steps_;
     FlexGrid::RedrawOff quiet(MSFlexGrid2);
     MSFlexGrid2->setRows(1 + int(steps.size()));
@@ -504,9 +507,10 @@ void frm合同类型设置::Command9_Click() {
         if (!type || (!enteringStep() && !editedStep_.holds()))
             return;
         const qint64 shownId = enteringStep() ? 0 : editedStep_.row().id;
+        ct::TypePath saved;
         const db::WriteResult r =
-            enteringStep() ? ct::addTypeStep(db, core::actingUser(), *type->image, step)
-                           : ct::updateTypeStep(db, core::actingUser(), *type->image, editedStep_.image(), step);
+            enteringStep() ? ct::addTypeStep(db, core::actingUser(), *type->image, step, &saved)
+                           : ct::updateTypeStep(db, core::actingUser(), *type->image, editedStep_.image(), step, &saved);
         if (!tellStepWrite(r)) {
             // A type changed or deleted meanwhile is read again with the list.
             if (kit::isConflict(r) && enteringStep())
@@ -515,7 +519,7 @@ void frm合同类型设置::Command9_Click() {
         }
         const qint64 id = enteringStep() ? r.value.toLongLong() : shownId;
         Command6->setText(kNew);
-        FillTypePathGrid();
+        showTypePath(std::move(saved));
         selectStep(id);
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
@@ -528,12 +532,15 @@ void frm合同类型设置::Command8_Click() {
     if (!step || !type || !path_)
         return;
     try {
-        if (!tellStepWrite(ct::deleteTypeStep(db::Db::shared(), core::actingUser(), *type->image, *path_, *step->image)))
+        ct::TypePath saved;
+        if (!tellStepWrite(
+                ct::deleteTypeStep(db::Db::shared(), core::actingUser(), *type->image, *path_, *step->image, &saved)))
             return;
+        showTypePath(std::move(saved));
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
+        FillTypePathGrid();
     }
-    FillTypePathGrid();
 }
 
 void frm合同类型设置::Command32_Click(int index) {
@@ -543,13 +550,15 @@ void frm合同类型设置::Command32_Click(int index) {
         return;
     const qint64 id = step->id;
     try {
+        ct::TypePath saved;
         if (!tellStepWrite(ct::moveTypeStep(db::Db::shared(), core::actingUser(), *type->image, *path_, *step->image,
-                                            index == 0 ? -1 : +1)))
+                                            index == 0 ? -1 : +1, &saved)))
             return;
+        showTypePath(std::move(saved));
     } catch (const db::DbError &e) {
         core::showProgramNamedDescription(e);
+        FillTypePathGrid();
     }
-    FillTypePathGrid();
     selectStep(id);
 }
 

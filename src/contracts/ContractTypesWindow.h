@@ -67,6 +67,8 @@ private:
     // is not listed.
     bool selectStep(qint64 id);
     void FillTypePathGrid();
+    // The path as read, or as the window's own step write left it.
+    void showTypePath(contracts::types::TypePath path);
     void showStepFields(int row);
     void writeTypeRow(int row, const contracts::types::TypeRow &t);
     qint64 rowId(FlexGrid *g, int row) const;

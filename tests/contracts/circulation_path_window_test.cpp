@@ -4,6 +4,7 @@
 #include "contracts/ContractsWindows.h"
 #include "core/ErrorMessages.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "support/AfterCommit.h"
 
 namespace circ {
 namespace {
@@ -202,6 +203,33 @@ TEST_F(PathEditorWindowTest, AParallelPathStrippedOfEveryPostTakesANewOneInParal
     ASSERT_EQ(cc::inTray(db(), s("E1")).size(), 1u);
     ASSERT_TRUE(answer("HQ", "P1", "E1", true).isDone());
     EXPECT_EQ(cc::state(db(), s("HQ")), cc::State::Passed);
+}
+
+// The path shown after the window's own step write is the path as that
+// write left it: another workstation's change of a step landing just after
+// the COMMIT is not taken for the window's own, so deleting that step is
+// refused and the change stays.
+TEST_F(PathEditorWindowTest, AStepChangeLandingJustAfterTheOwnWriteIsNotActedOver) {
+    dlg::DialogScript script;
+    frm合同流转路径修改 *w = openEditor(script, "HS");
+    ASSERT_NE(w, nullptr);
+    const db::Db other = database()->openSecond(s("path-after-commit"));
+    choose(w, "D2", "P4");
+    script.clear();
+    {
+        test::AfterNextCommit after([&] {
+            other.exec(s("UPDATE 合同实际流转路径设置 SET 决策权 = 1 WHERE 合同编号 = 'HS' AND 岗位编号 = 'P3'"));
+        });
+        drive::click(w->Command6);
+        ASSERT_EQ(after.ran(), 1);
+    }
+    ASSERT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    EXPECT_EQ(drive::gridColumn(w->MSFlexGrid1, 4), (QStringList{s("无"), s("有"), s("无"), s("无")}));  // as written
+    clickRow(w->MSFlexGrid1, 3);
+    drive::click(w->Command8);
+    EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+    EXPECT_EQ(storedPath("HS"), (QStringList{s("P1:1"), s("P2:2"), s("P3:3"), s("P4:4")}));
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(3, 4), s("有"));
 }
 
 TEST_F(PathEditorWindowTest, BoxesAreCheckedAndAStaleGridIsReadAgain) {

@@ -6,6 +6,7 @@
 #include "contracts/ContractsWindows.h"
 #include "core/ActingUser.h"
 #include "platform/ui/dialogs/Dialogs.h"
+#include "support/AfterCommit.h"
 #include "support/FailingWrite.h"
 #include "support/LogIn.h"
 
@@ -49,6 +50,23 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
         return path;
+    }
+    // The menu's window, for the contract the user names when asked, shown;
+    // none when it refuses to open.
+    static frm合同附件处理 *openFromMenu(dlg::DialogScript &script, const char *number) {
+        script.answerText(s(number));
+        auto *w = dynamic_cast<frm合同附件处理 *>(windows::open(contracts::askingForNumber(s("frm合同附件处理"))));
+        if (w) {
+            w->Show(vbModeless);
+            w->fireActivate();
+        }
+        return w;
+    }
+    // Fills the upload boxes: a file of `bytes`, the attachment's name and type.
+    void typeUpload(frm合同附件处理 *w, const char *fileName, const QByteArray &bytes, const char *name, const char *type) {
+        w->Text1->setText(file(fileName, bytes));
+        w->Text2->setText(s(name));
+        w->Combo1->setText(s(type));
     }
     static QByteArray pattern(int size) {
         QByteArray b(size, '\0');
@@ -170,9 +188,7 @@ TEST_F(AttachmentsTest, WindowUploadsDeletesAndOpensReadOnlyFromTheInTray) {
     w->fireActivate();
     drive::click(w->Command2);
     EXPECT_EQ(script.lastText(), s("请输入文件路径！"));
-    w->Text1->setText(file("plan.v2.txt", pattern(10)));
-    w->Text2->setText(s("plan"));
-    w->Combo1->setText(s("v2.txt"));
+    typeUpload(w, "plan.v2.txt", pattern(10), "plan", "v2.txt");
     drive::click(w->Command2);
     EXPECT_EQ(script.lastText(), s("文件上传成功！"));
     ASSERT_EQ(w->MSFlexGrid1->Rows(), 2);
@@ -199,6 +215,32 @@ TEST_F(AttachmentsTest, WindowUploadsDeletesAndOpensReadOnlyFromTheInTray) {
     EXPECT_TRUE(readOnly);
 }
 
+// The row an upload lists is the attachment as the upload stored it: a
+// rename by another workstation landing just after the upload's COMMIT is
+// not taken for it, so deleting the row is refused and the renamed file
+// stays.
+TEST_F(AttachmentsTest, AnUploadListsItsRowAsStoredNotAsChangedAfterItsCommit) {
+    dlg::DialogScript script;
+    addContract("HT1");
+    auto *w = contracts::contractAttachments(s("HT1"), s("HT1名称"), false);
+    w->Show(vbModeless);
+    w->fireActivate();
+    typeUpload(w, "plan.txt", pattern(10), "plan", "txt");
+    const db::Db other = database()->openSecond(s("attachment-after-commit"));
+    {
+        test::AfterNextCommit after([&] { other.exec(s("UPDATE 合同附件 SET 文件名 = '他处改名'")); });
+        drive::click(w->Command2);
+        ASSERT_EQ(after.ran(), 1);
+    }
+    ASSERT_EQ(script.lastText(), s("文件上传成功！"));
+    ASSERT_EQ(w->MSFlexGrid1->Rows(), 2);
+    EXPECT_EQ(w->MSFlexGrid1->TextMatrix(1, 2), s("plan"));
+    script.answer(dlg::vbYes);
+    drive::click(w->Command3);
+    EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+    EXPECT_EQ(drive::column("SELECT 文件名 FROM 合同附件"), QStringList{s("他处改名")});
+}
+
 // The window as the menu opens it takes any contract by its number; an
 // upload or a delete is refused, inside its write, for a voided contract and
 // for one of a department outside the user's reach, as the contract's other
@@ -223,16 +265,11 @@ TEST_F(AttachmentsTest, TheMenuWindowRefusesAVoidedContractOrOneOutOfReach) {
         c.change();
 
         dlg::DialogScript script;
-        script.answerText(s(c.number));
-        auto *w = dynamic_cast<frm合同附件处理 *>(windows::open(contracts::askingForNumber(s("frm合同附件处理"))));
+        auto *w = openFromMenu(script, c.number);
         ASSERT_NE(w, nullptr) << script.lastText().toStdString();
-        w->Show(vbModeless);
-        w->fireActivate();
         ASSERT_EQ(w->MSFlexGrid1->Rows(), 2);
 
-        w->Text1->setText(file("b.txt", "xyz"));
-        w->Text2->setText(s("补充"));
-        w->Combo1->setText(s("txt"));
+        typeUpload(w, "b.txt", "xyz", "补充", "txt");
         drive::click(w->Command2);
         EXPECT_EQ(script.lastText(), c.told);
         script.answer(dlg::vbYes);
@@ -267,14 +304,9 @@ TEST_F(AttachmentsTest, TheMenuWindowAttachesToAContractInEveryStateButVoided) {
         addContract(c.number);
         c.change();
         dlg::DialogScript script;
-        script.answerText(s(c.number));
-        auto *w = dynamic_cast<frm合同附件处理 *>(windows::open(contracts::askingForNumber(s("frm合同附件处理"))));
+        auto *w = openFromMenu(script, c.number);
         ASSERT_NE(w, nullptr) << script.lastText().toStdString();
-        w->Show(vbModeless);
-        w->fireActivate();
-        w->Text1->setText(file("b.txt", "xyz"));
-        w->Text2->setText(s("会签意见"));
-        w->Combo1->setText(s("txt"));
+        typeUpload(w, "b.txt", "xyz", "会签意见", "txt");
         drive::click(w->Command2);
         EXPECT_EQ(script.lastText(), s("文件上传成功！"));
         EXPECT_EQ(drive::column("SELECT 文件名 FROM 合同附件 WHERE 合同编号 = ?", {s(c.number)}), QStringList{s("会签意见")});

@@ -6,10 +6,13 @@
 #include "core/LargeObjects.h"
 #include "funds/DepartmentPosts.h"
 #include "platform/util/Dates.h"
+#include "support/AfterCommit.h"
 #include "support/BytesRead.h"
 #include "support/ChildProcesses.h"
 #include "support/FailingWrite.h"
 #include "support/FileDialogDriving.h"
+#include "support/GridMoves.h"
+#include "support/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -534,6 +537,29 @@ TEST_F(FilingTest, ARefusalShowsTheStoredFundAndPostMadeSinceTheListsWereRead) {
               QStringList{s("他处改名|ZX5|D5|P5")});
 }
 
+// The window keeps the contract as its own save left it: another
+// workstation's change landing just after that COMMIT is not taken for the
+// window's own, so the next 确定 with nothing typed is refused and the
+// other's change stays.
+TEST_F(FilingTest, AChangeLandingJustAfterTheWindowsOwnSaveIsNotWrittenOver) {
+    addContract("SR");
+    dlg::DialogScript script;
+    frm合同建档处理 *w = contracts::openContractFiling(s("SR"));
+    const db::Db other = database()->openSecond(s("filing-after-commit"));
+    drive::type(w->Text1[1], s("本窗口改名"));
+    {
+        test::AfterNextCommit after(
+            [&] { other.exec(s("UPDATE 合同信息 SET 对方单位 = '他处单位' WHERE 合同编号 = 'SR'")); });
+        drive::click(w->Command8);
+        ASSERT_EQ(after.ran(), 1);
+    }
+    ASSERT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    drive::click(w->Command8);
+    EXPECT_EQ(script.lastText(), s("合同“SR”已被其他用户修改或删除，数据将重新读取。"));
+    EXPECT_EQ(column("SELECT 合同名称 || '|' || 对方单位 FROM 合同信息"), QStringList{s("本窗口改名|他处单位")});
+    EXPECT_EQ(w->Text1[2]->text(), s("他处单位"));
+}
+
 // The writes under a contract, called as another workstation or a modified
 // client would: each holds the contract as the caller read it.
 TEST_F(FilingTest, PlanAndMilestoneWritesCheckTheContractAsRead) {
@@ -1055,6 +1081,54 @@ TEST_F(FilingTest, ASaveAfterTheWindowsOwnStillMeetsAnotherWorkstationsChange) {
     EXPECT_EQ(w->MSFlexGrid2->TextMatrix(2, 2), s("他处"));
 }
 
+// An in-grid editor types into the cell it was opened on: a move of the
+// grid's row (a press released outside the grid, an arrow key) closes it,
+// the typing stays on its own row, and nothing reaches the row moved to.
+TEST_F(FilingTest, AnInGridEditorNeverTypesIntoTheRowTheGridMovedTo) {
+    addContract("GM", QVariant(), "300");
+    addPlanRow("GM", "100");
+    addPlanRow("GM", "200");
+    addMilestone("GM", "一");
+    addMilestone("GM", "二");
+    frm合同建档处理 *w = contracts::openContractFiling(s("GM"));
+    drive::click(w->Command2);
+    chooseSubject(w, s("501"));
+    FlexGrid *plan = w->MSFlexGrid1;
+    const struct {
+        const char *what;
+        std::function<void(FlexGrid *)> move;
+    } moves[] = {
+        {"a press released outside", [](FlexGrid *g) { test::pressCellReleaseOutside(g, 2, 2); }},
+        {"an arrow key", [](FlexGrid *g) { test::arrowInGrid(g, Qt::Key_Down); }},
+    };
+    for (const auto &m : moves) {
+        SCOPED_TRACE(m.what);
+        plan->setRow(1);
+        plan->setCol(2);
+        w->MSFlexGrid1_Click();
+        drive::type(w->Text6, s("150"));
+        m.move(plan);
+        EXPECT_FALSE(w->Text6->isVisible());
+        drive::keys(w->Text6, s("9"));  // a key that still reaches the box
+        EXPECT_EQ(plan->TextMatrix(1, 2), s("150"));
+        EXPECT_EQ(plan->TextMatrix(2, 2), s("200"));
+    }
+    EXPECT_EQ(planAmounts(), (QStringList{s("100"), s("200")}));
+
+    drive::click(w->Command7);
+    FlexGrid *milestones = w->MSFlexGrid2;
+    const QString second = milestones->TextMatrix(2, 2);
+    milestones->setRow(1);
+    milestones->setCol(2);
+    w->MSFlexGrid2_Click();
+    drive::type(w->Text8, s("一改"));
+    test::pressCellReleaseOutside(milestones, 2, 2);
+    EXPECT_FALSE(w->Text8->isVisible());
+    drive::keys(w->Text8, s("x"));
+    EXPECT_EQ(milestones->TextMatrix(1, 2), s("一改"));
+    EXPECT_EQ(milestones->TextMatrix(2, 2), second);
+}
+
 // The plan grid, closed while the window reads the contract again (after a
 // refused 确定 or a refused milestone save), shows the rows of that reading
 // when it opens again: a row another workstation changed meanwhile shows its
@@ -1309,10 +1383,10 @@ TEST_F(FilingTest, ADocumentNoProgramOpensIsToldWhereItLies) {
     QFile::remove(written);
 }
 
-// A file of the document's name that cannot be replaced (still open in a
-// program) is told as the file being open; the list is read again after an
-// open, with what another workstation stored meanwhile.
-TEST_F(FilingTest, ADocumentWhoseFileCannotBeWrittenIsToldOpenAndTheListIsReadAgain) {
+// A file of the document's name that cannot be replaced (a folder stands
+// there) is told as the file writer tells it, with the path; the list is read
+// again after an open, with what another workstation stored meanwhile.
+TEST_F(FilingTest, ADocumentWhoseFileCannotBeWrittenIsToldWhyAndTheListIsReadAgain) {
     const qint64 id = addContract("OQ");
     const auto store = [&](const char *name) {
         db().exec(s("INSERT INTO 合同信息附件 (合同ID, 合同编号, 名称, 类别, 附件) VALUES (?, 'OQ', ?, '文档', ?)"),
@@ -1330,10 +1404,58 @@ TEST_F(FilingTest, ADocumentWhoseFileCannotBeWrittenIsToldOpenAndTheListIsReadAg
     dlg::DialogScript script;
     w->ListView1_DblClick();
     QDir(target).removeRecursively();
-    ASSERT_EQ(script.texts(), QStringList{s("文件已经打开")});
+    ASSERT_EQ(script.texts().size(), 1) << script.lastText().toStdString();
+    EXPECT_TRUE(script.lastText().startsWith(s("无法写入文件“%1”：").arg(QDir::toNativeSeparators(target))))
+        << script.lastText().toStdString();
     EXPECT_EQ(script.last()->buttons, dlg::vbOKOnly);
     EXPECT_EQ(script.last()->title, dlg::kDefaultTitle);
     EXPECT_EQ(w->ListView1->ListItems().Count(), 2);
+}
+
+// A document the user opened before cannot be written out again on a full
+// disk or one that only reads: the user is told that, with the path, not
+// that the file is open; the earlier file stays as it was, nothing is left
+// beside it, and no program is asked to open it.
+TEST_F(FilingTest, ADocumentThatCannotBeWrittenOutIsToldWhyNotAsAnOpenFile) {
+    const qint64 id = addContract("OF");
+    db().exec(s("INSERT INTO 合同信息附件 (合同ID, 合同编号, 名称, 类别, 附件) VALUES (?, 'OF', 'a.txt', '文档', ?)"),
+              {id, QByteArray(4096, 'n')});
+    const struct {
+        const char *what, *why;
+        void (test::SmallDisk::*make)();
+    } cases[] = {
+        {"a full disk", "磁盘空间不足", &test::SmallDisk::fill},
+        {"a disk that only reads", "磁盘只能读取", &test::SmallDisk::makeReadOnly},
+    };
+    const QByteArray tmp = qgetenv("TMPDIR");
+    const auto restoreTmp = qScopeGuard([&] {
+        if (tmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", tmp);
+    });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        test::SmallDisk disk;
+        TESSALY_NEED_SMALL_DISK(disk);
+        qputenv("TMPDIR", QFile::encodeName(disk.path()));
+        const QString target = core::outgoingFilePath(s("a.txt"));
+        ASSERT_TRUE(target.startsWith(disk.path())) << target.toStdString();
+        writeFile(target, "opened before");
+        (disk.*c.make)();
+        frm合同建档处理 *w = contracts::openContractFiling(s("OF"));
+        ASSERT_EQ(w->ListView1->ListItems().Count(), 1);
+        w->ListView1->setSelectedItem(w->ListView1->ListItems().Item(1));
+        dlg::DialogScript script;
+        w->ListView1_DblClick();
+        EXPECT_EQ(script.texts(), QStringList{s("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(target), s(c.why))});
+        EXPECT_EQ(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{s("a.txt")});
+        QFile kept(target);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("opened before"));
+        drive::unloadAll();
+    }
 }
 
 // ------------------------------------------------------------------ pickers

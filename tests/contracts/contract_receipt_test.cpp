@@ -9,6 +9,7 @@
 #include "contracts/SubjectBrowserWindow.h"
 #include "platform/print/RecordingSurface.h"
 #include "support/FailingWrite.h"
+#include "support/GridMoves.h"
 #include "support/TestDb.h"
 
 #include <QTest>
@@ -319,6 +320,15 @@ protected:
         w->Show();
         return w;
     }
+    // Types an amount in the editor over the row's 本次收款金额, then Enter
+    // when `enter`.
+    static void typeInEditor(frm合同收款处理 *w, int row, const char *amount, bool enter) {
+        drive::clickCell(w->MSFlexGrid1, row, 3);
+        ASSERT_TRUE(w->Text2->isVisible());
+        drive::type(w->Text2, s(amount));
+        if (enter)
+            QTest::keyClick(w->Text2, Qt::Key_Return);
+    }
     // Chooses book B02 (its first free bill, 0001, fills the bill box) and
     // the method 转账.
     static void chooseBillAndMethod(frm合同收款处理 *w) {
@@ -555,6 +565,61 @@ TEST_F(ReceiptWindowTest, ARefusalKeepsTheChoicesAndThePayerIsTheContractsOwn) {
     EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
     EXPECT_EQ(drive::column("SELECT 付款人, 收款人, 收款方式 FROM 票据 WHERE 票据编号 = '0003'"),
               QStringList{s("甲公司 李四 转账")});
+}
+
+// After "changed meanwhile" the plan is read again, and only what the user
+// typed since the fill stays, each on its own line: a line gone meanwhile
+// goes with its typing, a line whose stored amount changed shows the stored
+// one. The next 确定 with nothing typed books what is shown.
+TEST_F(ReceiptWindowTest, ARefusalKeepsTheAmountsTypedOnLinesNobodyChanged) {
+    dlg::DialogScript script;
+    frm合同收款处理 *w = open();
+    chooseBillAndMethod(w);
+    FlexGrid *g = w->MSFlexGrid1;
+    typeInEditor(w, 1, "300", true);  // over 1000.00
+    typeInEditor(w, 3, "50", true);   // over 200.00
+    drive::clickCell(g, 4, 1);        // a line not due yet, chosen
+    typeInEditor(w, 4, "150", true);
+    ASSERT_EQ(w->Text1->text(), s("500.00"));
+    const db::Db other = database()->openSecond(s("receipt-lines"));
+    other.exec(s("UPDATE 合同收款计划表 SET 余额 = 150 WHERE ID = ?"), {part});
+    other.exec(s("DELETE FROM 合同收款计划表 WHERE ID = ?"), {paid});
+    drive::click(w->Command1);
+    ASSERT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+    ASSERT_EQ(drive::count("SELECT COUNT(*) FROM 合同收款记录"), 0);
+    ASSERT_EQ(g->Rows(), 4);
+    EXPECT_EQ(drive::gridColumn(g, 6), (QStringList{s("300"), s("150.00"), s("150")}));
+    EXPECT_EQ(w->Text1->text(), s("600.00"));
+    script.clear();
+    drive::click(w->Command1);
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    EXPECT_EQ(balanceOf(due), s("700.00"));
+    EXPECT_EQ(balanceOf(part), s("0.00"));
+    EXPECT_EQ(balanceOf(later), s("2850.00"));
+}
+
+// An amount typed in the editor and not yet entered goes to the line the
+// editor was opened on, whatever moves the grid's row or is pressed next;
+// it is never dropped, nor put on another line.
+TEST_F(ReceiptWindowTest, AnAmountTypedAndNotEnteredStaysWithItsLine) {
+    dlg::DialogScript script;
+    frm合同收款处理 *w = open();
+    chooseBillAndMethod(w);
+    FlexGrid *g = w->MSFlexGrid1;
+    typeInEditor(w, 1, "300", false);
+    test::pressCellReleaseOutside(g, 4, 3);
+    EXPECT_EQ(drive::gridColumn(g, 6), (QStringList{s("300"), QString(), s("200.00"), QString()}));
+    typeInEditor(w, 1, "310", false);
+    test::arrowInGrid(g, Qt::Key_Down);
+    EXPECT_EQ(g->TextMatrix(1, 6), s("310"));
+    typeInEditor(w, 1, "320", false);
+    drive::clickCell(g, 3, 3);  // the editor moves to another line
+    EXPECT_EQ(g->TextMatrix(1, 6), s("320"));
+    drive::type(w->Text2, s("50"));
+    drive::click(w->Command1);
+    EXPECT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+    EXPECT_EQ(balanceOf(due), s("680.00"));
+    EXPECT_EQ(balanceOf(part), s("150.00"));
 }
 
 TEST_F(ReceiptWindowTest, AFailureHalfWayLeavesNothing) {

@@ -424,6 +424,94 @@ TEST_F(RegisterWindowTest, AChangeLandingJustAfterTheEditorsSaveIsNotWrittenOver
     EXPECT_EQ(editor->Text1[2]->text(), s("另一家公司"));
 }
 
+// Every write of the editor keeps the contract as that write left it, read
+// inside it: another workstation's change landing just after the editor's
+// COMMIT is never taken for the editor's own, so the next action with
+// nothing typed is refused and the other's change stays.
+TEST_F(RegisterWindowTest, AChangeLandingJustAfterEachOfTheEditorsWritesIsNotActedOver) {
+    const Stage approved{"审批通过", true, true, 1};
+    const Stage signedOnly{"签约完成", true, true, 1, QDate(2026, 1, 20)};
+    const Stage inForce{"履行中", true, true, 1, QDate(2026, 1, 20), QDate(2026, 1, 20)};
+    const auto save = [](Frm合同信息 *e) { drive::click(e->Command2); };
+    const auto startNew = [](Frm合同信息 *e) {
+        drive::type(e->Text1[0], s("新合同"));
+        drive::click(e->Command5);
+        drive::clickItem(e->List1, s("T1"));
+        drive::type(e->Text1[5], s("2026-01-01"));
+        drive::type(e->Text1[6], s("2026-12-31"));
+    };
+    const auto renew = [](Frm合同信息 *e) {
+        drive::click(e->Command20);
+        drive::type(e->Text1[6], s("2027-12-31"));
+    };
+    // The state dates are picked in the calendar.
+    const auto pick = [](Frm合同信息 *e, QPushButton *calendar, const QDate &d) {
+        drive::click(calendar);
+        e->MonthView1_DateClick(d);
+    };
+    const auto sign = [&](Frm合同信息 *e) {
+        e->Check2->setValue(0);
+        pick(e, e->Command15, QDate(2026, 2, 1));
+    };
+    const auto putIntoEffect = [&](Frm合同信息 *e) { pick(e, e->Command26, QDate(2026, 2, 2)); };
+    const auto terminate = [&](Frm合同信息 *e) { pick(e, e->Command12, QDate(2026, 3, 1)); };
+    const struct {
+        const char *what;
+        std::optional<Stage> stored;  // none: a new contract
+        std::function<void(Frm合同信息 *)> prepare, write, next;
+    } cases[] = {
+        {"a new contract", std::nullopt, startNew, save, save},
+        {"a renewal", inForce, renew, save, save},
+        {"a direct approval", Stage{}, {}, [](Frm合同信息 *e) { drive::click(e->Command9); },
+         [&](Frm合同信息 *e) { sign(e); drive::click(e->Command18); }},
+        {"a signing", approved, sign, [](Frm合同信息 *e) { drive::click(e->Command18); },
+         [&](Frm合同信息 *e) { putIntoEffect(e); drive::click(e->Command18); }},
+        {"putting into effect", signedOnly, putIntoEffect, [](Frm合同信息 *e) { drive::click(e->Command18); },
+         [&](Frm合同信息 *e) { terminate(e); drive::click(e->Command19); }},
+        {"a termination", inForce, terminate, [](Frm合同信息 *e) { drive::click(e->Command19); },
+         [](Frm合同信息 *e) { drive::click(e->Command20); }},
+    };
+    const db::Db other = database()->openSecond(s("editor-after-each-write"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        db().exec(s("DELETE FROM 合同信息"));
+        dlg::DialogScript script;
+        Frm合同信息 *editor = nullptr;
+        if (c.stored) {
+            addContract("C1", *c.stored);
+            editor = openEditor(openList(), "C1");
+        } else {
+            editor = form<Frm合同信息>();
+            editor->openNew(s("D1 合同处"), s("D1"));
+            editor->Show(vbModeless);
+        }
+        if (c.prepare)
+            c.prepare(editor);
+        // The contract the write made or changed: the newest one.
+        const auto newest = [] { return db().scalar(s("SELECT MAX(ID) FROM 合同信息")).toLongLong(); };
+        {
+            test::AfterNextCommit after([&] {
+                other.exec(s("UPDATE 合同信息 SET 对方单位 = '另一家公司' WHERE ID = ?"), {newest()});
+            });
+            c.write(editor);  // every question answered yes
+            ASSERT_EQ(after.ran(), 1);
+        }
+        EXPECT_EQ(editor->Text1[2]->text(), s(c.stored ? "对方" : ""));  // as written
+        const QString stateAfterWrite = state(newest());
+        script.clear();
+        c.next(editor);
+        EXPECT_TRUE(script.lastText().contains(s("已被其他用户修改或删除"))) << script.lastText().toStdString();
+        EXPECT_EQ(drive::column("SELECT 对方单位 FROM 合同信息 WHERE ID = ?", {newest()}), QStringList{s("另一家公司")});
+        EXPECT_EQ(state(newest()), stateAfterWrite);
+        EXPECT_EQ(editor->Text1[2]->text(), s("另一家公司"));  // shown as stored once refused
+        // The same click again acts on the contract as now shown: nothing of
+        // the old values is written.
+        c.next(editor);
+        EXPECT_EQ(drive::column("SELECT 对方单位 FROM 合同信息 WHERE ID = ?", {newest()}), QStringList{s("另一家公司")});
+        drive::unloadAll();
+    }
+}
+
 // A type's category says which plan shows a contract's instalments: once
 // the contract has them, the editor offers no other type, and the save
 // refuses another category whoever calls it.

@@ -169,6 +169,11 @@ protected:
         clearTables({s("财务科目")});
         db().exec(s("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('501', '教育事业支出'), ('601', '事业收入')"));
     }
+    // T2's path of two steps, P1 then P3, neither deciding.
+    static void twoSteps() {
+        db().exec(s("INSERT INTO 合同类型流转路径设置 (合同类型编号, 部门编号, 岗位编号, 决策权, 环节序号, 单级流转)"
+                    " VALUES ('T2', 'D1', 'P1', 0, 1, 0), ('T2', 'D2', 'P3', 0, 2, 0)"));
+    }
 };
 
 TEST_F(TypesWindowTest, ATypeAndItsPathAreEnteredAsAUserDoes) {
@@ -244,8 +249,7 @@ TEST_F(TypesWindowTest, TheSubjectIsPickedIntoTheTypeAndAConflictReadsTheListAga
 // written over: the user is told, and the path shows what is stored, the
 // panel still on the step the user picked (not the path's last one).
 TEST_F(TypesWindowTest, AStepChangedMeanwhileIsNotWrittenOver) {
-    db().exec(s("INSERT INTO 合同类型流转路径设置 (合同类型编号, 部门编号, 岗位编号, 决策权, 环节序号, 单级流转)"
-                " VALUES ('T2', 'D1', 'P1', 0, 1, 0), ('T2', 'D2', 'P3', 0, 2, 0)"));
+    twoSteps();
     dlg::DialogScript script;
     auto *w = form<frm合同类型设置>();
     w->Show(vbModeless);
@@ -340,6 +344,54 @@ TEST_F(TypesWindowTest, AChangeLandingJustAfterTheOwnSaveIsNotWrittenOver) {
     EXPECT_EQ(drive::column("SELECT 合同类型 || '/' || 字 FROM 合同类型 WHERE 合同类型编号 = 'T2'"),
               QStringList{s("本站的名称/QT")});
     EXPECT_EQ(w->Text4->text(), s("QT"));
+}
+
+// The path shown after the window's own step write is the path as that
+// write left it: another workstation's change of the step landing just
+// after the COMMIT is not taken for the window's, so 确定 on the step with
+// nothing typed is refused and the other's change stays.
+TEST_F(TypesWindowTest, AStepChangeLandingJustAfterTheOwnStepWriteIsNotWrittenOver) {
+    twoSteps();
+    dlg::DialogScript script;
+    auto *w = form<frm合同类型设置>();
+    w->Show(vbModeless);
+    ASSERT_EQ(w->MSFlexGrid2->Rows(), 3);
+    const db::Db other = database()->openSecond(s("types-step-after-commit"));
+    const struct {
+        const char *what;
+        std::function<void()> write;
+    } cases[] = {
+        {"a step changed", [&] {
+             drive::clickCell(w->MSFlexGrid2, 1, 1);
+             w->Combo5->setListIndex(w->Combo5->findText(s("P2 科长 [李四]")));
+             drive::click(w->Command9);
+         }},
+        {"a step moved", [&] {
+             drive::clickCell(w->MSFlexGrid2, 1, 1);
+             drive::click(w->Command32[1]);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            test::AfterNextCommit after(
+                [&] { other.exec(s("UPDATE 合同类型流转路径设置 SET 决策权 = 1 WHERE 合同类型编号 = 'T2'")); });
+            c.write();
+            ASSERT_EQ(after.ran(), 1);
+        }
+        ASSERT_TRUE(script.asked().empty()) << script.lastText().toStdString();
+        EXPECT_EQ(w->MSFlexGrid2->TextMatrix(1, 3), s("无"));  // as written
+        drive::clickCell(w->MSFlexGrid2, 1, 1);
+        drive::click(w->Command9);
+        EXPECT_EQ(script.lastText(), s("会签环节已被其他用户修改或删除，数据将重新读取。"));
+        EXPECT_EQ(drive::count("SELECT COUNT(*) FROM 合同类型流转路径设置 WHERE 决策权 = 1"), 2);
+        EXPECT_EQ(w->MSFlexGrid2->TextMatrix(1, 3), s("有"));
+        db().exec(s("UPDATE 合同类型流转路径设置 SET 决策权 = 0"));
+        drive::unloadAll();
+        script.clear();
+        w = form<frm合同类型设置>();
+        w->Show(vbModeless);
+    }
 }
 
 // A refusal leaves the type the user picked selected (not the last one),

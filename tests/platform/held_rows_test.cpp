@@ -12,6 +12,7 @@
 #include "platform/db/Image.h"
 #include "platform/db/Numbering.h"
 #include "platform/db/SchemaModel.h"
+#include "platform/db/SentStatements.h"
 #include "platform/db/RowLock.h"
 #include "platform/db/WorkstationRole.h"
 
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
@@ -964,6 +966,66 @@ TEST_F(HeldRows, TheWatchIsAskedForAtEachTransactionAndReadToTheCommit) {
         EXPECT_EQ(db().scalar(s("SELECT current_setting('tessaly.watch', true)")).toString(),
                   guard == db::WriteGuard::Off ? s("off") : s("on"));
     }
+    db::takeUnheldWrites();
+}
+
+// A trigger deferred to the commit, made by someone else while the
+// workstations are connected, or named as the schema's own numbering at
+// commit (which keeps it deferred with that one) on a table of records of
+// its own: the workstation's write still sees the rows it changes and is
+// refused, nothing of it committed, whoever the role; each transaction's
+// start stays one message to the server.
+TEST_F(HeldRows, ATriggerDeferredToTheCommitIsCheckedWheneverItWasMade) {
+    if (!db().dialect().isPostgres())
+        GTEST_SKIP() << "SQLite's hook reports every row a statement changes";
+    const db::Db other = database()->openSecond(s("held-rows-definer"));
+    other.execDefinition(s("CREATE FUNCTION probe_tf() RETURNS trigger AS $$ BEGIN UPDATE 合同信息 SET 合同金额 = 1 WHERE ID = ") +
+                         QString::number(contract_) + s("; RETURN NULL; END $$ LANGUAGE plpgsql"));
+    const auto dropProbe = qScopeGuard([&] { other.exec(s("DROP FUNCTION probe_tf() CASCADE")); });
+    const auto makeTrigger = [&](const char *name) {
+        other.exec(s("CREATE CONSTRAINT TRIGGER %1 AFTER INSERT ON 工作经历new DEFERRABLE INITIALLY DEFERRED "
+                     "FOR EACH ROW EXECUTE FUNCTION probe_tf()")
+                       .arg(s(name)));
+    };
+    const auto committed = [&](const db::Db &on) {
+        db::GuardedWrite guard;
+        db::Transaction tx(on);
+        EXPECT_TRUE(db::holdAsRead(on, readEmployee(on), db::Lock::Share));
+        try {
+            programRuns(on, s("INSERT INTO 工作经历new (工号, 公司名称) VALUES ('held-rows', 'x')"));
+            tx.commit();
+        } catch (const db::DbError &e) {
+            EXPECT_TRUE(e.description().contains(s("没有持有"))) << e.description().toStdString();
+            return false;
+        }
+        return true;
+    };
+    const auto refusedOnEach = [&](const WorkstationRoleConnection &role, const char *how) {
+        for (const db::Db &on : role.connections()) {
+            SCOPED_TRACE(whoIs(on).toStdString() + ", " + how);
+            const QString before = stored();
+            EXPECT_FALSE(committed(on));
+            EXPECT_EQ(stored(), before);
+            const QStringList begin = db::databaseCallsBy(on, [&] { on.begin(); });
+            on.rollback();
+            EXPECT_EQ(begin.size(), 1) << begin.join(u'\n').toStdString();
+        }
+    };
+    {
+        const WorkstationRoleConnection role(*database());
+        makeTrigger("probe_tr");
+        refusedOnEach(role, "made after connecting");
+        other.exec(s("DROP TRIGGER probe_tr ON 工作经历new"));
+        for (const db::Db &on : role.connections())
+            EXPECT_TRUE(committed(on)) << whoIs(on).toStdString();
+    }
+    makeTrigger("tr_报销单表_编号于提交");
+    db::Db::open(database()->settings());
+    {
+        const WorkstationRoleConnection role(*database());
+        refusedOnEach(role, "named as the numbering at commit");
+    }
+    other.exec(s("DROP TRIGGER tr_报销单表_编号于提交 ON 工作经历new"));
     db::takeUnheldWrites();
 }
 

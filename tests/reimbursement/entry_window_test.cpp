@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
+#include <QSet>
 #include <QThread>
 #include <functional>
 
@@ -854,6 +855,43 @@ TEST_F(EntryWindow, ASessionsFirstAndWarmSaveAskOnlyWhatTheyNeed) {
     EXPECT_EQ(first.calls.size(), test::usingPostgres() ? statements + first.withValues : statements)
         << first.calls.join(u'\n').toStdString();
     EXPECT_EQ(warm.calls.size(), statements) << warm.calls.join(u'\n').toStdString();
+}
+
+// The numbering at commit dropped and made again by another program while
+// a workstation is connected: its transactions still begin, and each form
+// it saves takes a number of its own, written before the commit where the
+// connection does not know of the trigger.
+TEST_F(EntryWindow, AFormSavedAfterTheNumberingAtCommitWasDroppedOrMadeAgainTakesItsNumber) {
+    if (!test::usingPostgres())
+        GTEST_SKIP() << "SQLite writes the number within the save";
+    FormDraft d;
+    d.fund = s("01");
+    d.date = QDate::currentDate();
+    d.cardBank = s("工商银行");
+    d.cardNumber = s("6222001");
+    d.lines.push_back({std::nullopt, s("第1行"), s(kSubjects[0].code), Money::fromInt(1)});
+    const db::Db session = database()->openSecond(s("numbering-gone"));
+    const db::Db other = database()->openSecond(s("numbering-remade"));
+    const QString remake = s("CREATE CONSTRAINT TRIGGER tr_报销单表_编号于提交 AFTER INSERT ON 报销单表 DEFERRABLE INITIALLY "
+                             "DEFERRED FOR EACH ROW WHEN (NEW.流水号 IS NULL AND NEW.报销单编号 LIKE '~%') "
+                             "EXECUTE FUNCTION tf_编号于提交()");
+    const auto restore = qScopeGuard([&] {
+        other.exec(s("DROP TRIGGER IF EXISTS tr_报销单表_编号于提交 ON 报销单表"));
+        other.exec(remake);
+    });
+    const auto savedNumber = [&] {
+        const db::WriteResult r = createForm(session, user(), d);
+        EXPECT_TRUE(r.isDone()) << r.reason.toStdString();
+        return db().scalar(s("SELECT 报销单编号 FROM 报销单表 WHERE 报销单ID = ?"), {r.value}).toString();
+    };
+    const QString first = savedNumber();
+    other.exec(s("DROP TRIGGER tr_报销单表_编号于提交 ON 报销单表"));
+    const QString whileGone = savedNumber();
+    other.exec(remake);
+    const QString madeAgain = savedNumber();
+    for (const QString &n : {first, whileGone, madeAgain})
+        EXPECT_TRUE(n.startsWith(s("BX"))) << n.toStdString();
+    EXPECT_EQ(QSet<QString>({first, whileGone, madeAgain}).size(), 3);
 }
 
 TEST_F(EntryWindow, ARefusedModifyKeepsWhatWasTyped) {

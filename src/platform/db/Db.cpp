@@ -66,9 +66,19 @@ struct ConnectionState {
     // values it binds for: every transaction begins only while it still
     // reads them so.
     QByteArray standardStrings;
-    // PostgreSQL: whether the connection found, as it opened, a trigger
-    // deferred to the commit other than the schema's own numbering at commit.
-    bool deferredTriggers = false;
+    // PostgreSQL: the schema the connection's tables are found in (its
+    // name as an identifier, its oid), as the connection opened.
+    QByteArray schema;
+    QByteArray schemaOid;
+    // PostgreSQL: whether each checked transaction's BEGIN keeps the
+    // schema's own numbering at commit deferred (its constraint trigger was
+    // there when last asked), whether a constraint of its name stands on
+    // another table too (the name keeps it deferred: its rows are checked
+    // before the commit, Db::commit), and whether the next BEGIN asks again
+    // (a definition ran since).
+    bool numberingDeferred = false;
+    bool deferredWithNumbering = false;
+    bool askNumbering = false;
     bool rollbackOnly = false;
     // PostgreSQL: statements refused inside a transaction. Their prepared
     // statement can only be released once the transaction has ended (the
@@ -121,6 +131,40 @@ struct ConnectionStates {
 ConnectionStates &connectionStates() {
     static ConnectionStates s;
     return s;
+}
+
+// The schema's own trigger deferred to the commit: a new reimbursement form
+// takes its number as its transaction commits (Numbering.h).
+constexpr char kNumberingAtCommit[] = "tr_报销单表_编号于提交";
+
+// What the catalogue holds of the numbering's constraint in the schema of
+// oid `schemaOid`, as "<of its name> <on the forms' table>" (a query over
+// the catalogue costs a transaction more than its BEGIN: asked as the
+// connection opens and after a definition only).
+QByteArray numberingFound(const QByteArray &schemaOid) {
+    return QByteArray("(SELECT count(*) || ' ' || count(*) FILTER (WHERE conrelid = (SELECT oid FROM pg_class WHERE "
+                      "relname = '报销单表' AND relnamespace = ") +
+           schemaOid + ")) FROM pg_constraint WHERE conname = '" + kNumberingAtCommit +
+           "' AND connamespace = " + schemaOid + ")";
+}
+
+// Takes what numberingFound() answered: whether the next BEGIN names the
+// numbering, and whether a commit runs what stays deferred with it first.
+void readNumberingFound(ConnectionState &st, const QByteArray &found) {
+    const QList<QByteArray> counts = found.split(' ');
+    const int ofItsName = counts.value(0).toInt();
+    st.numberingDeferred = ofItsName > 0;
+    st.deferredWithNumbering = ofItsName > counts.value(1).toInt();
+    st.askNumbering = false;
+}
+
+// After a definition, each connection's next checked BEGIN asks what the
+// catalogue holds of the schema's numbering at commit.
+void askNumberingAgain() {
+    ConnectionStates &s = connectionStates();
+    QMutexLocker lock(&s.mutex);
+    for (auto &[name, st] : s.byName)
+        st.askNumbering = st.dialect.isPostgres();
 }
 
 // The state of the connection `name`, made empty the first time it is asked.
@@ -381,30 +425,34 @@ Db Db::open(const ConnectionSettings &s, const QString &name) {
         // asked for by each transaction's BEGIN, not here.
         PGconn *conn = pgConnection(qdb);
         takeReportedRows(conn);
-        PGresult *r = PQexec(conn, "SET DateStyle TO ISO, YMD; SET parallel_setup_cost = 10000; SET jit = off; "
-                                   "SELECT set_config('idle_in_transaction_session_timeout', '30s', false), "
-                                   "set_config('tcp_keepalives_idle', '20', false), "
-                                   "set_config('tcp_keepalives_interval', '5', false), "
-                                   "set_config('tcp_keepalives_count', '4', false), "
-                                   "set_config('tcp_user_timeout', '30000', false), "
-                                   "current_setting('standard_conforming_strings'), "
-                                   "EXISTS (SELECT 1 FROM pg_trigger WHERE tgdeferrable AND NOT "
-                                   "(tgname = 'tr_报销单表_编号于提交' AND tgrelid = to_regclass('报销单表')))");
+        // The schema the tables are found in and what it holds of its
+        // numbering at commit go with them.
+        const QByteArray schemaOf = "(SELECT oid FROM pg_namespace WHERE nspname = current_schema())";
+        const QByteArray settings = "SET DateStyle TO ISO, YMD; SET parallel_setup_cost = 10000; SET jit = off; "
+                                    "SELECT set_config('idle_in_transaction_session_timeout', '30s', false), "
+                                    "set_config('tcp_keepalives_idle', '20', false), "
+                                    "set_config('tcp_keepalives_interval', '5', false), "
+                                    "set_config('tcp_keepalives_count', '4', false), "
+                                    "set_config('tcp_user_timeout', '30000', false), "
+                                    "current_setting('standard_conforming_strings'), quote_ident(current_schema()), " +
+                                    schemaOf + ", " + numberingFound(schemaOf);
+        PGresult *r = PQexec(conn, settings.constData());
         const bool ok = r && PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
         const QByteArray strings = ok ? QByteArray(PQgetvalue(r, 0, 5)) : QByteArray();
-        const bool deferred = ok && PQgetvalue(r, 0, 6)[0] == 't';
+        const QByteArray schema = ok ? QByteArray(PQgetvalue(r, 0, 6)) : QByteArray();
+        const QByteArray schemaOid = ok && !PQgetisnull(r, 0, 7) ? QByteArray(PQgetvalue(r, 0, 7)) : QByteArray("0");
+        const QByteArray numbering = ok ? QByteArray(PQgetvalue(r, 0, 8)) : QByteArray();
         const DbError err(-1, QString::fromUtf8(PQerrorMessage(conn)).trimmed(), QString());
         PQclear(r);
         if (!ok) {
             close(name);
             throw err;
         }
-        stateOf(name).standardStrings = strings;
-        // A trigger that waits for the commit (but the schema's own
-        // numbering at commit), found as the connection opens (asked at
-        // each BEGIN it cost a transaction 85 microseconds more): its rows
-        // are checked before each commit of a write (Db::commit).
-        stateOf(name).deferredTriggers = deferred;
+        ConnectionState &st = stateOf(name);
+        st.standardStrings = strings;
+        st.schema = schema;
+        st.schemaOid = schemaOid;
+        readNumberingFound(st, numbering);
     }
     // The schema's model (its tables' columns and text lengths, which every
     // image and every written text are checked by) is made once a process,
@@ -647,6 +695,7 @@ void Db::execDefinition(const QString &ddl, std::source_location where) const {
     if (observer())
         observer()(ddl, {});
     forgetColumnLengths(name_);  // a table made or changed may hold other lengths now
+    askNumberingAgain();         // the schema's numbering at commit may have been made or dropped
     QSqlQuery q(database());
     if (!q.exec(ddl))
         throw failure(name_, q.lastError());
@@ -1377,28 +1426,64 @@ namespace {
 // What the BEGIN of each transaction on PostgreSQL asks, in the same message:
 // the watch, as the check of held rows stands now (a session's setting, which
 // a statement or a rolled-back savepoint could have changed, counts for
-// nothing), and how the server reads quoted texts.
-constexpr char kBeginWatched[] =
-    "BEGIN; SELECT set_config('tessaly.watch', 'on', true), current_setting('standard_conforming_strings')";
-constexpr char kBeginUnwatched[] =
-    "BEGIN; SELECT set_config('tessaly.watch', 'off', true), current_setting('standard_conforming_strings')";
+// nothing), and how the server reads quoted texts. A checked transaction
+// also runs every trigger deferred to the commit at the end of its
+// statement, while the watch tells the rows it changes, whenever the
+// trigger was made (before the connection opened or since), but the
+// schema's numbering at commit; after a definition it asks again what the
+// catalogue holds of that numbering.
+QByteArray beginMessage(const ConnectionState &st, bool watched, bool numberingDeferred) {
+    if (!watched)
+        return "BEGIN; SELECT set_config('tessaly.watch', 'off', true), current_setting('standard_conforming_strings')";
+    QByteArray m = "BEGIN; SET CONSTRAINTS ALL IMMEDIATE; ";
+    if (numberingDeferred)
+        m += "SET CONSTRAINTS " + st.schema + ".\"" + kNumberingAtCommit + "\" DEFERRED; ";
+    m += "SELECT set_config('tessaly.watch', 'on', true), current_setting('standard_conforming_strings')";
+    return st.askNumbering ? m + ", " + numberingFound(st.schemaOid) : m;
+}
 
-void beginOnPostgres(const Db &db, ConnectionState &st) {
+void beginOnPostgres(const Db &db, ConnectionState &st, bool again = false) {
     PGconn *conn = pgConnection(db.database());
+    const bool watched = heldRowsGuard() != WriteGuard::Off;
+    const bool named = watched && st.numberingDeferred;
+    const bool asked = watched && st.askNumbering;
     // A transaction of the layer's own left by a read before this one
     // (HeldRows.h) ends in the same message.
-    const QByteArray begin = (endPrivateTransaction(db) ? QByteArray("ROLLBACK; ") : QByteArray()) +
-                             (heldRowsGuard() == WriteGuard::Off ? kBeginUnwatched : kBeginWatched);
+    const QByteArray begin =
+        (endPrivateTransaction(db) ? QByteArray("ROLLBACK; ") : QByteArray()) + beginMessage(st, watched, named);
     PGresult *r = conn ? PQexec(conn, begin.constData()) : nullptr;
-    const bool ok = r && PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
+    bool ok = r && PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
     const QByteArray strings = ok ? QByteArray(PQgetvalue(r, 0, 1)) : QByteArray();
-    const QString error = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QString();
+    const QByteArray numbering = ok && asked ? QByteArray(PQgetvalue(r, 0, 2)) : QByteArray();
+    QString error = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QString();
     PQclear(r);
-    if (ok && strings == st.standardStrings)
-        return;
+    if (ok && strings == st.standardStrings) {
+        if (asked)
+            readNumberingFound(st, numbering);
+        if (named || !st.numberingDeferred)
+            return;
+        // The numbering was made since it was last asked: deferred from this
+        // transaction on (a round trip once).
+        const QByteArray defer = "SET CONSTRAINTS " + st.schema + ".\"" + kNumberingAtCommit + "\" DEFERRED";
+        PGresult *d = PQexec(conn, defer.constData());
+        ok = d && PQresultStatus(d) == PGRES_COMMAND_OK;
+        error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        PQclear(d);
+        if (ok)
+            return;
+    }
     st.depth = 0;
     if (conn && PQtransactionStatus(conn) != PQTRANS_IDLE)
         PQclear(PQexec(conn, "ROLLBACK"));
+    if (!ok && named && !again) {
+        // The numbering went since it was last asked: begun once more,
+        // asking the catalogue what it holds now.
+        st.numberingDeferred = false;
+        st.askNumbering = true;
+        st.depth = 1;
+        beginOnPostgres(db, st, true);
+        return;
+    }
     if (!ok)
         throw failure(db.connectionName(), DbError(-1, error.isEmpty() ? QStringLiteral("无法开始事务") : error));
     throw DbError(-1, QStringLiteral("数据库连接读取引号中文字的方式（standard_conforming_strings）已在连接之后改变，"
@@ -1442,7 +1527,10 @@ void Db::commit() const {
     auto &st = stateOf(name_);
     if (st.depth <= 0)
         throw DbError(-1, QStringLiteral("没有可以提交的事务"));
-    if (st.depth == 1 && !st.rollbackOnly && st.deferredTriggers && heldRowsGuard() != WriteGuard::Off) {
+    // What stays deferred with the schema's numbering by its name (a
+    // constraint of that name on another table) runs before the COMMIT,
+    // its rows checked: a round trip only on such a database.
+    if (st.depth == 1 && !st.rollbackOnly && st.deferredWithNumbering && heldRowsGuard() != WriteGuard::Off) {
         try {
             StatementRows::checkRowsDeferredToCommit(*this);
         } catch (const DbError &) {
@@ -1501,6 +1589,11 @@ int Db::transactionDepth() const {
 quint64 Db::transactionSerial() const {
     const ConnectionState *st = foundState(name_);
     return !st || st->depth <= 0 ? 0 : st->serial;
+}
+
+bool numbersAtCommit(const Db &db) {
+    const ConnectionState *st = foundState(db.connectionName());
+    return st && st->dialect.isPostgres() && st->numberingDeferred;
 }
 
 Transaction::Transaction(const Db &db) : db_(db) { db_.begin(); }

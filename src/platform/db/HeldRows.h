@@ -170,7 +170,10 @@ public:
     // PostgreSQL: runs the triggers deferred to the commit of the write's
     // transaction on `db` now, before its COMMIT, and checks the rows the
     // watch tells of them as a statement's (throws DbError, the transaction
-    // then commits nothing). Nothing outside a guarded write.
+    // then commits nothing). Nothing outside a guarded write. (Each checked
+    // transaction's BEGIN runs every other trigger at the end of its
+    // statement: this is for what stays deferred with the schema's
+    // numbering at commit by sharing its name.)
     static void checkRowsDeferredToCommit(const Db &db);
 
     struct Change {
@@ -239,6 +242,12 @@ bool endPrivateTransaction(const Db &db);
 // Rolls back every such transaction left on this thread (the outermost
 // guarded write ends).
 void endPrivateTransactions();
+// PostgreSQL: whether the checked transactions on `db`, which run every
+// other trigger deferred to the commit at the end of its statement, leave
+// the schema's numbering at commit to their commit (its trigger was there
+// when the connection last asked: as it opened, after a definition, and
+// when a BEGIN naming it failed). Otherwise a number is written before.
+bool numbersAtCommit(const Db &db);
 
 // The setting that asks the server's watch for the rows a session changes
 // (read by the watch's triggers) and what asks for them.

@@ -1,6 +1,7 @@
 #include "platform/db/Numbering.h"
 
 #include "platform/db/GuardedWrite.h"
+#include "platform/db/HeldRows.h"
 #include "platform/db/InLists.h"
 #include "platform/db/RowLock.h"
 
@@ -221,7 +222,9 @@ void NumberTaker::writeAtCommit(const QString &keyColumn, const QVariant &key) {
     const QStringList asked{QString::number(kNumberLocks), QString::number(lockKeyOf(n)), n.numberColumn,
                             n.runningColumn, keyColumn, padded ? padded->prefix : QString(),
                             QString::number(padded ? padded->digits : 0)};
-    if (locked_ || !padded || asked.join(QString()).contains(QLatin1Char('|'))) {
+    // (A connection that does not know the table's trigger, made since it
+    // asked, has it run at the end of the insert, before it is asked.)
+    if (locked_ || !padded || !numbersAtCommit(db_) || asked.join(QString()).contains(QLatin1Char('|'))) {
         writeInto(keyColumn, key);
         return;
     }

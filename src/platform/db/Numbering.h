@@ -95,8 +95,9 @@ public:
     // constraint trigger, schema: tf_编号于提交): the others wait only while
     // the server writes it and commits, never for this workstation to send
     // its commit. The number is there once the transaction has committed;
-    // elsewhere it is written now, as by writeInto(). For the tables whose
-    // schema carries that trigger only.
+    // elsewhere, and on a connection that does not know of the trigger
+    // (numbersAtCommit, HeldRows.h), it is written now, as by writeInto(). For the
+    // tables whose schema carries that trigger only.
     void writeAtCommit(const QString &keyColumn, const QVariant &key);
     bool taken() const { return locked_; }
 
