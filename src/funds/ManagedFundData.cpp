@@ -61,7 +61,7 @@ QVariantList headerValues(const Fund &f) {
 }
 
 db::WriteResult insertOnce(const db::Db &db, const core::ActingUser &user, const Fund &f, db::NumberTaker &number,
-                           Fund *saved) {
+                           Fund *saved, std::optional<Group> *members, std::optional<Route> *route) {
     return core::writeActing(db, user, fundRight(), [&](const core::Actor &) {
         const db::NewNumber n = number.take();
         if (numberHook())
@@ -73,6 +73,10 @@ db::WriteResult insertOnce(const db::Db &db, const core::ActingUser &user, const
                         values);
         if (saved)
             *saved = *loadFund(db, n.text);
+        if (members)
+            *members = readGroup(db, n.text);
+        if (route)
+            *route = readRoute(db, n.text);
         return db::WriteResult::done(n.text);
     });
 }
@@ -206,12 +210,13 @@ std::optional<Fund> loadFund(const db::Db &db, const QString &number) {
     return f;
 }
 
-db::WriteResult insertFund(const db::Db &db, const core::ActingUser &user, const Fund &f, Fund *saved) {
+db::WriteResult insertFund(const db::Db &db, const core::ActingUser &user, const Fund &f, Fund *saved,
+                           std::optional<Group> *members, std::optional<Route> *route) {
     db::GuardedWrite guard;
     if (const auto refusal = amountAtDoor(f.amount, QStringLiteral("代管经费")))
         return *refusal;
     return db::refuseTooLongText([&] {
-        return db::writeWithNewNumber(db, fundNumbering(), [&](db::NumberTaker &n) { return insertOnce(db, user, f, n, saved); });
+        return db::writeWithNewNumber(db, fundNumbering(), [&](db::NumberTaker &n) { return insertOnce(db, user, f, n, saved, members, route); });
     });
 }
 

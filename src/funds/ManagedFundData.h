@@ -125,7 +125,8 @@ std::optional<Fund> loadFund(const db::Db &db, const QString &number);
 // after the commit, which could hold another workstation's change as ours.
 //
 // Stores a new fund under the next free number (the result's value).
-db::WriteResult insertFund(const db::Db &db, const core::ActingUser &user, const Fund &f, Fund *saved = nullptr);
+db::WriteResult insertFund(const db::Db &db, const core::ActingUser &user, const Fund &f, Fund *saved = nullptr,
+                           std::optional<Group> *members = nullptr, std::optional<Route> *route = nullptr);
 // Writes the header over the fund as read, while it has not started.
 db::WriteResult updateFund(const db::Db &db, const core::ActingUser &user, const db::Image<ManagedFund> &fund,
                            const Fund &f, Fund *saved = nullptr);

@@ -502,13 +502,18 @@ bool frm代管经费信息::AddNew() {
     if (!readHeader(f))
         return false;
     mg::Fund saved;
-    const db::WriteResult r = mg::insertFund(db::Db::shared(), core::actingUser(), f, &saved);
+    std::optional<mg::Group> members;
+    std::optional<mg::Route> route;
+    const db::WriteResult r = mg::insertFund(db::Db::shared(), core::actingUser(), f, &saved, &members, &route);
     if (!kit::tellResult(r, QStringLiteral("新代管经费")))
         return false;
     shown_.showSaved(saved);
-    // The new fund's members and approvers, read with their images.
-    小组成员列表(saved.number);
-    审批环节列表(saved.number);
+    // The new fund's members and approvers with their images, as the insert
+    // left them: a member another workstation adds right after it is never
+    // taken for one this window read.
+    showMemberList(members->members);
+    showGroup(std::move(*members));
+    showApprovers(std::move(*route));
     appendListRow(saved);
     MSFlexGrid1->setRow(int(funds_.size()));
     return true;
@@ -1052,11 +1057,13 @@ void frm代管经费信息::Command11_Click() {
     TreeView1->hide();
     Text9->hide();
     Command19->hide();
-    if (left)  // as the delete left it, read inside it
+    if (left) {  // as the delete left it, read inside it
+        showMemberList(left->members);
         showGroup(std::move(*left));
-    else  // a member never stored only leaves the grid
+    } else {  // a member never stored only leaves the grid
         小组成员列表(openNumber());
-    refreshMemberList();
+        refreshMemberList();
+    }
     markApprovers(false);
 }
 
@@ -1091,8 +1098,10 @@ void frm代管经费信息::paintApprovers() {
 
 // Approvers are taken from the stored members only, and marked against
 // them: a row of the member grid counts once it is stored.
-void frm代管经费信息::refreshMemberList() {
-    storedMembers_ = mg::loadMembers(db::Db::shared(), openNumber());
+void frm代管经费信息::refreshMemberList() { showMemberList(mg::loadMembers(db::Db::shared(), openNumber())); }
+
+void frm代管经费信息::showMemberList(std::vector<mg::Member> stored) {
+    storedMembers_ = std::move(stored);
     memberList_.clear();
     List2->Clear();
     for (const mg::Member &m : storedMembers_) {

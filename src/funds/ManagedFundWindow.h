@@ -178,6 +178,7 @@ private:
 
     void paintApprovers();
     void refreshMemberList();
+    void showMemberList(std::vector<funds::managed::Member> stored);
     void markApprovers(bool skipBlank);
     void writeApprovers(const std::vector<funds::managed::Approver> &removed);
     bool enterApproverArea();

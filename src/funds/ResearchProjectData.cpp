@@ -206,7 +206,8 @@ static void readSaved(const db::Db &db, const QString &number, Project *saved) {
         *saved = std::move(*p);
 }
 
-db::WriteResult insertProject(const db::Db &db, const core::ActingUser &user, const Project &given, Project *saved) {
+db::WriteResult insertProject(const db::Db &db, const core::ActingUser &user, const Project &given, Project *saved,
+                              std::optional<Route> *route, std::optional<Group> *group) {
     db::GuardedWrite guard;
     const NumberCheck checked = checkProjectNumber(given.number);
     if (!checked.reason.isEmpty())
@@ -228,6 +229,10 @@ db::WriteResult insertProject(const db::Db &db, const core::ActingUser &user, co
                       "课题完成形式, CZYDH, UpdateDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                     values);
                 readSaved(db, p.number, saved);
+                if (route)
+                    *route = readRoute(db, p.number);
+                if (group)
+                    *group = readGroup(db, p.number);
                 return db::WriteResult::done(id);
             });
         });
@@ -399,12 +404,14 @@ db::WriteResult savePlanLines(const db::Db &db, const core::ActingUser &user, co
 }
 
 db::WriteResult deletePlanLine(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
-                               const db::Image<ProjectPlanLine> &line) {
+                               const db::Image<ProjectPlanLine> &line, std::vector<PlanLine> *left) {
     db::GuardedWrite guard;
-    return writeOnProject(db, user, project, db::Lock::Share, [&](const QString &) {
+    return writeOnProject(db, user, project, db::Lock::Share, [&](const QString &number) {
         if (const auto refusal = rowAsRead(db, project, line))
             return *refusal;
         db.exec(u("DELETE FROM KT课题经费计划 WHERE ID = ?"), {line.key()});
+        if (left)
+            *left = listPlanLines(db, number);
         return db::WriteResult::done();
     });
 }
@@ -498,7 +505,8 @@ db::WriteResult saveRouteStep(const db::Db &db, const core::ActingUser &user, co
 }
 
 db::WriteResult deleteRouteStep(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
-                                const db::ListImage<ProjectRouteStep> &route, const db::Image<ProjectRouteStep> &step) {
+                                const db::ListImage<ProjectRouteStep> &route, const db::Image<ProjectRouteStep> &step,
+                                std::optional<Route> *left) {
     db::GuardedWrite guard;
     return writeOnProject(db, user, project, db::Lock::Share, [&](const QString &number) {
         if (const auto refusal = holdProjectRows(db, project, route))
@@ -507,6 +515,8 @@ db::WriteResult deleteRouteStep(const db::Db &db, const core::ActingUser &user, 
             return *refusal;
         db.exec(u("DELETE FROM KT课题报销审批路径 WHERE ID = ?"), {step.key()});
         renumber(db, u("KT课题报销审批路径"), number, storedOrder(db, u("KT课题报销审批路径"), number));
+        if (left)
+            *left = readRoute(db, number);
         return db::WriteResult::done();
     });
 }
@@ -600,7 +610,8 @@ db::WriteResult saveMember(const db::Db &db, const core::ActingUser &user, const
 }
 
 db::WriteResult deleteMember(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
-                             const db::ListImage<ProjectMember> &group, const db::Image<ProjectMember> &m) {
+                             const db::ListImage<ProjectMember> &group, const db::Image<ProjectMember> &m,
+                             std::optional<Group> *left) {
     db::GuardedWrite guard;
     return writeOnProject(db, user, project, db::Lock::Share, [&](const QString &number) {
         if (const auto refusal = holdProjectRows(db, project, group))
@@ -609,6 +620,8 @@ db::WriteResult deleteMember(const db::Db &db, const core::ActingUser &user, con
             return *refusal;
         db.exec(u("DELETE FROM KT课题小组成员 WHERE ID = ?"), {m.key()});
         renumber(db, u("KT课题小组成员"), number, storedOrder(db, u("KT课题小组成员"), number));
+        if (left)
+            *left = readGroup(db, number);
         return db::WriteResult::done();
     });
 }

@@ -27,6 +27,8 @@ namespace funds::research {
 struct Project;
 struct RouteStep;
 struct Member;
+struct Route;
+struct Group;
 
 // The project header as the window reads it, and compares before a write of
 // the header (update, delete, lock) or of the rows under it.
@@ -133,9 +135,11 @@ QString numberMissingMessage(const QString &number);  // " 课题编号不存在
 // workstation takes it meanwhile). Done carries the ID.
 // `saved`, when given, gets the project as the insert left it, read inside
 // it: a read after the commit could take another workstation's change for
-// the window's own.
+// the window's own; `route` and `group` its steps and members, with the
+// images their first writes hold.
 db::WriteResult insertProject(const db::Db &db, const core::ActingUser &user, const Project &p,
-                              Project *saved = nullptr);
+                              Project *saved = nullptr, std::optional<Route> *route = nullptr,
+                              std::optional<Group> *group = nullptr);
 // Writes the header of the project as read back: its number and creator
 // stay. `saved` as for insertProject.
 db::WriteResult updateProject(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
@@ -178,9 +182,11 @@ using funds::planTotal;
 // read inside its transaction.
 db::WriteResult savePlanLines(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
                               const std::vector<PlanLine> &lines, std::vector<PlanLine> *saved = nullptr);
-// Deletes a stored line of the project as it was read.
+// Deletes a stored line of the project as it was read. `left`, when given,
+// receives the project's lines as the delete left them, read inside its
+// transaction.
 db::WriteResult deletePlanLine(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
-                               const db::Image<ProjectPlanLine> &line);
+                               const db::Image<ProjectPlanLine> &line, std::vector<PlanLine> *left = nullptr);
 
 // ------------------------------------------------------------ approval route
 
@@ -226,9 +232,10 @@ db::WriteResult saveRouteStep(const db::Db &db, const core::ActingUser &user, co
                               const db::ListImage<ProjectRouteStep> &route, const RouteStep &step,
                               const std::vector<qint64> &order, std::optional<Route> *saved = nullptr);
 // Deletes a step as it was read and numbers the remaining ones 1..n in their
-// stored order.
+// stored order. `left`, as for deletePlanLine.
 db::WriteResult deleteRouteStep(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
-                                const db::ListImage<ProjectRouteStep> &route, const db::Image<ProjectRouteStep> &step);
+                                const db::ListImage<ProjectRouteStep> &route, const db::Image<ProjectRouteStep> &step,
+                                std::optional<Route> *left = nullptr);
 
 // ------------------------------------------------------------ members
 
@@ -270,9 +277,11 @@ db::WriteResult saveMember(const db::Db &db, const core::ActingUser &user, const
                            const db::ListImage<ProjectMember> &group, const Member &m,
                            std::optional<Group> *saved = nullptr);
 // Deletes a member as read and numbers the remaining ones 1..n in their
-// stored order, holding the members as the window read them.
+// stored order, holding the members as the window read them. `left`, as
+// for deletePlanLine.
 db::WriteResult deleteMember(const db::Db &db, const core::ActingUser &user, const db::Image<ResearchProject> &project,
-                             const db::ListImage<ProjectMember> &group, const db::Image<ProjectMember> &m);
+                             const db::ListImage<ProjectMember> &group, const db::Image<ProjectMember> &m,
+                             std::optional<Group> *left = nullptr);
 
 // ------------------------------------------------------------ code lists
 

@@ -466,8 +466,9 @@ void frm课题设置::showPlanIndicator(Money storedTotal) {
     Label1_23->setVisible(!amount || *amount != storedTotal);
 }
 
-void frm课题设置::审批环节列表(const QString &number) {
-    const rp::Route route = rp::readRoute(shared(), number);
+void frm课题设置::审批环节列表(const QString &number) { showRoute(rp::readRoute(shared(), number)); }
+
+void frm课题设置::showRoute(const rp::Route &route) {
     FlexGrid *g = MSFlexGrid4;
     g->setRedraw(false);
     g->setRows(1);
@@ -496,8 +497,9 @@ void frm课题设置::showRouteRow(int r, const rp::RouteStep &s) {
     kit::paintRow(g, r, routePost, vbWindowBackground, s.isOrphan() ? RGB(255, 0, 0) : OleColorValue(vbWindowText));
 }
 
-void frm课题设置::小组成员列表(const QString &number) {
-    const rp::Group group = rp::readGroup(shared(), number);
+void frm课题设置::小组成员列表(const QString &number) { showGroup(rp::readGroup(shared(), number)); }
+
+void frm课题设置::showGroup(const rp::Group &group) {
     FlexGrid *g = MSFlexGrid2;
     g->setRedraw(false);
     g->setRows(1);
@@ -841,12 +843,18 @@ void frm课题设置::保存处理() {
 
 void frm课题设置::新增(const rp::Project &p) {
     rp::Project saved;
-    const db::WriteResult r = rp::insertProject(shared(), user(), p, &saved);
+    std::optional<rp::Route> route;
+    std::optional<rp::Group> group;
+    const db::WriteResult r = rp::insertProject(shared(), user(), p, &saved, &route, &group);
     if (!r) {
         MsgBox(r.reason);
         return;
     }
     header_.showSaved(saved);
+    // Its route and members as the insert left them: their first writes hold
+    // this project's lists, never those of the project shown before.
+    showRoute(*route);
+    showGroup(*group);
     MSFlexGrid1->AddItem(QString());
     const int row = MSFlexGrid1->Rows() - 1;
     fillListRow(row, saved);
@@ -1168,8 +1176,9 @@ void frm课题设置::经费计划删除() {
         return;
     }
     const std::optional<db::Image<rp::ProjectPlanLine>> line = keptImage(planAsRead_, id);
-    if (line && applyWrite([&] { return rp::deletePlanLine(shared(), user(), openProjectImage(), *line); }))
-        经费计划列表(number());
+    std::vector<rp::PlanLine> left;
+    if (line && applyWrite([&] { return rp::deletePlanLine(shared(), user(), openProjectImage(), *line, &left); }))
+        showPlanLines(left);  // as the delete left them, read inside it
 }
 
 // ---------------------------------------------------------------- route
@@ -1276,9 +1285,11 @@ void frm课题设置::删除审批人() {
     if (MsgBox(u("确认要删除") + g->TextMatrix(row, routePost) + u("这个审批人?"), dlg::vbYesNo) != dlg::vbYes)
         return;
     const std::optional<db::Image<rp::ProjectRouteStep>> step = keptImage(routeAsRead_, id);
-    if (step &&
-        applyWrite([&] { return rp::deleteRouteStep(shared(), user(), openProjectImage(), openRouteImage(), *step); }))
-        审批环节列表(number());
+    std::optional<rp::Route> left;
+    if (step && applyWrite([&] {
+            return rp::deleteRouteStep(shared(), user(), openProjectImage(), openRouteImage(), *step, &left);
+        }))
+        showRoute(*left);  // as the delete left it, read inside it
 }
 
 // After this window's own save of a step, which numbered the whole route:
@@ -1471,6 +1482,7 @@ void frm课题设置::组员删除() {
     if (MsgBox(u("确认要删除") + g->TextMatrix(row, memberName) + u("这个小组成员?"), dlg::vbYesNo) != dlg::vbYes)
         return;
     const std::optional<db::Image<rp::ProjectMember>> m = keptImage(memberAsRead_, id);
-    if (m && applyWrite([&] { return rp::deleteMember(shared(), user(), openProjectImage(), openGroupImage(), *m); }))
-        小组成员列表(number());
+    std::optional<rp::Group> left;
+    if (m && applyWrite([&] { return rp::deleteMember(shared(), user(), openProjectImage(), openGroupImage(), *m, &left); }))
+        showGroup(*left);  // as the delete left it, read inside it
 }

@@ -107,7 +107,9 @@ public:
     void 经费计划列表(const QString &number);
     void showPlanLines(const std::vector<funds::research::PlanLine> &lines);
     void 审批环节列表(const QString &number);
+    void showRoute(const funds::research::Route &route);
     void 小组成员列表(const QString &number);
+    void showGroup(const funds::research::Group &group);
 
     // Grid clicks and section buttons.
     void MSFlexGrid1_Click();

@@ -869,6 +869,25 @@ TEST_F(ManagedFund, AnotherSaveJustAfterOursIsNeverWrittenOver) {
         {"new member", [](frm代管经费信息 *f) { addMember(f, s("001"), s("1003")); }, &frm代管经费信息::Command12,
          "UPDATE DG小组成员 SET 职务 = '另一工作站的职务' WHERE 工号 = '1003'",
          "SELECT 工号 || '/' || COALESCE(职务, '') FROM DG小组成员 ORDER BY 序"},
+        // Their leader lands in the new fund right after its insert: the
+        // window's own new leader must not take the mark from one it never
+        // showed.
+        {"new fund",
+         [](frm代管经费信息 *f) {
+             click(f->Command1);
+             fillHeader(f, s("合作二"), s("100"));
+             click(f->Command6);
+             f->Label2_Click(1);
+             click(f->Command13);
+             click(f->Command19);
+             clickNode(f->TreeView1, s("$001"));
+             clickNode(f->TreeView1, s("G$001-1001"));
+             markLeader(f, f->MSFlexGrid3->Rows() - 1);
+         },
+         &frm代管经费信息::Command12,
+         "INSERT INTO DG小组成员 (代管经费编号, 序, 工号, 姓名, 负责人) "
+         "SELECT MAX(代管编号), 1, '1002', '陈静', 1 FROM DG代管经费信息",
+         "SELECT 代管经费编号 || '/' || 工号 || '/' || 负责人 FROM DG小组成员 ORDER BY 代管经费编号, 工号"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -909,20 +928,21 @@ TEST_F(ManagedFund, ADeleteKeepsTheRowsItLeft) {
         QPushButton *frm代管经费信息::*remove;
         QPushButton *frm代管经费信息::*save;
         const char *theirs, *stored;
+        QStringList picks;  // the approvers' picker after the delete, where the delete changes it
     };
     const Case cases[] = {
         {"plan line", [](frm代管经费信息 *f, int row) { clickCell(f->MSFlexGrid2, row, frm代管经费信息::planSubject); },
          &frm代管经费信息::Command10, &frm代管经费信息::Command9,
          "UPDATE DG代管经费计划 SET 经费 = 77 WHERE 经费代号 = '5010201'",
-         "SELECT 经费代号 || '/' || 经费 FROM DG代管经费计划"},
+         "SELECT 经费代号 || '/' || 经费 FROM DG代管经费计划", {}},
         {"member",
          [](frm代管经费信息 *f, int row) {
              f->Label2_Click(1);
              clickCell(f->MSFlexGrid3, row, frm代管经费信息::memName);
          },
          &frm代管经费信息::Command11, &frm代管经费信息::Command12,
-         "UPDATE DG小组成员 SET 职务 = '另一工作站的职务' WHERE 工号 = '1001'",
-         "SELECT 工号 || '/' || COALESCE(职务, '') FROM DG小组成员"},
+         "UPDATE DG小组成员 SET 职务 = '另一工作站的职务', 姓名 = '另一工作站的姓名' WHERE 工号 = '1001'",
+         "SELECT 工号 || '/' || 姓名 || '/' || COALESCE(职务, '') FROM DG小组成员", {s("1001 王芳")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -939,6 +959,9 @@ TEST_F(ManagedFund, ADeleteKeepsTheRowsItLeft) {
             test::AfterNextCommit after([&] { other.exec(s(c.theirs)); });
             click(f->*(c.remove));
             ASSERT_EQ(after.ran(), 1);
+        }
+        if (!c.picks.isEmpty()) {
+            EXPECT_EQ(items(f->List2), c.picks);
         }
         const QStringList theirs = column(c.stored);
         ASSERT_EQ(theirs.size(), 1);

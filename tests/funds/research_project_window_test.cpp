@@ -886,9 +886,10 @@ TEST_F(ResearchWindow, HeaderPickersTakeTheListsAndTheCalendar) {
     EXPECT_FALSE(f->MonthView1->isVisible());
 }
 
-// Another workstation's change of the member or step the window just saved
-// lands right after its COMMIT: the row keeps what the save wrote, so the
-// next save with nothing typed meets that change and keeps it.
+// Another workstation's change of the member or step the window just saved,
+// or of the one beside the row it just deleted, lands right after its
+// COMMIT: the rows keep what the window's write left, so the next save with
+// nothing typed meets that change and keeps it.
 TEST_F(ResearchWindow, AnotherSaveJustAfterOursIsNeverWrittenOver) {
     struct Case {
         const char *what;
@@ -896,6 +897,11 @@ TEST_F(ResearchWindow, AnotherSaveJustAfterOursIsNeverWrittenOver) {
         funds::PictureButton *(*saveButton)(W *);
         const char *theirs;
         const char *stored;
+        // A delete: the row beside the one deleted, the delete's button, and
+        // the row kept, picked for the next save.
+        void (*addBeside)() = nullptr;
+        funds::PictureButton *(*deleteButton)(W *) = nullptr;
+        void (*pickKept)(W *) = nullptr;
     };
     const Case cases[] = {
         {"header",
@@ -929,6 +935,23 @@ TEST_F(ResearchWindow, AnotherSaveJustAfterOursIsNeverWrittenOver) {
          },
          [](W *f) { return &f->Picture10[0]; }, "UPDATE KT课题经费计划 SET 经费 = 77",
          "SELECT 经费代号 || '/' || 经费 FROM KT课题经费计划"},
+        {"plan line beside a deleted one", [](W *f) { clickCell(f->MSFlexGrid3, 2, W::planAmount); },
+         [](W *f) { return &f->Picture10[0]; }, "UPDATE KT课题经费计划 SET 经费 = 77 WHERE 经费代号 = '5010201'",
+         "SELECT 经费代号 || '/' || 经费 FROM KT课题经费计划",
+         [] { addLine(s("KT-1"), "5010203", "50"); }, [](W *f) { return &f->Picture10[1]; },
+         [](W *f) { clickCell(f->MSFlexGrid3, 1, W::planAmount); }},
+        {"route step beside a deleted one", [](W *f) { clickCell(f->MSFlexGrid4, 2, W::routePost); },
+         [](W *f) { return &f->Picture11[0]; },
+         "UPDATE KT课题报销审批路径 SET 部门 = '003', 岗位 = '003001' WHERE 岗位 = '001001'",
+         "SELECT 部门 || '/' || 岗位 FROM KT课题报销审批路径",
+         [] { addStep(s("KT-1"), 2, "002", "002001"); }, [](W *f) { return &f->Picture11[1]; },
+         [](W *f) { clickCell(f->MSFlexGrid4, 1, W::routePost); }},
+        {"member beside a deleted one", [](W *f) { clickCell(f->MSFlexGrid2, 2, W::memberTask); },
+         [](W *f) { return &f->Picture12[0]; },
+         "UPDATE KT课题小组成员 SET 主要任务 = '另一工作站的任务' WHERE 工号 = '1001'",
+         "SELECT 工号 || '/' || COALESCE(主要任务, '') FROM KT课题小组成员",
+         [] { addMember(s("KT-1"), 2, "1002", "李四", false); }, [](W *f) { return &f->Picture12[1]; },
+         [](W *f) { clickCell(f->MSFlexGrid2, 1, W::memberTask); }},
     };
     const db::Db other = database()->openSecond(s("research-after-commit"));
     for (const Case &c : cases) {
@@ -938,17 +961,27 @@ TEST_F(ResearchWindow, AnotherSaveJustAfterOursIsNeverWrittenOver) {
         addMember(s("KT-1"), 1, "1001", "张三", true);
         addStep(s("KT-1"), 1, "001", "001001");
         addLine(s("KT-1"), "5010201", "100");
+        if (c.addBeside)
+            c.addBeside();
         W *f = openWindow();
         openProject(f, s("KT-1"));
         dlg::DialogScript script;
         c.edit(f);
         {
             test::AfterNextCommit after([&] { other.exec(s(c.theirs)); });
-            press(*c.saveButton(f));
+            if (c.deleteButton) {
+                script.answer(dlg::vbYes);
+                press(*c.deleteButton(f));
+            } else {
+                press(*c.saveButton(f));
+            }
             ASSERT_EQ(after.ran(), 1);
         }
-        EXPECT_TRUE(script.texts().isEmpty()) << script.lastText().toStdString();
+        // Nothing said but a delete's question.
+        EXPECT_EQ(script.texts().filter(s("确认要删除")).size(), script.texts().size()) << script.lastText().toStdString();
         const QStringList theirs = drive::column(c.stored);
+        if (c.pickKept)
+            c.pickKept(f);
         press(*c.saveButton(f));
         EXPECT_TRUE(script.texts().join(QLatin1Char('|')).contains(s("已被其他用户修改或删除")))
             << script.texts().join(QLatin1Char('|')).toStdString();
@@ -1071,3 +1104,37 @@ TEST_F(ResearchWindow, TheSubjectPickerShowsTheLinesOwnSubjectOrNone) {
 }
 
 }  // namespace
+
+// A project just added takes its first step and member at once, whether or
+// not the window showed another project before: their writes hold the new
+// project's own (empty) lists, never those of the project shown earlier.
+TEST_F(ResearchWindow, ANewProjectTakesItsStepsAndMembersAtOnce) {
+    for (const bool anotherShownBefore : {false, true}) {
+        SCOPED_TRACE(anotherShownBefore);
+        test::ResearchDbTest::SetUp();
+        addProject(s("KT-1"), "100");
+        addStep(s("KT-1"), 1, "001", "001001");
+        addMember(s("KT-1"), 1, "1001", "张三", true);
+        W *f = openWindow();
+        if (anotherShownBefore)
+            openProject(f, s("KT-1"));
+        dlg::DialogScript script;
+        addThroughWindow(f, s("KT-2"), s("新课题"), s("李四"), s("100"));
+        clickCell(f->MSFlexGrid4, 1, W::routePost);
+        pickPost(f, f->Command2, "002", "002001");
+        press(f->Picture11[0]);
+        for (const auto &[col, text] : {std::pair{W::memberRole, "组长"}, {W::memberName, "赵六"},
+                                        {W::memberUnit, "外单位"}, {W::memberJoined, "2026-01-05"}}) {
+            clickCell(f->MSFlexGrid2, 1, col);
+            type(f->Text2, s(text));
+        }
+        press(f->Picture12[0]);
+        EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(drive::column("SELECT 课题编号 || '/' || 岗位 FROM KT课题报销审批路径 ORDER BY 课题编号"),
+                  (QStringList{s("KT-1/001001"), s("KT-2/002001")}));
+        EXPECT_EQ(drive::column("SELECT 课题编号 || '/' || 姓名 FROM KT课题小组成员 ORDER BY 课题编号"),
+                  (QStringList{s("KT-1/张三"), s("KT-2/赵六")}));
+        f->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
