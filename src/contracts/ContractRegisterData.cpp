@@ -998,6 +998,7 @@ std::optional<QString> appendTemplate(const files::CheckedPath &path, const QStr
 
 db::WriteResult approveDirectly(const db::Db &db, const core::ActingUser &user,
                                 const db::Image<circulation::CirculatedContract> &asRead, Contract &saved) {
+    db::GuardedWrite guard;
     return circulation::approveDirectly(db, user, asRead, [&] { keepSaved(db, asRead.key().toLongLong(), &saved); });
 }
 

@@ -5,6 +5,7 @@
 
 #include "contracts/ContractAttachments.h"
 #include "contracts/ContractCirculation.h"
+#include "contracts/ContractRegisterData.h"
 #include "contracts/ContractTypes.h"
 #include "platform/util/Dates.h"
 
@@ -424,14 +425,17 @@ struct ApproveCase {
     std::optional<db::Image<cc::CirculatedContract>> asRead;
 };
 
-const bool kApprove = [] {
-    Add<ApproveCase> e("contracts::circulation::approveDirectly", "contracts", "合同信息");
+// The circulation's own direct approval and the editor's, which gives back
+// the contract as the approval left it: one battery for both.
+template <class Act>
+void probeDirectApproval(const char *name, Act act) {
+    Add<ApproveCase> e(name, "contracts", "合同信息");
     e.arrange([](World &w, ApproveCase &c) {
          c.number = newContract(w);
          c.asRead = circulated(w, c.number);
          c.approver = w.actor(QStringLiteral("002"), {contracts::kRegisterControl});
      })
-        .act([](World &w, ApproveCase &c) { return Outcome::of(cc::approveDirectly(w.db, c.approver.acting(), *c.asRead)); })
+        .act(act)
         .checkDone([](World &w, ApproveCase &c) {
             EXPECT_EQ(cc::state(w.db, c.number), cc::State::Passed);
             // Dated by the server, whatever a workstation's clock says.
@@ -468,6 +472,23 @@ const bool kApprove = [] {
         .na(Probe::ThreeDecimals, kNoAmount)
         .na(Probe::NotGbk, kNoFile);
     probeStates(e, cc::Action::ApproveDirectly);
+}
+
+const bool kApprove = [] {
+    probeDirectApproval("contracts::circulation::approveDirectly", [](World &w, ApproveCase &c) {
+        return Outcome::of(cc::approveDirectly(w.db, c.approver.acting(), *c.asRead));
+    });
+    return true;
+}();
+
+const bool kApproveFromTheEditor = [] {
+    probeDirectApproval("contracts::reg::approveDirectly", [](World &w, ApproveCase &c) {
+        contracts::reg::Contract saved;
+        const db::WriteResult r = contracts::reg::approveDirectly(w.db, c.approver.acting(), *c.asRead, saved);
+        if (r.isDone())
+            EXPECT_EQ(saved.number, c.number);
+        return Outcome::of(r);
+    });
     return true;
 }();
 
