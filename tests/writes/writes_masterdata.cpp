@@ -703,7 +703,15 @@ const bool kArchive = [] {
 
     const QString photos = QStringLiteral("员工照片");
     Add<ArchiveCase> insertPhoto("cmdlYGDA::InsertYGZP", "masterdata", photos);
-    insertPhoto.arrange(archiveWriter)
+    insertPhoto
+        .arrange([](World &w, ArchiveCase &c) {
+            archiveWriter(w, c);
+            // Another employee's photo stands in the table whatever ran
+            // before, so that a statement widened past the employee's own
+            // row has a row it did not hold to reach.
+            const Actor other = w.actor();
+            cmdlYGDA(w.db).InsertYGZP(c.who.acting(), *readEmployee(w.db, other.userId), photoFile());
+        })
         .act([](World &w, ArchiveCase &c) {
             return Outcome::of(cmdlYGDA(w.db).InsertYGZP(c.who.acting(), *c.employee, photoFile()));
         })
