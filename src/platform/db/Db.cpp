@@ -66,10 +66,6 @@ struct ConnectionState {
     // values it binds for: every transaction begins only while it still
     // reads them so.
     QByteArray standardStrings;
-    // PostgreSQL: the schema the connection's tables are found in (its
-    // name as an identifier, its oid), as the connection opened.
-    QByteArray schema;
-    QByteArray schemaOid;
     // PostgreSQL: whether each checked transaction's BEGIN keeps the
     // schema's own numbering at commit deferred (its constraint trigger was
     // there when last asked), whether a constraint of its name stands on
@@ -133,22 +129,23 @@ ConnectionStates &connectionStates() {
     return s;
 }
 
-// The schema's own trigger deferred to the commit: a new reimbursement form
-// takes its number as its transaction commits (Numbering.h).
-constexpr char kNumberingAtCommit[] = "tr_报销单表_编号于提交";
+// The schema's own trigger deferred to the commit (a new reimbursement form
+// takes its number as its transaction commits, Numbering.h), named in the
+// program's text alone: the statement setting it deferred finds it in the
+// connection's schema, the first on its search path, where the query below
+// counts it.
+constexpr char kDeferNumbering[] = "SET CONSTRAINTS \"tr_报销单表_编号于提交\" DEFERRED";
 
-// What the catalogue holds of the numbering's constraint in the schema of
-// oid `schemaOid`, as "<of its name> <on the forms' table>" (a query over
-// the catalogue costs a transaction more than its BEGIN: asked as the
+// What the catalogue holds of the numbering's constraint in the
+// connection's schema, as "<of its name> <on the forms' table>" (a query
+// over the catalogue costs a transaction more than its BEGIN: asked as the
 // connection opens and after a definition only).
-QByteArray numberingFound(const QByteArray &schemaOid) {
-    return QByteArray("(SELECT count(*) || ' ' || count(*) FILTER (WHERE conrelid = (SELECT oid FROM pg_class WHERE "
-                      "relname = '报销单表' AND relnamespace = ") +
-           schemaOid + ")) FROM pg_constraint WHERE conname = '" + kNumberingAtCommit +
-           "' AND connamespace = " + schemaOid + ")";
-}
+constexpr char kNumberingFound[] =
+    "(SELECT count(*) || ' ' || count(*) FILTER (WHERE conrelid = (SELECT oid FROM pg_class WHERE "
+    "relname = '报销单表' AND relnamespace = connamespace)) FROM pg_constraint WHERE conname = "
+    "'tr_报销单表_编号于提交' AND connamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema()))";
 
-// Takes what numberingFound() answered: whether the next BEGIN names the
+// Takes what kNumberingFound answered: whether the next BEGIN names the
 // numbering, and whether a commit runs what stays deferred with it first.
 void readNumberingFound(ConnectionState &st, const QByteArray &found) {
     const QList<QByteArray> counts = found.split(' ');
@@ -425,23 +422,20 @@ Db Db::open(const ConnectionSettings &s, const QString &name) {
         // asked for by each transaction's BEGIN, not here.
         PGconn *conn = pgConnection(qdb);
         takeReportedRows(conn);
-        // The schema the tables are found in and what it holds of its
-        // numbering at commit go with them.
-        const QByteArray schemaOf = "(SELECT oid FROM pg_namespace WHERE nspname = current_schema())";
+        // What the connection's schema holds of its numbering at commit goes
+        // with them.
         const QByteArray settings = "SET DateStyle TO ISO, YMD; SET parallel_setup_cost = 10000; SET jit = off; "
                                     "SELECT set_config('idle_in_transaction_session_timeout', '30s', false), "
                                     "set_config('tcp_keepalives_idle', '20', false), "
                                     "set_config('tcp_keepalives_interval', '5', false), "
                                     "set_config('tcp_keepalives_count', '4', false), "
                                     "set_config('tcp_user_timeout', '30000', false), "
-                                    "current_setting('standard_conforming_strings'), quote_ident(current_schema()), " +
-                                    schemaOf + ", " + numberingFound(schemaOf);
+                                    "current_setting('standard_conforming_strings'), " +
+                                    QByteArray(kNumberingFound);
         PGresult *r = PQexec(conn, settings.constData());
         const bool ok = r && PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
         const QByteArray strings = ok ? QByteArray(PQgetvalue(r, 0, 5)) : QByteArray();
-        const QByteArray schema = ok ? QByteArray(PQgetvalue(r, 0, 6)) : QByteArray();
-        const QByteArray schemaOid = ok && !PQgetisnull(r, 0, 7) ? QByteArray(PQgetvalue(r, 0, 7)) : QByteArray("0");
-        const QByteArray numbering = ok ? QByteArray(PQgetvalue(r, 0, 8)) : QByteArray();
+        const QByteArray numbering = ok ? QByteArray(PQgetvalue(r, 0, 6)) : QByteArray();
         const DbError err(-1, QString::fromUtf8(PQerrorMessage(conn)).trimmed(), QString());
         PQclear(r);
         if (!ok) {
@@ -450,8 +444,6 @@ Db Db::open(const ConnectionSettings &s, const QString &name) {
         }
         ConnectionState &st = stateOf(name);
         st.standardStrings = strings;
-        st.schema = schema;
-        st.schemaOid = schemaOid;
         readNumberingFound(st, numbering);
     }
     // The schema's model (its tables' columns and text lengths, which every
@@ -1437,9 +1429,9 @@ QByteArray beginMessage(const ConnectionState &st, bool watched, bool numberingD
         return "BEGIN; SELECT set_config('tessaly.watch', 'off', true), current_setting('standard_conforming_strings')";
     QByteArray m = "BEGIN; SET CONSTRAINTS ALL IMMEDIATE; ";
     if (numberingDeferred)
-        m += "SET CONSTRAINTS " + st.schema + ".\"" + kNumberingAtCommit + "\" DEFERRED; ";
+        m += QByteArray(kDeferNumbering) + "; ";
     m += "SELECT set_config('tessaly.watch', 'on', true), current_setting('standard_conforming_strings')";
-    return st.askNumbering ? m + ", " + numberingFound(st.schemaOid) : m;
+    return st.askNumbering ? m + ", " + kNumberingFound : m;
 }
 
 void beginOnPostgres(const Db &db, ConnectionState &st, bool again = false) {
@@ -1464,8 +1456,7 @@ void beginOnPostgres(const Db &db, ConnectionState &st, bool again = false) {
             return;
         // The numbering was made since it was last asked: deferred from this
         // transaction on (a round trip once).
-        const QByteArray defer = "SET CONSTRAINTS " + st.schema + ".\"" + kNumberingAtCommit + "\" DEFERRED";
-        PGresult *d = PQexec(conn, defer.constData());
+        PGresult *d = PQexec(conn, kDeferNumbering);
         ok = d && PQresultStatus(d) == PGRES_COMMAND_OK;
         error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
         PQclear(d);
